@@ -1,0 +1,94 @@
+// Time on the GUI thread to build and show a ringing call line with its
+// notification balloon: the line widget with the caller's data added to a
+// line stack, the balloon made, placed and started through the balloon board,
+// and the events this queues (polish, layout, first paint) handled. Each run
+// closes the previous call untimed. Prints median and 99th percentile;
+// target: 99th percentile at most 5 ms.
+//
+//     bench_ringingline [runs]        (default 300 timed runs after 20 warm-up runs)
+#include "balloonboard.h"
+#include "desklineresources.h"
+#include "wdgballoonmessage.h"
+#include "wdgincomingcallline.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+constexpr double targetP99Ms = 5.0;
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    initDesklineResources();
+    const int runs = argc > 1 ? std::max(10, atoi(argv[1])) : 300;
+    const int warmUp = 20;
+
+    QStackedWidget stack;
+    stack.resize(480, 110);
+    stack.show();
+    BalloonBoard board;
+    std::vector<double> samples;
+    samples.reserve(size_t(runs));
+
+    for (int i = 0; i < warmUp + runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        auto *line = new wdgIncomingCallLine(&stack, MSETTINGS::AppModeSoftphone, false);
+        line->setLineId(i);
+        line->setCallType(CTILIB::CallAttributeFlags(CTILIB::CallAttrExternal | CTILIB::CallAttrQueue));
+        line->setRemoteName(QStringLiteral("Mario Rossi"));
+        line->setRemoteNum(QStringLiteral("+39 02 1234 5678"));
+        line->setQueueInfo(QStringLiteral("Assistenza"));
+        stack.addWidget(line);
+        stack.setCurrentWidget(line);
+        wdgBalloonMessage *balloon =
+            board.openBalloon(QStringLiteral("Chiamata in arrivo da Mario Rossi"),
+                              Balloon::IncomingCallBaloonInfo(
+                                  Balloon::IncomingCallBalloon, i, QStringLiteral("+39 02 1234 5678"),
+                                  QStringLiteral("Mario Rossi"), QStringLiteral("Coda:"), QStringLiteral("Assistenza")),
+                              MSETTINGS::AppModeSoftphone, false);
+        QCoreApplication::processEvents();
+        stack.repaint();
+        if (balloon)
+            balloon->repaint();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (i >= warmUp)
+            samples.push_back(ms);
+
+        // The call ends: untimed clean-up.
+        stack.removeWidget(line);
+        delete line;
+        board.hideBalloon(Balloon::KeyPair(Balloon::IncomingCallBalloon, QString::number(i)));
+        if (balloon) {
+            balloon->hideAnimation()->setCurrentTime(balloon->hideAnimation()->duration());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    const double median = percentile(samples, 0.5);
+    const double p99 = percentile(samples, 0.99);
+    std::printf(
+        "ringing line + balloon, %d runs: median %.3f ms, p99 %.3f ms, fastest %.3f ms (target p99 <= %.1f ms)\n", runs,
+        median, p99, *std::min_element(samples.begin(), samples.end()), targetP99Ms);
+    if (p99 > targetP99Ms) {
+        std::printf("FAIL: p99 above target\n");
+        return 1;
+    }
+    std::printf("OK\n");
+    return 0;
+}
