@@ -385,6 +385,7 @@ int main(int argc, char *argv[])
     }
     // --- delivery to the shown lists
     Figures deliveryMs, deliveryRun, deliveryWork;
+    QList<QTimer *> pollTimers;
     for (int round = 0; round < rounds; ++round) {
         QAbstractItemModel *contacts = panel->contactsBookModel();
         QAbstractItemModel *extensions = panel->extensionsModel();
@@ -392,6 +393,38 @@ int main(int argc, char *argv[])
         GuiWork work;
         QElapsedTimer clock;
         clock.start();
+        // With DIRBENCH_DETAIL: when each report reached the window and each
+        // new model was installed, from the requests.
+        QList<QMetaObject::Connection> marks;
+        QStringList timeline;
+        bool contactsShown = false, extensionsShown = false, cdrShown = false;
+        if (detail) {
+            const auto mark = [&](const char *what) {
+                timeline << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(clock.elapsed());
+            };
+            CtiLib *cti = w->ctiClient();
+            marks << QObject::connect(cti, &CtiLib::sigPhonebookChanged, [=] { mark("books"); });
+            marks << QObject::connect(cti, &CtiLib::sigExtenStatusMapChanged, [=] { mark("extensions"); });
+            marks << QObject::connect(cti, &CtiLib::sigCdrChanged, [=] { mark("cdr"); });
+            QTimer *poll = new QTimer(&app);
+            poll->setInterval(1);
+            QObject::connect(poll, &QTimer::timeout, [&, mark] {
+                if (!contactsShown && panel->contactsBookModel() != contacts && !panel->isContactsBuildPending()) {
+                    contactsShown = true;
+                    mark("contacts-installed");
+                }
+                if (!extensionsShown && panel->extensionsModel() != extensions) {
+                    extensionsShown = true;
+                    mark("extensions-installed");
+                }
+                if (!cdrShown && panel->callHistoryModel() != cdr && !panel->isCdrBuildPending()) {
+                    cdrShown = true;
+                    mark("cdr-installed");
+                }
+            });
+            poll->start();
+            pollTimers << poll;
+        }
         w->refreshContactsList();
         panel->refreshCdr(false);
         const bool done = waitUntil(
@@ -410,6 +443,12 @@ int main(int argc, char *argv[])
                     round, panel->contactsBookModel()->rowCount(), panel->extensionsModel()->rowCount(),
                     panel->callHistoryModel()->rowCount(), static_cast<long long>(total), work.total(),
                     work.longestRun());
+        for (const QMetaObject::Connection &c : qAsConst(marks))
+            QObject::disconnect(c);
+        qDeleteAll(pollTimers);
+        pollTimers.clear();
+        if (detail)
+            std::printf("detail: timeline (ms): %s\n", qPrintable(timeline.join(QStringLiteral(", "))));
         deliveryMs.add(total);
         deliveryRun.add(work.longestRun());
         deliveryWork.add(work.total());
