@@ -89,7 +89,6 @@ void MPGui::MessagingHostDeleter::operator()(MessagingHost *host) const
 void MPGui::createMessaging()
 {
     MessagingPanel::Widgets widgets;
-    widgets.chatPanel = chatPanel;
     widgets.btnDnd = btnDnd;
     widgets.btnRedirect = btnRedirect;
     widgets.btnMail = btnMail;
@@ -105,7 +104,7 @@ void MPGui::createMessaging()
     // and presences.
     chatLookup.reset(new DirectoryChatLookup(*directory));
     messagingHost.reset(new MessagingHost(this));
-    messaging = new MessagingPanel(widgets, icons, *ctiLib, session->serviceCodes(), *calls, *messagingHost,
+    messaging = new MessagingPanel(widgets, *chatPanel, icons, *ctiLib, session->serviceCodes(), *calls, *messagingHost,
                                    *messagingHost, *chatLookup, Clock::instance(), prompts(), this);
     ChatController *chat = messaging->chat();
     connect(directory, &DirectoryPanel::extenNameUpdated, chat,

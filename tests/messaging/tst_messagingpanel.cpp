@@ -49,6 +49,7 @@ struct Bench {
     MainWindowIcons icons;
     ServicesDialCodesMap serviceCodes;
     QWidget form;
+    wdgChatPanel *chatPanel = new wdgChatPanel(&form);
     QTabWidget *tabs = new QTabWidget(&form);
     QWidget *voicemailTab = new QWidget;
     MessagingPanel::Widgets widgets;
@@ -68,7 +69,6 @@ struct Bench {
     explicit Bench(int mode)
     {
         icons.load();
-        widgets.chatPanel = new wdgChatPanel(&form);
         for (QPushButton **b : {&widgets.btnDnd, &widgets.btnRedirect, &widgets.btnMail, &widgets.btnConference,
                                 &widgets.btnDualRingToggle})
             *b = new QPushButton(&form);
@@ -83,7 +83,7 @@ struct Bench {
         store.init();
         calls.reset(new CallLines(CallLines::Widgets(), MSETTINGS::AppMode(mode), store, session, *cti, noPhones,
                                   noDirectory, serviceCodes, noQueues));
-        panel.reset(new MessagingPanel(widgets, icons, *cti, serviceCodes, *calls, phones, window, window,
+        panel.reset(new MessagingPanel(widgets, *chatPanel, icons, *cti, serviceCodes, *calls, phones, window, window,
                                        Clock::instance(), prompts));
         QObject::connect(widgets.btnDnd, &QPushButton::clicked, panel.get(), &MessagingPanel::toggleDnd);
         QObject::connect(widgets.btnRedirect, &QPushButton::clicked, panel.get(), &MessagingPanel::toggleUfwd);

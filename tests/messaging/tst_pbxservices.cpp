@@ -8,6 +8,7 @@
 #include "mainwindow/session/pbxsession.h"
 #include "messaging/messagingpanel.h"
 #include "messaging/pbxservices.h"
+#include "messaging/wdgchatpanel.h"
 #include "nullcallparts.h"
 #include "quietchatwindow.h"
 #include "scriptedprompts.h"
@@ -332,7 +333,8 @@ void TestPbxServices::inCallRecordingReport()
     QStringList &seen = host.seen;
     QuietChatWindow chatWindow;
     ScriptedPrompts prompts;
-    MessagingPanel panel(MessagingPanel::Widgets(), icons, cti, codes, calls, host, chatWindow, chatWindow,
+    wdgChatPanel chatPanel;
+    MessagingPanel panel(MessagingPanel::Widgets(), chatPanel, icons, cti, codes, calls, host, chatWindow, chatWindow,
                          Clock::instance(), prompts);
     InCallServiceStatus status;
     status.uid = QStringLiteral("u1");
