@@ -47,13 +47,12 @@ class MspMainWidget : public QWidget
 public:
     // The panel of a logged-in operator or supervisor, for the session that
     // is running: it follows the queue reports of `cti`, asks it for the
-    // statistics and reads the extension map of the main window. `cti`
-    // outlives the panel; close() ends the panel's session.
-    MspMainWidget(CtiLib &cti, QMap<QString, MctiExtenDetails> *extensions, const MctiConfig &config,
-                  QWidget *parent = nullptr);
+    // statistics and reads `extensions`, the extension records the directory
+    // keeps up to date (names, busy lamps, accounts). Both outlive the panel;
+    // close() ends the panel's session.
+    MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &config, QWidget *parent = nullptr);
     ~MspMainWidget() override;
 
-    void setExtensionsMap(QMap<QString, MctiExtenDetails> *extensions) { extenDetails = extensions; }
     // The facts a client gives at binding, for a panel without one (tools,
     // benchmarks) or to override them.
     void setSessionFacts(int role, quint32 capabilityWord, const QString &extension)
@@ -182,7 +181,7 @@ private:
 
     CtiLib &ctiLib;
     bool sessionRunning = true; // until close()
-    QMap<QString, MctiExtenDetails> *extenDetails = nullptr;
+    const MctiExtenMap &extenDetails;
     MctiConfig config;
     QString logoPath;
     QList<int> answeredCallsThresholds;

@@ -57,7 +57,7 @@ struct Panel {
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()};
     MctiExtenMap extensions;
     MspMainWidget panel;
-    explicit Panel(const MctiConfig &config = MctiConfig()) : panel(cti, &extensions, config)
+    explicit Panel(const MctiConfig &config = MctiConfig()) : panel(cti, extensions, config)
     {
         for (const char *number : {"201", "202", "203", "204"}) {
             const QString e = QString::fromLatin1(number);

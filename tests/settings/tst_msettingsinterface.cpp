@@ -467,7 +467,8 @@ void TestMSettingsInterface::supervisorPanelThresholds()
     auto dialog = makeDialog();
     dialog->saveReportParameters(CTILIB::PeriodToday, {20, 99999999}, {60}, QString());
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()};
-    MspMainWidget panel(cti, nullptr, MctiConfig());
+    const MctiExtenMap noExtensions;
+    MspMainWidget panel(cti, noExtensions, MctiConfig());
     panel.updateThresholdLists(dialog->getAnswCallsTimeThresholdList(), dialog->getLostCallsTimeThresholdList());
     QCOMPARE(panel.answeredThresholds(), QList<int>({20}));
     QCOMPARE(panel.lostThresholds(), QList<int>({60}));
