@@ -38,9 +38,9 @@ namespace
 const QString PbxName = QStringLiteral("PBX");
 } // namespace
 
-DirectoryPanel::DirectoryPanel(MSettingsStore *settings, const Widgets &widgets, CtiLib &cti, const Clock &clock,
+DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &widgets, CtiLib &cti, const Clock &clock,
                                QObject *parent)
-    : QObject(parent), settings(settings), cti(cti), clock(clock), ui(widgets), contactsRefreshTimer(this),
+    : QObject(parent), settings(settingsStore), cti(cti), clock(clock), ui(widgets), contactsRefreshTimer(this),
       contactSearchTimer(this), extenSearchTimer(this), cdrSearchTimer(this), cdrDateTimer(this), trimTimer(this),
       installTimer(this)
 {
@@ -215,7 +215,7 @@ void DirectoryPanel::setModels(ContactsModel *contacts, ExtensionsModel *extensi
 
 void DirectoryPanel::createCdrFilter()
 {
-    if (cdrFilter || !settings)
+    if (cdrFilter)
         return;
     cdrFilter = new wdgCdrFilter(settings, nullptr);
     connect(cdrFilter, &wdgCdrFilter::sigCdrFilterChanged, this, &DirectoryPanel::cdrFilterChanged);
@@ -250,7 +250,7 @@ void DirectoryPanel::onSessionStarted(const SessionRules::SessionStart &session)
     // stars of the list follow the store's list.
     getFavoriteList();
     ui.lblContactsUpdating->setText(tr("Importazione contatti in corso..."));
-    const int storedSecs = settings ? settings->getConfig().contactsRefreshTimeoutSecs : 0;
+    const int storedSecs = settings.getConfig().contactsRefreshTimeoutSecs;
     contactsRefreshTimer.start(refreshIntervalMs(SessionRules::RefreshPeriod::Contacts, storedSecs));
 }
 
@@ -353,13 +353,13 @@ template <typename Delegate> Delegate *DirectoryPanel::delegateFor(CustomTreeVie
 
 namespace
 {
-bool prepareView(CustomTreeView *view, int columns, bool restoreHeaders, MSettingsStore *settings,
+bool prepareView(CustomTreeView *view, int columns, bool restoreHeaders, const MSettingsStore &settings,
                  const QString &stateKey)
 {
     if (!view || !view->header() || view->header()->count() != columns)
         return false;
-    if (restoreHeaders && settings) {
-        const QByteArray state = settings->savedLayoutState(stateKey);
+    if (restoreHeaders) {
+        const QByteArray state = settings.savedLayoutState(stateKey);
         if (!state.isEmpty())
             view->header()->restoreState(state);
     }
@@ -531,7 +531,7 @@ void DirectoryPanel::onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher
         return;
     }
     pendingWatcher = nullptr;
-    const bool install = build.model && settings;
+    const bool install = build.model != nullptr;
     if (install) {
         ContactsModel *old = contactsModel;
         contactsModel = build.model;
@@ -609,9 +609,8 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
     // to put them in.
     const bool firstList = extenDetails.isEmpty();
     QHash<QString, QString> names = prepared->names;
-    MSettingsStore *store = settings;
-    const auto isFavourite = [store](const QString &extension) {
-        return store && store->isContactFavourite(QStringLiteral("E") + extension);
+    const auto isFavourite = [this](const QString &extension) {
+        return settings.isContactFavourite(QStringLiteral("E") + extension);
     };
     // The map first; the rows take their live states from it on the next
     // turn of the event loop (states received meanwhile go to the map), then
@@ -661,11 +660,11 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
 
 void DirectoryPanel::getFavoriteList()
 {
-    if (!extenModel || !settings)
+    if (!extenModel)
         return;
     for (int row = 0; row < extenModel->rowCount(); ++row) {
         const QString number = extenModel->extensionAt(row);
-        const bool favourite = settings->isContactFavourite(QStringLiteral("E") + number);
+        const bool favourite = settings.isContactFavourite(QStringLiteral("E") + number);
         if (extenDetails.contains(number))
             extenDetails[number].favourite = favourite;
         extenModel->setFavourite(row, favourite);
@@ -776,12 +775,10 @@ void DirectoryPanel::onClickedOnExtenTable(QObject *sender, const QModelIndex &i
         return;
     const QString number = extenModel->extensionAt(source.row());
     const bool wasFavourite = source.data(DirRole::Favourite).toString() == QLatin1String("F");
-    if (settings) {
-        if (wasFavourite)
-            settings->removeFavourites(QStringLiteral("E") + number);
-        else
-            settings->addFavourites(QStringLiteral("E") + number);
-    }
+    if (wasFavourite)
+        settings.removeFavourites(QStringLiteral("E") + number);
+    else
+        settings.addFavourites(QStringLiteral("E") + number);
     if (extenDetails.contains(number))
         extenDetails[number].favourite = !wasFavourite;
     extenModel->setFavourite(source.row(), !wasFavourite);
@@ -884,7 +881,7 @@ void DirectoryPanel::onDateFilterChanged()
 
 void DirectoryPanel::onUpdateCdrCurrentDate()
 {
-    const int days = settings ? settings->getMaxCdrViewDays() : 1;
+    const int days = settings.getMaxCdrViewDays();
     const QDateTime current = now();
     const QDate today = current.date();
     ui.cdrDateTo->setMaximumDate(today);
@@ -962,7 +959,7 @@ void DirectoryPanel::recvdCdr(const Cdr &cdr)
         pendingCdrWatcher = nullptr;
         return;
     }
-    const int days = settings ? settings->getMaxCdrViewDays() : 1;
+    const int days = settings.getMaxCdrViewDays();
     const QDateTime cut = CdrRules::cutOff(now(), days);
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Filtering CDR entries before" << cut.toString(Qt::ISODate) << "(i.e."
                            << days << "days)";

@@ -76,9 +76,11 @@ public:
         QWidget *pageCdr = nullptr;
         QPushButton *cdrFilterButton = nullptr;
     };
-    // Takes the CTI client's directory deliveries; `cti` and `clock` (the
-    // call history's cut-off and date limits) outlive this object.
-    DirectoryPanel(MSettingsStore *settings, const Widgets &widgets, CtiLib &cti, const Clock &clock,
+    // Takes the CTI client's directory deliveries; `settings` (favourites,
+    // column layouts, refresh period, the call history's days and filter),
+    // `cti` and `clock` (the call history's cut-off and date limits) outlive
+    // this object.
+    DirectoryPanel(MSettingsStore &settings, const Widgets &widgets, CtiLib &cti, const Clock &clock,
                    QObject *parent = nullptr);
     ~DirectoryPanel() override;
 
@@ -223,7 +225,7 @@ private:
     // The current time as the build log lines show it.
     QString timestamp() const;
 
-    QPointer<MSettingsStore> settings;
+    MSettingsStore &settings;
     CtiLib &cti;
     const Clock &clock;
     MctiExtenMap extenDetails;

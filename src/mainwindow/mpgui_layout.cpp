@@ -17,6 +17,7 @@
 #include "directory/directorycalllookup.h"
 #include "directory/directorypanel.h"
 #include "framework/clock.h"
+#include "framework/promptservice.h"
 #include "mainformtabchain.h"
 #include "messaging/messagingpanel.h"
 #include "phone/mpengine.h"
@@ -296,7 +297,7 @@ void MPGui::createSubsystems()
     directoryWidgets.pageCdrNoResults = pageCdrNoResults;
     directoryWidgets.pageCdr = pageCdr;
     directoryWidgets.cdrFilterButton = cdrFilterButton;
-    directory = new DirectoryPanel(settingsStore, directoryWidgets, *ctiLib, Clock::instance(), this);
+    directory = new DirectoryPanel(*settingsStore, directoryWidgets, *ctiLib, Clock::instance(), this);
     callLookup.reset(new DirectoryCallLookup(directory));
     // The call lines ask the directory about numbers: made once it exists.
     CallLines::Widgets callWidgets;
@@ -343,8 +344,8 @@ void MPGui::createSubsystems()
     adjustWindowToTabbarWidth();
     // The supervisor panel reads the directory's extension records; the
     // directory tells it what changed.
-    queues =
-        new QueuesController(*ctiLib, *session, settingsStore, *directory->extensionMap(), queueWidgets, icons, this);
+    queues = new QueuesController(*ctiLib, *session, *settingsStore, *directory->extensionMap(), queueWidgets, icons,
+                                  prompts(), this);
     connect(queues, &QueuesController::pauseStateChanged, this, &MPGui::setQueuePauseState);
     connect(directory, &DirectoryPanel::operatorStatusChanged, queues, &QueuesController::onOperatorStatusChanged);
     // Queued: the supervisor panel's tables are laid out again in an event-loop

@@ -54,8 +54,9 @@ void MspMainWidget::follow(Signal signal, void (MspMainWidget::*slot)(Args...))
         Qt::QueuedConnection);
 }
 
-MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &cfg, QWidget *parent)
-    : QWidget(parent), ctiLib(cti), extenDetails(extensions), config(cfg)
+MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &cfg,
+                             PromptService &promptService, QWidget *parent)
+    : QWidget(parent), ctiLib(cti), extenDetails(extensions), prompts(promptService), config(cfg)
 {
     refreshSecs = QueueRules::refreshIntervalSecs(cfg.queueStatsRefreshTimeoutSecs);
     CTILIB::registerMetaTypes();
@@ -1063,7 +1064,7 @@ void MspMainWidget::onPeriodChanged(int index)
 void MspMainWidget::openChangePeriodDialog()
 {
     periodDialog->setPeriods(periodStart, periodEnd);
-    if (prompts().execDialog(periodDialog) != QDialog::Accepted) {
+    if (prompts.execDialog(periodDialog) != QDialog::Accepted) {
         periodDialog->setPeriods(periodStart, periodEnd);
         return;
     }

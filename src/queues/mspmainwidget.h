@@ -37,6 +37,7 @@ class QMovie;
 class QTableWidget;
 class QTableWidgetItem;
 class OperatorCellDelegate;
+class PromptService;
 class MPClickableLabel;
 class dlgPeriod;
 
@@ -48,9 +49,11 @@ public:
     // The panel of a logged-in operator or supervisor, for the session that
     // is running: it follows the queue reports of `cti`, asks it for the
     // statistics and reads `extensions`, the extension records the directory
-    // keeps up to date (names, busy lamps, accounts). Both outlive the panel;
-    // close() ends the panel's session.
-    MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &config, QWidget *parent = nullptr);
+    // keeps up to date (names, busy lamps, accounts); the period dialog runs
+    // through `prompts`. All of them outlive the panel; close() ends the
+    // panel's session.
+    MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &config, PromptService &prompts,
+                  QWidget *parent = nullptr);
     ~MspMainWidget() override;
 
     // The facts a client gives at binding, for a panel without one (tools,
@@ -182,6 +185,7 @@ private:
     CtiLib &ctiLib;
     bool sessionRunning = true; // until close()
     const MctiExtenMap &extenDetails;
+    PromptService &prompts;
     MctiConfig config;
     QString logoPath;
     QList<int> answeredCallsThresholds;

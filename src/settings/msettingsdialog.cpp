@@ -52,10 +52,9 @@ MSettingsDialog::MSettingsDialog(const MctiConfig &config, QWidget *shortcutWidg
     setUpStore(shortcutWidget);
 }
 
-MSettingsDialog::MSettingsDialog(MSettingsStore *store, QWidget *shortcutWidget, QWidget *parent)
-    : QDialog(parent), settings(store)
+MSettingsDialog::MSettingsDialog(MSettingsStore &store, QWidget *shortcutWidget, QWidget *parent)
+    : QDialog(parent), settings(&store)
 {
-    Q_ASSERT(store);
     setUpStore(shortcutWidget);
 }
 

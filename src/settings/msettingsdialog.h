@@ -43,7 +43,7 @@ public:
     // Creates and owns a store seeded from `config`.
     MSettingsDialog(const MctiConfig &config, QWidget *shortcutWidget, QWidget *parent = nullptr);
     // Shows and edits `store`, which it does not own and which must outlive it.
-    MSettingsDialog(MSettingsStore *store, QWidget *shortcutWidget, QWidget *parent = nullptr);
+    MSettingsDialog(MSettingsStore &store, QWidget *shortcutWidget, QWidget *parent = nullptr);
     ~MSettingsDialog() override;
 
     MSettingsStore *store() const { return settings; }
@@ -223,7 +223,7 @@ private:
     void showAccountList();
     void showAudioDevices();
 
-    MSettingsStore *settings = nullptr;
+    MSettingsStore *settings = nullptr;   // never null: the owned store or the one given
     MSettingsStore *ownedStore = nullptr; // the store made by the MctiConfig constructor
 
     Ui::MSettingsDialog *ui = nullptr; // null until buildForm()

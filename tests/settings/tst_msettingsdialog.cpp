@@ -1134,7 +1134,7 @@ void TestMSettingsDialog::formFollowsItsStore()
     MSettingsStore store{MctiConfig()};
     store.init();
     {
-        MSettingsDialog dialog(&store, nullptr);
+        MSettingsDialog dialog(store, nullptr);
         QCOMPARE(dialog.store(), &store);
         QSignalSpy sip(&dialog, &MSettingsDialog::sigSipSettingsChanged);
         QSignalSpy thresholds(&dialog, &MSettingsDialog::sigChangeThresholds);

@@ -443,7 +443,7 @@ void TestMSettingsInterface::reportParametersRoundTrip()
 void TestMSettingsInterface::cdrFilterWindow()
 {
     auto dialog = makeDialog("[CTI]\ncdrFilterValue=513\n");
-    wdgCdrFilter filter(dialog->store());
+    wdgCdrFilter filter(*dialog->store());
     QVERIFY(child<QCheckBox>(filter, "incoming_cB")->isChecked());
     QVERIFY(!child<QCheckBox>(filter, "outcoming_cB")->isChecked());
     QVERIFY(child<QCheckBox>(filter, "notAnswered_cB")->isChecked());
@@ -468,7 +468,7 @@ void TestMSettingsInterface::supervisorPanelThresholds()
     dialog->saveReportParameters(CTILIB::PeriodToday, {20, 99999999}, {60}, QString());
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()};
     const MctiExtenMap noExtensions;
-    MspMainWidget panel(cti, noExtensions, MctiConfig());
+    MspMainWidget panel(cti, noExtensions, MctiConfig(), *prompts);
     panel.updateThresholdLists(dialog->getAnswCallsTimeThresholdList(), dialog->getLostCallsTimeThresholdList());
     QCOMPARE(panel.answeredThresholds(), QList<int>({20}));
     QCOMPARE(panel.lostThresholds(), QList<int>({60}));
