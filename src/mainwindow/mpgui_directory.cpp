@@ -63,7 +63,7 @@ void MPGui::createDirectoryActions()
 {
     directoryHost.reset(new DirectoryHost(this));
     dirActions = new DirectoryActions(*directory, *ctiLib, *session, *phones, *calls, *directoryHost, icons, this,
-                                      session->serviceCodes(), this);
+                                      session->serviceCodes(), prompts(), this);
     connect(dirActions, &DirectoryActions::smsSent, this, &MPGui::onSmsSuccessfullySent);
     connect(directory, &DirectoryPanel::defaultRowActionRequested, dirActions,
             &DirectoryActions::performDefaultDblClickOnTableRowAction);

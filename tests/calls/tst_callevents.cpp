@@ -118,7 +118,7 @@ struct Phone : public CallPhones, public CallLines::Host, public CallEvents::Hos
             softEngine.reset(new MPEngine(codes, c));
             events->attachEngine(softEngine.get());
         } else if (m == MSETTINGS::AppModeDeskPhone) {
-            desk.reset(new PhoneApi(cti.get(), QStringLiteral("201"), QStringLiteral("127.0.0.1"), QString(),
+            desk.reset(new PhoneApi(*cti, QStringLiteral("201"), QStringLiteral("127.0.0.1"), QString(),
                                     PhoneApi::BrandSnom, codes));
             QObject::connect(desk.get(), &PhoneApi::commandSent, [this](const PhoneCommand &c) { sent << c; });
             events->attachDeskPhone(desk.get());

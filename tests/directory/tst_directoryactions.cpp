@@ -51,10 +51,10 @@ public:
 // log-in: a CTI client never connected, a session never started, no phones,
 // the call lines and the directories on widgets of their own.
 struct Parts {
-    explicit Parts(const ServicesDialCodesMap &codes)
+    Parts(const ServicesDialCodesMap &codes, PromptService &prompts)
         : cti(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
               QStringLiteral("test"), MSETTINGS::getSettingsDirPath()),
-          phones(PhoneBackends::Widgets(), MSETTINGS::AppModeCtiOnly, cti, codes, session, store, phoneReports)
+          phones(PhoneBackends::Widgets(), MSETTINGS::AppModeCtiOnly, cti, codes, session, store, phoneReports, prompts)
     {
         store.init();
         CallLines::Widgets lineWidgets;
@@ -86,8 +86,8 @@ struct Parts {
         w.pageCdr = new QWidget(&form);
         w.cdrFilterButton = new QPushButton(&form);
         panel.reset(new DirectoryPanel(store, w, cti, Clock::instance()));
-        actions.reset(
-            new DirectoryActions(*panel, cti, session, phones, *calls, host, MainWindowIcons(), nullptr, codes));
+        actions.reset(new DirectoryActions(*panel, cti, session, phones, *calls, host, MainWindowIcons(), nullptr,
+                                           codes, prompts));
     }
 
     QWidget form;
@@ -138,7 +138,7 @@ void TestDirectoryActions::initTestCase()
 void TestDirectoryActions::init()
 {
     prompts.reset(new ScriptedPrompts);
-    parts.reset(new Parts(codes));
+    parts.reset(new Parts(codes, *prompts));
     actions = parts->actions.get();
     codes = {{CTILIB::ServiceDialCodeType(9), QStringLiteral("*8")},
              {CTILIB::ServiceDialCodeType(14), QStringLiteral("*88")},
