@@ -298,7 +298,7 @@ void MPGui::createSubsystems()
     directoryWidgets.pageCdr = pageCdr;
     directoryWidgets.cdrFilterButton = cdrFilterButton;
     directory = new DirectoryPanel(*settingsStore, directoryWidgets, *ctiLib, Clock::instance(), this);
-    callLookup.reset(new DirectoryCallLookup(directory));
+    callLookup.reset(new DirectoryCallLookup(*directory));
     // The call lines ask the directory about numbers: made once it exists.
     CallLines::Widgets callWidgets;
     callWidgets.edtCallerNumber = edtCallerNumber;

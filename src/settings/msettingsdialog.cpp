@@ -76,8 +76,7 @@ void MSettingsDialog::setUpStore(QWidget *shortcutWidget)
     actionModel = new QStandardItemModel(this);
     initActionModel(actionModel);
 
-    rapidCallShortcut = new SystemShortcut(shortcutWidget, this);
-    rapidCallShortcut->logger = logger;
+    rapidCallShortcut = new SystemShortcut(shortcutWidget, logger, this);
     connect(rapidCallShortcut, &SystemShortcut::triggered, this, &MSettingsDialog::sigRapidCallRequested);
 
     // The store's announcements are the dialog's too.
