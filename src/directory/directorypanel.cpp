@@ -6,6 +6,7 @@
 #include "cdrmodel.h"
 #include "cdrrules.h"
 #include "contactfilterproxymodel.h"
+#include "contactrows.h"
 #include "contactsmodel.h"
 #include "ctilib.h"
 #include "customtreeview.h"
@@ -96,6 +97,7 @@ DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &wid
     // view must not toggle them a second time.
     for (CustomTreeView *view : {ui.tvFavourites, ui.tvExtensions, ui.tvContacts})
         view->setExpandsOnDoubleClick(false);
+    installModels();
 }
 
 DlgContactEdit *DirectoryPanel::contactEditDialog()
@@ -185,11 +187,11 @@ void DirectoryPanel::setSearchDebounceMs(int ms)
     searchDebounce = qMax(0, ms);
 }
 
-void DirectoryPanel::setModels(ContactsModel *contacts, ExtensionsModel *extensions, CdrModel *cdr)
+void DirectoryPanel::installModels()
 {
-    contactsModel = contacts;
-    extenModel = extensions;
-    cdrModel = cdr;
+    contactsModel = DirectoryModels::initContactsBookModel();
+    extenModel = DirectoryModels::initExtenModel();
+    cdrModel = DirectoryModels::initCdrModel();
 
     contactsProxy = new ContactFilterProxyModel();
     contactsProxy->setSourceModel(contactsModel);
@@ -265,12 +267,9 @@ void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason
     ui.btnAddContact->hide();
     ui.btnAddContact->setEnabled(false);
     if (reason.isKnown()) {
-        if (extenModel)
-            extenModel->clear();
-        if (cdrModel)
-            cdrModel->clear();
-        if (contactsModel)
-            contactsModel->clear();
+        extenModel->clear();
+        cdrModel->clear();
+        contactsModel->clear();
         contactNumbers = ContactNumberIndex();
         lastCdr.clear();
         // Builds still running belong to the ended session.
@@ -466,9 +465,9 @@ void DirectoryPanel::recvdPhonebook(const PhoneBookList &phonebooks, CTILIB::Pho
         QThread *gui = thread();
         // The rows are put in the list's current order on the worker: the
         // filter then shows them as they stand instead of sorting them here.
-        const int column = contactsProxy && contactsProxy->shownSortColumn() >= 0 ? contactsProxy->shownSortColumn()
-                                                                                  : int(ContactsModel::LastNameColumn);
-        const Qt::SortOrder order = contactsProxy ? contactsProxy->shownSortOrder() : Qt::AscendingOrder;
+        const int column = contactsProxy->shownSortColumn() >= 0 ? contactsProxy->shownSortColumn()
+                                                                 : int(ContactsModel::LastNameColumn);
+        const Qt::SortOrder order = contactsProxy->shownSortOrder();
         watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [contacts, gui, column, order]() {
             return DirectoryModels::buildContactsModel(contacts, gui, column, order);
         }));
@@ -660,8 +659,6 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
 
 void DirectoryPanel::getFavoriteList()
 {
-    if (!extenModel)
-        return;
     for (int row = 0; row < extenModel->rowCount(); ++row) {
         const QString number = extenModel->extensionAt(row);
         const bool favourite = settings.isContactFavourite(QStringLiteral("E") + number);
@@ -676,8 +673,6 @@ void DirectoryPanel::getFavoriteList()
 void DirectoryPanel::refreshExtenStatus(const BuddyStatus &status, bool &ringingChanged)
 {
     ringingChanged = false;
-    if (!extenModel)
-        return;
     if (!status.exten.isEmpty() && status.exten == cti.getUserExtension()) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO
                                 << "Updating local user status. State:" << CTILIB::blfStatusToString(status.blfStatus);
@@ -718,8 +713,6 @@ bool DirectoryPanel::setExtenPresence(const QString &exten, int presence, const 
 void DirectoryPanel::updateExtenListStatus(const BuddyStatusMap &statuses)
 {
     extenStatusGate.answered();
-    if (!extenModel)
-        return;
     bool anyRinging = false;
     for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
         bool ringing = false;
@@ -733,8 +726,6 @@ void DirectoryPanel::updateExtenListStatus(const BuddyStatusMap &statuses)
 
 void DirectoryPanel::updateExtenStatus(const BuddyStatus &status)
 {
-    if (!extenModel)
-        return;
     bool ringing = false;
     refreshExtenStatus(status, ringing);
     emit extenPresenceUpdated(status);
@@ -768,7 +759,7 @@ void DirectoryPanel::onClickedOnExtenTable(QObject *sender, const QModelIndex &i
     if (sender != ui.tvExtensions && sender != ui.tvFavourites)
         return;
     auto *proxy = qobject_cast<const QSortFilterProxyModel *>(index.model());
-    if (!index.isValid() || !proxy || index.parent().isValid() || !extenModel)
+    if (!index.isValid() || !proxy || index.parent().isValid())
         return;
     const QModelIndex source = proxy->mapToSource(index);
     if (source.column() != 7 || source.model() != extenModel)
@@ -834,8 +825,7 @@ void DirectoryPanel::updateCdrSearchResults()
 void DirectoryPanel::triggerContactSearch()
 {
     contactSearchTimer.stop();
-    if (contactsProxy)
-        contactsProxy->setSearchText(ui.txtContactsSearch->text());
+    contactsProxy->setSearchText(ui.txtContactsSearch->text());
     trimTimer.start();
 }
 
@@ -847,16 +837,14 @@ bool DirectoryPanel::isContactSearchPending() const
 void DirectoryPanel::triggerExtSearch()
 {
     extenSearchTimer.stop();
-    if (extenProxy)
-        extenProxy->setSearchText(ui.txtExtSearch->text());
+    extenProxy->setSearchText(ui.txtExtSearch->text());
     trimTimer.start();
 }
 
 void DirectoryPanel::triggerCdrSearch()
 {
     cdrSearchTimer.stop();
-    if (cdrProxy)
-        cdrProxy->setSearchText(ui.txtCdrSearch->text());
+    cdrProxy->setSearchText(ui.txtCdrSearch->text());
     onCdrResultCountChanged();
 }
 
@@ -874,8 +862,7 @@ void DirectoryPanel::onDateFilterChanged()
 {
     ui.cdrDateFrom->setMaximumDate(ui.cdrDateTo->date());
     ui.cdrDateTo->setMinimumDate(ui.cdrDateFrom->date());
-    if (cdrProxy)
-        cdrProxy->setFilterDateRange(ui.cdrDateFrom->date(), ui.cdrDateTo->date());
+    cdrProxy->setFilterDateRange(ui.cdrDateFrom->date(), ui.cdrDateTo->date());
     onCdrResultCountChanged();
 }
 
@@ -888,6 +875,8 @@ void DirectoryPanel::onUpdateCdrCurrentDate()
     ui.cdrDateFrom->setMinimumDate(today.addDays(-days));
     ui.cdrDateTo->setDate(ui.cdrDateTo->maximumDate());
     ui.cdrDateFrom->setDate(ui.cdrDateFrom->minimumDate());
+    // The list follows the dates also before their edits are connected.
+    cdrProxy->setFilterDateRange(ui.cdrDateFrom->date(), ui.cdrDateTo->date());
     QDateTime midnight = current;
     midnight.setDate(today.addDays(1));
     midnight.setTime(QTime(0, 0));
@@ -898,10 +887,8 @@ void DirectoryPanel::onUpdateCdrCurrentDate()
 void DirectoryPanel::onCdrFilterChanged(MctiConfig::MCdrFilterFlags flags, const QIcon &filterOn,
                                         const QIcon &filterOff)
 {
-    if (cdrProxy) {
-        cdrProxy->setCdrFilter(flags);
-        onCdrResultCountChanged();
-    }
+    cdrProxy->setCdrFilter(flags);
+    onCdrResultCountChanged();
     if (ui.cdrFilterButton)
         ui.cdrFilterButton->setIcon(int(flags) == CdrRules::AllFilterBits ? filterOff : filterOn);
 }
@@ -976,8 +963,8 @@ void DirectoryPanel::recvdCdr(const Cdr &cdr)
     pendingCdrWatcher = watcher;
     liveCdrWatchers.append(watcher);
     const Cdr entries = lastCdr;
-    const int sortColumn = cdrProxy ? cdrProxy->shownSortColumn() : -1;
-    const Qt::SortOrder sortOrder = cdrProxy ? cdrProxy->shownSortOrder() : Qt::AscendingOrder;
+    const int sortColumn = cdrProxy->shownSortColumn();
+    const Qt::SortOrder sortOrder = cdrProxy->shownSortOrder();
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Update new CDR model entries..."
                            << "startTs:" << timestamp();
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [=]() {
@@ -1002,7 +989,7 @@ void DirectoryPanel::onCdrModelReady(QFutureWatcher<CdrBuild> *watcher)
     if (watcher->future().resultCount() == 0)
         return;
     const CdrBuild build = watcher->result();
-    if (watcher != pendingCdrWatcher || !cdrProxy) {
+    if (watcher != pendingCdrWatcher) {
         releaseModel(build.model);
         return;
     }

@@ -79,14 +79,12 @@ public:
     // Takes the CTI client's directory deliveries; `settings` (favourites,
     // column layouts, refresh period, the call history's days and filter),
     // `cti` and `clock` (the call history's cut-off and date limits) outlive
-    // this object.
+    // this object. The three models start empty, each under a filter proxy
+    // shown in its views.
     DirectoryPanel(MSettingsStore &settings, const Widgets &widgets, CtiLib &cti, const Clock &clock,
                    QObject *parent = nullptr);
     ~DirectoryPanel() override;
 
-    // Takes the three models over, puts a filter proxy over each and shows
-    // them in the four views.
-    void setModels(ContactsModel *contacts, ExtensionsModel *extensions, CdrModel *cdr);
     // The call-history filter widget, made once for the settings.
     void createCdrFilter();
 
@@ -200,6 +198,9 @@ signals:
     void cdrFilterClosed();
 
 private:
+    // Empty models, a filter proxy over each, shown in the four views.
+    void installModels();
+
     struct CdrBuild {
         CdrModel *model = nullptr;
         QStringList notes;
@@ -249,9 +250,11 @@ private:
     Widgets ui;
     int rowHeight = NormalRowHeight;
     int searchDebounce = 250;
+    bool cdrWaitsForContacts = false;
+    // The models and their proxies: made in the constructor, a model replaced
+    // by each finished build, never null.
     ContactsModel *contactsModel = nullptr;
     CdrModel *cdrModel = nullptr;
-    bool cdrWaitsForContacts = false;
     ExtensionsModel *extenModel = nullptr;
     ContactFilterProxyModel *contactsProxy = nullptr;
     CdrFilterProxyModel *cdrProxy = nullptr;

@@ -132,7 +132,6 @@ void MPGui::start()
 
     setupGuiLayout();
 
-    directory->setModels(initContactsBookModel(), initExtenModel(), initCdrModel());
     initContactTables(tvContacts, true);
     initExtensionsTables(tvExtensions, true);
     initExtensionsTables(tvFavourites, true);
