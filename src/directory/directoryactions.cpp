@@ -500,7 +500,7 @@ bool DirectoryActions::sendEmail(const QString &address)
 
 wdgSms *DirectoryActions::openSmsWindow(const QString &destination)
 {
-    auto *w = new wdgSms(destination, QString(), nullptr);
+    auto *w = new wdgSms(destination, QString(), prompts, nullptr);
     w->setWindowTitle(MSETTINGS::getLongApplicationName() + tr(" - Invio SMS"));
     connect(w, &wdgSms::sigSendSms, this, [this, w](const QString &to, const QString &text) {
         waitingSms.insert(to, QPointer<QObject>(w));

@@ -257,7 +257,7 @@ void MspMainWidget::setupGuiLayout()
         cbTimeRange->addItem(tr(c.text), c.type);
     cbTimeRange->setCurrentIndex(1);
     tbOperators->setContextMenuPolicy(Qt::CustomContextMenu);
-    periodDialog = new dlgPeriod(this);
+    periodDialog = new dlgPeriod(prompts, this);
     // A click on the period's bounds lets the user set his own.
     for (MPClickableLabel *bound : {lblFromPeriod, lblToPeriod}) {
         bound->setToolTip(tr("Clicca per scegliere il periodo"));

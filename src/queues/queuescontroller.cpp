@@ -495,7 +495,7 @@ void QueuesController::createCCReport()
         reportDialog->activateWindow();
         return;
     }
-    auto *dialog = new DlgReportThreshold(nullptr);
+    auto *dialog = new DlgReportThreshold(prompts, nullptr);
     reportDialog = dialog;
     dialog->setDefaultValues(settings.getLastReportPeriod(), settings.getAnswCallsTimeThresholdList(),
                              settings.getLostCallsTimeThresholdList(), settings.getLastReportFileName());
