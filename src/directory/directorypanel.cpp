@@ -40,10 +40,10 @@ const QString PbxName = QStringLiteral("PBX");
 } // namespace
 
 DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &widgets, CtiLib &cti, const Clock &clock,
-                               QObject *parent)
-    : QObject(parent), settings(settingsStore), cti(cti), clock(clock), ui(widgets), contactsRefreshTimer(this),
-      contactSearchTimer(this), extenSearchTimer(this), cdrSearchTimer(this), cdrDateTimer(this), trimTimer(this),
-      installTimer(this)
+                               PromptService &promptService, QObject *parent)
+    : QObject(parent), settings(settingsStore), cti(cti), clock(clock), prompts(promptService), ui(widgets),
+      contactsRefreshTimer(this), contactSearchTimer(this), extenSearchTimer(this), cdrSearchTimer(this),
+      cdrDateTimer(this), trimTimer(this), installTimer(this)
 {
     setObjectName(QStringLiteral("directoryPanel"));
     contactsRefreshTimer.setObjectName(QStringLiteral("contactsRefreshTimer"));
@@ -104,7 +104,7 @@ DlgContactEdit *DirectoryPanel::contactEditDialog()
 {
     // Built when first needed: most sessions never edit a contact.
     if (!dlgContactEdit)
-        dlgContactEdit = new DlgContactEdit(ui.window);
+        dlgContactEdit = new DlgContactEdit(prompts, ui.window);
     return dlgContactEdit;
 }
 

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class PromptService;
 class CdrFilterProxyModel;
 class Clock;
 class QAbstractItemModel;
@@ -79,10 +80,11 @@ public:
     // Takes the CTI client's directory deliveries; `settings` (favourites,
     // column layouts, refresh period, the call history's days and filter),
     // `cti` and `clock` (the call history's cut-off and date limits) outlive
-    // this object. The three models start empty, each under a filter proxy
-    // shown in its views.
+    // this object, and so does `prompts` (the contact editor's warnings).
+    // The three models start empty, each under a filter proxy shown in its
+    // views.
     DirectoryPanel(MSettingsStore &settings, const Widgets &widgets, CtiLib &cti, const Clock &clock,
-                   QObject *parent = nullptr);
+                   PromptService &prompts, QObject *parent = nullptr);
     ~DirectoryPanel() override;
 
     // The call-history filter widget, made once for the settings.
@@ -229,6 +231,7 @@ private:
     MSettingsStore &settings;
     CtiLib &cti;
     const Clock &clock;
+    PromptService &prompts;
     MctiExtenMap extenDetails;
     // The names of extenDetails by number, made with each extension list:
     // what the call history's builds resolve extensions with.

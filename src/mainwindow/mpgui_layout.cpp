@@ -297,7 +297,7 @@ void MPGui::createSubsystems()
     directoryWidgets.pageCdrNoResults = pageCdrNoResults;
     directoryWidgets.pageCdr = pageCdr;
     directoryWidgets.cdrFilterButton = cdrFilterButton;
-    directory = new DirectoryPanel(*settingsStore, directoryWidgets, *ctiLib, Clock::instance(), this);
+    directory = new DirectoryPanel(*settingsStore, directoryWidgets, *ctiLib, Clock::instance(), prompts(), this);
     callLookup.reset(new DirectoryCallLookup(*directory));
     // The call lines ask the directory about numbers: made once it exists.
     CallLines::Widgets callWidgets;

@@ -34,7 +34,7 @@ MessagingPanel::MessagingPanel(const Widgets &widgets, wdgChatPanel &chat, const
     voicemailWidgets.pageVoicemail = widgets.pageVoicemail;
     voicemailWidgets.VoicemailLayout = widgets.VoicemailLayout;
     voicemailPanel = new VoicemailPanel(voicemailWidgets, std::make_shared<CtiVoicemailLink>(cti),
-                                        VoicemailPlayer::multimedia(), this);
+                                        VoicemailPlayer::multimedia(), promptService, this);
 
     // The PBX's service, mailbox and voicemail reports.
     connect(&cti, &CtiLib::sigExtenMobileNumberRcvd, this, &MessagingPanel::onExtenMobileNumRcvd);

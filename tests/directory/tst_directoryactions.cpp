@@ -85,7 +85,7 @@ struct Parts {
         w.pageCdrNoResults = new QWidget(&form);
         w.pageCdr = new QWidget(&form);
         w.cdrFilterButton = new QPushButton(&form);
-        panel.reset(new DirectoryPanel(store, w, cti, Clock::instance()));
+        panel.reset(new DirectoryPanel(store, w, cti, Clock::instance(), prompts));
         actions.reset(new DirectoryActions(*panel, cti, session, phones, *calls, host, MainWindowIcons(), nullptr,
                                            codes, prompts));
     }
