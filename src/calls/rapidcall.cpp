@@ -13,10 +13,14 @@
 RapidCall::RapidCall(CustomLineEdit *numberField, const CallDirectory &callDirectory, const ServicesDialCodesMap &codes,
                      Host &rapidHost, QObject *parent)
     : QObject(parent), field(numberField), directory(callDirectory), serviceCodes(codes), host(rapidHost),
-      recentNumbersModel(0, 1)
+      recentNumbersModel(0, 1), clipboardInactivityTimer(this)
 {
     setObjectName(QStringLiteral("rapidCall"));
     recentNumbersModel.setObjectName(QStringLiteral("recentNumbersModel"));
+    clipboardInactivityTimer.setObjectName(QStringLiteral("clipboardInactivityTimer"));
+    clipboardInactivityTimer.setSingleShot(true);
+    clipboardInactivityTimer.setInterval(1500);
+    connect(&clipboardInactivityTimer, &QTimer::timeout, this, &RapidCall::clipboardInactive);
 }
 
 void RapidCall::startRapidCall()

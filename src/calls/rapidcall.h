@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QTimer>
 
 class CallDirectory;
 class CustomLineEdit;
@@ -54,6 +55,11 @@ public:
     // Text dropped on the window; false when it carried no number.
     bool dropText(const QString &text);
 
+signals:
+    // The clipboard has not changed for a while (its timer is made and
+    // connected, nothing starts it on this platform).
+    void clipboardInactive();
+
 private:
     CustomLineEdit *field;
     const CallDirectory &directory;
@@ -61,4 +67,5 @@ private:
     Host &host;
     QStandardItemModel recentNumbersModel;
     bool rapidCallPending = false;
+    QTimer clipboardInactivityTimer;
 };

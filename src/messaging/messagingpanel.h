@@ -13,7 +13,7 @@
 #include <QString>
 #include <QTimer>
 
-class CallLines;
+class CallModel;
 class ChatExtensionDirectory;
 class Clock;
 class CtiLib;
@@ -61,8 +61,6 @@ public:
         // there is no driver or the key could not be sent. The phone reports
         // its DND state back through updateDndStatus().
         virtual bool pressDeskPhoneKey(const QString &key) = 0;
-        // Shows the on-demand recording state on the active widget of a line.
-        virtual void showRecordingStatus(qint64 lineId, bool available, bool recording) = 0;
     };
 
     // `icons`: the window's set; `cti`: the CTI client, whose service, chat
@@ -74,7 +72,7 @@ public:
     // colleagues the chat names, the forward number logged in clear);
     // `clock`: the chat's time. All outlive this object.
     MessagingPanel(const Widgets &widgets, const MainWindowIcons &icons, CtiLib &cti,
-                   const ServicesDialCodesMap &serviceCodes, CallLines &calls, Host &host, ChatHost &chatHost,
+                   const ServicesDialCodesMap &serviceCodes, CallModel &calls, Host &host, ChatHost &chatHost,
                    ChatExtensionDirectory &extensions, const Clock &clock, PromptService &prompts,
                    QObject *parent = nullptr);
     ~MessagingPanel() override;
@@ -153,7 +151,7 @@ private:
 
     CtiLib &cti;
     const ServicesDialCodesMap &servicesCodes;
-    CallLines &calls;
+    CallModel &calls;
     Host &host;
     PbxServices::ServiceState services;
     int appMode = 0;

@@ -2,6 +2,7 @@
 // caller name or chat extension (overlong, turned around by U+202E, with NUL)
 // arrives cut and cleaned, is shown elided, and never makes the window wider.
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "messaging/chatcontroller.h"
 #include "messaging/messagingpanel.h"
 #include "messaging/wdgchat.h"
@@ -57,6 +58,7 @@ void TestSessionPeerText::hugeCallerName()
     const QSize before = w.size();
     const int screenWidth = w.screen()->availableGeometry().width();
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
 
     // A 1 MB name, turned around and with a NUL inside.
     const QString name = rlo + QStringLiteral("Mario") + nul + QStringLiteral(" Verdi ") + QString(1024 * 1024, 'W');
@@ -66,7 +68,7 @@ void TestSessionPeerText::hugeCallerName()
     auto *speaker = line->findChild<QLabel *>(QStringLiteral("lblSpeaker"));
     QVERIFY(speaker);
     // Cut and cleaned where it came in: the record and the line hold the same.
-    const QString kept = calls->callRecords().value(line->getLineId()).remoteName;
+    const QString kept = model->callRecords().value(line->getLineId()).remoteName;
     QCOMPARE(kept.size(), PeerText::NameLength);
     QVERIFY(kept.startsWith(QStringLiteral("Mario Verdi W")));
     QVERIFY(cleanText(kept));

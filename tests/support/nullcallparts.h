@@ -1,10 +1,14 @@
-// What the call lines and the phone back-ends ask of the rest of the window,
+// What call handling and the phone back-ends ask of the rest of the window,
 // answered as a CTI-only window without a directory or queues answers: no
 // phone back-end, no number is an extension or a contact, no queue names a
-// call, nothing is paused, the phones' reports go unheard.
+// call, nothing is paused, no mobile number, no tray, the phones' reports go
+// unheard.
 #pragma once
 
+#include "calls/callcontrol.h"
+#include "calls/calldirectory.h"
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "phone/callphones.h"
 #include "phone/phonebackends.h"
 
@@ -24,13 +28,21 @@ public:
     int blfState(const QString &) const override { return -1; }
 };
 
-class NoQueues : public CallLines::Host
+class NoQueues : public CallModel::Queues
 {
 public:
     QString queueName(const QString &) const override { return QString(); }
     bool queuesPausedAny() const override { return false; }
     void pauseAllQueues(bool, const QString &) override {}
+};
+
+// The window's answers to the line view and the call port.
+class NoWindow : public CallLines::Host, public CallControl::Host
+{
+public:
     bool mobileNumberKnown() const override { return false; }
+    QString windowTitle() const override { return QStringLiteral("Deskline"); }
+    QSystemTrayIcon *tray() const override { return nullptr; }
 };
 
 class NoPhoneReports : public PhoneBackends::Host
