@@ -21,7 +21,7 @@
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "mainwindow/session/pbxsession.h"
-#include "nullcallparts.h"
+#include "nullwindowparts.h"
 #include "phone/callphones.h"
 #include "settings/mctiaction.h"
 #include "settings/msettings.h"

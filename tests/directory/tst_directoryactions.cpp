@@ -10,7 +10,7 @@
 #include "directory/wdgsms.h"
 #include "framework/clock.h"
 #include "mainwindow/session/pbxsession.h"
-#include "nullcallparts.h"
+#include "nullwindowparts.h"
 #include "phone/phonebackends.h"
 #include "recordingport.h"
 #include "scriptedprompts.h"

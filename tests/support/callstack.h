@@ -11,7 +11,7 @@
 #include "calls/calllines.h"
 #include "calls/callmodel.h"
 #include "calls/phoneevents.h"
-#include "nullcallparts.h"
+#include "nullwindowparts.h"
 #include "widgets/balloonboard.h"
 #include "widgets/customlineedit.h"
 
