@@ -30,6 +30,8 @@ CallControl::CallControl(const Widgets &widgets, MSETTINGS::AppMode mode, CtiLib
 {
     setObjectName(QStringLiteral("callControl"));
     connect(&cti, &CtiLib::sigNewParkCall, this, &CallControl::recvdParkCallNotify);
+    for (QAbstractButton *key : ui.keypad)
+        connect(key, &QAbstractButton::clicked, this, [this, key] { onNumPadClicked(key); });
 }
 
 CallControl::~CallControl() = default;

@@ -8,10 +8,12 @@
 
 #include "callport.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 class CallPhones;
+class QAbstractButton;
 class CtiLib;
 class CustomLineEdit;
 class MPEngine;
@@ -26,7 +28,8 @@ class CallControl : public QObject, public CallPort
 public:
     struct Widgets {
         CustomLineEdit *edtCallerNumber = nullptr;
-        QWidget *window = nullptr; // parent of the dialogs and questions
+        QWidget *window = nullptr;       // parent of the dialogs and questions
+        QList<QAbstractButton *> keypad; // each types its text into the number field
     };
     // What only the window answers: the first part of the questions' titles
     // and the tray icon notices are shown by.

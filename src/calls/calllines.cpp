@@ -41,12 +41,30 @@ CallLines::CallLines(const Widgets &widgets, CallModel &callModel, CallControlle
     // widget (the duration also by the held one).
     connect(&phoneEvents, &PhoneEvents::callDuration, this, &CallLines::showCallDuration);
     connect(&phoneEvents, &PhoneEvents::outgoingPeakLevel, this, &CallLines::showOutgoingPeakLevel);
+    // The line buttons show their lines; the stack's current line is
+    // restyled on the buttons after the change is done; the keypad's digits
+    // typed in the number field reach the line in conversation.
+    for (QPushButton *button : ui.lineButtons) {
+        connect(button, &QPushButton::clicked, this, [this, button] { showPosition(ui.lineButtons.indexOf(button)); });
+    }
+    if (ui.vLineLayout)
+        connect(ui.vLineLayout, &QStackedWidget::currentChanged, this, &CallLines::onLineStatusChanged,
+                Qt::QueuedConnection);
+    if (ui.edtCallerNumber)
+        connect(ui.edtCallerNumber, &CustomLineEdit::sigDigitClicked, this,
+                [this](const QString &digit) { controller.digitClicked(digit); });
     connect(&session, &PbxSession::started, this, &CallLines::onSessionStarted);
     connect(&session, &PbxSession::ended, this, &CallLines::onSessionEnded);
     updateLinesButtonStatus();
 }
 
 CallLines::~CallLines() = default;
+
+void CallLines::showPosition(int position)
+{
+    if (ui.vLineLayout && ui.vLineLayout->count() > 0)
+        ui.vLineLayout->setCurrentIndex(position >= 0 && position < ui.vLineLayout->count() ? position : 0);
+}
 
 void CallLines::showCallDuration(qint64 lineId, int seconds)
 {

@@ -94,6 +94,10 @@ public:
     void showCallDuration(qint64 lineId, int seconds);
     void showOutgoingPeakLevel(qint64 lineId, int level);
 
+    // Shows the line at a position of the stack (the first one for a
+    // position that has none).
+    void showPosition(int position);
+
     // Refreshes the properties of the four line buttons.
     void updateLinesButtonStatus();
     void onLineStatusChanged();

@@ -2,16 +2,17 @@
 
 #include "app/globallogger.h"
 #include "callcontrolrules.h"
-#include "calllines.h"
+#include "calldirectory.h"
 #include "callrules.h"
 #include "ctilib.h"
 #include "widgets/customlineedit.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 
-RapidCall::RapidCall(CustomLineEdit *numberField, const CallDirectory &callDirectory, const ServicesDialCodesMap &codes,
-                     Host &rapidHost, QObject *parent)
+RapidCall::RapidCall(CustomLineEdit *numberField, QAbstractButton *callButton, const CallDirectory &callDirectory,
+                     const ServicesDialCodesMap &codes, Host &rapidHost, QObject *parent)
     : QObject(parent), field(numberField), directory(callDirectory), serviceCodes(codes), host(rapidHost),
       recentNumbersModel(0, 1), clipboardInactivityTimer(this)
 {
@@ -21,6 +22,10 @@ RapidCall::RapidCall(CustomLineEdit *numberField, const CallDirectory &callDirec
     clipboardInactivityTimer.setSingleShot(true);
     clipboardInactivityTimer.setInterval(1500);
     connect(&clipboardInactivityTimer, &QTimer::timeout, this, &RapidCall::clipboardInactive);
+    if (numberField)
+        connect(numberField, &CustomLineEdit::sigEnter, this, &RapidCall::phoneTxtEnterKeyClicked);
+    if (callButton)
+        connect(callButton, &QAbstractButton::clicked, this, &RapidCall::phoneTxtEnterKeyClicked);
 }
 
 void RapidCall::startRapidCall()

@@ -15,6 +15,7 @@
 
 class CallDirectory;
 class CustomLineEdit;
+class QAbstractButton;
 
 class RapidCall : public QObject
 {
@@ -40,8 +41,10 @@ public:
     // `directory` tells extensions apart, `serviceCodes` give the outside
     // line prefix; both and `host` outlive this object. The copied text is
     // read from the application's clipboard.
-    RapidCall(CustomLineEdit *numberField, const CallDirectory &directory, const ServicesDialCodesMap &serviceCodes,
-              Host &host, QObject *parent = nullptr);
+    // Enter in `numberField` and a click on `callButton` (either may be
+    // null) dial what the field holds.
+    RapidCall(CustomLineEdit *numberField, QAbstractButton *callButton, const CallDirectory &directory,
+              const ServicesDialCodesMap &serviceCodes, Host &host, QObject *parent = nullptr);
 
     // The numbers last dialled from the number field, most recent first.
     QStandardItemModel *recentNumbers() { return &recentNumbersModel; }

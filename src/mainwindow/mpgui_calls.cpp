@@ -104,6 +104,7 @@ void MPGui::createCallHandling()
     CallControl::Widgets portWidgets;
     portWidgets.edtCallerNumber = edtCallerNumber;
     portWidgets.window = this;
+    portWidgets.keypad = {bt0, bt1, bt2, bt3, bt4, bt5, bt6, bt7, bt8, bt9, btAst, btPound};
     callsHost.reset(new CallsHost(this));
 
     // The phones' reports, the calls they and the CTI client report, the
@@ -120,6 +121,30 @@ void MPGui::createCallHandling()
                           *callsHost, this);
     autoActions = new AutomaticActionRunner(*callsModel, *settingsStore, this);
     connect(callsModel, &CallModel::missedCallNotification, this, &MPGui::displayMissedCallNotification);
+    // The call keys act on the current call; in CTI-only mode only End does.
+    struct CallKey {
+        const char *key;
+        void (CallController::*action)();
+        bool phoneModesOnly;
+    };
+    const CallKey keys[] = {
+        {"End", &CallController::hangupActiveCall, false},
+        {"F6", &CallController::onUTransferShortcut, true},
+        {"Ctrl+F6", &CallController::onUTransferDlgShortcut, true},
+        {"F7", &CallController::onATransferShortcut, true},
+        {"Ctrl+F7", &CallController::onATransferDlgShortcut, true},
+        {"Del", &CallController::requestCancelTransfer, true},
+        {"F5", &CallController::holdActiveCall, true},
+        {"Ctrl+F5", &CallController::retrieveHoldCall, true},
+    };
+    const bool phoneMode = appMode == MSETTINGS::AppModeDeskPhone || appMode == MSETTINGS::AppModeSoftphone;
+    for (const CallKey &k : keys) {
+        const QString name =
+            QKeySequence(QString::fromLatin1(k.key), QKeySequence::PortableText).toString(QKeySequence::PortableText);
+        customShortcut *shortcut = shortcutsMap.value(name);
+        if (shortcut && (!k.phoneModesOnly || phoneMode))
+            connect(shortcut, &QShortcut::activated, controller, k.action);
+    }
     connect(callsModel, &CallModel::closingIncomingLine, this, &MPGui::sigClosingIncomingLineWidget);
     connect(callsModel, &CallModel::closingActiveLine, this, &MPGui::sigClosingActiveLineWidget);
 }
@@ -127,17 +152,8 @@ void MPGui::createCallHandling()
 void MPGui::createRapidCall()
 {
     rapidHost.reset(new RapidCallHost(this));
-    rapid = new RapidCall(edtCallerNumber, *callLookup, session->serviceCodes(), *rapidHost, this);
+    rapid = new RapidCall(edtCallerNumber, btnStartAudioCall, *callLookup, session->serviceCodes(), *rapidHost, this);
     connect(rapid, &RapidCall::clipboardInactive, this, &MPGui::onClipboardInactivity);
-}
-
-void MPGui::onLineButtonClicked()
-{
-    // The button that was clicked names the position to show.
-    const int position =
-        QList<QPushButton *>{btnLine1, btnLine2, btnLine3, btnLine4}.indexOf(qobject_cast<QPushButton *>(sender()));
-    if (vLineLayout->count() > 0)
-        vLineLayout->setCurrentIndex(position >= 0 && position < vLineLayout->count() ? position : 0);
 }
 
 void MPGui::onShortcutRequested(QString key)

@@ -135,17 +135,11 @@ void MPGui::setupGuiLayout()
     for (QPushButton *key : {bt0, bt1, bt2, bt3, bt4, bt5, bt6, bt7, bt8, bt9, btAst, btPound})
         key->setToolTip(QString());
 
-    // Call handling.
-    for (QPushButton *button : {btnLine1, btnLine2, btnLine3, btnLine4})
-        connect(button, &QPushButton::clicked, this, &MPGui::onLineButtonClicked);
-    connect(vLineLayout, &QStackedWidget::currentChanged, this, &MPGui::onLineStatusChanged, Qt::QueuedConnection);
-    for (QPushButton *key : {bt0, bt1, bt2, bt3, bt4, bt5, bt6, bt7, bt8, bt9, btAst, btPound})
-        connect(key, &QPushButton::clicked, this, &MPGui::onNumPadClicked);
-    connect(edtCallerNumber, &CustomLineEdit::sigEnter, this, &MPGui::phoneTxtEnterKeyClicked);
+    // Call handling: the line view, the call port and rapid call connect
+    // the form's widgets they drive; the number field and the search boxes
+    // hand the application's keys over.
     connect(edtCallerNumber, &CustomLineEdit::sigClear, this, &MPGui::clearClicked);
-    connect(edtCallerNumber, &CustomLineEdit::sigDigitClicked, this, &MPGui::digitClicked);
     connect(edtCallerNumber, &CustomLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
-    connect(btnStartAudioCall, &QPushButton::clicked, this, &MPGui::phoneTxtEnterKeyClicked);
     for (CustomSearchLineEdit *search : {txtExtSearch, txtContactsSearch, txtCdrSearch})
         connect(search, &CustomSearchLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
     // Transfers of the current call (line -1).

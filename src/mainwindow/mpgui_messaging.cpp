@@ -1,4 +1,5 @@
 // Chat, voicemail and PBX services of the main window.
+#include "calls/callcontroller.h"
 #include "calls/callmodel.h"
 #include "directory/directorychatlookup.h"
 #include "directory/directorypanel.h"
@@ -110,8 +111,9 @@ void MPGui::createMessaging()
             updateWindowTitle();
     });
     // The service buttons dial through call handling.
-    connect(messaging, &MessagingPanel::serviceCallRequested, this,
-            [this](const QString &number) { startCall(number); });
+    CallController *calling = controller;
+    connect(messaging, &MessagingPanel::serviceCallRequested, calling,
+            [calling](const QString &number) { calling->startCall(number, CTILIB::PrefixInternal); });
 }
 
 // The library's codes reach the session directly; this entry lets a caller

@@ -6,6 +6,7 @@
 
 #include "app/globallogger.h"
 #include "calls/callmodel.h"
+#include "calls/rapidcall.h"
 #include "ctilib.h"
 #include "directory/directorypanel.h"
 #include "framework/qdapplication.h"
@@ -560,8 +561,8 @@ void MPGui::onCopy2CallToggled(bool on)
 
 void MPGui::onClipboardChanged()
 {
-    if (settingsDialog)
-        QTimer::singleShot(500, this, &MPGui::startRapidCall);
+    if (settingsDialog && rapid)
+        QTimer::singleShot(500, rapid, &RapidCall::startRapidCall);
 }
 
 void MPGui::onShowCompleterRequested()

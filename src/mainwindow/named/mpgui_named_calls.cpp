@@ -11,6 +11,8 @@
 #include "calls/rapidcall.h"
 #include "widgets/wdgactiveline.h"
 
+#include <QPushButton>
+
 // ---------------------------------------------------------------- the CTI server's call reports
 
 void MPGui::onCtisIncomingCall(const IncomingCallEvent &event)
@@ -206,6 +208,14 @@ void MPGui::onDisconnectedCall(qlonglong lineId, bool keepActive)
 }
 
 // ---------------------------------------------------------------- the form: number field, keypad, line buttons
+
+void MPGui::onLineButtonClicked()
+{
+    // The button that was clicked names the position to show.
+    if (calls)
+        calls->showPosition(QList<QPushButton *>{btnLine1, btnLine2, btnLine3, btnLine4}.indexOf(
+            qobject_cast<QPushButton *>(sender())));
+}
 
 void MPGui::onLineStatusChanged()
 {
