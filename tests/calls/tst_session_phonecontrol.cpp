@@ -174,13 +174,14 @@ void TestSessionPhoneControl::attendedTransfer()
                      .last()
                      .toString(),
                  QStringLiteral("TRANSFER"));
-        return;
     }
-    // The two far ends are joined (a transfer with Replaces, which the
-    // simulator ends as transferred on both calls); no hang-up was asked.
+    // The two far ends are joined (the phone's transfer key, or a transfer
+    // with Replaces; the simulator ends both calls as transferred); no
+    // hang-up was asked.
     QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty() && p.calls()->heldLines().isEmpty(), 10000);
     QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
     QVERIFY(traced(p.trace, QStringLiteral("hangupCall")).isEmpty());
+    QVERIFY(traced(p.trace, QStringLiteral("phoneHangup")).isEmpty());
     QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
 }
 
