@@ -4,6 +4,7 @@
 
 #include "app/globallogger.h"
 #include "bookedcalls.h"
+#include "calls/callcontroller.h"
 #include "calls/calllines.h"
 #include "contactchanges.h"
 #include "contactentrytypes.h"
@@ -19,7 +20,6 @@
 #include "wdgsms.h"
 #include "widgets/balloon.h"
 #include "widgets/guiutils.h"
-#include "widgets/wdgactiveline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,15 +41,16 @@ constexpr CTILIB::ServiceDialCodeType CodeSupervisedPickup = CTILIB::ServiceDial
 } // namespace
 
 DirectoryActions::DirectoryActions(DirectoryPanel &panel, CtiLib &cti, const PbxSession &session,
-                                   const PhoneBackends &phones, CallLines &calls, Host &host,
-                                   const MainWindowIcons &icons, QWidget *window, const ServicesDialCodesMap &codes,
-                                   PromptService &promptService, QObject *parent)
-    : QObject(parent), panel(panel), cti(cti), session(session), phones(phones), calls(calls), host(host), icons(icons),
-      window(window), serviceCodes(codes), prompts(promptService), booked(new BookedCalls(*calls.lineStack(), this))
+                                   const PhoneBackends &phones, const CallModel &calls, CallController &controller,
+                                   CallLines &lines, Host &host, const MainWindowIcons &icons, QWidget *window,
+                                   const ServicesDialCodesMap &codes, PromptService &promptService, QObject *parent)
+    : QObject(parent), panel(panel), cti(cti), session(session), phones(phones), calls(calls), controller(controller),
+      host(host), icons(icons), window(window), serviceCodes(codes), prompts(promptService),
+      booked(new BookedCalls(*lines.lineStack(), this))
 {
     setObjectName(QStringLiteral("directoryActions"));
     connect(booked, &BookedCalls::cancelRequested, this, &DirectoryActions::cancelCallBooking);
-    connect(booked, &BookedCalls::linesChanged, &calls, &CallLines::updateLinesButtonStatus);
+    connect(booked, &BookedCalls::linesChanged, &lines, &CallLines::updateLinesButtonStatus);
     connect(&panel, &DirectoryPanel::extenBecameIdle, this, &DirectoryActions::onExtenBecameIdle);
     connect(&cti, &CtiLib::sigSmsSendResult, this, &DirectoryActions::onSmsResult);
     connect(&session, &PbxSession::ended, this, &DirectoryActions::onSessionEnded);
@@ -92,11 +93,11 @@ DirectoryMenus::State DirectoryActions::menuState(const QString &extension) cons
     s.hasEngine = phones.engine() != nullptr;
     s.engineRegistered = phones.isSipRegistered();
     s.hasDeskPhone = phones.deskPhone() != nullptr;
-    const wdgActiveLine *current = calls.activeLines().value(calls.currentLine());
-    s.activeRemote = current ? current->getRemoteNum() : QString();
-    s.hasActiveLines = !calls.activeLines().isEmpty();
+    const CallLine *current = calls.line(calls.currentLine());
+    s.activeRemote = current && current->isActive() ? current->remoteNum : QString();
+    s.hasActiveLines = calls.hasActiveLines();
     s.hasCurrentLine = calls.currentLine() != -1;
-    s.transferPending = calls.attendedTransferLine() != -1 || calls.unattendedTransferLine() != -1;
+    s.transferPending = controller.transferState().pending();
     s.outsidePrefix = serviceCodes.value(CodeOutsideLine);
     if (!extension.isEmpty()) {
         const auto it = panel.extensions().constFind(extension);
@@ -145,7 +146,7 @@ QIcon DirectoryActions::iconFor(DirectoryMenus::Icon icon) const
 QMenu *DirectoryActions::finish(CustomTreeView *view, const DirectoryMenus::Menu &built)
 {
     if (built.resetTransferState)
-        calls.checkForActiveCalls();
+        controller.forgetIfNoActiveLine();
     auto *menu = new QMenu(view);
     menu->setObjectName(QStringLiteral("directoryContextMenu"));
     static const QMap<Action, std::pair<const char *, void (DirectoryActions::*)()>> handlers = {
@@ -279,19 +280,19 @@ QString DirectoryActions::actionData(QObject *sender) const
 void DirectoryActions::callFromCtxMenu()
 {
     if (qobject_cast<QAction *>(sender()))
-        host.startCall(actionData(sender()), CTILIB::PrefixInternal);
+        controller.startCall(actionData(sender()), CTILIB::PrefixInternal);
 }
 
 void DirectoryActions::uTransferFromCtxMenu()
 {
     if (qobject_cast<QAction *>(sender()))
-        host.unattendedTransfer(actionData(sender()));
+        controller.unattendedTransferCall(actionData(sender()));
 }
 
 void DirectoryActions::transferFromCtxMenu()
 {
     if (qobject_cast<QAction *>(sender()))
-        host.attendedTransfer(actionData(sender()));
+        controller.attendedTransferCall(actionData(sender()));
 }
 
 void DirectoryActions::copyNumberFromCtxMenu()
@@ -402,7 +403,7 @@ void DirectoryActions::pickup(const QString &number, bool withInvitation)
     }
     if (number.isEmpty())
         return;
-    host.startAudioCall(code + number);
+    controller.startAudioCall(code + number);
 }
 
 void DirectoryActions::onSessionEnded()
@@ -573,7 +574,7 @@ void DirectoryActions::performDefaultDblClickOnTableRowAction(const QString &val
 {
     const DefaultRowAction::Action action = DefaultRowAction::forRow(value, numberKind);
     if (action.kind == DefaultRowAction::Action::Call)
-        host.startCall(action.number, action.prefix);
+        controller.startCall(action.number, action.prefix);
     else if (action.kind == DefaultRowAction::Action::Mail) {
         sendEmail(value.trimmed());
     }

@@ -3,7 +3,7 @@
 // busy lamp.
 #pragma once
 
-#include "calls/calllines.h"
+#include "calls/calldirectory.h"
 
 class DirectoryPanel;
 

@@ -1,7 +1,7 @@
 #include "messagingpanel.h"
 
 #include "app/globallogger.h"
-#include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "chatextensiondirectory.h"
 #include "ctilib.h"
 #include "dlgredirect.h"
@@ -20,7 +20,7 @@
 #include <QTabWidget>
 
 MessagingPanel::MessagingPanel(const Widgets &widgets, wdgChatPanel &chat, const MainWindowIcons &windowIcons,
-                               CtiLib &ctiClient, const ServicesDialCodesMap &serviceCodes, CallLines &callLines,
+                               CtiLib &ctiClient, const ServicesDialCodesMap &serviceCodes, CallModel &callLines,
                                Host &windowHost, ChatHost &windowChatHost, ChatExtensionDirectory &extensionDirectory,
                                const Clock &clock, PromptService &prompts, QObject *parent)
     : QObject(parent), ui(widgets), chatPanel(chat), icons(windowIcons), chatDb(std::make_unique<MPChatSqlite>()),
@@ -120,7 +120,7 @@ void MessagingPanel::createChat(const Clock &clock)
 
 bool MessagingPanel::hasActiveCall() const
 {
-    return !calls.activeLines().isEmpty();
+    return calls.hasActiveLines();
 }
 
 bool MessagingPanel::onTrayMessageClicked()
@@ -399,13 +399,13 @@ void MessagingPanel::onInCallServiceStatusRcvd(const InCallServiceStatus &status
                                    << status.uid << "and channel" << status.channel;
         return;
     }
-    if (!calls.activeLines().value(lineId)) {
+    if (!calls.hasActiveLine(lineId)) {
         logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "No active line found for lineId" << lineId;
         return;
     }
     // Recording on demand: state 2 running, 0 available, anything else unavailable.
     if (status.serviceType == QLatin1String("ondemandCallRecording"))
-        host.showRecordingStatus(lineId, status.state == 2 || status.state == 0, status.state == 2);
+        calls.setRecordingStatus(lineId, status.state == 2 || status.state == 0, status.state == 2);
 }
 
 void MessagingPanel::resetServiceButtons(bool partial)

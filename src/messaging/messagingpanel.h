@@ -15,7 +15,7 @@
 
 #include <memory>
 
-class CallLines;
+class CallModel;
 class ChatExtensionDirectory;
 class Clock;
 class CtiLib;
@@ -62,8 +62,6 @@ public:
         // there is no driver or the key could not be sent. The phone reports
         // its DND state back through updateDndStatus().
         virtual bool pressDeskPhoneKey(const QString &key) = 0;
-        // Shows the on-demand recording state on the active widget of a line.
-        virtual void showRecordingStatus(qint64 lineId, bool available, bool recording) = 0;
     };
 
     // `chatPanel`: the conversations of the chat tab; `icons`: the window's
@@ -77,7 +75,7 @@ public:
     // `clock`: the chat's time; `prompts`: the forward dialog, its warning
     // and the chat's alerts. All outlive this object.
     MessagingPanel(const Widgets &widgets, wdgChatPanel &chatPanel, const MainWindowIcons &icons, CtiLib &cti,
-                   const ServicesDialCodesMap &serviceCodes, CallLines &calls, Host &host, ChatHost &chatHost,
+                   const ServicesDialCodesMap &serviceCodes, CallModel &calls, Host &host, ChatHost &chatHost,
                    ChatExtensionDirectory &extensions, const Clock &clock, PromptService &prompts,
                    QObject *parent = nullptr);
     ~MessagingPanel() override;
@@ -161,7 +159,7 @@ private:
 
     CtiLib &cti;
     const ServicesDialCodesMap &servicesCodes;
-    CallLines &calls;
+    CallModel &calls;
     Host &host;
     PromptService &promptService;
     PbxServices::ServiceState services;

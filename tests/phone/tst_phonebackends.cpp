@@ -2,7 +2,7 @@
 // authorisation, reset) and the volume and mute rules, without a window.
 #include "ctilib.h"
 #include "mainwindow/session/pbxsession.h"
-#include "nullcallparts.h"
+#include "nullwindowparts.h"
 #include "phone/deskphonerules.h"
 #include "phone/phoneapi.h"
 #include "phone/phonebackends.h"
