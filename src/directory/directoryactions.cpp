@@ -43,9 +43,10 @@ constexpr CTILIB::ServiceDialCodeType CodeSupervisedPickup = CTILIB::ServiceDial
 DirectoryActions::DirectoryActions(DirectoryPanel &panel, CtiLib &cti, const PbxSession &session,
                                    const PhoneBackends &phones, const CallModel &calls, CallController &controller,
                                    CallLines &lines, Host &host, const MainWindowIcons &icons, QWidget *window,
-                                   const ServicesDialCodesMap &codes, QObject *parent)
+                                   const ServicesDialCodesMap &codes, PromptService &promptService, QObject *parent)
     : QObject(parent), panel(panel), cti(cti), session(session), phones(phones), calls(calls), controller(controller),
-      host(host), icons(icons), window(window), serviceCodes(codes), booked(new BookedCalls(*lines.lineStack(), this))
+      host(host), icons(icons), window(window), serviceCodes(codes), prompts(promptService),
+      booked(new BookedCalls(*lines.lineStack(), this))
 {
     setObjectName(QStringLiteral("directoryActions"));
     connect(booked, &BookedCalls::cancelRequested, this, &DirectoryActions::cancelCallBooking);
@@ -240,7 +241,7 @@ void DirectoryActions::openMenu(const QString &opener, CustomTreeView *view, con
     if (!menu)
         return;
     menus.insert(opener, menu);
-    prompts().execMenu(menu, view->viewport()->mapToGlobal(pos));
+    prompts.execMenu(menu, view->viewport()->mapToGlobal(pos));
 }
 
 void DirectoryActions::openExtensionMenu(QObject *sender, const QPoint &pos)
@@ -424,7 +425,7 @@ void DirectoryActions::onAddNewContactRequested(const QString &number)
     dialog->clear();
     dialog->setTitle(tr("Aggiungi nuovo contatto"));
     dialog->setPhoneNumber(number);
-    if (prompts().execDialog(dialog) != QDialog::Accepted) {
+    if (prompts.execDialog(dialog) != QDialog::Accepted) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "User canceled, new contact not added";
         return;
     }
@@ -444,7 +445,7 @@ void DirectoryActions::updateContact(const PhoneBookEntry &original)
     dialog->clear();
     dialog->setTitle(tr("Aggiorna contatto"));
     dialog->setContact(original);
-    if (prompts().execDialog(dialog) != QDialog::Accepted) {
+    if (prompts.execDialog(dialog) != QDialog::Accepted) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "User canceled, contact w/ contactUuid" << original.id
                                 << " not updated";
         return;
@@ -472,7 +473,7 @@ void DirectoryActions::deleteContact(const PhoneBookEntry &entry)
     msg.buttons = QMessageBox::Yes | QMessageBox::No;
     msg.defaultButton = QMessageBox::No;
     msg.buttonTexts.insert(QMessageBox::Yes, tr("Si"));
-    if (prompts().message(window, msg) != QMessageBox::Yes) {
+    if (prompts.message(window, msg) != QMessageBox::Yes) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "User canceled, contact w/ contactUuid" << entry.id << " not erased";
         return;
     }
@@ -488,19 +489,19 @@ bool DirectoryActions::sendEmail(const QString &address)
     const QString value = address.trimmed();
     if (!ContactEntryTypes::isSafeMailAddress(value)) {
         logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "E-mail address refused";
-        prompts().warning(window, MSETTINGS::getLongApplicationName(),
-                          tr("L'indirizzo e-mail \"%1\" non è valido.").arg(value.left(128)));
+        prompts.warning(window, MSETTINGS::getLongApplicationName(),
+                        tr("L'indirizzo e-mail \"%1\" non è valido.").arg(value.left(128)));
         return false;
     }
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(value);
-    return prompts().openUrl(url);
+    return prompts.openUrl(url);
 }
 
 wdgSms *DirectoryActions::openSmsWindow(const QString &destination)
 {
-    auto *w = new wdgSms(destination, QString(), nullptr);
+    auto *w = new wdgSms(destination, QString(), prompts, nullptr);
     w->setWindowTitle(MSETTINGS::getLongApplicationName() + tr(" - Invio SMS"));
     connect(w, &wdgSms::sigSendSms, this, [this, w](const QString &to, const QString &text) {
         waitingSms.insert(to, QPointer<QObject>(w));

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class PromptService;
 class BookedCalls;
 class CallController;
 class CallLines;
@@ -51,11 +52,12 @@ public:
     // service dial codes. The menus read the operating mode and capabilities
     // from the session, the phones from `phones`, the call in progress from
     // `calls`; their calls and transfers go to `controller`; a booked call's
-    // line goes into the stack of `lines`.
+    // line goes into the stack of `lines`. The menus, dialogs, questions and
+    // links go through `prompts`.
     DirectoryActions(DirectoryPanel &panel, CtiLib &cti, const PbxSession &session, const PhoneBackends &phones,
                      const CallModel &calls, CallController &controller, CallLines &lines, Host &host,
                      const MainWindowIcons &icons, QWidget *window, const ServicesDialCodesMap &serviceCodes,
-                     QObject *parent = nullptr);
+                     PromptService &prompts, QObject *parent = nullptr);
     ~DirectoryActions() override;
 
     BookedCalls *bookings() const { return booked; }
@@ -140,6 +142,7 @@ private:
     MainWindowIcons icons;
     QPointer<QWidget> window;
     const ServicesDialCodesMap &serviceCodes;
+    PromptService &prompts;
     BookedCalls *booked = nullptr;
     QMap<QString, QPointer<QMenu>> menus; // by opener
     // Windows waiting for the outcome of their message, by destination.

@@ -43,7 +43,7 @@ void MPGui::createDirectoryActions()
 {
     directoryHost.reset(new DirectoryHost(this));
     dirActions = new DirectoryActions(*directory, *ctiLib, *session, *phones, *callsModel, *controller, *calls,
-                                      *directoryHost, icons, this, session->serviceCodes(), this);
+                                      *directoryHost, icons, this, session->serviceCodes(), prompts(), this);
     connect(dirActions, &DirectoryActions::smsSent, this, &MPGui::onSmsSuccessfullySent);
     connect(directory, &DirectoryPanel::defaultRowActionRequested, dirActions,
             &DirectoryActions::performDefaultDblClickOnTableRowAction);

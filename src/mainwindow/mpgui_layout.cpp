@@ -16,6 +16,7 @@
 #include "directory/directorycalllookup.h"
 #include "directory/directorypanel.h"
 #include "framework/clock.h"
+#include "framework/promptservice.h"
 #include "mainformtabchain.h"
 #include "messaging/messagingpanel.h"
 #include "phone/mpengine.h"
@@ -289,8 +290,8 @@ void MPGui::createSubsystems()
     directoryWidgets.pageCdrNoResults = pageCdrNoResults;
     directoryWidgets.pageCdr = pageCdr;
     directoryWidgets.cdrFilterButton = cdrFilterButton;
-    directory = new DirectoryPanel(settingsStore, directoryWidgets, *ctiLib, Clock::instance(), this);
-    callLookup.reset(new DirectoryCallLookup(directory));
+    directory = new DirectoryPanel(*settingsStore, directoryWidgets, *ctiLib, Clock::instance(), prompts(), this);
+    callLookup.reset(new DirectoryCallLookup(*directory));
     // Call handling asks the directory about numbers: made once it exists.
     createCallHandling();
     createDirectoryActions();
@@ -322,8 +323,8 @@ void MPGui::createSubsystems()
     adjustWindowToTabbarWidth();
     // The supervisor panel reads the directory's extension records; the
     // directory tells it what changed.
-    queues =
-        new QueuesController(*ctiLib, *session, settingsStore, *directory->extensionMap(), queueWidgets, icons, this);
+    queues = new QueuesController(*ctiLib, *session, *settingsStore, *directory->extensionMap(), queueWidgets, icons,
+                                  prompts(), this);
     connect(queues, &QueuesController::pauseStateChanged, this, &MPGui::setQueuePauseState);
     connect(directory, &DirectoryPanel::operatorStatusChanged, queues, &QueuesController::onOperatorStatusChanged);
     // Queued: the supervisor panel's tables are laid out again in an event-loop

@@ -82,7 +82,6 @@ void MPGui::MessagingHostDeleter::operator()(MessagingHost *host) const
 void MPGui::createMessaging()
 {
     MessagingPanel::Widgets widgets;
-    widgets.chatPanel = chatPanel;
     widgets.btnDnd = btnDnd;
     widgets.btnRedirect = btnRedirect;
     widgets.btnMail = btnMail;
@@ -98,8 +97,8 @@ void MPGui::createMessaging()
     // and presences.
     chatLookup.reset(new DirectoryChatLookup(*directory));
     messagingHost.reset(new MessagingHost(this));
-    messaging = new MessagingPanel(widgets, icons, *ctiLib, session->serviceCodes(), *callsModel, *messagingHost,
-                                   *messagingHost, *chatLookup, Clock::instance(), prompts(), this);
+    messaging = new MessagingPanel(widgets, *chatPanel, icons, *ctiLib, session->serviceCodes(), *callsModel,
+                                   *messagingHost, *messagingHost, *chatLookup, Clock::instance(), prompts(), this);
     ChatController *chat = messaging->chat();
     connect(directory, &DirectoryPanel::extenNameUpdated, chat,
             [chat](const MctiExtenDetails &details) { chat->onExtenNameUpdate(details.number, details.name); });

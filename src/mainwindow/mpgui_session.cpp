@@ -438,7 +438,7 @@ void MPGui::onSessionEnded(const SessionRules::SessionEnd &end)
         if (!self)
             return;
         if (ok && settingsDialog) {
-            QPointer<dlgAuthentication> dlg(new dlgAuthentication(settingsStore));
+            QPointer<dlgAuthentication> dlg(new dlgAuthentication(*settingsStore));
             dlg->restoreParameters();
             prompts().execDialog(dlg);
             if (dlg)

@@ -85,7 +85,7 @@ struct Phone : public CallPhones {
             c.sipRegistrarAddress = QStringLiteral("127.0.0.1:5999");
             softEngine.reset(new MPEngine(codes, c));
         } else if (m == MSETTINGS::AppModeDeskPhone) {
-            desk.reset(new PhoneApi(cti.get(), QStringLiteral("201"), QStringLiteral("127.0.0.1"), QString(),
+            desk.reset(new PhoneApi(*cti, QStringLiteral("201"), QStringLiteral("127.0.0.1"), QString(),
                                     PhoneApi::BrandSnom, codes));
             QObject::connect(desk.get(), &PhoneApi::commandSent, [this](const PhoneCommand &c) { sent << c; });
         }

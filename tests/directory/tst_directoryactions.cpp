@@ -43,10 +43,10 @@ public:
 // call handling on widgets of its own with a port that records what would
 // be dialled, and the directories.
 struct Parts {
-    explicit Parts(const ServicesDialCodesMap &codes)
+    Parts(const ServicesDialCodesMap &codes, PromptService &prompts)
         : cti(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
               QStringLiteral("test"), MSETTINGS::getSettingsDirPath()),
-          phones(PhoneBackends::Widgets(), MSETTINGS::AppModeCtiOnly, cti, codes, session, store, phoneReports)
+          phones(PhoneBackends::Widgets(), MSETTINGS::AppModeCtiOnly, cti, codes, session, store, phoneReports, prompts)
     {
         store.init();
         LoginDetails login;
@@ -74,9 +74,9 @@ struct Parts {
         w.pageCdrNoResults = new QWidget(&form);
         w.pageCdr = new QWidget(&form);
         w.cdrFilterButton = new QPushButton(&form);
-        panel.reset(new DirectoryPanel(&store, w, cti, Clock::instance()));
+        panel.reset(new DirectoryPanel(store, w, cti, Clock::instance(), prompts));
         actions.reset(new DirectoryActions(*panel, cti, session, phones, *calls->model, *calls->controller,
-                                           *calls->lines, host, MainWindowIcons(), nullptr, codes));
+                                           *calls->lines, host, MainWindowIcons(), nullptr, codes, prompts));
     }
 
     // What was dialled through the PBX: "number/prefix type".
@@ -138,7 +138,7 @@ void TestDirectoryActions::initTestCase()
 void TestDirectoryActions::init()
 {
     prompts.reset(new ScriptedPrompts);
-    parts.reset(new Parts(codes));
+    parts.reset(new Parts(codes, *prompts));
     actions = parts->actions.get();
     codes = {{CTILIB::ServiceDialCodeType(9), QStringLiteral("*8")},
              {CTILIB::ServiceDialCodeType(14), QStringLiteral("*88")},

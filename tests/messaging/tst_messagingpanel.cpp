@@ -49,6 +49,7 @@ struct Bench {
     MainWindowIcons icons;
     ServicesDialCodesMap serviceCodes;
     QWidget form;
+    wdgChatPanel *chatPanel = new wdgChatPanel(&form);
     QTabWidget *tabs = new QTabWidget(&form);
     QWidget *voicemailTab = new QWidget;
     MessagingPanel::Widgets widgets;
@@ -69,7 +70,6 @@ struct Bench {
     explicit Bench(int mode)
     {
         icons.load();
-        widgets.chatPanel = new wdgChatPanel(&form);
         for (QPushButton **b : {&widgets.btnDnd, &widgets.btnRedirect, &widgets.btnMail, &widgets.btnConference,
                                 &widgets.btnDualRingToggle})
             *b = new QPushButton(&form);
@@ -85,7 +85,7 @@ struct Bench {
         phoneEvents.reset(new PhoneEvents(MSETTINGS::AppMode(mode), noPhones));
         calls.reset(new CallModel(MSETTINGS::AppMode(mode), store, session, *cti, noPhones, *phoneEvents, noDirectory,
                                   noQueues));
-        panel.reset(new MessagingPanel(widgets, icons, *cti, serviceCodes, *calls, phones, window, window,
+        panel.reset(new MessagingPanel(widgets, *chatPanel, icons, *cti, serviceCodes, *calls, phones, window, window,
                                        Clock::instance(), prompts));
         QObject::connect(widgets.btnDnd, &QPushButton::clicked, panel.get(), &MessagingPanel::toggleDnd);
         QObject::connect(widgets.btnRedirect, &QPushButton::clicked, panel.get(), &MessagingPanel::toggleUfwd);

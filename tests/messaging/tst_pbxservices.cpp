@@ -9,6 +9,7 @@
 #include "mainwindow/session/pbxsession.h"
 #include "messaging/messagingpanel.h"
 #include "messaging/pbxservices.h"
+#include "messaging/wdgchatpanel.h"
 #include "nullcallparts.h"
 #include "quietchatwindow.h"
 #include "scriptedprompts.h"
@@ -323,7 +324,8 @@ void TestPbxServices::inCallRecordingReport()
     NoPhoneKeys host;
     QuietChatWindow chatWindow;
     ScriptedPrompts prompts;
-    MessagingPanel panel(MessagingPanel::Widgets(), icons, cti, codes, calls, host, chatWindow, chatWindow,
+    wdgChatPanel chatPanel;
+    MessagingPanel panel(MessagingPanel::Widgets(), chatPanel, icons, cti, codes, calls, host, chatWindow, chatWindow,
                          Clock::instance(), prompts);
     QSignalSpy changed(&calls, &CallModel::lineChanged);
     InCallServiceStatus status;
