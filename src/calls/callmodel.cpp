@@ -427,7 +427,7 @@ void CallModel::openActiveLine(qint64 lineId, const QString &callId, const QStri
         if (!l->queueName().isEmpty() && settings.isPauseOnInQueueCallRequired() && SessionRules::isQueueMember(role) &&
             !userPaused) {
             if (queuePausedLines.isEmpty())
-                queues.pauseAllQueues(true, QStringLiteral("PauseOnQueueCall"));
+                queues.pauseQueuesForCalls(true, QStringLiteral("PauseOnQueueCall"));
             queuePausedLines << lineId;
         }
         queueName = l->queueName();
@@ -785,7 +785,7 @@ void CallModel::lineEnded(qint64 lineId)
     // Queues paused for this queue call are resumed once no such call is up.
     if (!queuePausedLines.removeOne(lineId) || !queuePausedLines.isEmpty())
         return;
-    queues.pauseAllQueues(false, QStringLiteral("PauseOnQueueCall"));
+    queues.pauseQueuesForCalls(false, QStringLiteral("PauseOnQueueCall"));
 }
 
 void CallModel::closeRingingLine(qint64 lineId)
@@ -825,7 +825,7 @@ void CallModel::removeAllLines()
     const bool resume = !queuePausedLines.isEmpty();
     queuePausedLines.clear();
     if (resume)
-        queues.pauseAllQueues(false, QStringLiteral("PauseOnQueueCall"));
+        queues.pauseQueuesForCalls(false, QStringLiteral("PauseOnQueueCall"));
     current = -1;
 }
 

@@ -100,7 +100,7 @@ public:
         // The name of a queue by its id; empty when unknown.
         virtual QString queueName(const QString &queueId) const = 0;
         virtual bool queuesPausedAny() const = 0;
-        virtual void pauseAllQueues(bool pause, const QString &reason) = 0;
+        virtual void pauseQueuesForCalls(bool pause, const QString &reason) = 0;
     };
 
     // `mode`: the window's operating mode, fixed for its life. `session`

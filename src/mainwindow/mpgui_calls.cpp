@@ -56,21 +56,6 @@ void MPGui::RapidCallHostDeleter::operator()(RapidCallHost *host) const
     delete host;
 }
 
-QString MPGui::CallsHost::queueName(const QString &queueId) const
-{
-    return w->queues ? w->queues->resolveQueueName(queueId) : QString();
-}
-
-bool MPGui::CallsHost::queuesPausedAny() const
-{
-    return w->queues && w->queues->isAnyQueuePaused();
-}
-
-void MPGui::CallsHost::pauseAllQueues(bool pause, const QString &reason)
-{
-    w->pauseAllQueues(pause, reason);
-}
-
 bool MPGui::CallsHost::mobileNumberKnown() const
 {
     return w->messaging && w->messaging->serviceState().isMobileNumberKnown();
@@ -114,7 +99,7 @@ void MPGui::createCallHandling()
     connect(phones, &PhoneBackends::phoneEngineReady, phoneEvents, &PhoneEvents::attachEngine);
     connect(phones, &PhoneBackends::deskPhoneReady, phoneEvents, &PhoneEvents::attachDeskPhone);
     callsModel =
-        new CallModel(appMode, *settingsStore, *session, *ctiLib, *phones, *phoneEvents, *callLookup, *callsHost, this);
+        new CallModel(appMode, *settingsStore, *session, *ctiLib, *phones, *phoneEvents, *callLookup, *queues, this);
     control = new CallControl(portWidgets, appMode, *ctiLib, *phones, *settingsStore, *callsHost, this);
     controller = new CallController(*callsModel, *control, *phoneEvents, *callLookup, *session, this);
     calls = new CallLines(lineWidgets, *callsModel, *controller, *phoneEvents, *settingsStore, *session, *phones,

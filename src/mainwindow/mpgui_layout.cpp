@@ -292,13 +292,6 @@ void MPGui::createSubsystems()
     directoryWidgets.cdrFilterButton = cdrFilterButton;
     directory = new DirectoryPanel(*settingsStore, directoryWidgets, *ctiLib, Clock::instance(), prompts(), this);
     callLookup.reset(new DirectoryCallLookup(*directory));
-    // Call handling asks the directory about numbers: made once it exists.
-    createCallHandling();
-    createDirectoryActions();
-
-    createMessaging();
-    connect(messaging, &MessagingPanel::servicesShownChanged, this, &MPGui::updateTrayIcon);
-
     QueuesController::Widgets queueWidgets;
     queueWidgets.window = this;
     queueWidgets.queuesGui = queuesGui;
@@ -331,6 +324,14 @@ void MPGui::createSubsystems()
     // turn of their own, not in the one that swapped the extension list in.
     connect(directory, &DirectoryPanel::extenListRebuilt, queues, &QueuesController::onExtenListRebuilt,
             Qt::QueuedConnection);
+
+    // Call handling asks the directory about numbers and the queues about
+    // queue calls: made once they exist.
+    createCallHandling();
+    createDirectoryActions();
+
+    createMessaging();
+    connect(messaging, &MessagingPanel::servicesShownChanged, this, &MPGui::updateTrayIcon);
 
     // Rapid call and copy-to-call.
     createRapidCall();

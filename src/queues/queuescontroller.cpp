@@ -99,6 +99,12 @@ bool QueuesController::pauseAllQueues(bool pause, const QString &reason)
     return true;
 }
 
+void QueuesController::pauseQueuesForCalls(bool pause, const QString &reason)
+{
+    if (pauseAllQueues(pause, reason))
+        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Pause/unpause on queues requested due to" << reason;
+}
+
 bool QueuesController::isPauseOnLogoffDue() const
 {
     return settings.isPauseOnLogoffRequired() && SessionRules::isQueueMember(queueRole) && !anyQueuePaused;

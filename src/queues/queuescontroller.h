@@ -3,6 +3,7 @@
 // queued-calls counter and the operator's queues tab.
 #pragma once
 
+#include "calls/callmodel.h"
 #include "ctilibtypes.h"
 #include "directory/mctiextendetails.h"
 #include "mainwindow/session/sessionrules.h"
@@ -32,7 +33,7 @@ class QWidget;
 class wdgQueues;
 class DlgReportThreshold;
 
-class QueuesController : public QObject
+class QueuesController : public QObject, public CallModel::Queues
 {
     Q_OBJECT
 public:
@@ -91,6 +92,12 @@ public:
     void releaseSupervisorPanel();
 
     QString resolveQueueName(const QString &queueId) const;
+
+    // --- what call handling asks of the queues: a queue call's queue name,
+    // and the pause of every queue while the user takes queue calls.
+    QString queueName(const QString &queueId) const override { return resolveQueueName(queueId); }
+    bool queuesPausedAny() const override { return anyQueuePaused; }
+    void pauseQueuesForCalls(bool pause, const QString &reason) override;
     // A copy of a queue's record for the local API; `out` stays as it is
     // while there is no supervisor panel.
     void getQueueInfo(const QString &name, QueueStatus &out) const;

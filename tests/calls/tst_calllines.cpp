@@ -54,7 +54,7 @@ struct Pipeline : public CallModel::Queues {
 
     QString queueName(const QString &) const override { return QString(); }
     bool queuesPausedAny() const override { return pausedByUser; }
-    void pauseAllQueues(bool pause, const QString &reason) override { pauses << qMakePair(pause, reason); }
+    void pauseQueuesForCalls(bool pause, const QString &reason) override { pauses << qMakePair(pause, reason); }
 
     CallModel &model() { return *calls->model; }
     CallLines &view() { return *calls->lines; }

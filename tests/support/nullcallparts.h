@@ -33,5 +33,5 @@ class NoQueues : public CallModel::Queues
 public:
     QString queueName(const QString &) const override { return QString(); }
     bool queuesPausedAny() const override { return false; }
-    void pauseAllQueues(bool, const QString &) override {}
+    void pauseQueuesForCalls(bool, const QString &) override {}
 };
