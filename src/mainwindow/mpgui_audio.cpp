@@ -10,31 +10,6 @@
 #include "settings/msettings.h"
 #include "settings/msettingsstore.h"
 
-void MPGui::setInputAudioValue(int value)
-{
-    phones->setInputAudioValue(value);
-}
-
-void MPGui::setOutputAudioValue(int value)
-{
-    phones->setOutputAudioValue(value);
-}
-
-void MPGui::toggleMuteInputAudio()
-{
-    phones->toggleMuteInputAudio();
-}
-
-void MPGui::toggleMuteOutputAudio()
-{
-    phones->toggleMuteOutputAudio();
-}
-
-void MPGui::onAudioDevicesChange()
-{
-    phones->onAudioDevicesChange();
-}
-
 // ---------------------------------------------------------------- registration
 
 void MPGui::onSipAccountRegistered()

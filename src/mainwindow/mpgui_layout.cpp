@@ -24,6 +24,7 @@
 #include "queues/queuescontroller.h"
 #include "settings/msettings.h"
 #include "settings/msettingsdialog.h"
+#include "updater/updatescheduler.h"
 #include "widgets/mpguiassets.h"
 
 #include <QClipboard>
@@ -191,18 +192,8 @@ void MPGui::setupGuiLayout()
     connect(settingsDialog, &MSettingsDialog::sigCdrSettingsChanged, this, &MPGui::onCdrSettingsChanged,
             Qt::QueuedConnection);
 
-    // Chat, voicemail and PBX services.
-    connect(btnDnd, &QPushButton::clicked, this, &MPGui::toggleDnd);
-    connect(btnRedirect, &QPushButton::clicked, this, &MPGui::toggleUfwd);
-    connect(btnMail, &QPushButton::clicked, this, &MPGui::requestVoiceMail);
-    connect(btnConference, &QPushButton::clicked, this, &MPGui::requestConference);
-    connect(btnDualRingToggle, &QPushButton::clicked, this, &MPGui::toggleForkMobile);
-    connect(chatPanel, &wdgChatPanel::sigSendingMessage, this, &MPGui::sendChatMessage);
-    connect(chatPanel, &wdgChatPanel::sigChatOpenConversation, this, &MPGui::sendChatOpenConversation);
-    connect(chatPanel, &wdgChatPanel::sigChatCloseConversation, this, &MPGui::sendChatCloseConversation);
-    connect(chatPanel, &wdgChatPanel::sigSendIsComposing, this, &MPGui::sendChatIsComposing);
-    connect(chatPanel, &wdgChatPanel::sigChatMessageDisplayed, this, &MPGui::sendChatMessageDisplayed);
-    connect(chatPanel, &wdgChatPanel::sigUnreadChatMessageCountChanged, this, &MPGui::updateUnreadChatMessageCount);
+    // Chat, voicemail and PBX services: the messaging panel and its chat
+    // connect their buttons and the chat panel themselves.
 
     // Queues and supervisor panel (the controller connects its own widgets).
     connect(qscrollArea, &queueScrollArea::sigQueueScrollBarResized, queuesGui, &wdgQueues::adjustLayout);
@@ -213,10 +204,6 @@ void MPGui::setupGuiLayout()
     for (CustomSearchLineEdit *search : {txtExtSearch, txtContactsSearch, txtCdrSearch})
         connect(search, &CustomSearchLineEdit::sigDownArrowClicked, this, &MPGui::setFocusOnTable);
     connect(tabContactsWidget, &QTabWidget::currentChanged, this, &MPGui::onCurrentTabChanged);
-    connect(btnInputAudio, &QPushButton::clicked, this, &MPGui::toggleMuteInputAudio);
-    connect(btnOutputAudio, &QPushButton::clicked, this, &MPGui::toggleMuteOutputAudio);
-    connect(hsldInputAudio, &QSlider::valueChanged, this, &MPGui::setInputAudioValue);
-    connect(hsldOutputAudio, &QSlider::valueChanged, this, &MPGui::setOutputAudioValue);
     // A required restart quits without asking; otherwise the user confirms.
     connect(
         settingsDialog, &MSettingsDialog::sigRestartRequested, this, [this](bool restart) { quitApplication(restart); },
@@ -225,11 +212,11 @@ void MPGui::setupGuiLayout()
             Qt::QueuedConnection);
     connect(settingsDialog, &MSettingsDialog::sigMctiServicesChanged, this, &MPGui::onMctiServicesChanged,
             Qt::QueuedConnection);
-    connect(settingsDialog, &MSettingsDialog::sigUpdatesSettingsChanged, this, &MPGui::startCheckUpdatesTimer,
-            Qt::QueuedConnection);
+    connect(settingsDialog, &MSettingsDialog::sigUpdatesSettingsChanged, updates,
+            &UpdateScheduler::startCheckUpdatesTimer, Qt::QueuedConnection);
     connect(settingsDialog, &MSettingsDialog::sigGuiLanguageChanged, this, &MPGui::onLanguageChangeRequested,
             Qt::QueuedConnection);
-    connect(settingsDialog, &MSettingsDialog::sigAudioDeviceChanged, this, &MPGui::onAudioDevicesChange,
+    connect(settingsDialog, &MSettingsDialog::sigAudioDeviceChanged, phones, &PhoneBackends::onAudioDevicesChange,
             Qt::QueuedConnection);
     connect(trayIcon, &QSystemTrayIcon::activated, this, &MPGui::trayIconActivated);
     connect(trayIcon, &QSystemTrayIcon::messageClicked, this, &MPGui::onSystemTrayMessageClicked);

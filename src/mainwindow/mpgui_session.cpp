@@ -152,13 +152,6 @@ void MPGui::reconnectToM()
     connectToM();
 }
 
-// The library's log-in answer reaches the session directly; this entry lets
-// a caller hand one in as the library would.
-void MPGui::connectedToM(const LoginDetails &details)
-{
-    session->loggedIn(details, ctiLib ? ctiLib->getPbxCapabilities() : 0);
-}
-
 void MPGui::onFirmwareRefused(const LoginDetails &details)
 {
     PromptService::Message msg;
@@ -307,7 +300,7 @@ void MPGui::initClientApiServer()
     connect(
         apiServer, &ClientApiServer::sigQueuesPauseRequested, this, [this](bool pause) { pauseAllQueues(pause); },
         Qt::QueuedConnection);
-    connect(apiServer, &ClientApiServer::sigDNDRequested, this, &MPGui::enableDnd, Qt::QueuedConnection);
+    connect(apiServer, &ClientApiServer::sigDNDRequested, messaging, &MessagingPanel::enableDnd, Qt::QueuedConnection);
     // A query: the record is filled before the signal returns.
     connect(apiServer, &ClientApiServer::sigGetQueuedCallInfo, queues, &QueuesController::getQueueInfo,
             Qt::DirectConnection);
@@ -374,13 +367,6 @@ void MPGui::disconnectFromM()
     if (trayIcon)
         trayIcon->setToolTip(tr("%1 - disconnessione in corso...").arg(windowTitleText));
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Disconnecting from VeloraPBX...";
-}
-
-// The library's end of a connection reaches the session directly (queued);
-// this entry lets a caller hand one in as the library would.
-void MPGui::disconnectedFromM(QString reason)
-{
-    session->disconnected(reason);
 }
 
 void MPGui::onSessionEnded(const SessionRules::SessionEnd &end)

@@ -25,16 +25,6 @@ namespace
 const char SupportAddress[] = "support@deskline.invalid";
 } // namespace
 
-void MPGui::setupUpdates()
-{
-    updates->setupUpdates();
-}
-
-void MPGui::startCheckUpdatesTimer()
-{
-    updates->startCheckUpdatesTimer();
-}
-
 void MPGui::checkUpdates()
 {
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Checking for updates...";
@@ -98,7 +88,6 @@ wdgBalloonMessage *MPGui::openBalloon(const QString &message, const Balloon::Bal
                 [calling](const QString &number) { calling->startCall(number, CTILIB::PrefixExternal); });
     else if (info.type == Balloon::UpdateBalloon)
         connect(balloon, &wdgBalloonMessage::sigStartUpgrade, this, &MPGui::startUpgrade);
-    connect(balloon, &wdgBalloonMessage::sigBaloonMsgClosing, this, &MPGui::onBaloonMsgClosing);
     return balloon;
 }
 
@@ -127,12 +116,6 @@ void MPGui::reloadRebrandedAssets()
     createIcons();
     updateTrayIcon();
     reloadBackgroundImage();
-}
-
-void MPGui::openConfigurationPanel()
-{
-    if (settingsDialog)
-        settingsDialog->openDialog();
 }
 
 QUrl MPGui::supportMailUrl()

@@ -103,6 +103,14 @@ ChatController::ChatController(ChatCtiLink &link, MPChatSqlite &store, wdgChatPa
           QStringLiteral("Chat history request"), [this] { return sendHistoryRequest(); },
           RequestGate::Timing{HistoryAnswerTimeoutMs, HistorySpacingMs})
 {
+    // What the user does in the chat panel.
+    connect(&panel, &wdgChatPanel::sigSendingMessage, this, &ChatController::sendChatMessage);
+    connect(&panel, &wdgChatPanel::sigChatOpenConversation, this, &ChatController::sendChatOpenConversation);
+    connect(&panel, &wdgChatPanel::sigChatCloseConversation, this, &ChatController::sendChatCloseConversation);
+    connect(&panel, &wdgChatPanel::sigSendIsComposing, this, &ChatController::sendChatIsComposing);
+    connect(&panel, &wdgChatPanel::sigChatMessageDisplayed, this, &ChatController::sendChatMessageDisplayed);
+    connect(&panel, &wdgChatPanel::sigUnreadChatMessageCountChanged, this,
+            &ChatController::updateUnreadChatMessageCount);
 }
 
 ChatController::~ChatController()

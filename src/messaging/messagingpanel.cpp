@@ -55,6 +55,18 @@ MessagingPanel::MessagingPanel(const Widgets &widgets, wdgChatPanel &chat, const
             [this] { showServices(services.reportTimedOut(PbxServices::ServiceState::Dnd)); });
     connect(&forkReportTimer, &QTimer::timeout, this,
             [this] { showServices(services.reportTimedOut(PbxServices::ServiceState::Fork)); });
+    // The service buttons of the form.
+    const std::pair<QPushButton *, void (MessagingPanel::*)()> buttons[] = {
+        {ui.btnDnd, &MessagingPanel::toggleDnd},
+        {ui.btnRedirect, &MessagingPanel::toggleUfwd},
+        {ui.btnMail, &MessagingPanel::requestVoiceMail},
+        {ui.btnConference, &MessagingPanel::requestConference},
+        {ui.btnDualRingToggle, &MessagingPanel::toggleForkMobile},
+    };
+    for (const auto &button : buttons) {
+        if (button.first)
+            connect(button.first, &QPushButton::clicked, this, button.second);
+    }
     createChat(clock);
 }
 

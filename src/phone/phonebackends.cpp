@@ -26,6 +26,15 @@ PhoneBackends::PhoneBackends(const Widgets &widgets, MSETTINGS::AppMode mode, Ct
     connect(&session, &PbxSession::started, this, &PhoneBackends::onSessionStarted);
     connect(&session, &PbxSession::ended, this, &PhoneBackends::onSessionEnded);
     connect(&cti, &CtiLib::sigPhoneApiAutorized, this, &PhoneBackends::onPApiAuthorized);
+    // The audio controls of the form.
+    if (w.hsldInputAudio)
+        connect(w.hsldInputAudio, &QAbstractSlider::valueChanged, this, &PhoneBackends::setInputAudioValue);
+    if (w.hsldOutputAudio)
+        connect(w.hsldOutputAudio, &QAbstractSlider::valueChanged, this, &PhoneBackends::setOutputAudioValue);
+    if (w.btnInputAudio)
+        connect(w.btnInputAudio, &QAbstractButton::clicked, this, &PhoneBackends::toggleMuteInputAudio);
+    if (w.btnOutputAudio)
+        connect(w.btnOutputAudio, &QAbstractButton::clicked, this, &PhoneBackends::toggleMuteOutputAudio);
 }
 
 namespace

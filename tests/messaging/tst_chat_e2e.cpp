@@ -51,7 +51,6 @@ struct Client {
         QObject::connect(cti.get(), &CtiLib::sigChatDisconnected, ctl.get(), &ChatController::onChatDisconnected);
         QObject::connect(cti.get(), &CtiLib::sigChatMessage, ctl.get(), &ChatController::onChatMessage);
         QObject::connect(cti.get(), &CtiLib::sigChatHistory, ctl.get(), &ChatController::onChatHistoryReceived);
-        QObject::connect(panel.get(), &wdgChatPanel::sigSendingMessage, ctl.get(), &ChatController::sendChatMessage);
         ctl->onLoggedIn();
     }
     ~Client()

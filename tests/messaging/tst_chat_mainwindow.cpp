@@ -89,6 +89,9 @@ void TestChatMainWindow::messageAnswerReconnectQuit()
         QTRY_VERIFY(panel->chatFor(QStringLiteral("202")) &&
                     panel->chatFor(QStringLiteral("202"))->messageCount() >= 1);
         QCOMPARE(panel->totalUnread(), 0);
+        // The colleagues' names come with the directory's extensions.
+        QTRY_VERIFY(w.directoryPanel()->extensions().contains(QStringLiteral("202")) &&
+                    w.directoryPanel()->extensions().contains(QStringLiteral("203")));
         prompts.trayMessages.clear();
 
         // The colleague writes: unread badge, blinking tab, tray text.

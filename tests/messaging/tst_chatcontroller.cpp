@@ -375,12 +375,7 @@ void TestChatController::unknownNumberOpensOfflineSession()
 
 void TestChatController::relaysAndPresence()
 {
-    connect(m_panel.get(), &wdgChatPanel::sigSendingMessage, m_ctl.get(), &ChatController::sendChatMessage);
-    connect(m_panel.get(), &wdgChatPanel::sigSendIsComposing, m_ctl.get(), &ChatController::sendChatIsComposing);
-    connect(m_panel.get(), &wdgChatPanel::sigChatMessageDisplayed, m_ctl.get(),
-            &ChatController::sendChatMessageDisplayed);
-    connect(m_panel.get(), &wdgChatPanel::sigUnreadChatMessageCountChanged, m_ctl.get(),
-            &ChatController::updateUnreadChatMessageCount);
+    // The controller follows its chat panel by itself.
     QVERIFY(m_ctl->openChatSession("201", true));
     QCOMPARE(m_host.chatTabShown, 1);
     wdgChat *chat = m_panel->chatFor("201");

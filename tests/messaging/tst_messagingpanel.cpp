@@ -87,10 +87,6 @@ struct Bench {
                                   noQueues));
         panel.reset(new MessagingPanel(widgets, *chatPanel, icons, *cti, serviceCodes, *calls, phones, window, window,
                                        Clock::instance(), prompts));
-        QObject::connect(widgets.btnDnd, &QPushButton::clicked, panel.get(), &MessagingPanel::toggleDnd);
-        QObject::connect(widgets.btnRedirect, &QPushButton::clicked, panel.get(), &MessagingPanel::toggleUfwd);
-        QObject::connect(widgets.btnDualRingToggle, &QPushButton::clicked, panel.get(),
-                         &MessagingPanel::toggleForkMobile);
 
         // The desk phone's DND reports, as its driver passes them on.
         QObject::connect(cti.get(), &CtiLib::phoneEventDnd, panel.get(), &MessagingPanel::updateDndStatus);

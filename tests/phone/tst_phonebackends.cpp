@@ -88,9 +88,6 @@ struct Fixture {
         SessionRules::SessionStart start;
         start.mode = MSETTINGS::AppMode(mode);
         phones.onSessionStarted(start);
-        // As the window wires them: the slider's value reaches the setter.
-        QObject::connect(mic, &QSlider::valueChanged, &phones, &PhoneBackends::setInputAudioValue);
-        QObject::connect(speaker, &QSlider::valueChanged, &phones, &PhoneBackends::setOutputAudioValue);
     }
     PhoneBackends::Widgets widgets()
     {

@@ -1,5 +1,6 @@
 // The window's named entry points of chat, voicemail and the PBX services, forwarding to the subsystems.
 #include "mainwindow/mpgui.h"
+#include "mainwindow/session/pbxsession.h"
 
 #include "messaging/chatcontroller.h"
 #include "messaging/messagingpanel.h"
@@ -69,4 +70,102 @@ void MPGui::onVoicemailDownloadCompleted(const QString &id, const QString &uuid,
 {
     if (messaging)
         messaging->voicemail()->onVoicemailDownloadCompleted(id, uuid, filePath);
+}
+
+// The library's codes reach the session directly; this entry lets a caller
+// hand a list in as the library would.
+void MPGui::setServicesCodes(const ServicesDialCodesMap &codes)
+{
+    session->receiveServiceCodes(codes);
+}
+
+void MPGui::setPresence(CTILIB::ChatPresence presence, QString message)
+{
+    if (messaging && messaging->chat() && ctiLib && settingsDialog)
+        messaging->chat()->setPresence(presence, message);
+}
+
+void MPGui::toggleDnd()
+{
+    if (messaging)
+        messaging->toggleDnd();
+}
+
+void MPGui::enableDnd(bool on)
+{
+    if (messaging)
+        messaging->enableDnd(on);
+}
+
+void MPGui::toggleUfwd()
+{
+    if (messaging)
+        messaging->toggleUfwd();
+}
+
+void MPGui::requestVoiceMail()
+{
+    if (messaging)
+        messaging->requestVoiceMail();
+}
+
+void MPGui::requestConference()
+{
+    if (messaging)
+        messaging->requestConference();
+}
+
+void MPGui::toggleForkMobile()
+{
+    if (messaging)
+        messaging->toggleForkMobile();
+}
+
+// The panel emits (extension, context, text): passed on by position.
+void MPGui::sendChatMessage(QString to, QString text, QString id)
+{
+    if (messaging && messaging->chat() && ctiLib && settingsDialog)
+        messaging->chat()->sendChatMessage(to, text, id);
+}
+
+void MPGui::sendChatOpenConversation(QString from, QString to)
+{
+    if (messaging && messaging->chat() && ctiLib && settingsDialog)
+        messaging->chat()->sendChatOpenConversation(from, to);
+}
+
+void MPGui::sendChatCloseConversation(QString from, QString to)
+{
+    if (messaging && messaging->chat() && ctiLib && settingsDialog)
+        messaging->chat()->sendChatCloseConversation(from, to);
+}
+
+void MPGui::sendChatIsComposing(QString from, QString to, bool composing)
+{
+    if (messaging && messaging->chat() && ctiLib && settingsDialog)
+        messaging->chat()->sendChatIsComposing(from, to, composing);
+}
+
+void MPGui::sendChatMessageDisplayed(QString from, QString id)
+{
+    if (messaging && messaging->chat() && ctiLib && settingsDialog)
+        messaging->chat()->sendChatMessageDisplayed(from, id);
+}
+
+void MPGui::updateUnreadChatMessageCount(int count)
+{
+    if (messaging && messaging->chat())
+        messaging->chat()->updateUnreadChatMessageCount(count);
+}
+
+void MPGui::resetServiceButtons(bool partial)
+{
+    if (messaging)
+        messaging->resetServiceButtons(partial);
+}
+
+void MPGui::updateDndStatus(bool on)
+{
+    if (messaging)
+        messaging->updateDndStatus(on);
 }

@@ -1,9 +1,14 @@
-// The window's named entry points of the queues, the phone back-ends and the update schedule, forwarding to them.
+// The window's named entry points of the queues, the phone back-ends and their
+// audio controls, the update schedule, the balloons and the PBX session,
+// forwarding to them.
 #include "mainwindow/mpgui.h"
+#include "mainwindow/session/pbxsession.h"
 
 #include "phone/phonebackends.h"
 #include "queues/queuescontroller.h"
+#include "settings/msettingsdialog.h"
 #include "updater/updatescheduler.h"
+#include "widgets/balloonboard.h"
 
 // ---------------------------------------------------------------- queues and supervisor panel
 
@@ -106,4 +111,65 @@ void MPGui::setMuteOutputAudio(bool mute)
 void MPGui::refreshRebrandingPackAfterAWhile()
 {
     updates->refreshRebrandingPackAfterAWhile();
+}
+
+void MPGui::setInputAudioValue(int value)
+{
+    phones->setInputAudioValue(value);
+}
+
+void MPGui::setOutputAudioValue(int value)
+{
+    phones->setOutputAudioValue(value);
+}
+
+void MPGui::toggleMuteInputAudio()
+{
+    phones->toggleMuteInputAudio();
+}
+
+void MPGui::toggleMuteOutputAudio()
+{
+    phones->toggleMuteOutputAudio();
+}
+
+void MPGui::onAudioDevicesChange()
+{
+    phones->onAudioDevicesChange();
+}
+
+void MPGui::setupUpdates()
+{
+    updates->setupUpdates();
+}
+
+void MPGui::startCheckUpdatesTimer()
+{
+    updates->startCheckUpdatesTimer();
+}
+
+void MPGui::openConfigurationPanel()
+{
+    if (settingsDialog)
+        settingsDialog->openDialog();
+}
+
+void MPGui::onBaloonMsgClosing(Balloon::KeyPair key)
+{
+    if (balloons)
+        balloons->onBaloonMsgClosing(key);
+}
+
+// The library's log-in answer reaches the session directly; this entry lets
+// a caller hand one in as the library would.
+void MPGui::connectedToM(const LoginDetails &details)
+{
+    session->loggedIn(details, ctiLib ? ctiLib->getPbxCapabilities() : 0);
+}
+
+// The library's end of a connection reaches the session directly (queued);
+// this entry lets a caller hand one in as the library would.
+void MPGui::disconnectedFromM(QString reason)
+{
+    session->disconnected(reason);
 }
