@@ -18,6 +18,35 @@
 #include <QStackedWidget>
 #include <QStyle>
 
+namespace
+{
+// The one extra row of a ringing or active line widget (queue, ring group,
+// colleague a transferred call comes back from, or another labelled text).
+template <typename LineWidget> void showInfoRow(LineWidget *w, const CallLine &line)
+{
+    switch (line.info) {
+    case CallLine::Info::Queue:
+        if (w->getQueueInfo() != line.infoText)
+            w->setQueueInfo(line.infoText);
+        break;
+    case CallLine::Info::Group:
+        if (w->getGroupInfo() != line.infoText)
+            w->setGroupInfo(line.infoText);
+        break;
+    case CallLine::Info::ReturnFrom:
+        if (w->getXferReturnInfo() != line.infoText)
+            w->setXferReturnInfo(line.infoText);
+        break;
+    case CallLine::Info::Other:
+        if (w->getAdditionalInfo() != line.infoText || w->getAdditionalInfoLabel() != line.infoLabel)
+            w->setAdditionalInfo(line.infoLabel, line.infoText);
+        break;
+    case CallLine::Info::None:
+        break;
+    }
+}
+} // namespace
+
 CallLines::CallLines(const Widgets &widgets, CallModel &callModel, CallController &callController,
                      PhoneEvents &phoneEvents, const MSettingsStore &settingsStore, const PbxSession &session,
                      const CallPhones &phoneBackends, Host &windowHost, QObject *parent)
@@ -404,25 +433,7 @@ void CallLines::applyRinging(RingingLine *w, const CallLine &line)
         w->setLocalChannel(line.localChannel);
     if (w->getRemoteChannel() != line.remoteChannel)
         w->setRemoteChannel(line.remoteChannel);
-    switch (line.info) {
-    case CallLine::Info::Queue:
-        if (w->getQueueInfo() != line.infoText)
-            w->setQueueInfo(line.infoText);
-        break;
-    case CallLine::Info::Group:
-        if (w->getGroupInfo() != line.infoText)
-            w->setGroupInfo(line.infoText);
-        break;
-    case CallLine::Info::ReturnFrom:
-        if (w->getXferReturnInfo() != line.infoText)
-            w->setXferReturnInfo(line.infoText);
-        break;
-    case CallLine::Info::Other:
-        w->setAdditionalInfo(line.infoLabel, line.infoText);
-        break;
-    case CallLine::Info::None:
-        break;
-    }
+    showInfoRow(w, line);
     w->setLineId(line.id);
     w->setCallId(line.callId);
     w->setRemoteName(line.shownName);
@@ -477,26 +488,7 @@ void CallLines::applyActive(ActiveLine *w, const CallLine &line)
 {
     w->setLineId(line.id);
     w->setCallId(line.callId);
-    switch (line.info) {
-    case CallLine::Info::Queue:
-        if (w->getQueueInfo() != line.infoText)
-            w->setQueueInfo(line.infoText);
-        break;
-    case CallLine::Info::Group:
-        if (w->getGroupInfo() != line.infoText)
-            w->setGroupInfo(line.infoText);
-        break;
-    case CallLine::Info::ReturnFrom:
-        if (w->getXferReturnInfo() != line.infoText)
-            w->setXferReturnInfo(line.infoText);
-        break;
-    case CallLine::Info::Other:
-        if (w->getAdditionalInfo() != line.infoText || w->getAdditionalInfoLabel() != line.infoLabel)
-            w->setAdditionalInfo(line.infoLabel, line.infoText);
-        break;
-    case CallLine::Info::None:
-        break;
-    }
+    showInfoRow(w, line);
     w->setRemoteName(line.shownName);
     w->setRemoteNum(line.remoteNum);
     if (w->getLocalChannel() != line.localChannel)

@@ -9,6 +9,7 @@
 #include "ctilib.h"
 #include "mainwindow/session/pbxsession.h"
 #include "nullcallparts.h"
+#include "offlinecallparts.h"
 #include "recordingport.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
@@ -57,11 +58,7 @@ public:
 
 // A call model, the controller and the recording port, joined as the window
 // joins them; what happens to the lines is recorded beside the commands.
-struct Rig {
-    QTemporaryDir dir;
-    std::unique_ptr<MSettingsStore> store;
-    std::unique_ptr<CtiLib> cti;
-    PbxSession session;
+struct Rig : OfflineCallParts {
     NoPhones phones;
     FakeDirectory directory;
     NoQueues queues;
@@ -72,11 +69,6 @@ struct Rig {
 
     explicit Rig(int mode = 2, bool desk = false, bool engine = true)
     {
-        MSETTINGS::setSettingsDirPath(dir.path());
-        store.reset(new MSettingsStore(MctiConfig()));
-        store->init();
-        cti.reset(new CtiLib(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
-                             QStringLiteral("test"), dir.path()));
         port.b = backendsOf(mode, desk, engine);
         const auto appMode = MSETTINGS::AppMode(mode);
         phoneEvents.reset(new PhoneEvents(appMode, phones));

@@ -7,6 +7,7 @@
 #include "callstack.h"
 #include "ctilib.h"
 #include "mainwindow/session/pbxsession.h"
+#include "offlinecallparts.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
 #include "recordingport.h"
@@ -37,11 +38,7 @@ namespace
 // hand. Every phone report is made with a call id ("c1", ...): the desk phone
 // names its calls so, the softphone numbers its lines in order. The commands
 // go to the phone itself, or to a recording port when the test gives one.
-struct Phone : public CallPhones {
-    QTemporaryDir dir;
-    std::unique_ptr<MSettingsStore> store;
-    std::unique_ptr<CtiLib> cti;
-    PbxSession session;
+struct Phone : public OfflineCallParts, public CallPhones {
     NoDirectory directory;
     NoQueues queues;
     std::unique_ptr<MPEngine> softEngine;
@@ -69,14 +66,7 @@ struct Phone : public CallPhones {
     explicit Phone(MSETTINGS::AppMode m, int mode = -1, CallPort *fakePort = nullptr)
     {
         const auto callMode = mode < 0 ? m : MSETTINGS::AppMode(mode);
-        MSETTINGS::setSettingsDirPath(dir.path());
-        store.reset(new MSettingsStore(MctiConfig()));
-        store->init();
-        cti.reset(new CtiLib(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
-                             QStringLiteral("test"), dir.path()));
-        LoginDetails login;
-        login.firmwareVersion = QStringLiteral("4.1.0");
-        session.loggedIn(login, 0);
+        logIn();
 
         if (m == MSETTINGS::AppModeSoftphone) {
             MctiConfig c;

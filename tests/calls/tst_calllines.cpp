@@ -5,6 +5,7 @@
 #include "callstack.h"
 #include "ctilib.h"
 #include "mainwindow/session/pbxsession.h"
+#include "offlinecallparts.h"
 #include "recordingport.h"
 #include "scriptedprompts.h"
 #include "settings/msettingsstore.h"
@@ -39,11 +40,7 @@ public:
 
 // The queues' answers: their pause state and the pause requests, as the
 // supervisor panel would take them.
-struct Pipeline : public CallModel::Queues {
-    QTemporaryDir dir;
-    std::unique_ptr<MSettingsStore> store;
-    std::unique_ptr<CtiLib> cti;
-    PbxSession session;
+struct Pipeline : public OfflineCallParts, public CallModel::Queues {
     NoPhones phones;
     FakeDirectory directory;
     RecordingPort port;
@@ -60,36 +57,17 @@ struct Pipeline : public CallModel::Queues {
     CallLines &view() { return *calls->lines; }
     CallController &controller() { return *calls->controller; }
 
-    // A session with the PBX, the user in `queueRole`.
-    void logIn(int queueRole)
-    {
-        LoginDetails login;
-        login.firmwareVersion = QStringLiteral("4.1.0");
-        login.queueRole = queueRole;
-        session.loggedIn(login, 0);
-        QVERIFY(session.isUp());
-    }
-
     // The call handling of a window in `mode`; the port's back-ends are the
     // mode's, a softphone engine included.
     explicit Pipeline(bool pauseOnQueueCall = false, MSETTINGS::AppMode mode = MSETTINGS::AppModeCtiOnly)
+        : OfflineCallParts({{QStringLiteral("CTI/PauseOnIncomingCall"), int(pauseOnQueueCall)}})
     {
-        MSETTINGS::setSettingsDirPath(dir.path());
-        {
-            QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
-            s.setValue(QStringLiteral("CTI/PauseOnIncomingCall"), int(pauseOnQueueCall));
-            s.sync();
-        }
-        store.reset(new MSettingsStore(MctiConfig()));
-        store->init();
         store->setPauseSettingsEnabled(true);
-        cti.reset(new CtiLib(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
-                             QStringLiteral("test"), dir.path()));
         port.b.mode = mode;
         port.b.engine = mode == MSETTINGS::AppModeSoftphone;
         calls.reset(new CallStack(mode, *store, session, *cti, phones, directory, *this, &port));
         stack = calls->stack;
-        logIn(0);
+        QVERIFY(logIn(0));
     }
 
     // A call answered on a line read from its channel.
@@ -320,7 +298,7 @@ void TestCallLines::queuesPausedForAQueueCallAreResumed()
     QFETCH(bool, pausedByUser);
     ScriptedPrompts prompts;
     Pipeline p(true);
-    p.logIn(1);
+    QVERIFY(p.logIn(1));
     p.pausedByUser = pausedByUser;
     QVERIFY(p.store->isPauseOnInQueueCallRequired());
     const CTILIB::CallAttributeFlags queueCall = CTILIB::CallAttrExternal | CTILIB::CallAttrQueue;

@@ -6,6 +6,7 @@
 #include "ctilib.h"
 #include "mainwindow/session/pbxsession.h"
 #include "nullcallparts.h"
+#include "offlinecallparts.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
 
@@ -20,11 +21,7 @@ namespace
 
 // A model of a CTI-only window: the PBX's reports own the lines, whose ids
 // are read from the local channels ("PJSIP/201-0000000a" is line 10).
-struct Model {
-    QTemporaryDir dir;
-    std::unique_ptr<MSettingsStore> store;
-    std::unique_ptr<CtiLib> cti;
-    PbxSession session;
+struct Model : OfflineCallParts {
     NoPhones phones;
     NoDirectory directory;
     NoQueues queues;
@@ -33,11 +30,6 @@ struct Model {
 
     Model()
     {
-        MSETTINGS::setSettingsDirPath(dir.path());
-        store.reset(new MSettingsStore(MctiConfig()));
-        store->init();
-        cti.reset(new CtiLib(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
-                             QStringLiteral("test"), dir.path()));
         phoneEvents.reset(new PhoneEvents(MSETTINGS::AppModeCtiOnly, phones));
         model.reset(
             new CallModel(MSETTINGS::AppModeCtiOnly, *store, session, *cti, phones, *phoneEvents, directory, queues));

@@ -35,6 +35,16 @@ bool cleanText(const QString &text)
     return !text.contains(rlo) && !text.contains(nul);
 }
 
+// The window logged in as the demo user and shown on screen.
+bool onScreen(MPGui &w, SessionFixture &f)
+{
+    if (!startAndLogin(w))
+        return false;
+    useDemoAccount(w, *f.sim);
+    w.show();
+    return QTest::qWaitFor([&w] { return w.isVisible(); }, testsupport::kConditionWaitMs);
+}
+
 } // namespace
 
 class TestSessionPeerText : public QObject
@@ -56,10 +66,7 @@ void TestSessionPeerText::ordinaryCallerShownWhole()
     ScriptedPrompts prompts;
     f.sim->setRingTimeout(600000);
     MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    useDemoAccount(w, *f.sim);
-    w.show();
-    QTRY_VERIFY(w.isVisible());
+    QVERIFY(onScreen(w, f));
     CallLines *calls = w.callLines();
     QVERIFY(!f.sim
                  ->injectIncomingCall(QStringLiteral("0612345678"), QStringLiteral("201"), QString(),
@@ -85,10 +92,7 @@ void TestSessionPeerText::hugeCallerName()
     ScriptedPrompts prompts;
     f.sim->setRingTimeout(600000);
     MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    useDemoAccount(w, *f.sim);
-    w.show();
-    QTRY_VERIFY(w.isVisible());
+    QVERIFY(onScreen(w, f));
     QTest::qWait(0);
     const QSize before = w.size();
     const int screenWidth = w.screen()->availableGeometry().width();
