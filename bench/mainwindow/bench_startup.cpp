@@ -29,10 +29,12 @@
 //
 // Targets: the main window's first paint within 1.5x the time of the minimal
 // window's, and its resident memory at 5 s within 1.3x. The roles run in
-// pairs, one right after the other, and each target is checked on the median
-// of the pairs' ratios: a pair sees the same machine state, so a busy moment
-// slows both of its runs, and the median drops the pairs a burst of load hit
-// one side of. The medians of the times and the ratio of the fastest runs are
+// pairs, one right after the other and each pair in the other order than the
+// one before (what one run leaves behind, in the X server or the caches,
+// meets each role as often), and each target is checked on the median of the
+// pairs' ratios: a pair sees the same machine state, so a busy moment slows
+// both of its runs, and the median drops the pairs a burst of load hit one
+// side of. The medians of the times and the ratio of the fastest runs are
 // reported too. A run fails outright when the main window's first paint does
 // not already show its background picture (what the first frame shows is not
 // left for later), when a child has an OpenGL driver loaded, when the main
@@ -43,6 +45,12 @@
 // missed or a run fails.
 //
 //     bench_startup [runs]        (default 11 runs of each role)
+//
+// With STARTUP_DETAIL=1 the parent also reads each child's memory map at the
+// moment of the resident size (/proc/<pid>/smaps) and prints where the two
+// roles' resident sizes differ, median of the runs: the heap, the other
+// anonymous memory, shared memory (the window's image shared with the X
+// server), the program's own file and each library, font and other file.
 #include "app/desklinestartup.h"
 #include "directory/contactsmodel.h"
 #include "directory/directorypanel.h"
@@ -55,7 +63,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -228,14 +238,59 @@ private:
 const double kMaxRatio = 1.5;
 const double kMaxMemoryRatio = 1.3;
 
+using ResidentMap = QMap<QString, long>;
+
 struct Sample {
     double ms = 0;
     long rssAtPaintKiB = 0;
     bool openGl = false;
-    long rssKiB = 0;     // read by the parent at kResidentAtMs (or at the log-in, when later)
-    double loginMs = -1; // the client's log-in with its lists, from the start
-    QString sizeProblem; // the window changed its size after its first paint
+    long rssKiB = 0;      // read by the parent at kResidentAtMs (or at the log-in, when later)
+    double loginMs = -1;  // the client's log-in with its lists, from the start
+    QString sizeProblem;  // the window changed its size after its first paint
+    ResidentMap mappings; // with STARTUP_DETAIL, read with rssKiB
 };
+
+const bool gDetail = !qEnvironmentVariableIsEmpty("STARTUP_DETAIL");
+
+// Resident KiB of one process by where it lies: "[heap]", "[anonymous]",
+// "[shared memory]", "[program]" for the process's own executable, else the
+// file's name.
+ResidentMap residentByMapping(qint64 pid)
+{
+    ResidentMap map;
+    QFile exe(QStringLiteral("/proc/%1/exe").arg(pid));
+    const QString program = exe.symLinkTarget();
+    QFile f(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return map;
+    QString current;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty() || fields[0].isEmpty())
+            continue;
+        if (fields[0].contains('-') && !fields[0].endsWith(':')) {
+            // "start-end perms offset dev inode [path]"
+            const QString path =
+                fields.size() > 5 ? QString::fromLocal8Bit(line.mid(line.indexOf(fields[5]))).trimmed() : QString();
+            const bool shared = fields.value(1).contains('s');
+            if (path == QLatin1String("[heap]"))
+                current = path;
+            else if (path.startsWith(QLatin1String("/memfd:")) || path.startsWith(QLatin1String("/SYSV")) ||
+                     (shared && !path.startsWith(QLatin1Char('/'))))
+                current = QStringLiteral("[shared memory]");
+            else if (path.isEmpty() || path.startsWith(QLatin1Char('[')))
+                current = QStringLiteral("[anonymous]");
+            else if (path == program)
+                current = QStringLiteral("[program]");
+            else
+                current = QFileInfo(path).fileName();
+            continue;
+        }
+        if (fields[0] == "Rss:")
+            map[current] += fields.value(1).toLong();
+    }
+    return map;
+}
 
 long residentKiB(qint64 pid)
 {
@@ -315,6 +370,8 @@ bool runOnce(const QString &program, const QStringList &arguments, bool client, 
         output += child.readAllStandardOutput();
     }
     out->rssKiB = child.state() == QProcess::Running ? residentKiB(child.processId()) : -1;
+    if (gDetail && out->rssKiB >= 0)
+        out->mappings = residentByMapping(child.processId());
     output += child.readAllStandardOutput();
     end();
     if (out->rssKiB < 0) {
@@ -361,6 +418,51 @@ template <typename T> T largest(const std::vector<T> &v)
     return *std::max_element(v.begin(), v.end());
 }
 
+// Where the two roles' resident sizes differ, by mapping, median of the
+// runs; the mappings that differ by less than 64 KiB are summed in one line.
+void printResidentDetail(const std::vector<ResidentMap> &minimal, const std::vector<ResidentMap> &client)
+{
+    QSet<QString> names;
+    for (const std::vector<ResidentMap> *maps : {&minimal, &client})
+        for (const ResidentMap &m : *maps)
+            for (auto it = m.begin(); it != m.end(); ++it)
+                names.insert(it.key());
+    struct Row {
+        QString name;
+        long minimal, client;
+    };
+    std::vector<Row> rows;
+    for (const QString &name : names) {
+        std::vector<long> a, b;
+        for (const ResidentMap &m : minimal)
+            a.push_back(m.value(name));
+        for (const ResidentMap &m : client)
+            b.push_back(m.value(name));
+        rows.push_back({name, median(a), median(b)});
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row &x, const Row &y) {
+        return x.client - x.minimal > y.client - y.minimal ||
+               (x.client - x.minimal == y.client - y.minimal && x.name < y.name);
+    });
+    std::printf("  resident at %d s by mapping, KiB, median of the runs (STARTUP_DETAIL):\n", kResidentAtMs / 1000);
+    std::printf("    %8s %8s %8s  %s\n", "minimal", "main", "diff", "mapping");
+    Row small{QStringLiteral("(the others, each within 64 KiB)"), 0, 0};
+    long totalMinimal = 0, totalClient = 0;
+    for (const Row &r : rows) {
+        totalMinimal += r.minimal;
+        totalClient += r.client;
+        if (qAbs(r.client - r.minimal) < 64) {
+            small.minimal += r.minimal;
+            small.client += r.client;
+            continue;
+        }
+        std::printf("    %8ld %8ld %+8ld  %s\n", r.minimal, r.client, r.client - r.minimal, qPrintable(r.name));
+    }
+    std::printf("    %8ld %8ld %+8ld  %s\n", small.minimal, small.client, small.client - small.minimal,
+                qPrintable(small.name));
+    std::printf("    %8ld %8ld %+8ld  %s\n", totalMinimal, totalClient, totalClient - totalMinimal, "total");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -384,40 +486,53 @@ int main(int argc, char *argv[])
     std::vector<double> msDeskline, msMinimal, pairRatios, memoryRatios, loginMs;
     std::vector<long> rssDeskline, rssMinimal, paintRssDeskline, paintRssMinimal;
     int lateLogins = 0;
-    for (int i = 0; i < runs; ++i) {
+    std::vector<ResidentMap> mapsDeskline, mapsMinimal;
+    const auto runMinimal = [&] {
         Sample s{};
-        // Alternate the roles so that both see the same machine state.
         if (!runOnce(minimalProgram, {}, false, port, &s)) {
             std::fprintf(stderr, "minimal window did not start\n");
-            return 1;
+            return false;
         }
         if (s.openGl) {
             std::fprintf(stderr, "minimal window loaded an OpenGL driver\n");
-            return 1;
+            return false;
         }
         msMinimal.push_back(s.ms);
         rssMinimal.push_back(s.rssKiB);
         paintRssMinimal.push_back(s.rssAtPaintKiB);
-        s = Sample{};
+        mapsMinimal.push_back(s.mappings);
+        return true;
+    };
+    const auto runClient = [&] {
+        Sample s{};
         // The settings directory comes last.
         if (!runOnce(program, {QStringLiteral("--child"), QStringLiteral("client")}, true, port, &s)) {
             std::fprintf(stderr, "main window did not start\n");
-            return 1;
+            return false;
         }
         if (s.openGl) {
             std::fprintf(stderr, "main window loaded an OpenGL driver\n");
-            return 1;
+            return false;
         }
         if (!s.sizeProblem.isEmpty()) {
             std::fprintf(stderr, "main window changed its size: %s\n", qPrintable(s.sizeProblem));
-            return 1;
+            return false;
         }
         if (s.loginMs > kResidentAtMs)
             ++lateLogins;
         msDeskline.push_back(s.ms);
         rssDeskline.push_back(s.rssKiB);
         paintRssDeskline.push_back(s.rssAtPaintKiB);
+        mapsDeskline.push_back(s.mappings);
         loginMs.push_back(s.loginMs);
+        return true;
+    };
+    for (int i = 0; i < runs; ++i) {
+        // Both roles of a pair see the same machine state; every other pair
+        // starts with the main window.
+        const bool ok = i % 2 == 0 ? runMinimal() && runClient() : runClient() && runMinimal();
+        if (!ok)
+            return 1;
         pairRatios.push_back(msDeskline.back() / msMinimal.back());
         memoryRatios.push_back(double(rssDeskline.back()) / double(rssMinimal.back()));
     }
@@ -448,5 +563,7 @@ int main(int argc, char *argv[])
     std::printf("  memory ratio      %.2fx [%.2f-%.2f] at %d s, median of %d pairs (target: within %.1fx): %s\n",
                 memoryRatio, smallest(memoryRatios), largest(memoryRatios), kResidentAtMs / 1000, runs, kMaxMemoryRatio,
                 memoryMet ? "met" : "MISSED");
+    if (gDetail)
+        printResidentDetail(mapsMinimal, mapsDeskline);
     return timeMet && memoryMet ? 0 : 1;
 }
