@@ -5,6 +5,7 @@
 #include "app/globallogger.h"
 #include "customshortcut.h"
 #include "settings/msettings.h"
+#include "widgets/lazyiconengine.h"
 #include "widgets/mpguiassets.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ void MPGui::createIcons()
         icons.cdrTabText = tabContactsWidget->tabText(cdrIndex);
     }
 
-    icons.load();
+    icons.load(LazyIconEngine::fromFile);
 }
 
 void MPGui::createActions()

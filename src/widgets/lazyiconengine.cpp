@@ -71,6 +71,27 @@ void LazyIconEngine::install()
     Q_UNUSED(done);
 }
 
+namespace
+{
+bool isPngFile(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+}
+} // namespace
+
+QIcon LazyIconEngine::fromFile(const QString &fileName)
+{
+    if (!isPngFile(fileName))
+        return QIcon(fileName);
+    auto *engine = new LazyIconEngine;
+    engine->addFile(fileName, QSize(), QIcon::Normal, QIcon::Off);
+    // As QIcon::addFile: a "name@2x.png" beside it serves high-density screens.
+    const QString atNx = qt_findAtNxFile(fileName, qGuiApp->devicePixelRatio());
+    if (atNx != fileName)
+        engine->addFile(atNx, QSize(), QIcon::Normal, QIcon::Off);
+    return QIcon(engine);
+}
+
 int LazyIconEngine::decodedFileCount()
 {
     return decodedFiles;
@@ -154,6 +175,14 @@ void LazyIconEngine::decode() const
         const int before = decoded.size();
         ++decodedFiles;
         QImageReader reader(entry.fileName);
+        if (isPngFile(entry.fileName)) {
+            // Read as PNG straight away: by default the reader first asks
+            // every image-format plug-in whether it reads the format, which
+            // costs more than decoding a small picture. Qt reads a ".png"
+            // with its own PNG reader either way.
+            reader.setFormat(QByteArrayLiteral("png"));
+            reader.setAutoDetectImageFormat(false);
+        }
         QImage image;
         QPixmap first;
         bool added = false;
