@@ -29,7 +29,9 @@
 #include <QVector>
 
 MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), tabAnimTimer(this)
+    // The forms' widget pointers start null: the pages' stay so until built.
+    : QMainWindow(parent, flags), Ui::wdgVeloraPhone(), Ui::FavouritesPage(), Ui::ContactsPage(), Ui::CdrPage(),
+      tabAnimTimer(this)
 {
     // Icons decode their pictures when first shown (most never are at start).
     LazyIconEngine::install();
@@ -132,11 +134,9 @@ void MPGui::start()
 
     setupGuiLayout();
 
+    // The views take their models and saved columns (those of the pages
+    // built later when they come).
     directory->setModels(initContactsBookModel(), initExtenModel(), initCdrModel());
-    initContactTables(tvContacts, true);
-    initExtensionsTables(tvExtensions, true);
-    initExtensionsTables(tvFavourites, true);
-    initCdrTables(tvCdr, true);
     directory->createCdrFilter();
 
     show();
@@ -148,7 +148,8 @@ void MPGui::start()
     // What the first frame does not show waits until the window is on
     // screen, after its first paint: the chat history store, then the log-in
     // with the TLS library and the PBX's certificate authorities it needs
-    // (loaded on a worker while the log-in is prepared).
+    // (loaded on a worker while the log-in is prepared), then the tab pages
+    // not shown yet, one per turn of the event loop while the PBX answers.
     GuiUtils::runAfterFirstPaint(this, [this] {
         logLine(UNQL::LOG_INFO) << "void MPGui::start()"
                                 << QStringLiteral("Open mphone db connection for username %1 and pbx address %2")
@@ -157,6 +158,7 @@ void MPGui::start()
                               settingsStore->getMUsername(), settingsStore->getMAddress());
         session->startTrustLoading();
         connectToM();
+        pages->buildLater();
     });
 }
 
