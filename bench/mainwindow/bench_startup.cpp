@@ -44,7 +44,15 @@
 // first paint (the log-in must not widen it). Exits with 1 when a target is
 // missed or a run fails.
 //
-//     bench_startup [runs]        (default 11 runs of each role)
+//     bench_startup [--floor] [runs]   (default 11 runs of each role)
+//
+// With --floor each round also runs two floors of this program's own (see
+// runFloorChild): the minimal window with what the client cannot do without
+// by 5 s (its libraries, a TLS connection to the simulator with the PBX's
+// authorities, an SQLite store), and the same showing the main form as the
+// program builds it for its first paint. Their ratios to the round's minimal
+// window are printed, and whether a target lies below them: no target is
+// checked on them.
 //
 // With STARTUP_DETAIL=1 the parent also reads each child's memory map at the
 // moment of the resident size (/proc/<pid>/smaps) and prints where the two
@@ -52,27 +60,41 @@
 // anonymous memory, shared memory (the window's image shared with the X
 // server), the program's own file and each library, font and other file.
 #include "app/desklinestartup.h"
+#include "app/openglintegration.h"
+#include "desklineresources.h"
 #include "directory/contactsmodel.h"
 #include "directory/directorypanel.h"
 #include "directory/extensionsmodel.h"
 #include "firstpaint.h"
 #include "framework/simpleobfuscator.h"
 #include "mainwindow/mpgui.h"
+#include "mainwindow/session/pbxtrust.h"
+#include "mainwindow/windowbackground.h"
+#include "ui_wdgveloraphone.h"
+#include "widgets/afterfirstpaint.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMap>
 #include <QProcess>
+#include <QScreen>
 #include <QSet>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #ifndef PBXSIM_BIN
@@ -134,6 +156,84 @@ int runChild(const char *program, const QString &settingsDir)
         poll->start(20);
         return window;
     });
+}
+
+// What the client cannot do without, and nothing of its own: the floors its
+// figures are measured against (--floor). Both load the program's libraries
+// (this program is linked as the client is) and, once the window is painted,
+// open an SQLite store in the settings directory and a TLS connection to the
+// simulator with the PBX's authorities, as the log-in and the chat history
+// store do; "LOGGEDIN" follows once both are up. "libraries" shows the
+// minimal window; "form" shows the main window's form as the program builds
+// it before its first paint (the program's fonts and style sheet, the form
+// without the pages built later, the background picture), without any of the
+// subsystems, models or log-in logic.
+int runFloorChild(int argc, char *argv[], const QString &settingsDir, bool form)
+{
+    DesklineStartup::keepOpenGlIntegrationUnloaded();
+    QApplication app(argc, argv);
+    static benchstartup::FirstPaint firstPaint;
+    firstPaint.needsBackground = form;
+    firstPaint.withoutLaterLibraries = true;
+    firstPaint.keepRunning = true;
+    QMainWindow window;
+    Ui::wdgVeloraPhone ui;
+    WindowBackground background;
+    if (form) {
+        initDesklineResources();
+        background.startLoading();
+        DesklineStartup::loadFonts();
+        MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+        app.setStyleSheet(DesklineStartup::styleSheetFor(MSETTINGS::getFontSizeIncrement()));
+        window.setProperty("incrsize", MSETTINGS::getFontSizeIncrement());
+        ui.setupUi(&window);
+        background.reload(QGuiApplication::primaryScreen()->availableGeometry().size());
+        window.adjustSize();
+        QPalette palette = window.palette();
+        palette.setBrush(QPalette::All, QPalette::Window, QBrush(background.cover(window.size())));
+        window.setPalette(palette);
+    } else {
+        window.setCentralWidget(new QLabel(QStringLiteral("Deskline"), &window));
+    }
+    window.installEventFilter(&firstPaint);
+    window.show();
+
+    QSettings settings(settingsDir + QStringLiteral("/mcti.ini"), QSettings::IniFormat);
+    const QString address = settings.value(QStringLiteral("CTI/Maddress")).toString();
+    std::unique_ptr<QSslSocket> socket; // made after the first paint: it loads the TLS library
+    bool storeOpen = false;
+    const auto reportWhenUp = [&] {
+        if (storeOpen && socket && socket->isEncrypted()) {
+            std::printf("LOGGEDIN %d %d\n", window.width(), window.height());
+            std::fflush(stdout);
+        }
+    };
+    GuiUtils::runAfterFirstPaint(&window, [&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+            db.setDatabaseName(settingsDir + QStringLiteral("/floor.db"));
+            storeOpen = db.open();
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY, body TEXT)"));
+            query.exec(QStringLiteral("INSERT INTO messages (body) VALUES ('floor')"));
+            query.exec(QStringLiteral("SELECT body FROM messages"));
+            storeOpen = storeOpen && query.next();
+        }
+        socket = std::make_unique<QSslSocket>();
+        QObject::connect(socket.get(), &QSslSocket::encrypted, &window, reportWhenUp);
+        const QList<QSslCertificate> authorities = PbxTrust::load();
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        socket->addCaCertificates(authorities);
+        QT_WARNING_POP
+        socket->setPeerVerifyMode(QSslSocket::VerifyPeer);
+        socket->setProtocol(QSsl::TlsV1_2OrLater);
+        const int colon = address.lastIndexOf(QLatin1Char(':'));
+        const QString host = address.left(colon);
+        socket->connectToHostEncrypted(host, quint16(address.mid(colon + 1).toUInt()), host);
+        reportWhenUp();
+    });
+    return app.exec();
 }
 
 // The platform and X display the children run on.
@@ -467,11 +567,17 @@ void printResidentDetail(const std::vector<ResidentMap> &minimal, const std::vec
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0)
+    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0 && qstrcmp(argv[2], "client") == 0)
         return runChild(argv[0], QString::fromLocal8Bit(argv[3]));
+    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
+        int childArgc = 1;
+        return runFloorChild(childArgc, argv, QString::fromLocal8Bit(argv[3]), qstrcmp(argv[2], "floor-form") == 0);
+    }
 
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 11;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool floors = args.removeAll(QStringLiteral("--floor")) > 0;
+    const int runs = !args.isEmpty() ? qMax(1, args.first().toInt()) : 11;
     const QString program = QCoreApplication::applicationFilePath();
     const QString minimalProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_minimal_window");
     PrivateXServer xvfb;
@@ -527,6 +633,24 @@ int main(int argc, char *argv[])
         loginMs.push_back(s.loginMs);
         return true;
     };
+    struct Floor {
+        const char *role;
+        const char *what;
+        std::vector<double> ms, timeRatios, memoryRatios;
+        std::vector<long> rss;
+    };
+    Floor floorRoles[] = {{"floor-libraries", "libraries, TLS log-in, SQLite store", {}, {}, {}, {}},
+                          {"floor-form", "the same with the main form shown", {}, {}, {}, {}}};
+    const auto runFloor = [&](Floor &floor) {
+        Sample s{};
+        if (!runOnce(program, {QStringLiteral("--child"), QString::fromLatin1(floor.role)}, true, port, &s)) {
+            std::fprintf(stderr, "%s did not start\n", floor.role);
+            return false;
+        }
+        floor.ms.push_back(s.ms);
+        floor.rss.push_back(s.rssKiB);
+        return true;
+    };
     for (int i = 0; i < runs; ++i) {
         // Both roles of a pair see the same machine state; every other pair
         // starts with the main window.
@@ -535,6 +659,15 @@ int main(int argc, char *argv[])
             return 1;
         pairRatios.push_back(msDeskline.back() / msMinimal.back());
         memoryRatios.push_back(double(rssDeskline.back()) / double(rssMinimal.back()));
+        if (!floors)
+            continue;
+        for (int f = 0; f < 2; ++f) {
+            Floor &floor = floorRoles[i % 2 == 0 ? f : 1 - f];
+            if (!runFloor(floor))
+                return 1;
+            floor.timeRatios.push_back(floor.ms.back() / msMinimal.back());
+            floor.memoryRatios.push_back(double(floor.rss.back()) / double(rssMinimal.back()));
+        }
     }
 
     const double tD = median(msDeskline), tM = median(msMinimal);
@@ -563,6 +696,17 @@ int main(int argc, char *argv[])
     std::printf("  memory ratio      %.2fx [%.2f-%.2f] at %d s, median of %d pairs (target: within %.1fx): %s\n",
                 memoryRatio, smallest(memoryRatios), largest(memoryRatios), kResidentAtMs / 1000, runs, kMaxMemoryRatio,
                 memoryMet ? "met" : "MISSED");
+    if (floors) {
+        std::printf("  floors (--floor), against the minimal window of the same round, median [min-max]:\n");
+        for (const Floor &floor : floorRoles) {
+            const double t = median(floor.timeRatios), m = median(floor.memoryRatios);
+            std::printf("    %-38s first paint %.2fx [%.2f-%.2f] (%.1f ms), memory %.2fx [%.2f-%.2f] (%ld KiB)%s%s\n",
+                        floor.what, t, smallest(floor.timeRatios), largest(floor.timeRatios), median(floor.ms), m,
+                        smallest(floor.memoryRatios), largest(floor.memoryRatios), median(floor.rss),
+                        t > kMaxRatio ? "; first-paint target below it" : "",
+                        m > kMaxMemoryRatio ? "; memory target below it" : "");
+        }
+    }
     if (gDetail)
         printResidentDetail(mapsMinimal, mapsDeskline);
     return timeMet && memoryMet ? 0 : 1;
