@@ -33,8 +33,11 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), Ui::wdgVeloraPhone(), Ui::FavouritesPage(), Ui::ContactsPage(), Ui::CdrPage(),
       tabAnimTimer(this)
 {
-    // Icons decode their pictures when first shown (most never are at start).
+    // Icons decode their pictures when first shown (most never are at start);
+    // the window's own icon, which the window system gets when the window is
+    // shown, is read meanwhile on a worker.
     LazyIconEngine::install();
+    LazyIconEngine::readAhead(MainWindowIcons::appIconFile());
 
     if (MSETTINGS::getFontSizeIncrement() > 0)
         setProperty("incrsize", MSETTINGS::getFontSizeIncrement());

@@ -15,6 +15,8 @@
 #include <QStyleOption>
 
 #include <array>
+#include <future>
+#include <map>
 
 namespace
 {
@@ -79,6 +81,42 @@ bool isPngFile(const QString &fileName)
 }
 } // namespace
 
+namespace
+{
+QString storedPath(const QString &fileName)
+{
+    return fileName.startsWith(QLatin1Char(':')) ? fileName : QFileInfo(fileName).absoluteFilePath();
+}
+
+QImage readPng(const QString &path)
+{
+    // Read as PNG straight away: by default the reader first asks every
+    // image-format plug-in whether it reads the format, which costs more than
+    // decoding a small picture. Qt reads a ".png" with its own PNG reader
+    // either way.
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// Pictures being read ahead, by stored path, until an icon takes them.
+std::map<QString, std::future<QImage>> &readingAhead()
+{
+    static std::map<QString, std::future<QImage>> pictures;
+    return pictures;
+}
+} // namespace
+
+void LazyIconEngine::readAhead(const QString &fileName)
+{
+    if (!isPngFile(fileName))
+        return;
+    const QString path = storedPath(fileName);
+    auto &pending = readingAhead();
+    if (pending.find(path) == pending.end())
+        pending.emplace(path, std::async(std::launch::async, [path] { return readPng(path); }));
+}
+
 QIcon LazyIconEngine::fromFile(const QString &fileName)
 {
     if (!isPngFile(fileName))
@@ -101,8 +139,7 @@ void LazyIconEngine::addFile(const QString &fileName, const QSize &size, QIcon::
 {
     if (fileName.isEmpty())
         return;
-    const QString path = fileName.startsWith(QLatin1Char(':')) ? fileName : QFileInfo(fileName).absoluteFilePath();
-    entries.append(Entry{QPixmap(), mode, state, path, size});
+    entries.append(Entry{QPixmap(), mode, state, storedPath(fileName), size});
     undecoded = true;
 }
 
@@ -174,12 +211,19 @@ void LazyIconEngine::decode() const
         }
         const int before = decoded.size();
         ++decodedFiles;
+        const auto ahead = readingAhead().find(entry.fileName);
+        if (ahead != readingAhead().end()) {
+            // Read beside the window's construction: taken as it comes.
+            const QImage image = ahead->second.get();
+            readingAhead().erase(ahead);
+            if (!image.isNull() && (!entry.fileSize.isValid() || image.size() == entry.fileSize)) {
+                decoded.append(Entry{QPixmap::fromImage(image), entry.mode, entry.state, QString(), QSize()});
+                sharedPictures().insert(cacheKey, decoded.last().pixmap);
+                continue;
+            }
+        }
         QImageReader reader(entry.fileName);
         if (isPngFile(entry.fileName)) {
-            // Read as PNG straight away: by default the reader first asks
-            // every image-format plug-in whether it reads the format, which
-            // costs more than decoding a small picture. Qt reads a ".png"
-            // with its own PNG reader either way.
             reader.setFormat(QByteArrayLiteral("png"));
             reader.setAutoDetectImageFormat(false);
         }

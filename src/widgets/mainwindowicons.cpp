@@ -9,7 +9,7 @@ void MainWindowIcons::load()
 
 void MainWindowIcons::load(IconMaker make)
 {
-    appIcon = make(QStringLiteral(":/images/veloraCTI.png"));
+    appIcon = make(appIconFile());
     cdrAnswerInIcon = make(QStringLiteral(":/images/answer_in.png"));
     cdrNoAnswerOutIcon = make(QStringLiteral(":/images/no_answer_out.png"));
     cdrAnswerOutIcon = make(QStringLiteral(":/images/answer_out.png"));

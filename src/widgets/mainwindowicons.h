@@ -12,6 +12,8 @@ struct MainWindowIcons {
     // directory when it holds them. The tab faces are kept. Each icon is
     // made from its file by `make` (QIcon's own constructor by default).
     using IconMaker = QIcon (*)(const QString &file);
+    // The file of the window's own icon (appIcon).
+    static QString appIconFile() { return QStringLiteral(":/images/veloraCTI.png"); }
     void load(IconMaker make);
     void load();
 

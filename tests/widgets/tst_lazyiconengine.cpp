@@ -51,6 +51,7 @@ private slots:
     void missingAndBrokenFiles();
     void copiesAndLaterAdditions();
     void fromFileMakesTheSameIcon();
+    void readAheadServesTheFirstIcon();
 
 private:
     QTemporaryDir dir;
@@ -188,6 +189,28 @@ void TestLazyIconEngine::fromFileMakesTheSameIcon()
     QVERIFY(photo.save(jpeg, "JPG"));
     QCOMPARE(LazyIconEngine::fromFile(jpeg).pixmap(8, 8).toImage(), QIcon(jpeg).pixmap(8, 8).toImage());
     QCOMPARE(LazyIconEngine::decodedFileCount(), before + 1);
+}
+
+// A file read ahead on a worker: its first icon shows that picture, the
+// same as one decoded on the spot, counted once; later icons read the file.
+void TestLazyIconEngine::readAheadServesTheFirstIcon()
+{
+    QPixmapCache::clear();
+    const QString file = writePng(dir.path(), "magenta40.png", {40, 40}, Qt::magenta);
+    const QImage expected =
+        QIcon(writePng(dir.path(), "magenta40copy.png", {40, 40}, Qt::magenta)).pixmap(40, 40).toImage();
+    LazyIconEngine::readAhead(file);
+    LazyIconEngine::readAhead(file); // once is enough
+    LazyIconEngine::readAhead(dir.path() + "/missing.png");
+    const int before = LazyIconEngine::decodedFileCount();
+    const QIcon icon = LazyIconEngine::fromFile(file);
+    QCOMPARE(icon.pixmap(40, 40).toImage(), expected);
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(40, 40)});
+    QCOMPARE(LazyIconEngine::decodedFileCount(), before + 1);
+    const QIcon later = LazyIconEngine::fromFile(file);
+    QCOMPARE(later.pixmap(40, 40).toImage(), expected);
+    // A file that cannot be read gives a null icon, read ahead or not.
+    QVERIFY(LazyIconEngine::fromFile(dir.path() + "/missing.png").pixmap(16, 16).isNull());
 }
 
 void TestLazyIconEngine::copiesAndLaterAdditions()
