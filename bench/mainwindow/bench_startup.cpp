@@ -60,6 +60,8 @@
 // anonymous memory, shared memory (the window's image shared with the X
 // server), the program's own file and each library, font and other file.
 #include "app/desklinestartup.h"
+#include "app/fontconfigpreload.h"
+#include "app/memorytuning.h"
 #include "app/openglintegration.h"
 #include "desklineresources.h"
 #include "directory/contactsmodel.h"
@@ -72,6 +74,8 @@
 #include "mainwindow/windowbackground.h"
 #include "ui_wdgveloraphone.h"
 #include "widgets/afterfirstpaint.h"
+#include "widgets/lazyiconengine.h"
+#include "widgets/mainwindowicons.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -166,10 +170,21 @@ int runChild(const char *program, const QString &settingsDir)
 // store do; "LOGGEDIN" follows once both are up. "libraries" shows the
 // minimal window; "form" shows the main window's form as the program builds
 // it before its first paint (the program's fonts and style sheet, the form
-// without the pages built later, the background picture), without any of the
-// subsystems, models or log-in logic.
+// without the pages built later, the background picture, the window's icon),
+// without any of the subsystems, models or log-in logic.
 int runFloorChild(int argc, char *argv[], const QString &settingsDir, bool form)
 {
+    // Both with the allocator's settings of the program; the form also with
+    // the aids the program's own start-up has: the font configuration read on
+    // a thread beside the application object, the window's pictures decoded
+    // when first drawn and its icon read ahead.
+    keepLargeBlocksMapped();
+    std::unique_ptr<FontConfigPreload> fontConfig;
+    if (form) {
+        fontConfig = std::make_unique<FontConfigPreload>();
+        qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    }
     DesklineStartup::keepOpenGlIntegrationUnloaded();
     QApplication app(argc, argv);
     static benchstartup::FirstPaint firstPaint;
@@ -182,11 +197,15 @@ int runFloorChild(int argc, char *argv[], const QString &settingsDir, bool form)
     if (form) {
         initDesklineResources();
         background.startLoading();
+        fontConfig->wait();
         DesklineStartup::loadFonts();
         MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
         app.setStyleSheet(DesklineStartup::styleSheetFor(MSETTINGS::getFontSizeIncrement()));
+        LazyIconEngine::install();
+        LazyIconEngine::readAhead(MainWindowIcons::appIconFile());
         window.setProperty("incrsize", MSETTINGS::getFontSizeIncrement());
         ui.setupUi(&window);
+        window.setWindowIcon(LazyIconEngine::fromFile(MainWindowIcons::appIconFile()));
         background.reload(QGuiApplication::primaryScreen()->availableGeometry().size());
         window.adjustSize();
         QPalette palette = window.palette();
