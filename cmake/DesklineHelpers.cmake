@@ -50,7 +50,8 @@ endforeach()
 # connection warning in its output.
 # A test whose first source is listed in DESKLINE_WIDGET_FREE_TESTS (set in
 # tests/CMakeLists.txt) tests the widget-free layer: it links deskline_model
-# where the others link deskline_core, and the harness without widgets
+# (and the resource bundles, which deskline_core brings the others) where the
+# others link deskline_core, and the harness without widgets
 # (testsupport_core). Such tests are collected in the global property
 # DESKLINE_WIDGET_FREE_TEST_TARGETS for the check of the layers (tests/layers).
 function(deskline_add_test)
@@ -60,7 +61,13 @@ function(deskline_add_test)
   get_filename_component(first_source ${first_source} ABSOLUTE)
   file(RELATIVE_PATH first_source ${CMAKE_SOURCE_DIR}/tests ${first_source})
   if(first_source IN_LIST DESKLINE_WIDGET_FREE_TESTS)
-    list(TRANSFORM T_LIBS REPLACE "^deskline_core$" deskline_model)
+    if(deskline_core IN_LIST T_LIBS)
+      list(REMOVE_ITEM T_LIBS deskline_core)
+      list(APPEND T_LIBS deskline_model)
+      if(TARGET deskline_resources)
+        list(APPEND T_LIBS deskline_resources)
+      endif()
+    endif()
     target_link_libraries(${T_NAME} PRIVATE testsupport_core Qt5::Test ${T_LIBS})
     set_property(GLOBAL APPEND PROPERTY DESKLINE_WIDGET_FREE_TEST_TARGETS ${T_NAME})
   else()

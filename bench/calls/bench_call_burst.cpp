@@ -20,6 +20,7 @@
 //
 //     bench_call_burst
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "ctilib.h"
 #include "demologin.h"
 #include "desklineresources.h"
@@ -87,6 +88,7 @@ struct Burst {
 // record. Then the calls end.
 Burst ring(PbxSimulator *sim, MPGui &w, int calls, int round, long *ringingRssKiB = nullptr)
 {
+    CallModel *model = w.callModel();
     CallLines *lines = w.callLines();
     benchgui::StallProbe probe;
     waitUntil([] { return false; }, 200);
@@ -116,7 +118,7 @@ Burst ring(PbxSimulator *sim, MPGui &w, int calls, int round, long *ringingRssKi
                                         QStringLiteral("Cliente %1 del giro %2").arg(i).arg(round));
         },
         Qt::QueuedConnection);
-    const bool all = waitUntil([&] { return lines->callRecords().size() >= calls; }, 300000);
+    const bool all = waitUntil([&] { return model->callRecords().size() >= calls; }, 300000);
     const double total = clock.nsecsElapsed() / 1e6;
     const double work = (benchgui::threadCpuNs() - cpuStart) / 1e6;
     // What the window does once the last report is in belongs to the burst.
@@ -130,7 +132,7 @@ Burst ring(PbxSimulator *sim, MPGui &w, int calls, int round, long *ringingRssKi
         result.turnMs = probe.worstWorkMs();
         result.eventMs = worstEvent;
     } else {
-        std::printf("only %d of %d calls arrived\n", int(lines->callRecords().size()), calls);
+        std::printf("only %d of %d calls arrived\n", int(model->callRecords().size()), calls);
     }
     if (ringingRssKiB)
         *ringingRssKiB = benchmem::statusValue("VmRSS");
@@ -138,7 +140,7 @@ Burst ring(PbxSimulator *sim, MPGui &w, int calls, int round, long *ringingRssKi
     ending.start();
     QMetaObject::invokeMethod(
         sim, [sim] { sim->hangup(QStringLiteral("201")); }, Qt::QueuedConnection);
-    waitUntil([&] { return lines->callRecords().isEmpty() && lines->lineStack()->count() == 0; }, 300000);
+    waitUntil([&] { return model->callRecords().isEmpty() && lines->lineStack()->count() == 0; }, 300000);
     // Balloons finish leaving, widgets are deleted.
     waitUntil([] { return false; }, 1500);
     ending.stop();

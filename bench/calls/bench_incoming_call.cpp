@@ -1,8 +1,8 @@
 // Incoming-call benchmark of call handling.
 //
-// The call lines of a shown window receive the CTI server's incoming-call
-// report, as the window's slot receives it from the CTI library on the GUI
-// thread, with pop-ups on and an automatic action for ringing calls: the
+// The call handling of a shown window (the call model and its line view)
+// receives the CTI server's incoming-call report, as the model receives it
+// from the CTI library on the GUI thread, with pop-ups on and an automatic action for ringing calls: the
 // record, the balloon, the ringing line and the action. Each call is timed
 // from the report to the first paint of its ringing line on screen; the call
 // then ends (not timed), so every call finds the same stack of lines.
@@ -12,11 +12,16 @@
 // is missed or a line is not shown.
 //
 //     bench_incoming_call [calls]        (default 200)
+#include "calls/automaticactionrunner.h"
+#include "calls/callcontrol.h"
+#include "calls/callcontroller.h"
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
+#include "calls/phoneevents.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "mainwindow/session/pbxsession.h"
-#include "nullcallparts.h"
+#include "nullwindowparts.h"
 #include "phone/callphones.h"
 #include "settings/mctiaction.h"
 #include "settings/msettings.h"
@@ -151,12 +156,22 @@ int main(int argc, char *argv[])
         layout->addWidget(b);
         widgets.lineButtons << b;
     }
-    const ServicesDialCodesMap noCodes;
     PbxSession session;
     NoPhones phones;
     NoDirectory directory;
     NoQueues queues;
-    CallLines lines(widgets, MSETTINGS::AppModeCtiOnly, store, session, cti, phones, directory, noCodes, queues);
+    NoWindow host;
+    CallControl::Widgets portWidgets;
+    portWidgets.edtCallerNumber = field;
+    portWidgets.window = &window;
+    // The call handling as the window makes it.
+    const auto mode = MSETTINGS::AppModeCtiOnly;
+    PhoneEvents phoneEvents(mode, phones);
+    CallModel model(mode, store, session, cti, phones, phoneEvents, directory, queues);
+    CallControl port(portWidgets, mode, cti, phones, store, host);
+    CallController controller(model, port, phoneEvents, directory, session);
+    CallLines lines(widgets, model, controller, phoneEvents, store, session, phones, host);
+    AutomaticActionRunner automaticActions(model, store);
     window.resize(600, 400);
     window.show();
     QElapsedTimer settle;
@@ -179,7 +194,7 @@ int main(int argc, char *argv[])
 
         QElapsedTimer t;
         t.start();
-        lines.onCtisIncomingCall(e);
+        model.onCtisIncomingCall(e);
         QWidget *ringing = lines.ringingLines().value(line);
         if (!ringing) {
             std::fprintf(stderr, "call %d: no ringing line\n", n);
@@ -204,7 +219,7 @@ int main(int argc, char *argv[])
         end.uid = e.uid;
         end.localChan = e.localChannel;
         end.remoteNum = e.remoteNum;
-        lines.onCtisCallFinished(end);
+        model.onCtisCallFinished(end);
         app.processEvents();
         app.sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -186,8 +186,8 @@ public:
 
 // A connected chat: panel on screen, controller, store.
 struct ChatScene {
-    explicit ChatScene(MPChatSqlite *store, CountingPrompts &prompts)
-        : ctl(&link, store, &panel, &host, host, Clock::instance(), prompts)
+    explicit ChatScene(MPChatSqlite &store, CountingPrompts &prompts)
+        : ctl(link, store, panel, host, host, Clock::instance(), prompts)
     {
         panel.enableChatWindows(true);
         panel.resize(900, 600);
@@ -233,7 +233,7 @@ int main(int argc, char *argv[])
             {
                 MPChatSqlite db(dir.filePath("chat.db"), "u", "p");
                 CountingPrompts prompts;
-                ChatScene scene(&db, prompts);
+                ChatScene scene(db, prompts);
                 scene.ctl.onChatConnected();
                 runUntil(app, [&scene] { return !scene.ctl.isReplaying(); });
                 scene.ctl.openChatSession(QStringLiteral("300"), true);
@@ -430,7 +430,7 @@ int main(int argc, char *argv[])
         std::vector<double> stallCpu;
         for (int run = 0; run < repeats; ++run) {
             CountingPrompts prompts;
-            ChatScene scene(&db, prompts);
+            ChatScene scene(db, prompts);
             QElapsedTimer t;
             t.start();
             const double cpu = threadCpuMs();
@@ -459,7 +459,7 @@ int main(int argc, char *argv[])
         MPChatSqlite db(dir.filePath("chat.db"), "u", "p");
         db.setCheckpointDelay(0);
         CountingPrompts prompts;
-        ChatScene scene(&db, prompts);
+        ChatScene scene(db, prompts);
         scene.ctl.onChatConnected();
         runUntil(app, [&scene] { return !scene.ctl.isReplaying(); });
         scene.ctl.openChatSession(QStringLiteral("300"), true);

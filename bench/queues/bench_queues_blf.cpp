@@ -3,6 +3,7 @@
 // 50 ms while they are painted and the queues recounted.
 #include "callcentre.h"
 #include "ctilib.h"
+#include "framework/promptservice.h"
 #include "queues/mspmainwidget.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ int main(int argc, char *argv[])
     const benchqueues::CallCentre centre = benchqueues::makeCallCentre(100, 1000, 3000);
     MctiExtenMap extensions = centre.extensions;
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()}; // never logged in
-    MspMainWidget panel(cti, &extensions, MctiConfig());
+    MspMainWidget panel(cti, extensions, MctiConfig(), prompts());
     panel.setSessionFacts(2, 0x80 | 0x400, QStringLiteral("10000"));
     panel.resize(1600, 1000);
     panel.show();

@@ -6,6 +6,7 @@
 // Targets, median of 3 rounds: all 10,000 events within 1 s, and no event
 // (with the turn of the event loop after it) longer than 50 ms.
 #include "ctilib.h"
+#include "framework/promptservice.h"
 #include "guistall.h"
 #include "queues/mspmainwidget.h"
 
@@ -69,7 +70,7 @@ int main(int argc, char *argv[])
     reply << big << small;
 
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()}; // never logged in
-    MspMainWidget panel(cti, &extensions, MctiConfig());
+    MspMainWidget panel(cti, extensions, MctiConfig(), prompts());
     panel.setSessionFacts(2, 0x80 | 0x400, QStringLiteral("10000"));
     panel.setOwnIdentityNames({QStringLiteral("sip10000")});
     panel.resize(1600, 1000);

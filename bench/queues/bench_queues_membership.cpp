@@ -2,6 +2,7 @@
 // the operators table) on a supervisor panel logged in to the simulated PBX:
 // the panel gathers them into a few statistics requests.
 #include "ctilib.h"
+#include "framework/promptservice.h"
 #include "pbxsimulator.h"
 #include "queues/mspmainwidget.h"
 
@@ -50,7 +51,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     MctiExtenMap extensions;
-    MspMainWidget panel(cti, &extensions, MctiConfig());
+    MspMainWidget panel(cti, extensions, MctiConfig(), prompts());
     int statsReplies = 0;
     QObject::connect(&cti, &CtiLib::sigAllQueuesStatsReceived, [&] { ++statsReplies; });
     cti.getIdentities();

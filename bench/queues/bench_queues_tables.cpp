@@ -3,6 +3,7 @@
 // 200 ms, resident memory flat over 100 rebuilds.
 #include "callcentre.h"
 #include "ctilib.h"
+#include "framework/promptservice.h"
 #include "procmemory.h"
 #include "queues/mspmainwidget.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
     const benchqueues::CallCentre centre = benchqueues::makeCallCentre(100, 1000, 3000);
     MctiExtenMap extensions = centre.extensions;
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()}; // never logged in
-    MspMainWidget panel(cti, &extensions, MctiConfig());
+    MspMainWidget panel(cti, extensions, MctiConfig(), prompts());
     panel.setSessionFacts(2, 0x80 | 0x400, QStringLiteral("10000"));
     panel.setOwnIdentityNames({QStringLiteral("sip10000")});
     panel.resize(1600, 1000);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTimer>
 
 const SimRequestHandler *PbxSimulator::requestHandler(const QString &cmd)
 {
@@ -332,6 +333,35 @@ bool PbxSimulator::reqPhonePressKeys(SimRequest &r, QString *error)
                 }
             }
         }
+    }
+    if (keys == QStringList{QStringLiteral("TRANSFER")}) {
+        // The transfer key alone, with one call held and another in
+        // conversation, completes an attended transfer: the two far ends now
+        // talk to each other and both of the user's calls end as transferred.
+        SimCall *calls[2] = {nullptr, nullptr}; // held, in conversation
+        int legs[2] = {-1, -1};
+        for (SimCall *c : m_calls) {
+            for (int leg = 0; leg < 2; ++leg) {
+                if (c->legs[leg].userKey != r.key || c->state != SimCall::Up)
+                    continue;
+                const int slot = c->legs[leg].held ? 0 : 1;
+                if (!calls[slot]) {
+                    calls[slot] = c;
+                    legs[slot] = leg;
+                }
+            }
+        }
+        if (!calls[0] || !calls[1])
+            return true;
+        for (int i = 0; i < 2; ++i) {
+            SimCall *x = calls[i];
+            x->timer->stop();
+            x->endReason = QStringLiteral("TRANSFERRED");
+            sendLegEvents(x, legs[i], QStringLiteral("finished"), QStringLiteral("TRANSFERRED"), true);
+            x->legs[1 - legs[i]].userKey.clear();
+            closeLegs(x);
+        }
+        return true;
     }
     return true; // other keys only reach the phone's display
 }

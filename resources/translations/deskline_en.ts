@@ -51,9 +51,6 @@ Do you want to forward the call anyway?</translation>
         <source>Chiamata</source>
         <translation>Call</translation>
     </message>
-</context>
-<context>
-    <name>CallEvents</name>
     <message>
         <source>Attualmente si sta avviando un&apos;altra conversazione.
 Si desidera chiudere la chiamata in corso e avviarne una nuova?</source>
@@ -115,10 +112,6 @@ Do you want to put the current call on hold and start a new one?</translation>
 %1</source>
         <translation>Click-to-call to:
 %1</translation>
-    </message>
-    <message>
-        <source>Digita il numero a cui trasferire</source>
-        <translation>Type the number to transfer to</translation>
     </message>
 </context>
 <context>
@@ -1540,10 +1533,6 @@ Contact the PBX administrator.</translation>
         <source>Le impostazioni della centrale sono cambiate. Per usarle disconnettersi e riconnettersi.</source>
         <translation>The PBX settings have changed. Disconnect and reconnect to use them.</translation>
     </message>
-    <message>
-        <source>Il motore SIP non è partito: il telefono non è disponibile.</source>
-        <translation>The SIP engine did not start: the phone is not available.</translation>
-    </message>
 </context>
 <context>
     <name>QDialog</name>
@@ -2174,13 +2163,6 @@ Error: %1</translation>
     </message>
 </context>
 <context>
-    <name>wdgChatMsg</name>
-    <message>
-        <source>(messaggio troncato: il testo completo si trova salvando la chat)</source>
-        <translation>(message cut short: save the chat to read the whole text)</translation>
-    </message>
-</context>
-<context>
     <name>wdgChat</name>
     <message>
         <source>Scrivi messaggio</source>
@@ -2213,6 +2195,13 @@ Error: %1</translation>
     <message>
         <source>Impossibile salvare la chat in %1: %2</source>
         <translation>Cannot save the chat to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>wdgChatMsg</name>
+    <message>
+        <source>(messaggio troncato: il testo completo si trova salvando la chat)</source>
+        <translation>(message cut short: save the chat to read the whole text)</translation>
     </message>
 </context>
 <context>

@@ -51,9 +51,6 @@ Si desidera comunque procedere all&apos;inoltro?</source>
         <source>Chiamata</source>
         <translation>Llamada</translation>
     </message>
-</context>
-<context>
-    <name>CallEvents</name>
     <message>
         <source>Attualmente si sta avviando un&apos;altra conversazione.
 Si desidera chiudere la chiamata in corso e avviarne una nuova?</source>
@@ -115,10 +112,6 @@ Si desidera mettere in attesa la chiamata in corso e avviarne una nuova?</source
 %1</source>
         <translation>Click-to-Call a:
 %1</translation>
-    </message>
-    <message>
-        <source>Digita il numero a cui trasferire</source>
-        <translation>Escriba el número al que transferir</translation>
     </message>
 </context>
 <context>
@@ -1540,10 +1533,6 @@ Póngase en contacto con el administrador de la PBX.</translation>
         <source>Le impostazioni della centrale sono cambiate. Per usarle disconnettersi e riconnettersi.</source>
         <translation>La configuración de la centralita ha cambiado. Para usarla, desconéctese y vuelva a conectarse.</translation>
     </message>
-    <message>
-        <source>Il motore SIP non è partito: il telefono non è disponibile.</source>
-        <translation>El motor SIP no se ha iniciado: el teléfono no está disponible.</translation>
-    </message>
 </context>
 <context>
     <name>QDialog</name>
@@ -2174,13 +2163,6 @@ Error: %1</translation>
     </message>
 </context>
 <context>
-    <name>wdgChatMsg</name>
-    <message>
-        <source>(messaggio troncato: il testo completo si trova salvando la chat)</source>
-        <translation>(mensaje truncado: guarde el chat para leer el texto completo)</translation>
-    </message>
-</context>
-<context>
     <name>wdgChat</name>
     <message>
         <source>Scrivi messaggio</source>
@@ -2213,6 +2195,13 @@ Error: %1</translation>
     <message>
         <source>Impossibile salvare la chat in %1: %2</source>
         <translation>No se puede guardar el chat en %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>wdgChatMsg</name>
+    <message>
+        <source>(messaggio troncato: il testo completo si trova salvando la chat)</source>
+        <translation>(mensaje truncado: guarde el chat para leer el texto completo)</translation>
     </message>
 </context>
 <context>

@@ -1,21 +1,13 @@
 #include "callcontrol.h"
 
 #include "app/globallogger.h"
-#include "callevents.h"
-#include "calllines.h"
-#include "callrules.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"
-#include "mainwindow/session/pbxsession.h"
 #include "phone/callphones.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
 #include "settings/msettingsstore.h"
 #include "widgets/customlineedit.h"
-#include "widgets/wdgactiveline.h"
-#include "widgets/wdgballoonmessage.h"
-#include "widgets/wdgincomingcallline.h"
-#include "widgets/wdgonholdline.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -31,89 +23,18 @@ QString masked(const QString &number)
 }
 } // namespace
 
-CallControl::CallControl(CallLines &callLines, CallEvents &callEvents, const Widgets &widgets, MSETTINGS::AppMode mode,
-                         CtiLib &cti, const PbxSession &pbxSession, const CallPhones &phoneBackends,
-                         const CallDirectory &callDirectory, const MSettingsStore &settingsStore, QObject *parent)
-    : QObject(parent), lines(&callLines), events(callEvents), ui(widgets), appMode(mode), ctiClient(cti),
-      session(pbxSession), phones(phoneBackends), directory(callDirectory), settings(settingsStore), callActions(*this),
-      transferFlow(*this, callActions)
+CallControl::CallControl(const Widgets &widgets, MSETTINGS::AppMode mode, CtiLib &cti, const CallPhones &phoneBackends,
+                         const MSettingsStore &settingsStore, Host &windowHost, QObject *parent)
+    : QObject(parent), ui(widgets), appMode(mode), ctiClient(cti), phones(phoneBackends), settings(settingsStore),
+      host(windowHost)
 {
     setObjectName(QStringLiteral("callControl"));
-    callActions.setTransfers(&transferFlow);
-    // The headset's answer key, for a ringing call still waiting for a place.
-    connect(&callLines, &CallLines::answerRequested, this,
-            [this](qlonglong id) { callActions.answerIncomingCall(id); });
-    connect(&callLines, &CallLines::activeLineOpened, this, &CallControl::onActiveLineOpened);
-    connect(&callLines, &CallLines::ringingLineOpened, this, &CallControl::onRingingLineOpened);
-    connect(&callLines, &CallLines::balloonOpened, this, &CallControl::onBalloonOpened);
-    for (wdgActiveLine *w : callLines.activeLines())
-        onActiveLineOpened(w);
-    for (wdgIncomingCallLine *w : callLines.ringingLines())
-        onRingingLineOpened(w);
+    connect(&cti, &CtiLib::sigNewParkCall, this, &CallControl::recvdParkCallNotify);
+    for (QAbstractButton *key : ui.keypad)
+        connect(key, &QAbstractButton::clicked, this, [this, key] { onNumPadClicked(key); });
 }
 
 CallControl::~CallControl() = default;
-
-// ---------------------------------------------------------------- the widgets' buttons
-
-void CallControl::attachEngine(MPEngine *engine)
-{
-    if (engine)
-        connect(engine, &MPEngine::sigPlantronicsHangupRequest, this,
-                [this](qlonglong line) { callActions.hangupCall(line); });
-}
-
-void CallControl::onActiveLineOpened(wdgActiveLine *w)
-{
-    connect(w, &wdgActiveLine::sigHangupCall, this, [this](qlonglong id) { callActions.hangupCall(id); });
-    connect(w, &wdgActiveLine::sigRecordCall, this, [this](qlonglong id) { callActions.askForRecordCall(id); });
-    // Transfers and park run after the click has been handled: they may
-    // replace the widget that sent them.
-    connect(w, &wdgActiveLine::sigHoldCall, this, [this](qlonglong id) { callActions.askForHoldCall(id); });
-    connect(
-        w, &wdgActiveLine::sigAskForParkCall, this, [this](qlonglong id) { callActions.askForParkCall(id); },
-        Qt::QueuedConnection);
-    connect(
-        w, &wdgActiveLine::sigAskForTransferEstablishedCall, this,
-        [this](qlonglong id) { transferFlow.requestTransferEstablishedCall(id); }, Qt::QueuedConnection);
-    connect(
-        w, &wdgActiveLine::sigAskForUnattendedTransfer, this,
-        [this](qlonglong id) { transferFlow.requestUnTransferEstablishedCall(id); }, Qt::QueuedConnection);
-    connect(
-        w, &wdgActiveLine::sigCompleteCallTransfer, this, [this] { transferFlow.triggerATransfer(); },
-        Qt::QueuedConnection);
-    connect(w, &wdgActiveLine::sigCancelTransferRequested, this,
-            [this](qlonglong id, bool hold) { transferFlow.cancelCallTranfer(id, hold); });
-    QPointer<wdgActiveLine> sender(w);
-    connect(w, &wdgActiveLine::sigDualRingTriggered, this, [this, sender] {
-        if (sender)
-            transferFlow.handleFastTransfer(sender->getLineId());
-    });
-}
-
-void CallControl::onRingingLineOpened(wdgIncomingCallLine *w)
-{
-    connect(w, &wdgIncomingCallLine::sigAnswerIncomingCall, this,
-            [this](qlonglong id) { callActions.answerIncomingCall(id); });
-    connect(w, &wdgIncomingCallLine::sigRefuseIncomingCall, this,
-            [this](qlonglong id) { callActions.refuseIncomingCall(id); });
-    connect(w, &wdgIncomingCallLine::sigIgnoreIncomingCall, this,
-            [this](qlonglong id) { callActions.ignoreIncomingCall(id); });
-    connect(w, &wdgIncomingCallLine::sigTransferIncomingCall, this,
-            [this](qlonglong id, const QString &) { transferFlow.transferIncomingCall(id); });
-}
-
-void CallControl::onBalloonOpened(wdgBalloonMessage *b)
-{
-    connect(b, &wdgBalloonMessage::sigAnswerAudioCallSelected, this,
-            [this](qlonglong id) { callActions.answerIncomingCall(id); });
-    connect(b, &wdgBalloonMessage::sigRefuseCallSelected, this,
-            [this](qlonglong id) { callActions.refuseIncomingCall(id); });
-    connect(b, &wdgBalloonMessage::sigIgnoreCallSelected, this,
-            [this](qlonglong id) { callActions.ignoreIncomingCall(id); });
-    connect(b, &wdgBalloonMessage::sigTransferIncomingCall, this,
-            [this](qlonglong id, const QString &) { transferFlow.transferIncomingCall(id); });
-}
 
 void CallControl::onNumPadClicked(QObject *button)
 {
@@ -150,7 +71,7 @@ bool CallControl::send(const CallCommand &c)
             return sendToDeskPhone(p, c);
         return false;
     case Route::Cti:
-        return ctiClient.isConnected() && sendToCti(&ctiClient, c);
+        return ctiClient.isConnected() && sendToCti(c);
     case Route::None:
         break;
     }
@@ -191,9 +112,23 @@ bool CallControl::sendToEngine(MPEngine *e, const CallCommand &c)
     case CallCommand::Join:
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Bridging remote legs of calls on lines:" << c.line << "-" << c.other;
         return e->bridgeLinesRemotely(line, int(c.other));
+    case CallCommand::BusyTone:
+        e->stopCongestionTone();
+        return e->startBusyTone();
+    case CallCommand::CongestionTone:
+        e->stopBusyTone();
+        return e->startCongestionTone();
+    case CallCommand::QueryDuration:
+        e->requestCallDuration(line);
+        return true;
+    case CallCommand::QueryPeakLevel:
+        e->requestOutgoingPeakLevel(line);
+        return true;
     case CallCommand::InitAttended:
     case CallCommand::CompleteTransfer:
     case CallCommand::SecondCall:
+    case CallCommand::ClickToCall:
+    case CallCommand::FollowParty:
         break;
     }
     return false;
@@ -232,26 +167,35 @@ bool CallControl::sendToDeskPhone(PhoneApi *p, const CallCommand &c)
         return p->fastTransferCall(c.line);
     case CallCommand::Dial:
         return p->dialNumber(c.number, settings.getSelectedAccount());
+    case CallCommand::FollowParty:
+        return p->updateLineRemote(c.line, c.number, c.name);
     case CallCommand::StopRinging:
     case CallCommand::Join:
+    case CallCommand::ClickToCall:
+    case CallCommand::BusyTone:
+    case CallCommand::CongestionTone:
+    case CallCommand::QueryDuration:
+    case CallCommand::QueryPeakLevel:
         break;
     }
     return false;
 }
 
-bool CallControl::sendToCti(CtiLib *cti, const CallCommand &c)
+bool CallControl::sendToCti(const CallCommand &c)
 {
     switch (c.kind) {
     case CallCommand::Hangup:
-        return cti->hangupCall(callId(c.line), QString());
+        return ctiClient.hangupCall(c.callId, QString());
     case CallCommand::Refuse:
-        return cti->refuseCall(ringingCallId(c.line), QString());
+        return ctiClient.refuseCall(c.callId, QString());
     case CallCommand::Park:
-        return cti->parkCall(callId(c.line));
+        return ctiClient.parkCall(c.callId);
     case CallCommand::BlindTransfer:
-        return cti->redirectCall(remoteChannel(c.line), c.number);
+        return ctiClient.redirectCall(c.channel, c.number);
     case CallCommand::Redirect:
-        return cti->redirectCall(ringingCallId(c.line), c.number);
+        return ctiClient.redirectCall(c.callId, c.number);
+    case CallCommand::ClickToCall:
+        return ctiClient.newCall(c.number, CTILIB::NumberOutgoingPrefix(c.prefix), QString());
     default:
         break;
     }
@@ -270,228 +214,18 @@ bool CallControl::engineLineActive(qint64 line) const
     return e && e->isActive(int(line));
 }
 
-// ---------------------------------------------------------------- lines and state
-
-TransferState CallControl::transferState() const
-{
-    return lines ? lines->transferState() : TransferState();
-}
-
-void CallControl::setTransferState(const TransferState &state)
-{
-    if (lines)
-        lines->setTransferState(state);
-}
-
-qint64 CallControl::currentLine() const
-{
-    return lines ? lines->currentLine() : -1;
-}
-
-QList<qint64> CallControl::activeLines() const
-{
-    return lines ? lines->activeLines().keys() : QList<qint64>();
-}
-
-bool CallControl::hasActiveLine(qint64 line) const
-{
-    return lines && lines->activeLines().value(line);
-}
-
-int CallControl::lineStatus(qint64 line) const
-{
-    const wdgActiveLine *w = lines ? lines->activeLines().value(line) : nullptr;
-    return w ? w->getCallStatus() : -2;
-}
-
-void CallControl::setLineStatus(qint64 line, int status)
-{
-    if (wdgActiveLine *w = lines ? lines->activeLines().value(line) : nullptr)
-        w->setCallStatus(status);
-}
-
-void CallControl::setTransferInProgress(qint64 line, const QString &number)
-{
-    if (wdgActiveLine *w = lines ? lines->activeLines().value(line) : nullptr)
-        w->setTransferInProgress(true, number);
-}
-
-void CallControl::hideLine(qint64 line)
-{
-    if (wdgActiveLine *w = lines ? lines->activeLines().value(line) : nullptr)
-        w->hide();
-    if (QWidget *held = lines ? lines->heldLines().value(line) : nullptr)
-        held->hide();
-}
-
-QString CallControl::remoteChannel(qint64 line) const
-{
-    const wdgActiveLine *w = lines ? lines->activeLines().value(line) : nullptr;
-    return w ? w->getRemoteChannel() : QString();
-}
-
-QString CallControl::callId(qint64 line) const
-{
-    const wdgActiveLine *w = lines ? lines->activeLines().value(line) : nullptr;
-    return w ? w->getCallId() : QString();
-}
-
-bool CallControl::hasRingingLine(qint64 line) const
-{
-    return lines && lines->ringingLines().value(line);
-}
-
-QString CallControl::ringingCallId(qint64 line) const
-{
-    const wdgIncomingCallLine *w = lines ? lines->ringingLines().value(line) : nullptr;
-    return w ? w->getCallId() : QString();
-}
-
-void CallControl::closeRingingLine(qint64 line)
-{
-    if (lines)
-        lines->closeWdgIncomingLine(line);
-}
-
-void CallControl::hideBalloon(qint64 line)
-{
-    if (lines)
-        lines->hideBaloon(line);
-}
-
-QList<qint64> CallControl::heldLines() const
-{
-    return lines ? lines->heldOrder() : QList<qint64>();
-}
-
-bool CallControl::isHeld(qint64 line) const
-{
-    return heldLines().contains(line);
-}
-
-void CallControl::finalizeCall(qint64 line)
-{
-    if (lines)
-        lines->finalizeCall(line);
-}
-
-void CallControl::closeActiveLine(qint64 line)
-{
-    if (lines)
-        lines->closeWdgActiveLine(line, true);
-}
-
-void CallControl::forgetIfNoActiveLine()
-{
-    if (lines)
-        lines->checkForActiveCalls();
-}
-
-void CallControl::showAsHeld(qint64 line)
-{
-    if (lines)
-        lines->onLineOnHoldChanged(line, false);
-}
-
-// ---------------------------------------------------------------- dialling
-
-void CallControl::click2Call(const QString &number, CTILIB::NumberOutgoingPrefix type)
-{
-    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "click2call:" << masked(number);
-    ctiClient.newCall(number, type, QString());
-}
-
-void CallControl::startCall(const QString &raw, CTILIB::NumberOutgoingPrefix type)
-{
-    const CallRules::DialString dial = CallRules::checkDialString(raw, true);
-    if (dial.refused) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
-                                   << "Refusing to dial a number with invalid characters:" << masked(raw);
-        return;
-    }
-    QString number = dial.number;
-    if (number.isEmpty() || !lines)
-        return;
-    const bool exten = directory.isExtension(number);
-    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Starting call to" << (exten ? number : masked(number))
-                            << "- call type:" << int(type);
-    if (lines->isCtiOwned()) {
-        if (!session.isUp())
-            return;
-        click2Call(number, type);
-        return;
-    }
-    if (type == CTILIB::PrefixExternal || (type == CTILIB::PrefixAutomatic && !exten))
-        number.prepend(session.serviceCode(CTILIB::SdcOutsideLinePrefix));
-    startAudioCall(number);
-}
-
-void CallControl::startCallOrTransfer(const QString &raw)
-{
-    const CallRules::DialString dial = CallRules::checkDialString(raw, false);
-    if (dial.refused) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
-                                   << "Refusing to dial a number with invalid characters:" << masked(raw);
-        return;
-    }
-    if (dial.number.isEmpty())
-        return;
-    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Starting call/transfer to"
-                            << (directory.isExtension(dial.number) ? dial.number : masked(dial.number));
-    // A transfer waiting for its target takes the number; a new call otherwise.
-    if (transferFlow.takeTypedTarget(dial.number))
-        return;
-    startAudioCall(dial.number);
-}
-
-void CallControl::startAudioCall(const QString &raw)
-{
-    const CallRules::DialString dial = CallRules::checkDialString(raw, false);
-    if (dial.refused) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
-                                   << "Refusing to dial a number with invalid characters:" << masked(raw);
-        return;
-    }
-    const QString number = dial.number;
-    if (number.isEmpty() || !lines)
-        return;
-    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Starting audio call to"
-                            << (directory.isExtension(number) ? number : masked(number));
-    if (lines->blindTransferLine() != -1) {
-        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Failed to start new call: utransfer flag is unexpectly set!";
-        return;
-    }
-    if (lines->isCtiOwned()) {
-        if (ctiClient.isConnected())
-            click2Call(number, CTILIB::PrefixInternal);
-    } else if (!callActions.dialOnPhone(number)) {
-        return;
-    }
-    if (ui.edtCallerNumber)
-        ui.edtCallerNumber->setFocus(Qt::TabFocusReason);
-}
-
-int CallControl::anotherCallAlert(bool askUser, bool skipTransferring)
-{
-    return events.anotherCallAlert(askUser, skipTransferring);
-}
-
-bool CallControl::isExtension(const QString &number) const
-{
-    return directory.isExtension(number);
-}
-
-bool CallControl::isExtensionBusy(const QString &number) const
-{
-    return directory.blfState(number) == 2;
-}
-
 // ---------------------------------------------------------------- the user
 
 QString CallControl::title(const QString &own) const
 {
     const QString app = MSETTINGS::getLongApplicationName();
     return app.isEmpty() ? own : app + QStringLiteral(" - ") + own;
+}
+
+QString CallControl::dialogTitle(const QString &own) const
+{
+    const QString title = host.windowTitle();
+    return (title.isEmpty() ? MSETTINGS::getLongApplicationName() : title) + QStringLiteral(" - ") + own;
 }
 
 void CallControl::promptForTarget()
@@ -515,6 +249,18 @@ void CallControl::clearNumberField()
 {
     if (ui.edtCallerNumber)
         ui.edtCallerNumber->clear();
+}
+
+void CallControl::focusNumberField(FieldPrompt prompt)
+{
+    CustomLineEdit *field = ui.edtCallerNumber;
+    if (!field)
+        return;
+    if (prompt == FieldPrompt::None)
+        field->setPlaceholderText(QString());
+    else if (prompt == FieldPrompt::Target)
+        field->setPlaceholderText(tr("Digita il numero a cui trasferire"));
+    field->setFocus(Qt::TabFocusReason);
 }
 
 bool CallControl::confirmBusyTarget(const QString &number)
@@ -551,6 +297,17 @@ bool CallControl::askNumber(NumberDialog dialog, QString *number)
     return ok;
 }
 
+bool CallControl::confirmNewCall(bool closing)
+{
+    const QString text =
+        closing ? tr("Attualmente si sta avviando un'altra conversazione.\nSi desidera chiudere la chiamata in "
+                     "corso e avviarne una nuova?")
+                : tr("Attualmente si è impegnati in un'altra conversazione.\nSi desidera mettere in attesa la "
+                     "chiamata in corso e avviarne una nuova?");
+    return prompts().question(ui.window, dialogTitle(tr("Nuova chiamata")), text, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
+}
+
 void CallControl::showError(qint64 line, const QString &text)
 {
     logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "line" << line << text;
@@ -559,4 +316,24 @@ void CallControl::showError(qint64 line, const QString &text)
     m.title = title(tr("Chiamata"));
     m.text = text;
     prompts().message(ui.window, m);
+}
+
+// ---------------------------------------------------------------- notices
+
+void CallControl::recvdParkCallNotify(const QString &party, const QString &room, const QString &timeout)
+{
+    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Call with" << masked(party) << "parked on" << room;
+    // One arg() call: a text received cannot stand for the next placeholder.
+    prompts().showTrayMessage(
+        host.tray(), MSETTINGS::getLongApplicationName(),
+        tr("La chiamata in corso con %1 è stata parcheggiata sulla stanza di parcheggio %2 con un timeout di %3 "
+           "secondi.")
+            .arg(party, room, timeout),
+        QSystemTrayIcon::Information, 8000);
+}
+
+void CallControl::sipEngineErrorMessageReceived(int code)
+{
+    prompts().critical(ui.window, dialogTitle(tr("Errore critico")),
+                       tr("Il motore SIP ha restituito il seguente errore: %1").arg(code));
 }

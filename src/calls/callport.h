@@ -1,12 +1,12 @@
-// What the call actions and the transfers need of the window, the lines and
-// the phone back-ends, as one interface: the real one (CallControl) drives the
-// line widgets, the softphone engine, the desk-phone driver and the CTI
-// library; tests hand in a fake that records what would have been sent.
+// What the call controller needs beyond the call model: the back-ends its
+// commands go to (softphone engine, desk-phone driver, CTI library) and the
+// user it asks and tells (the number field, the number dialogs, questions and
+// notices). The window's port drives the real ones; tests hand in a fake that
+// records what would have been sent and answers the questions.
 #pragma once
 
 #include "settings/msettings.h"
 
-#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -52,11 +52,11 @@ struct TransferState {
 // One command for a back-end.
 struct CallCommand {
     enum Kind {
-        Hangup,           // line
+        Hangup,           // line (CTI: the call id)
         Answer,           // line
-        Refuse,           // line (CTI: the ringing line's call)
+        Refuse,           // line (CTI: the ringing line's call id)
         StopRinging,      // line
-        Park,             // line
+        Park,             // line (CTI: the call id)
         Hold,             // line
         Retrieve,         // line
         Record,           // line
@@ -65,16 +65,26 @@ struct CallCommand {
         BlindTransfer,    // line, number (CTI: redirect of the remote channel)
         CompleteTransfer, // line = held line, other = consultation line
         SecondCall,       // line = held line, number
-        Redirect,         // line (ringing), number
+        Redirect,         // line (ringing), number (CTI: the ringing line's call id)
         FastTransfer,     // line
         Join,             // line = held line, other = active line
         Dial,             // number (a new call from the phone)
+        ClickToCall,      // number, prefix (CTI: the PBX calls the user's phone, then the number)
+        BusyTone,         // the engine's busy tone (the congestion tone stops)
+        CongestionTone,   // the engine's congestion tone (the busy tone stops)
+        QueryDuration,    // line: the engine reports the call's duration
+        QueryPeakLevel,   // line: the engine reports the microphone level
+        FollowParty,      // line, number, name: the desk phone's driver learns the line's new party
     };
     Kind kind = Hangup;
     CallControlRules::Route route = CallControlRules::Route::None;
     qint64 line = -1;
     qint64 other = -1;
     QString number;
+    QString name;
+    QString callId;  // CTI: the call the command names
+    QString channel; // CTI: the channel a blind transfer redirects
+    int prefix = 0;  // ClickToCall: CTILIB::NumberOutgoingPrefix
 };
 
 class CallPort
@@ -82,9 +92,9 @@ class CallPort
 public:
     virtual ~CallPort() = default;
 
-    // --- session and back-ends
+    // --- the back-ends
     virtual CallControlRules::Backends backends() const = 0;
-    // A CTI client object exists and is connected.
+    // The CTI client is connected.
     virtual bool ctiConnected() const = 0;
     // Sends a command; false when it was not sent or the back-end refused it.
     virtual bool send(const CallCommand &command) = 0;
@@ -92,53 +102,22 @@ public:
     virtual bool engineLineLive(qint64 line) const = 0; // active or in session progress
     virtual bool engineLineActive(qint64 line) const = 0;
 
-    // --- state
-    virtual TransferState transferState() const = 0;
-    virtual void setTransferState(const TransferState &state) = 0;
-    virtual qint64 currentLine() const = 0;
-
-    // --- lines
-    virtual QList<qint64> activeLines() const = 0; // ascending ids
-    virtual bool hasActiveLine(qint64 line) const = 0;
-    virtual int lineStatus(qint64 line) const = 0; // -1 error ... 3 ended; -2 without widget
-    virtual void setLineStatus(qint64 line, int status) = 0;
-    virtual void setTransferInProgress(qint64 line, const QString &number) = 0;
-    // Hides the line's active widget and its held widget, if any.
-    virtual void hideLine(qint64 line) = 0;
-    virtual QString remoteChannel(qint64 line) const = 0;
-    virtual QString callId(qint64 line) const = 0; // of the active widget
-    virtual bool hasRingingLine(qint64 line) const = 0;
-    virtual QString ringingCallId(qint64 line) const = 0;
-    virtual void closeRingingLine(qint64 line) = 0;
-    virtual void hideBalloon(qint64 line) = 0;
-    // Held lines, in the order they were put on hold.
-    virtual QList<qint64> heldLines() const = 0;
-    virtual bool isHeld(qint64 line) const = 0;
-    // Ends a line at once (phone path) or closes its widget (CTI path).
-    virtual void finalizeCall(qint64 line) = 0;
-    virtual void closeActiveLine(qint64 line) = 0;
-    // No active line is left: the current line and the transfer are cleared.
-    virtual void forgetIfNoActiveLine() = 0;
-    // Shows the held display without telling the back-end.
-    virtual void showAsHeld(qint64 line) = 0;
-    // Places the consultation call of an attended transfer.
-    virtual void startAudioCall(const QString &number) = 0;
-    // 0 go on, non-zero the user declined (another call is live).
-    virtual int anotherCallAlert(bool askUser, bool skipTransferring) = 0;
-
-    // --- directory
-    virtual bool isExtension(const QString &number) const = 0;
-    virtual bool isExtensionBusy(const QString &number) const = 0; // busy-lamp state 2
-
     // --- the user
-    virtual void promptForTarget() = 0; // tool tip, placeholder, focus on the number field
+    // The number field asks for a transfer target (tool tip, placeholder, focus).
+    virtual void promptForTarget() = 0;
     virtual void clearPlaceholder() = 0;
     virtual void clearNumberField() = 0;
+    // The number field gets the focus, with its placeholder as `prompt` says.
+    enum class FieldPrompt { Keep, None, Target };
+    virtual void focusNumberField(FieldPrompt prompt) = 0;
     // The busy prompt: true to go on.
     virtual bool confirmBusyTarget(const QString &number) = 0;
     enum class NumberDialog { BlindTransfer, AttendedTransfer, Forward };
     // One of the number dialogs: false when cancelled.
     virtual bool askNumber(NumberDialog dialog, QString *number) = 0;
+    // The question before a new call while another line is live; `closing`:
+    // that line is still being set up and would be hung up. True to go on.
+    virtual bool confirmNewCall(bool closing) = 0;
     // A notice to the user (desk phone refused, engine refused).
     virtual void showError(qint64 line, const QString &text) = 0;
 };

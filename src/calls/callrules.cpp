@@ -122,4 +122,19 @@ void RingingCounters::apply(CTILIB::CallAttributeFlags flags, int delta)
         bump((flags & CTILIB::CallAttrQueue) ? qExt : dExt);
 }
 
+QString shownNumber(const QString &number)
+{
+    static const QRegularExpression notDialable(QStringLiteral("[^\\d+*#]"));
+    QString shown = number;
+    shown.remove(notDialable);
+    return shown;
+}
+
+QString partyName(const QString &name, const QString &number)
+{
+    if (name == number || name == shownNumber(number))
+        return QString();
+    return name;
+}
+
 } // namespace CallRules

@@ -45,6 +45,14 @@ QString lookupNumber(const QString &number, bool isExtension, const QString &out
 // alone; any other name unchanged.
 QString shownRemoteName(const QString &remoteName);
 
+// --- what a line shows
+
+// A number as the lines show it: only its digits, "+", "*" and "#".
+QString shownNumber(const QString &number);
+// A party's name as the lines name it: empty while it only repeats the
+// number (as received or as shown).
+QString partyName(const QString &name, const QString &number);
+
 // --- PBX firmware
 
 // True when `version` is older than `threshold`, compared number by number

@@ -2,21 +2,30 @@
 
 #include "app/globallogger.h"
 #include "callcontrolrules.h"
-#include "calllines.h"
+#include "calldirectory.h"
 #include "callrules.h"
 #include "ctilib.h"
 #include "widgets/customlineedit.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 
-RapidCall::RapidCall(CustomLineEdit *numberField, const CallDirectory &callDirectory, const ServicesDialCodesMap &codes,
-                     Host &rapidHost, QObject *parent)
+RapidCall::RapidCall(CustomLineEdit *numberField, QAbstractButton *callButton, const CallDirectory &callDirectory,
+                     const ServicesDialCodesMap &codes, Host &rapidHost, QObject *parent)
     : QObject(parent), field(numberField), directory(callDirectory), serviceCodes(codes), host(rapidHost),
-      recentNumbersModel(0, 1)
+      recentNumbersModel(0, 1), clipboardInactivityTimer(this)
 {
     setObjectName(QStringLiteral("rapidCall"));
     recentNumbersModel.setObjectName(QStringLiteral("recentNumbersModel"));
+    clipboardInactivityTimer.setObjectName(QStringLiteral("clipboardInactivityTimer"));
+    clipboardInactivityTimer.setSingleShot(true);
+    clipboardInactivityTimer.setInterval(1500);
+    connect(&clipboardInactivityTimer, &QTimer::timeout, this, &RapidCall::clipboardInactive);
+    if (numberField)
+        connect(numberField, &CustomLineEdit::sigEnter, this, &RapidCall::phoneTxtEnterKeyClicked);
+    if (callButton)
+        connect(callButton, &QAbstractButton::clicked, this, &RapidCall::phoneTxtEnterKeyClicked);
 }
 
 void RapidCall::startRapidCall()

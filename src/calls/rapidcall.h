@@ -11,9 +11,11 @@
 #include <QObject>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QTimer>
 
 class CallDirectory;
 class CustomLineEdit;
+class QAbstractButton;
 
 class RapidCall : public QObject
 {
@@ -39,8 +41,10 @@ public:
     // `directory` tells extensions apart, `serviceCodes` give the outside
     // line prefix; both and `host` outlive this object. The copied text is
     // read from the application's clipboard.
-    RapidCall(CustomLineEdit *numberField, const CallDirectory &directory, const ServicesDialCodesMap &serviceCodes,
-              Host &host, QObject *parent = nullptr);
+    // Enter in `numberField` and a click on `callButton` (either may be
+    // null) dial what the field holds.
+    RapidCall(CustomLineEdit *numberField, QAbstractButton *callButton, const CallDirectory &directory,
+              const ServicesDialCodesMap &serviceCodes, Host &host, QObject *parent = nullptr);
 
     // The numbers last dialled from the number field, most recent first.
     QStandardItemModel *recentNumbers() { return &recentNumbersModel; }
@@ -54,6 +58,11 @@ public:
     // Text dropped on the window; false when it carried no number.
     bool dropText(const QString &text);
 
+signals:
+    // The clipboard has not changed for a while (its timer is made and
+    // connected, nothing starts it on this platform).
+    void clipboardInactive();
+
 private:
     CustomLineEdit *field;
     const CallDirectory &directory;
@@ -61,4 +70,5 @@ private:
     Host &host;
     QStandardItemModel recentNumbersModel;
     bool rapidCallPending = false;
+    QTimer clipboardInactivityTimer;
 };

@@ -4,6 +4,7 @@
 
 #include "app/globallogger.h"
 #include "bookedcalls.h"
+#include "calls/callcontroller.h"
 #include "calls/calllines.h"
 #include "contactchanges.h"
 #include "contactentrytypes.h"
@@ -19,7 +20,6 @@
 #include "wdgsms.h"
 #include "widgets/balloon.h"
 #include "widgets/guiutils.h"
-#include "widgets/wdgactiveline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,15 +41,16 @@ constexpr CTILIB::ServiceDialCodeType CodeSupervisedPickup = CTILIB::ServiceDial
 } // namespace
 
 DirectoryActions::DirectoryActions(DirectoryPanel &panel, CtiLib &cti, const PbxSession &session,
-                                   const PhoneBackends &phones, CallLines &calls, Host &host,
-                                   const MainWindowIcons &icons, QWidget *window, const ServicesDialCodesMap &codes,
-                                   QObject *parent)
-    : QObject(parent), panel(panel), cti(cti), session(session), phones(phones), calls(calls), host(host), icons(icons),
-      window(window), serviceCodes(codes), booked(new BookedCalls(*calls.lineStack(), this))
+                                   const PhoneBackends &phones, const CallModel &calls, CallController &controller,
+                                   CallLines &lines, Host &host, const MainWindowIcons &icons, QWidget *window,
+                                   const ServicesDialCodesMap &codes, PromptService &promptService, QObject *parent)
+    : QObject(parent), panel(panel), cti(cti), session(session), phones(phones), calls(calls), controller(controller),
+      host(host), icons(icons), window(window), serviceCodes(codes), prompts(promptService),
+      booked(new BookedCalls(*lines.lineStack(), this))
 {
     setObjectName(QStringLiteral("directoryActions"));
     connect(booked, &BookedCalls::cancelRequested, this, &DirectoryActions::cancelCallBooking);
-    connect(booked, &BookedCalls::linesChanged, &calls, &CallLines::updateLinesButtonStatus);
+    connect(booked, &BookedCalls::linesChanged, &lines, &CallLines::updateLinesButtonStatus);
     connect(&panel, &DirectoryPanel::extenBecameIdle, this, &DirectoryActions::onExtenBecameIdle);
     connect(&cti, &CtiLib::sigSmsSendResult, this, &DirectoryActions::onSmsResult);
     connect(&session, &PbxSession::ended, this, &DirectoryActions::onSessionEnded);
@@ -92,11 +93,11 @@ DirectoryMenus::State DirectoryActions::menuState(const QString &extension) cons
     s.hasEngine = phones.engine() != nullptr;
     s.engineRegistered = phones.isSipRegistered();
     s.hasDeskPhone = phones.deskPhone() != nullptr;
-    const wdgActiveLine *current = calls.activeLines().value(calls.currentLine());
-    s.activeRemote = current ? current->getRemoteNum() : QString();
-    s.hasActiveLines = !calls.activeLines().isEmpty();
+    const CallLine *current = calls.line(calls.currentLine());
+    s.activeRemote = current && current->isActive() ? current->remoteNum : QString();
+    s.hasActiveLines = calls.hasActiveLines();
     s.hasCurrentLine = calls.currentLine() != -1;
-    s.transferPending = calls.attendedTransferLine() != -1 || calls.unattendedTransferLine() != -1;
+    s.transferPending = controller.transferState().pending();
     s.outsidePrefix = serviceCodes.value(CodeOutsideLine);
     if (!extension.isEmpty()) {
         const auto it = panel.extensions().constFind(extension);
@@ -145,7 +146,7 @@ QIcon DirectoryActions::iconFor(DirectoryMenus::Icon icon) const
 QMenu *DirectoryActions::finish(CustomTreeView *view, const DirectoryMenus::Menu &built)
 {
     if (built.resetTransferState)
-        calls.checkForActiveCalls();
+        controller.forgetIfNoActiveLine();
     auto *menu = new QMenu(view);
     menu->setObjectName(QStringLiteral("directoryContextMenu"));
     static const QMap<Action, std::pair<const char *, void (DirectoryActions::*)()>> handlers = {
@@ -240,7 +241,7 @@ void DirectoryActions::openMenu(const QString &opener, CustomTreeView *view, con
     if (!menu)
         return;
     menus.insert(opener, menu);
-    prompts().execMenu(menu, view->viewport()->mapToGlobal(pos));
+    prompts.execMenu(menu, view->viewport()->mapToGlobal(pos));
 }
 
 void DirectoryActions::openExtensionMenu(QObject *sender, const QPoint &pos)
@@ -279,19 +280,19 @@ QString DirectoryActions::actionData(QObject *sender) const
 void DirectoryActions::callFromCtxMenu()
 {
     if (qobject_cast<QAction *>(sender()))
-        host.startCall(actionData(sender()), CTILIB::PrefixInternal);
+        controller.startCall(actionData(sender()), CTILIB::PrefixInternal);
 }
 
 void DirectoryActions::uTransferFromCtxMenu()
 {
     if (qobject_cast<QAction *>(sender()))
-        host.unattendedTransfer(actionData(sender()));
+        controller.unattendedTransferCall(actionData(sender()));
 }
 
 void DirectoryActions::transferFromCtxMenu()
 {
     if (qobject_cast<QAction *>(sender()))
-        host.attendedTransfer(actionData(sender()));
+        controller.attendedTransferCall(actionData(sender()));
 }
 
 void DirectoryActions::copyNumberFromCtxMenu()
@@ -402,7 +403,7 @@ void DirectoryActions::pickup(const QString &number, bool withInvitation)
     }
     if (number.isEmpty())
         return;
-    host.startAudioCall(code + number);
+    controller.startAudioCall(code + number);
 }
 
 void DirectoryActions::onSessionEnded()
@@ -424,7 +425,7 @@ void DirectoryActions::onAddNewContactRequested(const QString &number)
     dialog->clear();
     dialog->setTitle(tr("Aggiungi nuovo contatto"));
     dialog->setPhoneNumber(number);
-    if (prompts().execDialog(dialog) != QDialog::Accepted) {
+    if (prompts.execDialog(dialog) != QDialog::Accepted) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "User canceled, new contact not added";
         return;
     }
@@ -444,7 +445,7 @@ void DirectoryActions::updateContact(const PhoneBookEntry &original)
     dialog->clear();
     dialog->setTitle(tr("Aggiorna contatto"));
     dialog->setContact(original);
-    if (prompts().execDialog(dialog) != QDialog::Accepted) {
+    if (prompts.execDialog(dialog) != QDialog::Accepted) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "User canceled, contact w/ contactUuid" << original.id
                                 << " not updated";
         return;
@@ -472,7 +473,7 @@ void DirectoryActions::deleteContact(const PhoneBookEntry &entry)
     msg.buttons = QMessageBox::Yes | QMessageBox::No;
     msg.defaultButton = QMessageBox::No;
     msg.buttonTexts.insert(QMessageBox::Yes, tr("Si"));
-    if (prompts().message(window, msg) != QMessageBox::Yes) {
+    if (prompts.message(window, msg) != QMessageBox::Yes) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "User canceled, contact w/ contactUuid" << entry.id << " not erased";
         return;
     }
@@ -488,19 +489,19 @@ bool DirectoryActions::sendEmail(const QString &address)
     const QString value = address.trimmed();
     if (!ContactEntryTypes::isSafeMailAddress(value)) {
         logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "E-mail address refused";
-        prompts().warning(window, MSETTINGS::getLongApplicationName(),
-                          tr("L'indirizzo e-mail \"%1\" non è valido.").arg(value.left(128)));
+        prompts.warning(window, MSETTINGS::getLongApplicationName(),
+                        tr("L'indirizzo e-mail \"%1\" non è valido.").arg(value.left(128)));
         return false;
     }
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(value);
-    return prompts().openUrl(url);
+    return prompts.openUrl(url);
 }
 
 wdgSms *DirectoryActions::openSmsWindow(const QString &destination)
 {
-    auto *w = new wdgSms(destination, QString(), nullptr);
+    auto *w = new wdgSms(destination, QString(), prompts, nullptr);
     w->setWindowTitle(MSETTINGS::getLongApplicationName() + tr(" - Invio SMS"));
     connect(w, &wdgSms::sigSendSms, this, [this, w](const QString &to, const QString &text) {
         waitingSms.insert(to, QPointer<QObject>(w));
@@ -573,7 +574,7 @@ void DirectoryActions::performDefaultDblClickOnTableRowAction(const QString &val
 {
     const DefaultRowAction::Action action = DefaultRowAction::forRow(value, numberKind);
     if (action.kind == DefaultRowAction::Action::Call)
-        host.startCall(action.number, action.prefix);
+        controller.startCall(action.number, action.prefix);
     else if (action.kind == DefaultRowAction::Action::Mail) {
         sendEmail(value.trimmed());
     }

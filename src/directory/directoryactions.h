@@ -14,8 +14,11 @@
 #include <QPointer>
 #include <QStringList>
 
+class PromptService;
 class BookedCalls;
+class CallController;
 class CallLines;
+class CallModel;
 class CtiLib;
 class CustomTreeView;
 class DirectoryPanel;
@@ -35,17 +38,12 @@ class DirectoryActions : public QObject
 {
     Q_OBJECT
 public:
-    // What the window does for the menus: the calls and transfers they ask
-    // for, the chat they open, the balloon that offers a freed colleague.
+    // What the window does for the menus: the chat they open, the balloon
+    // that offers a freed colleague.
     class Host
     {
     public:
         virtual ~Host() = default;
-        virtual void startCall(const QString &number, CTILIB::NumberOutgoingPrefix type) = 0;
-        // Dials the number as it is (service codes).
-        virtual void startAudioCall(const QString &number) = 0;
-        virtual void unattendedTransfer(const QString &number) = 0;
-        virtual void attendedTransfer(const QString &number) = 0;
         virtual void openChat(const QString &extension) = 0;
         virtual void openBalloon(const QString &text, const Balloon::BalloonInfo &info) = 0;
     };
@@ -53,10 +51,13 @@ public:
     // Every reference outlives this object; `serviceCodes` are the session's
     // service dial codes. The menus read the operating mode and capabilities
     // from the session, the phones from `phones`, the call in progress from
-    // `calls`; a booked call's line goes into the lines' stack.
+    // `calls`; their calls and transfers go to `controller`; a booked call's
+    // line goes into the stack of `lines`. The menus, dialogs, questions and
+    // links go through `prompts`.
     DirectoryActions(DirectoryPanel &panel, CtiLib &cti, const PbxSession &session, const PhoneBackends &phones,
-                     CallLines &calls, Host &host, const MainWindowIcons &icons, QWidget *window,
-                     const ServicesDialCodesMap &serviceCodes, QObject *parent = nullptr);
+                     const CallModel &calls, CallController &controller, CallLines &lines, Host &host,
+                     const MainWindowIcons &icons, QWidget *window, const ServicesDialCodesMap &serviceCodes,
+                     PromptService &prompts, QObject *parent = nullptr);
     ~DirectoryActions() override;
 
     BookedCalls *bookings() const { return booked; }
@@ -135,11 +136,13 @@ private:
     CtiLib &cti;
     const PbxSession &session;
     const PhoneBackends &phones;
-    CallLines &calls;
+    const CallModel &calls;
+    CallController &controller;
     Host &host;
     MainWindowIcons icons;
     QPointer<QWidget> window;
     const ServicesDialCodesMap &serviceCodes;
+    PromptService &prompts;
     BookedCalls *booked = nullptr;
     QMap<QString, QPointer<QMenu>> menus; // by opener
     // Windows waiting for the outcome of their message, by destination.

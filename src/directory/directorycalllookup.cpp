@@ -4,14 +4,12 @@
 
 bool DirectoryCallLookup::isExtension(const QString &number) const
 {
-    return panel && !number.isEmpty() && panel->extensions().contains(number);
+    return !number.isEmpty() && panel.extensions().contains(number);
 }
 
 QSharedPointer<ContactDetails> DirectoryCallLookup::resolveContactNumber(const QString &number) const
 {
-    if (!panel)
-        return {};
-    const QSharedPointer<MctiExtenDetails> found = panel->resolveContactNumber(number);
+    const QSharedPointer<MctiExtenDetails> found = panel.resolveContactNumber(number);
     if (!found)
         return {};
     QSharedPointer<ContactDetails> contact(new ContactDetails);
@@ -23,8 +21,6 @@ QSharedPointer<ContactDetails> DirectoryCallLookup::resolveContactNumber(const Q
 
 int DirectoryCallLookup::blfState(const QString &number) const
 {
-    if (!panel)
-        return -1;
-    const auto it = panel->extensions().constFind(number);
-    return it == panel->extensions().cend() ? -1 : it->blfState;
+    const auto it = panel.extensions().constFind(number);
+    return it == panel.extensions().cend() ? -1 : it->blfState;
 }

@@ -3,19 +3,20 @@
 // busy lamp.
 #pragma once
 
-#include "calls/calllines.h"
+#include "calls/calldirectory.h"
 
 class DirectoryPanel;
 
 class DirectoryCallLookup : public CallDirectory
 {
 public:
-    explicit DirectoryCallLookup(const DirectoryPanel *panel) : panel(panel) {}
+    // `panel` outlives this object.
+    explicit DirectoryCallLookup(const DirectoryPanel &panel) : panel(panel) {}
 
     bool isExtension(const QString &number) const override;
     QSharedPointer<ContactDetails> resolveContactNumber(const QString &number) const override;
     int blfState(const QString &number) const override;
 
 private:
-    const DirectoryPanel *panel;
+    const DirectoryPanel &panel;
 };

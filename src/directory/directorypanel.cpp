@@ -6,6 +6,7 @@
 #include "cdrmodel.h"
 #include "cdrrules.h"
 #include "contactfilterproxymodel.h"
+#include "contactrows.h"
 #include "contactsmodel.h"
 #include "ctilib.h"
 #include "customtreeview.h"
@@ -38,11 +39,11 @@ namespace
 const QString PbxName = QStringLiteral("PBX");
 } // namespace
 
-DirectoryPanel::DirectoryPanel(MSettingsStore *settings, const Widgets &widgets, CtiLib &cti, const Clock &clock,
-                               QObject *parent)
-    : QObject(parent), settings(settings), cti(cti), clock(clock), ui(widgets), contactsRefreshTimer(this),
-      contactSearchTimer(this), extenSearchTimer(this), cdrSearchTimer(this), cdrDateTimer(this), trimTimer(this),
-      installTimer(this)
+DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &widgets, CtiLib &cti, const Clock &clock,
+                               PromptService &promptService, QObject *parent)
+    : QObject(parent), settings(settingsStore), cti(cti), clock(clock), prompts(promptService), ui(widgets),
+      contactsRefreshTimer(this), contactSearchTimer(this), extenSearchTimer(this), cdrSearchTimer(this),
+      cdrDateTimer(this), trimTimer(this), installTimer(this)
 {
     setObjectName(QStringLiteral("directoryPanel"));
     contactsRefreshTimer.setObjectName(QStringLiteral("contactsRefreshTimer"));
@@ -85,14 +86,14 @@ DirectoryPanel::DirectoryPanel(MSettingsStore *settings, const Widgets &widgets,
         if (textWidth > ui.btnSendSMS->width())
             ui.btnSendSMS->setFixedWidth(textWidth);
     }
-    showModelsIn(ui.tvExtensions);
+    installModels();
 }
 
 DlgContactEdit *DirectoryPanel::contactEditDialog()
 {
     // Built when first needed: most sessions never edit a contact.
     if (!dlgContactEdit)
-        dlgContactEdit = new DlgContactEdit(ui.window);
+        dlgContactEdit = new DlgContactEdit(prompts, ui.window);
     return dlgContactEdit;
 }
 
@@ -176,11 +177,11 @@ void DirectoryPanel::setSearchDebounceMs(int ms)
     searchDebounce = qMax(0, ms);
 }
 
-void DirectoryPanel::setModels(ContactsModel *contacts, ExtensionsModel *extensions, CdrModel *cdr)
+void DirectoryPanel::installModels()
 {
-    contactsModel = contacts;
-    extenModel = extensions;
-    cdrModel = cdr;
+    contactsModel = DirectoryModels::initContactsBookModel();
+    extenModel = DirectoryModels::initExtenModel();
+    cdrModel = DirectoryModels::initCdrModel();
 
     contactsProxy = new ContactFilterProxyModel();
     contactsProxy->setSourceModel(contactsModel);
@@ -199,6 +200,12 @@ void DirectoryPanel::setModels(ContactsModel *contacts, ExtensionsModel *extensi
     cdrProxy->setFilterDateRange(cdrDates.from, cdrDates.to);
     cdrProxy->setSearchText(cdrPage.txtCdrSearch ? cdrPage.txtCdrSearch->text() : QString());
 
+    showModelsIn(ui.tvExtensions);
+}
+
+void DirectoryPanel::showModels()
+{
+    modelsShown = true;
     for (CustomTreeView *view : {favouritesPage.tvFavourites, ui.tvExtensions, contactsPage.tvContacts, cdrPage.tvCdr})
         showModelsIn(view);
 }
@@ -215,18 +222,22 @@ void DirectoryPanel::showModelsIn(CustomTreeView *view)
     // view must not toggle them a second time.
     if (view != cdrPage.tvCdr)
         view->setExpandsOnDoubleClick(false);
-    if (view == ui.tvExtensions && extenProxy) {
+    if (view == ui.tvExtensions) {
         view->setModel(extenProxy);
-        initExtensionsTables(view, true);
-    } else if (view == favouritesPage.tvFavourites && favouritesProxy) {
+        if (modelsShown)
+            initExtensionsTables(view, true);
+    } else if (view == favouritesPage.tvFavourites) {
         view->setModel(favouritesProxy);
-        initExtensionsTables(view, true);
-    } else if (view == contactsPage.tvContacts && contactsProxy) {
+        if (modelsShown)
+            initExtensionsTables(view, true);
+    } else if (view == contactsPage.tvContacts) {
         view->setModel(contactsProxy);
-        initContactTables(view, true);
-    } else if (view == cdrPage.tvCdr && cdrProxy) {
+        if (modelsShown)
+            initContactTables(view, true);
+    } else if (view == cdrPage.tvCdr) {
         view->setModel(cdrProxy);
-        initCdrTables(view, true);
+        if (modelsShown)
+            initCdrTables(view, true);
     }
 }
 
@@ -266,7 +277,7 @@ void DirectoryPanel::showAddContactLook()
 
 void DirectoryPanel::createCdrFilter()
 {
-    if (cdrFilter || !settings)
+    if (cdrFilter)
         return;
     cdrFilter = new wdgCdrFilter(settings, nullptr);
     connect(cdrFilter, &wdgCdrFilter::sigCdrFilterChanged, this, &DirectoryPanel::cdrFilterChanged);
@@ -301,7 +312,7 @@ void DirectoryPanel::onSessionStarted(const SessionRules::SessionStart &session)
     // stars of the list follow the store's list.
     getFavoriteList();
     ui.lblContactsUpdating->setText(tr("Importazione contatti in corso..."));
-    const int storedSecs = settings ? settings->getConfig().contactsRefreshTimeoutSecs : 0;
+    const int storedSecs = settings.getConfig().contactsRefreshTimeoutSecs;
     contactsRefreshTimer.start(refreshIntervalMs(SessionRules::RefreshPeriod::Contacts, storedSecs));
 }
 
@@ -318,12 +329,9 @@ void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason
     addContactLook.enabled = false;
     showAddContactLook();
     if (reason.isKnown()) {
-        if (extenModel)
-            extenModel->clear();
-        if (cdrModel)
-            cdrModel->clear();
-        if (contactsModel)
-            contactsModel->clear();
+        extenModel->clear();
+        cdrModel->clear();
+        contactsModel->clear();
         contactNumbers = ContactNumberIndex();
         lastCdr.clear();
         // Builds still running belong to the ended session.
@@ -406,13 +414,13 @@ template <typename Delegate> Delegate *DirectoryPanel::delegateFor(CustomTreeVie
 
 namespace
 {
-bool prepareView(CustomTreeView *view, int columns, bool restoreHeaders, MSettingsStore *settings,
+bool prepareView(CustomTreeView *view, int columns, bool restoreHeaders, const MSettingsStore &settings,
                  const QString &stateKey)
 {
     if (!view || !view->header() || view->header()->count() != columns)
         return false;
-    if (restoreHeaders && settings) {
-        const QByteArray state = settings->savedLayoutState(stateKey);
+    if (restoreHeaders) {
+        const QByteArray state = settings.savedLayoutState(stateKey);
         if (!state.isEmpty())
             view->header()->restoreState(state);
     }
@@ -520,9 +528,9 @@ void DirectoryPanel::recvdPhonebook(const PhoneBookList &phonebooks, CTILIB::Pho
         QThread *gui = thread();
         // The rows are put in the list's current order on the worker: the
         // filter then shows them as they stand instead of sorting them here.
-        const int column = contactsProxy && contactsProxy->shownSortColumn() >= 0 ? contactsProxy->shownSortColumn()
-                                                                                  : int(ContactsModel::LastNameColumn);
-        const Qt::SortOrder order = contactsProxy ? contactsProxy->shownSortOrder() : Qt::AscendingOrder;
+        const int column = contactsProxy->shownSortColumn() >= 0 ? contactsProxy->shownSortColumn()
+                                                                 : int(ContactsModel::LastNameColumn);
+        const Qt::SortOrder order = contactsProxy->shownSortOrder();
         watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [contacts, gui, column, order]() {
             return DirectoryModels::buildContactsModel(contacts, gui, column, order);
         }));
@@ -585,7 +593,7 @@ void DirectoryPanel::onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher
         return;
     }
     pendingWatcher = nullptr;
-    const bool install = build.model && settings;
+    const bool install = build.model != nullptr;
     if (install) {
         ContactsModel *old = contactsModel;
         contactsModel = build.model;
@@ -664,9 +672,8 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
     // to put them in.
     const bool firstList = extenDetails.isEmpty();
     QHash<QString, QString> names = prepared->names;
-    MSettingsStore *store = settings;
-    const auto isFavourite = [store](const QString &extension) {
-        return store && store->isContactFavourite(QStringLiteral("E") + extension);
+    const auto isFavourite = [this](const QString &extension) {
+        return settings.isContactFavourite(QStringLiteral("E") + extension);
     };
     // The map first; the rows take their live states from it on the next
     // turn of the event loop (states received meanwhile go to the map), then
@@ -716,11 +723,9 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
 
 void DirectoryPanel::getFavoriteList()
 {
-    if (!extenModel || !settings)
-        return;
     for (int row = 0; row < extenModel->rowCount(); ++row) {
         const QString number = extenModel->extensionAt(row);
-        const bool favourite = settings->isContactFavourite(QStringLiteral("E") + number);
+        const bool favourite = settings.isContactFavourite(QStringLiteral("E") + number);
         if (extenDetails.contains(number))
             extenDetails[number].favourite = favourite;
         extenModel->setFavourite(row, favourite);
@@ -732,8 +737,6 @@ void DirectoryPanel::getFavoriteList()
 void DirectoryPanel::refreshExtenStatus(const BuddyStatus &status, bool &ringingChanged)
 {
     ringingChanged = false;
-    if (!extenModel)
-        return;
     if (!status.exten.isEmpty() && status.exten == cti.getUserExtension()) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO
                                 << "Updating local user status. State:" << CTILIB::blfStatusToString(status.blfStatus);
@@ -774,8 +777,6 @@ bool DirectoryPanel::setExtenPresence(const QString &exten, int presence, const 
 void DirectoryPanel::updateExtenListStatus(const BuddyStatusMap &statuses)
 {
     extenStatusGate.answered();
-    if (!extenModel)
-        return;
     bool anyRinging = false;
     for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
         bool ringing = false;
@@ -789,8 +790,6 @@ void DirectoryPanel::updateExtenListStatus(const BuddyStatusMap &statuses)
 
 void DirectoryPanel::updateExtenStatus(const BuddyStatus &status)
 {
-    if (!extenModel)
-        return;
     bool ringing = false;
     refreshExtenStatus(status, ringing);
     emit extenPresenceUpdated(status);
@@ -824,19 +823,17 @@ void DirectoryPanel::onClickedOnExtenTable(QObject *sender, const QModelIndex &i
     if (!sender || (sender != ui.tvExtensions && sender != favouritesPage.tvFavourites))
         return;
     auto *proxy = qobject_cast<const QSortFilterProxyModel *>(index.model());
-    if (!index.isValid() || !proxy || index.parent().isValid() || !extenModel)
+    if (!index.isValid() || !proxy || index.parent().isValid())
         return;
     const QModelIndex source = proxy->mapToSource(index);
     if (source.column() != 7 || source.model() != extenModel)
         return;
     const QString number = extenModel->extensionAt(source.row());
     const bool wasFavourite = source.data(DirRole::Favourite).toString() == QLatin1String("F");
-    if (settings) {
-        if (wasFavourite)
-            settings->removeFavourites(QStringLiteral("E") + number);
-        else
-            settings->addFavourites(QStringLiteral("E") + number);
-    }
+    if (wasFavourite)
+        settings.removeFavourites(QStringLiteral("E") + number);
+    else
+        settings.addFavourites(QStringLiteral("E") + number);
     if (extenDetails.contains(number))
         extenDetails[number].favourite = !wasFavourite;
     extenModel->setFavourite(source.row(), !wasFavourite);
@@ -892,7 +889,7 @@ void DirectoryPanel::updateCdrSearchResults()
 void DirectoryPanel::triggerContactSearch()
 {
     contactSearchTimer.stop();
-    if (contactsProxy && contactsPage.txtContactsSearch)
+    if (contactsPage.txtContactsSearch)
         contactsProxy->setSearchText(contactsPage.txtContactsSearch->text());
     trimTimer.start();
 }
@@ -905,15 +902,14 @@ bool DirectoryPanel::isContactSearchPending() const
 void DirectoryPanel::triggerExtSearch()
 {
     extenSearchTimer.stop();
-    if (extenProxy)
-        extenProxy->setSearchText(ui.txtExtSearch->text());
+    extenProxy->setSearchText(ui.txtExtSearch->text());
     trimTimer.start();
 }
 
 void DirectoryPanel::triggerCdrSearch()
 {
     cdrSearchTimer.stop();
-    if (cdrProxy && cdrPage.txtCdrSearch)
+    if (cdrPage.txtCdrSearch)
         cdrProxy->setSearchText(cdrPage.txtCdrSearch->text());
     onCdrResultCountChanged();
 }
@@ -937,14 +933,13 @@ void DirectoryPanel::onDateFilterChanged()
         cdrDates.from = cdrPage.cdrDateFrom->date();
         cdrDates.to = cdrPage.cdrDateTo->date();
     }
-    if (cdrProxy)
-        cdrProxy->setFilterDateRange(cdrDates.from, cdrDates.to);
+    cdrProxy->setFilterDateRange(cdrDates.from, cdrDates.to);
     onCdrResultCountChanged();
 }
 
 void DirectoryPanel::onUpdateCdrCurrentDate()
 {
-    const int days = settings ? settings->getMaxCdrViewDays() : 1;
+    const int days = settings.getMaxCdrViewDays();
     const QDateTime current = now();
     const QDate today = current.date();
     cdrDates.toMaximum = today;
@@ -952,16 +947,15 @@ void DirectoryPanel::onUpdateCdrCurrentDate()
     cdrDates.to = today;
     cdrDates.from = cdrDates.fromMinimum;
     if (cdrPage.cdrDateFrom) {
-        // The fields change, and with them the filter (onDateFilterChanged).
         cdrPage.cdrDateTo->setMaximumDate(today);
         cdrPage.cdrDateFrom->setMinimumDate(cdrDates.fromMinimum);
         cdrPage.cdrDateTo->setDate(cdrPage.cdrDateTo->maximumDate());
         cdrPage.cdrDateFrom->setDate(cdrPage.cdrDateFrom->minimumDate());
         cdrDates.from = cdrPage.cdrDateFrom->date();
         cdrDates.to = cdrPage.cdrDateTo->date();
-    } else if (cdrProxy) {
-        cdrProxy->setFilterDateRange(cdrDates.from, cdrDates.to);
     }
+    // The list follows the dates also before their edits are connected.
+    cdrProxy->setFilterDateRange(cdrDates.from, cdrDates.to);
     QDateTime midnight = current;
     midnight.setDate(today.addDays(1));
     midnight.setTime(QTime(0, 0));
@@ -988,10 +982,8 @@ void DirectoryPanel::showCdrDates()
 void DirectoryPanel::onCdrFilterChanged(MctiConfig::MCdrFilterFlags flags, const QIcon &filterOn,
                                         const QIcon &filterOff)
 {
-    if (cdrProxy) {
-        cdrProxy->setCdrFilter(flags);
-        onCdrResultCountChanged();
-    }
+    cdrProxy->setCdrFilter(flags);
+    onCdrResultCountChanged();
     cdrFilterIcon = int(flags) == CdrRules::AllFilterBits ? filterOff : filterOn;
     showCdrFilterButton();
 }
@@ -1058,7 +1050,7 @@ void DirectoryPanel::recvdCdr(const Cdr &cdr)
         pendingCdrWatcher = nullptr;
         return;
     }
-    const int days = settings ? settings->getMaxCdrViewDays() : 1;
+    const int days = settings.getMaxCdrViewDays();
     const QDateTime cut = CdrRules::cutOff(now(), days);
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Filtering CDR entries before" << cut.toString(Qt::ISODate) << "(i.e."
                            << days << "days)";
@@ -1075,8 +1067,8 @@ void DirectoryPanel::recvdCdr(const Cdr &cdr)
     pendingCdrWatcher = watcher;
     liveCdrWatchers.append(watcher);
     const Cdr entries = lastCdr;
-    const int sortColumn = cdrProxy ? cdrProxy->shownSortColumn() : -1;
-    const Qt::SortOrder sortOrder = cdrProxy ? cdrProxy->shownSortOrder() : Qt::AscendingOrder;
+    const int sortColumn = cdrProxy->shownSortColumn();
+    const Qt::SortOrder sortOrder = cdrProxy->shownSortOrder();
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Update new CDR model entries..."
                            << "startTs:" << timestamp();
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [=]() {
@@ -1101,7 +1093,7 @@ void DirectoryPanel::onCdrModelReady(QFutureWatcher<CdrBuild> *watcher)
     if (watcher->future().resultCount() == 0)
         return;
     const CdrBuild build = watcher->result();
-    if (watcher != pendingCdrWatcher || !cdrProxy) {
+    if (watcher != pendingCdrWatcher) {
         releaseModel(build.model);
         return;
     }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class PromptService;
 class CdrFilterProxyModel;
 class Clock;
 class QAbstractItemModel;
@@ -86,15 +87,18 @@ public:
         QWidget *pageCdr = nullptr;
         QPushButton *cdrFilterButton = nullptr;
     };
-    // Takes the CTI client's directory deliveries; `cti` and `clock` (the
-    // call history's cut-off and date limits) outlive this object.
-    DirectoryPanel(MSettingsStore *settings, const Widgets &widgets, CtiLib &cti, const Clock &clock,
-                   QObject *parent = nullptr);
+    // Takes the CTI client's directory deliveries; `settings` (favourites,
+    // column layouts, refresh period, the call history's days and filter),
+    // `cti` and `clock` (the call history's cut-off and date limits) outlive
+    // this object, and so does `prompts` (the contact editor's warnings).
+    // The three models start empty, each under a filter proxy.
+    DirectoryPanel(MSettingsStore &settings, const Widgets &widgets, CtiLib &cti, const Clock &clock,
+                   PromptService &prompts, QObject *parent = nullptr);
     ~DirectoryPanel() override;
 
-    // Takes the three models over, puts a filter proxy over each and shows
-    // them in the views (those of a page attached later when it comes).
-    void setModels(ContactsModel *contacts, ExtensionsModel *extensions, CdrModel *cdr);
+    // Shows the models in the views with their saved columns: the extension
+    // list's now, those of a page attached later when it comes.
+    void showModels();
     // A page built: its widgets show what the panel holds and are driven by
     // it from now on. Each page is attached once.
     void attachFavouritesPage(const FavouritesPage &page);
@@ -213,6 +217,9 @@ signals:
     void cdrFilterClosed();
 
 private:
+    // Empty models, a filter proxy over each, shown in the views there are.
+    void installModels();
+
     struct CdrBuild {
         CdrModel *model = nullptr;
         QStringList notes;
@@ -238,9 +245,10 @@ private:
     // The current time as the build log lines show it.
     QString timestamp() const;
 
-    QPointer<MSettingsStore> settings;
+    MSettingsStore &settings;
     CtiLib &cti;
     const Clock &clock;
+    PromptService &prompts;
     MctiExtenMap extenDetails;
     // The names of extenDetails by number, made with each extension list:
     // what the call history's builds resolve extensions with.
@@ -281,12 +289,16 @@ private:
     QIcon cdrFilterIcon;
     bool cdrFilterOpen = false;
     void showCdrFilterButton();
+    // A view takes its model, and its saved columns once showModels() ran.
     void showModelsIn(CustomTreeView *view);
+    bool modelsShown = false;
     int rowHeight = NormalRowHeight;
     int searchDebounce = 250;
+    bool cdrWaitsForContacts = false;
+    // The models and their proxies: made in the constructor, a model replaced
+    // by each finished build, never null.
     ContactsModel *contactsModel = nullptr;
     CdrModel *cdrModel = nullptr;
-    bool cdrWaitsForContacts = false;
     ExtensionsModel *extenModel = nullptr;
     ContactFilterProxyModel *contactsProxy = nullptr;
     CdrFilterProxyModel *cdrProxy = nullptr;

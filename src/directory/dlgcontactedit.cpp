@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DlgContactEdit::DlgContactEdit(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+DlgContactEdit::DlgContactEdit(PromptService &promptService, QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), prompts(promptService)
 {
     setObjectName(QStringLiteral("dlgContactEdit"));
     setWindowIcon(QIcon(QStringLiteral(":/images/veloraCTI.png")));
@@ -173,8 +174,8 @@ void DlgContactEdit::removeContactEntry()
 void DlgContactEdit::onSaveContact()
 {
     if (txtName->text().trimmed().isEmpty() || txtSurname->text().trimmed().isEmpty()) {
-        prompts().warning(this, tr("Dati mancanti"),
-                          tr("Per salvare il contatto è necessario riempire i campi obbligatori."));
+        prompts.warning(this, tr("Dati mancanti"),
+                        tr("Per salvare il contatto è necessario riempire i campi obbligatori."));
         return;
     }
     bool allValid = true;
@@ -182,8 +183,8 @@ void DlgContactEdit::onSaveContact()
     for (WdgContactEntry *row : rows)
         allValid = row->validate() && allValid;
     if (!allValid) {
-        prompts().warning(this, tr("Errore di inserimento"),
-                          tr("Il valore di contatto inserito non è valido.\nPrego correggere il valore."));
+        prompts.warning(this, tr("Errore di inserimento"),
+                        tr("Il valore di contatto inserito non è valido.\nPrego correggere il valore."));
         return;
     }
     // A display name that was made of the names follows them.

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 
+class PromptService;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +20,9 @@ class DlgContactEdit : public QDialog
 {
     Q_OBJECT
 public:
-    explicit DlgContactEdit(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // `prompts` (a contact that cannot be saved) outlives the dialog.
+    explicit DlgContactEdit(PromptService &prompts, QWidget *parent = nullptr,
+                            Qt::WindowFlags flags = Qt::WindowFlags());
 
     void setContact(const PhoneBookEntry &contact);
     PhoneBookEntry getContact() const { return contact; }
@@ -41,6 +44,7 @@ private:
     WdgContactEntry *createRow();
     void updateFirstRowRemoveButton();
 
+    PromptService &prompts;
     PhoneBookEntry contact;
     QGroupBox *groupBox = nullptr;
     QLineEdit *txtName = nullptr;

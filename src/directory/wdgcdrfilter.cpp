@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 
-wdgCdrFilter::wdgCdrFilter(MSettingsStore *settings, QWidget *parent) : QWidget(parent), settings(settings)
+wdgCdrFilter::wdgCdrFilter(MSettingsStore &settingsStore, QWidget *parent) : QWidget(parent), settings(settingsStore)
 {
     setupUi(this);
     boxes = {incoming_cB, outcoming_cB, int_source_cB, ext_source_cB, other_source_cB,
@@ -25,7 +25,7 @@ MctiConfig::MCdrFilterFlags wdgCdrFilter::checkedFlags() const
 
 void wdgCdrFilter::updateGui()
 {
-    const int value = settings ? int(settings->getCdrFilterValue()) : int(MctiConfig::CdrAll);
+    const int value = int(settings.getCdrFilterValue());
     if (!(value & 0x1)) {
         incoming_cB->setChecked(false);
         for (int b = Internal; b <= Queue; ++b) {
@@ -99,8 +99,7 @@ void wdgCdrFilter::putOnTop()
 void wdgCdrFilter::on_okButton_clicked()
 {
     const MctiConfig::MCdrFilterFlags flags = checkedFlags();
-    if (settings)
-        settings->setCdrFilterValue(flags);
+    settings.setCdrFilterValue(flags);
     emit sigCdrFilterChanged(flags);
     close();
 }
@@ -112,10 +111,9 @@ void wdgCdrFilter::disableQueueGroupCheckboxes()
         box->setEnabled(false);
         box->setChecked(false);
     }
-    const int stored = settings ? int(settings->getCdrFilterValue()) : int(MctiConfig::CdrAll);
+    const int stored = int(settings.getCdrFilterValue());
     const MctiConfig::MCdrFilterFlags value(stored & ~0xc0);
-    if (settings)
-        settings->setCdrFilterValue(value);
+    settings.setCdrFilterValue(value);
     emit sigCdrFilterChanged(value);
 }
 

@@ -19,7 +19,7 @@ class wdgCdrFilter : public QWidget, private Ui::wdgCdrFilter
     Q_OBJECT
 
 public:
-    explicit wdgCdrFilter(MSettingsStore *settings, QWidget *parent = nullptr);
+    explicit wdgCdrFilter(MSettingsStore &settings, QWidget *parent = nullptr);
 
     // The filter the boxes show now.
     MctiConfig::MCdrFilterFlags checkedFlags() const;
@@ -59,7 +59,7 @@ private:
     // A group or queue box while the PBX does not offer those filters.
     bool isUnavailable(int box) const { return (box == Group || box == Queue) && !queueGroupAvailable; }
 
-    MSettingsStore *settings = nullptr;
+    MSettingsStore &settings;
     QList<QCheckBox *> boxes; // bit 0 first
     bool queueGroupAvailable = true;
 };

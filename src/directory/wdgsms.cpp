@@ -84,8 +84,9 @@ void SmsTextEdit::insertFromMimeData(const QMimeData *source)
 
 // ---------------------------------------------------------------- wdgSms
 
-wdgSms::wdgSms(const QString &destination, const QString &text, QWidget *parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
+wdgSms::wdgSms(const QString &destination, const QString &text, PromptService &promptService, QWidget *parent,
+               Qt::WindowFlags flags)
+    : QWidget(parent, flags), prompts(promptService)
 {
     setObjectName(QStringLiteral("wdgSms"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -156,7 +157,7 @@ void wdgSms::onSendSMSrequested()
 {
     const QString why = SmsRules::refusal(destination(), text());
     if (!why.isEmpty()) {
-        prompts().warning(this, windowTitle(), why);
+        prompts.warning(this, windowTitle(), why);
         return;
     }
     pbSend->setEnabled(false); // until the outcome is known
@@ -166,7 +167,7 @@ void wdgSms::onSendSMSrequested()
 void wdgSms::onSendFailed(const QString &reason)
 {
     pbSend->setEnabled(true);
-    prompts().warning(this, windowTitle(), tr("Invio del messaggio non riuscito.\n%1").arg(reason));
+    prompts.warning(this, windowTitle(), tr("Invio del messaggio non riuscito.\n%1").arg(reason));
 }
 
 void wdgSms::onSent()

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+class PromptService;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,7 +44,9 @@ class wdgSms : public QWidget
 {
     Q_OBJECT
 public:
-    wdgSms(const QString &destination, const QString &text, QWidget *parent = nullptr,
+    // `prompts` (why a message cannot go, a failed sending) outlives the
+    // window.
+    wdgSms(const QString &destination, const QString &text, PromptService &prompts, QWidget *parent = nullptr,
            Qt::WindowFlags flags = Qt::WindowFlags());
 
     QString destination() const;
@@ -65,6 +68,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    PromptService &prompts;
     QLineEdit *txtSmsDest = nullptr;
     SmsTextEdit *txtSmsMsg = nullptr;
     QLabel *lblAvaliableChars = nullptr;

@@ -16,23 +16,13 @@ QString portable(const QKeySequence &seq)
 }
 } // namespace
 
-SystemShortcut::SystemShortcut(QObject *parent) : QObject(parent)
-{
-    init(nullptr);
-}
-
-SystemShortcut::SystemShortcut(const QKeySequence &seq, QObject *parent) : QObject(parent)
-{
-    init(nullptr);
-    registerShortcut(seq);
-}
-
-SystemShortcut::SystemShortcut(QWidget *window, QObject *parent) : QObject(parent)
+SystemShortcut::SystemShortcut(QWidget *window, Logger *log, QObject *parent) : QObject(parent), logger(log)
 {
     init(window);
 }
 
-SystemShortcut::SystemShortcut(const QKeySequence &seq, QWidget *window, QObject *parent) : QObject(parent)
+SystemShortcut::SystemShortcut(const QKeySequence &seq, QWidget *window, Logger *log, QObject *parent)
+    : QObject(parent), logger(log)
 {
     init(window);
     registerShortcut(seq);

@@ -26,15 +26,11 @@ class SystemShortcut : public QObject, public QAbstractNativeEventFilter
     Q_OBJECT
 
 public:
-    explicit SystemShortcut(QObject *parent = nullptr);
-    SystemShortcut(const QKeySequence &seq, QObject *parent);
-    SystemShortcut(QWidget *window, QObject *parent);
-    SystemShortcut(const QKeySequence &seq, QWidget *window, QObject *parent);
+    // `window`: the window the hot key belongs to (may be null). `log`:
+    // where every message goes, or null for none; it outlives this object.
+    SystemShortcut(QWidget *window, Logger *log, QObject *parent = nullptr);
+    SystemShortcut(const QKeySequence &seq, QWidget *window, Logger *log, QObject *parent = nullptr);
     ~SystemShortcut() override;
-
-    // Where every message goes; the owner sets it right after construction.
-    // Nothing is logged while it is null.
-    Logger *logger = nullptr;
 
     void installNewEventFilter();
     void restorePrevEventFilter();
@@ -78,6 +74,7 @@ private:
     // Registered (modifiers, key) pairs of the process; nothing fills it on this platform.
     static QHash<ModsKey, SystemShortcut *> sModsKeys2ShortcutMap;
 
+    Logger *const logger; // null: nothing is logged
     QKeySequence currentSequence;
     void *display = nullptr;
     QPointer<QWidget> window;

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-dlgAuthentication::dlgAuthentication(MSettingsStore *settingsStore, QWidget *parent)
+dlgAuthentication::dlgAuthentication(MSettingsStore &settingsStore, QWidget *parent)
     : QDialog(parent), settings(settingsStore)
 {
     setObjectName(QStringLiteral("dlgAuthentication"));
@@ -36,25 +36,23 @@ dlgAuthentication::dlgAuthentication(MSettingsStore *settingsStore, QWidget *par
 
 void dlgAuthentication::restoreParameters()
 {
-    txtUsername->setText(settings ? settings->getMUsername() : QString());
+    txtUsername->setText(settings.getMUsername());
     txtPwd->clear();
 }
 
 void dlgAuthentication::onChangeSettings()
 {
-    if (settings) {
-        const QString user = txtUsername->text();
-        const QString password = txtPwd->text();
-        const bool userChanged = user != settings->getMUsername();
-        if (userChanged)
-            settings->setCtiUsername(user);
-        const bool passwordChanged = !password.isEmpty() && password != settings->getMPassword();
-        if (passwordChanged)
-            settings->setCtiPassword(password);
-        if (userChanged || passwordChanged) {
-            emit settings->sigRestartRequested(true);
-            hide();
-        }
+    const QString user = txtUsername->text();
+    const QString password = txtPwd->text();
+    const bool userChanged = user != settings.getMUsername();
+    if (userChanged)
+        settings.setCtiUsername(user);
+    const bool passwordChanged = !password.isEmpty() && password != settings.getMPassword();
+    if (passwordChanged)
+        settings.setCtiPassword(password);
+    if (userChanged || passwordChanged) {
+        emit settings.sigRestartRequested(true);
+        hide();
     }
     accept();
 }

@@ -13,7 +13,8 @@ class dlgAuthentication : public QDialog
 {
     Q_OBJECT
 public:
-    dlgAuthentication(MSettingsStore *settings, QWidget *parent = nullptr);
+    // `settings` holds the credentials and outlives the dialog.
+    dlgAuthentication(MSettingsStore &settings, QWidget *parent = nullptr);
 
     // The configured user name in the field, the password field empty.
     void restoreParameters();
@@ -24,7 +25,7 @@ public slots:
     void onCancelRequest();
 
 private:
-    MSettingsStore *settings = nullptr;
+    MSettingsStore &settings;
     QLineEdit *txtUsername = nullptr;
     QLineEdit *txtPwd = nullptr;
     QDialogButtonBox *buttonBox = nullptr;

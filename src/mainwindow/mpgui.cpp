@@ -8,6 +8,7 @@
 #include "cocoawrapper.h"
 #include "ctilib.h"
 #include "directory/directorypanel.h"
+#include "framework/promptservice.h"
 #include "media/mediamodule.h"
 #include "messaging/messagingpanel.h"
 #include "queues/queuescontroller.h"
@@ -67,7 +68,7 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     // The record seeds the settings store, which every later reader asks; the
     // dialog is only the form over it.
     settingsStore = new MSettingsStore(config, this);
-    settingsDialog = new MSettingsDialog(settingsStore, this, nullptr);
+    settingsDialog = new MSettingsDialog(*settingsStore, this, prompts(), nullptr);
     connect(this, &MPGui::sigAboutToExit, settingsDialog, &MSettingsDialog::reject);
     connect(settingsDialog, &MSettingsDialog::sigCopy2CallToggled, this, &MPGui::onCopy2CallToggled,
             Qt::UniqueConnection);
@@ -80,7 +81,7 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     connect(session, &PbxSession::started, this, &MPGui::onSessionStarted);
     connect(session, &PbxSession::ended, this, &MPGui::onSessionEnded);
     connect(session, &PbxSession::firmwareRefused, this, &MPGui::onFirmwareRefused);
-    updates = new UpdateScheduler(*session, settingsStore, this);
+    updates = new UpdateScheduler(*session, *settingsStore, this);
     connect(updates, &UpdateScheduler::checkUpdatesDue, this, &MPGui::checkUpdates);
     connect(updates, &UpdateScheduler::rebrandingDue, this, &MPGui::refreshRebrandingPack);
 
@@ -137,9 +138,9 @@ void MPGui::start()
 
     setupGuiLayout();
 
-    // The views take their models and saved columns (those of the pages
-    // built later when they come).
-    directory->setModels(initContactsBookModel(), initExtenModel(), initCdrModel());
+    // The views take their saved columns (those of the pages built later
+    // when they come).
+    directory->showModels();
     directory->createCdrFilter();
 
     show();

@@ -51,10 +51,13 @@ class QStandardItemModel;
 class QTranslator;
 struct WriterConfig;
 
+class AutomaticActionRunner;
 class CallControl;
+class CallController;
 class CallLines;
+class CallModel;
 class RapidCall;
-class CallEvents;
+class PhoneEvents;
 class CallDirectory;
 class ChatExtensionDirectory;
 class CtiLib;
@@ -149,10 +152,15 @@ public:
     PbxSession *pbxSession() const { return session; }
     UpdateScheduler *updateScheduler() const { return updates; }
     PhoneBackends *phoneBackends() const { return phones; }
-    CallLines *callLines() const { return calls; }
+    // Call handling: the calls (model), the actions on them (controller),
+    // the back-ends and the user the actions reach (port), the phones'
+    // reports, and the line view.
+    CallModel *callModel() const { return callsModel; }
+    CallController *callController() const { return controller; }
     CallControl *callControl() const { return control; }
+    PhoneEvents *phoneReports() const { return phoneEvents; }
+    CallLines *callLines() const { return calls; }
     RapidCall *rapidCall() const { return rapid; }
-    CallEvents *callEvents() const { return events; }
     DirectoryPanel *directoryPanel() const { return directory; }
     DirectoryActions *directoryActions() const { return dirActions; }
     // The contact details of a number (extension map first, then the phone
@@ -542,6 +550,7 @@ private:
     // Made by createSubsystems() before the call lines, which read it.
     void createPhoneBackends();
     // Made by createSubsystems() once the directory lookup exists.
+    void createCallHandling();
     void createRapidCall();
     // Made by createSubsystems() once the call lines and the directory exist.
     void createMessaging();
@@ -550,8 +559,6 @@ private:
     void createSubsystems();
     // Made by createSubsystems() once the call lines and the directories exist.
     void createDirectoryActions();
-    // The phones' call events and the notices beside the call lines.
-    void connectCallEvents();
     // A page of the tab area was built: its widgets are wired and shown in
     // the window's current state (mpgui_pages.cpp).
     void onFormPageBuilt(MainFormPages::Page page);
@@ -584,10 +591,13 @@ private:
     PbxSession *session = nullptr;
     UpdateScheduler *updates = nullptr;
     PhoneBackends *phones = nullptr;
-    CallLines *calls = nullptr;
+    PhoneEvents *phoneEvents = nullptr;
+    CallModel *callsModel = nullptr;
     CallControl *control = nullptr;
+    CallController *controller = nullptr;
+    CallLines *calls = nullptr;
+    AutomaticActionRunner *autoActions = nullptr;
     RapidCall *rapid = nullptr;
-    CallEvents *events = nullptr;
     DirectoryPanel *directory = nullptr;
     DirectoryActions *dirActions = nullptr;
     std::unique_ptr<CallDirectory> callLookup;          // the directory as call handling asks it

@@ -146,34 +146,33 @@ void MPGui::createTrayIcon()
 
 void MPGui::createShortcuts()
 {
+    // The window's own keys; the call keys (End, F5 to F7 with and without
+    // Ctrl, Delete) reach the call controller once it exists.
     struct ShortcutEntry {
         const char *key;
         void (MPGui::*slot)();
-        bool phoneModesOnly;
     };
     const ShortcutEntry entries[] = {
-        {"F9", &MPGui::changeTab, false},
-        {"F10", &MPGui::changeTab, false},
-        {"F11", &MPGui::changeTab, false},
-        {"F12", &MPGui::changeTab, false},
-        {"End", &MPGui::hangupActiveCall, false},
-        {"F8", &MPGui::setFocusOnMainNumEdit, false},
-        {"F6", &MPGui::onUTransferShortcut, true},
-        {"Ctrl+F6", &MPGui::onUTransferDlgShortcut, true},
-        {"F7", &MPGui::onATransferShortcut, true},
-        {"Ctrl+F7", &MPGui::onATransferDlgShortcut, true},
-        {"Del", &MPGui::requestCancelTransfer, true},
-        {"F5", &MPGui::holdActiveCall, true},
-        {"Ctrl+F5", &MPGui::retrieveHoldCall, true},
+        {"F9", &MPGui::changeTab},
+        {"F10", &MPGui::changeTab},
+        {"F11", &MPGui::changeTab},
+        {"F12", &MPGui::changeTab},
+        {"End", nullptr},
+        {"F8", &MPGui::setFocusOnMainNumEdit},
+        {"F6", nullptr},
+        {"Ctrl+F6", nullptr},
+        {"F7", nullptr},
+        {"Ctrl+F7", nullptr},
+        {"Del", nullptr},
+        {"F5", nullptr},
+        {"Ctrl+F5", nullptr},
     };
-    const bool phoneMode = appMode == MSETTINGS::AppModeDeskPhone || appMode == MSETTINGS::AppModeSoftphone;
     for (const ShortcutEntry &entry : entries) {
         const QKeySequence key(QString::fromLatin1(entry.key), QKeySequence::PortableText);
         auto *shortcut = new customShortcut(key, this);
         shortcut->setContext(Qt::ApplicationShortcut);
         shortcutsMap.insert(key.toString(QKeySequence::PortableText), shortcut);
-        // In CTI-only mode the call shortcuts exist but do nothing.
-        if (!entry.phoneModesOnly || phoneMode)
+        if (entry.slot)
             connect(shortcut, &QShortcut::activated, this, entry.slot);
     }
 

@@ -180,7 +180,7 @@ void MPGui::createPhoneBackends()
     widgets.speakerOff = icons.outputAudioOffIcon;
     phonesHost.reset(new PhonesHost(this));
     phones = new PhoneBackends(widgets, appMode, *ctiLib, session->serviceCodes(), *session, *settingsStore,
-                               *phonesHost, this);
+                               *phonesHost, prompts(), this);
     // The levels last saved, shown once the volume sliders are.
     int inputVolume = 50;
     int outputVolume = 50;

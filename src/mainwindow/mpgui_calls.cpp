@@ -5,10 +5,13 @@
 #include "session/pbxsession.h"
 
 #include "app/globallogger.h"
+#include "calls/automaticactionrunner.h"
 #include "calls/callcontrol.h"
+#include "calls/callcontroller.h"
 #include "calls/callcontrolrules.h"
-#include "calls/callevents.h"
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
+#include "calls/phoneevents.h"
 #include "calls/rapidcall.h"
 #include "customshortcut.h"
 #include "framework/promptservice.h"
@@ -40,9 +43,9 @@ public:
     {
         w->openBalloon(message, Balloon::OutgoingCallBaloonInfo(Balloon::CopyToCallBalloon, number, QString()));
     }
-    void startExternalCall(const QString &number) override { w->startExternalCall(number); }
-    void startCallOrTransfer(const QString &number) override { w->startCallOrTransfer(number); }
-    void startAudioCall(const QString &number) override { w->startAudioCall(number); }
+    void startExternalCall(const QString &number) override { w->controller->startCall(number, CTILIB::PrefixExternal); }
+    void startCallOrTransfer(const QString &number) override { w->controller->startCallOrTransfer(number); }
+    void startAudioCall(const QString &number) override { w->controller->startAudioCall(number); }
 
 private:
     MPGui *w;
@@ -73,11 +76,6 @@ bool MPGui::CallsHost::mobileNumberKnown() const
     return w->messaging && w->messaging->serviceState().isMobileNumberKnown();
 }
 
-QWidget *MPGui::CallsHost::dialogParent() const
-{
-    return w;
-}
-
 QString MPGui::CallsHost::windowTitle() const
 {
     return w->windowTitleText;
@@ -93,50 +91,69 @@ void MPGui::CallsHostDeleter::operator()(CallsHost *host) const
     delete host;
 }
 
+void MPGui::createCallHandling()
+{
+    CallLines::Widgets lineWidgets;
+    lineWidgets.edtCallerNumber = edtCallerNumber;
+    lineWidgets.btnStartAudioCall = btnStartAudioCall;
+    lineWidgets.lineButtons = {btnLine1, btnLine2, btnLine3, btnLine4};
+    lineWidgets.wdgLines = wdgLines;
+    lineWidgets.vLineLayout = vLineLayout;
+    lineWidgets.lineParent = this;
+    lineWidgets.balloons = balloons;
+    CallControl::Widgets portWidgets;
+    portWidgets.edtCallerNumber = edtCallerNumber;
+    portWidgets.window = this;
+    portWidgets.keypad = {bt0, bt1, bt2, bt3, bt4, bt5, bt6, bt7, bt8, bt9, btAst, btPound};
+    callsHost.reset(new CallsHost(this));
+
+    // The phones' reports, the calls they and the CTI client report, the
+    // back-ends and the user the actions go to, the actions, and what the
+    // window shows of them, in this order.
+    phoneEvents = new PhoneEvents(appMode, *phones, this);
+    connect(phones, &PhoneBackends::phoneEngineReady, phoneEvents, &PhoneEvents::attachEngine);
+    connect(phones, &PhoneBackends::deskPhoneReady, phoneEvents, &PhoneEvents::attachDeskPhone);
+    callsModel =
+        new CallModel(appMode, *settingsStore, *session, *ctiLib, *phones, *phoneEvents, *callLookup, *callsHost, this);
+    control = new CallControl(portWidgets, appMode, *ctiLib, *phones, *settingsStore, *callsHost, this);
+    controller = new CallController(*callsModel, *control, *phoneEvents, *callLookup, *session, this);
+    calls = new CallLines(lineWidgets, *callsModel, *controller, *phoneEvents, *settingsStore, *session, *phones,
+                          *callsHost, this);
+    autoActions = new AutomaticActionRunner(*callsModel, *settingsStore, this);
+    connect(callsModel, &CallModel::missedCallNotification, this, &MPGui::displayMissedCallNotification);
+    // The call keys act on the current call; in CTI-only mode only End does.
+    struct CallKey {
+        const char *key;
+        void (CallController::*action)();
+        bool phoneModesOnly;
+    };
+    const CallKey keys[] = {
+        {"End", &CallController::hangupActiveCall, false},
+        {"F6", &CallController::onUTransferShortcut, true},
+        {"Ctrl+F6", &CallController::onUTransferDlgShortcut, true},
+        {"F7", &CallController::onATransferShortcut, true},
+        {"Ctrl+F7", &CallController::onATransferDlgShortcut, true},
+        {"Del", &CallController::requestCancelTransfer, true},
+        {"F5", &CallController::holdActiveCall, true},
+        {"Ctrl+F5", &CallController::retrieveHoldCall, true},
+    };
+    const bool phoneMode = appMode == MSETTINGS::AppModeDeskPhone || appMode == MSETTINGS::AppModeSoftphone;
+    for (const CallKey &k : keys) {
+        const QString name =
+            QKeySequence(QString::fromLatin1(k.key), QKeySequence::PortableText).toString(QKeySequence::PortableText);
+        customShortcut *shortcut = shortcutsMap.value(name);
+        if (shortcut && (!k.phoneModesOnly || phoneMode))
+            connect(shortcut, &QShortcut::activated, controller, k.action);
+    }
+    connect(callsModel, &CallModel::closingIncomingLine, this, &MPGui::sigClosingIncomingLineWidget);
+    connect(callsModel, &CallModel::closingActiveLine, this, &MPGui::sigClosingActiveLineWidget);
+}
+
 void MPGui::createRapidCall()
 {
     rapidHost.reset(new RapidCallHost(this));
-    rapid = new RapidCall(edtCallerNumber, *callLookup, session->serviceCodes(), *rapidHost, this);
-}
-
-void MPGui::onLineButtonClicked()
-{
-    // The button that was clicked names the position to show.
-    if (!calls)
-        return;
-    const int position =
-        QList<QPushButton *>{btnLine1, btnLine2, btnLine3, btnLine4}.indexOf(qobject_cast<QPushButton *>(sender()));
-    if (vLineLayout->count() > 0)
-        vLineLayout->setCurrentIndex(position >= 0 && position < vLineLayout->count() ? position : 0);
-}
-
-void MPGui::onLineStatusChanged()
-{
-    if (calls)
-        calls->onLineStatusChanged();
-}
-
-void MPGui::onNumPadClicked()
-{
-    if (control)
-        control->onNumPadClicked(sender());
-}
-
-void MPGui::phoneTxtEnterKeyClicked()
-{
-    if (rapid)
-        rapid->phoneTxtEnterKeyClicked();
-}
-
-void MPGui::clearClicked()
-{
-    // Clearing the number field is the field's own business.
-}
-
-void MPGui::digitClicked(QString digit, QString)
-{
-    if (control)
-        control->actions().digitClicked(digit);
+    rapid = new RapidCall(edtCallerNumber, btnStartAudioCall, *callLookup, session->serviceCodes(), *rapidHost, this);
+    connect(rapid, &RapidCall::clipboardInactive, this, &MPGui::onClipboardInactivity);
 }
 
 void MPGui::onShortcutRequested(QString key)
@@ -145,120 +162,6 @@ void MPGui::onShortcutRequested(QString key)
     // keys over instead of editing with them.
     if (customShortcut *shortcut = shortcutsMap.value(key))
         emit shortcut->activated();
-}
-
-// ---------------------------------------------------------------- call actions
-
-void MPGui::hangupCall(qlonglong lineId)
-{
-    if (control)
-        control->actions().hangupCall(lineId);
-}
-
-void MPGui::answerIncomingCall(qlonglong lineId, QString)
-{
-    if (control)
-        control->actions().answerIncomingCall(lineId);
-}
-
-void MPGui::refuseIncomingCall(qlonglong lineId, QString)
-{
-    if (control)
-        control->actions().refuseIncomingCall(lineId);
-}
-
-void MPGui::ignoreIncomingCall(qlonglong lineId, QString)
-{
-    if (control)
-        control->actions().ignoreIncomingCall(lineId);
-}
-
-void MPGui::askForParkCall(qlonglong lineId)
-{
-    if (control)
-        control->actions().askForParkCall(lineId);
-}
-
-void MPGui::askForHoldCall(qlonglong lineId)
-{
-    if (control)
-        control->actions().askForHoldCall(lineId);
-}
-
-void MPGui::askForRecordCall(qlonglong lineId)
-{
-    if (control)
-        control->actions().askForRecordCall(lineId);
-}
-
-// ---------------------------------------------------------------- transfers
-
-void MPGui::attendedTransferCall(const QString &toNum, qlonglong lineId)
-{
-    if (control)
-        control->transfers().attendedTransferCall(toNum, lineId);
-}
-
-void MPGui::unattendedTransferCall(const QString &toNum, qlonglong lineId)
-{
-    if (control)
-        control->transfers().unattendedTransferCall(toNum, lineId);
-}
-
-void MPGui::requestUnTransferEstablishedCall(qlonglong lineId)
-{
-    if (control)
-        control->transfers().requestUnTransferEstablishedCall(lineId);
-}
-
-void MPGui::requestTransferEstablishedCall(qlonglong lineId)
-{
-    if (control)
-        control->transfers().requestTransferEstablishedCall(lineId);
-}
-
-void MPGui::askForUnTransferEstablishedCall(qlonglong lineId)
-{
-    if (control)
-        control->transfers().askForUnTransferEstablishedCall(lineId);
-}
-
-void MPGui::askForTransferEstablishedCall(qlonglong lineId)
-{
-    if (control)
-        control->transfers().askForTransferEstablishedCall(lineId);
-}
-
-void MPGui::triggerATransfer()
-{
-    if (control)
-        control->transfers().triggerATransfer();
-}
-
-void MPGui::cancelCallTranfer(qlonglong lineId, bool retrieve)
-{
-    if (control)
-        control->transfers().cancelCallTranfer(lineId, retrieve);
-}
-
-void MPGui::transferIncomingCall(qlonglong lineId, QString, QString dstCallee)
-{
-    if (control)
-        control->transfers().transferIncomingCall(lineId, dstCallee);
-}
-
-void MPGui::handleFastTransfer()
-{
-    // The line widget that asked names the line.
-    const auto *line = qobject_cast<const wdgActiveLine *>(sender());
-    if (control && line)
-        control->transfers().handleFastTransfer(line->getLineId());
-}
-
-void MPGui::onActiveLineClosing(qlonglong)
-{
-    // The number dialogs are modal and look their line up again when they
-    // close; the line's transfer state is reset by the line's close.
 }
 
 // ---------------------------------------------------------------- rapid call, copy-to-call, drops
@@ -295,12 +198,6 @@ void MPGui::onClipboardInactivity()
         rapid->setRapidCallPending(false);
 }
 
-void MPGui::startRapidCall()
-{
-    if (rapid)
-        rapid->startRapidCall();
-}
-
 void MPGui::dragEnterEvent(QDragEnterEvent *event)
 {
     // Numbers are dropped on the window as text.
@@ -314,104 +211,6 @@ void MPGui::dropEvent(QDropEvent *event)
         rapid->dropText(event->mimeData()->text());
 }
 
-void MPGui::onDropCallToCallList(QDropEvent *) {}
-
-void MPGui::onDropCallToContactTable(QDropEvent *) {}
-
-void MPGui::updateLinesButtonStatus()
-{
-    if (calls)
-        calls->updateLinesButtonStatus();
-}
-
-void MPGui::hangupActiveCall()
-{
-    if (control)
-        control->actions().hangupActiveCall();
-}
-
-void MPGui::holdActiveCall()
-{
-    if (control)
-        control->actions().holdActiveCall();
-}
-
-void MPGui::retrieveHoldCall()
-{
-    if (control)
-        control->actions().retrieveHoldCall();
-}
-
-void MPGui::requestCancelTransfer()
-{
-    if (control)
-        control->actions().requestCancelTransfer();
-}
-
-void MPGui::onUTransferShortcut()
-{
-    if (control)
-        control->transfers().onUTransferShortcut();
-}
-
-void MPGui::onUTransferDlgShortcut()
-{
-    if (control)
-        control->transfers().onUTransferDlgShortcut();
-}
-
-void MPGui::onATransferShortcut()
-{
-    if (control)
-        control->transfers().onATransferShortcut();
-}
-
-void MPGui::onATransferDlgShortcut()
-{
-    if (control)
-        control->transfers().onATransferDlgShortcut();
-}
-
-void MPGui::startCall(QString number, CTILIB::NumberOutgoingPrefix type)
-{
-    if (control)
-        control->startCall(number, type);
-}
-
-void MPGui::startExternalCall(QString number)
-{
-    startCall(number, CTILIB::PrefixExternal);
-}
-
-void MPGui::startInternalCall(QString number)
-{
-    startCall(number, CTILIB::PrefixInternal);
-}
-
-void MPGui::startCallOrTransfer(QString number)
-{
-    if (control)
-        control->startCallOrTransfer(number);
-}
-
-void MPGui::startAudioCall(QString number)
-{
-    if (control)
-        control->startAudioCall(number);
-}
-
-void MPGui::triggerRecActiveCall()
-{
-    if (control)
-        control->actions().triggerRecActiveCall();
-}
-
-void MPGui::getActiveCallInfo(MctiCallDetails &details)
-{
-    if (calls)
-        calls->getActiveCallInfo(details);
-}
-
 void MPGui::displayMissedCallNotification()
 {
     tabNotifications |= 1;
@@ -423,12 +222,6 @@ void MPGui::displayMissedCallNotification()
                               QSystemTrayIcon::Information, 4000);
 }
 
-void MPGui::removeAllLines()
-{
-    if (calls)
-        calls->removeAllLines();
-}
-
 void MPGui::hangupAllCalls(bool)
 {
     // With a softphone engine its calls are hung up and the engine is shut
@@ -436,15 +229,14 @@ void MPGui::hangupAllCalls(bool)
     // desk phone or the PBX.
     if (MPEngine *engine = phones ? phones->engine() : nullptr) {
         // The engine's reports of the calls it hangs up now reach nobody.
-        for (QObject *receiver : {static_cast<QObject *>(this), static_cast<QObject *>(events),
-                                  static_cast<QObject *>(calls), static_cast<QObject *>(control)}) {
+        for (QObject *receiver : {static_cast<QObject *>(this), static_cast<QObject *>(phoneEvents)}) {
             if (receiver)
                 disconnect(engine, nullptr, receiver, nullptr);
         }
-        if (calls) {
-            for (qint64 line : calls->ringingLines().keys())
+        if (callsModel) {
+            for (qint64 line : callsModel->ringingLineIds())
                 engine->hangupAudioCall(int(line));
-            for (qint64 line : calls->activeLines().keys())
+            for (qint64 line : callsModel->activeLineIds())
                 engine->hangupAudioCall(int(line));
         }
         if (engine->isShutdownInProgress())
@@ -457,5 +249,6 @@ void MPGui::hangupAllCalls(bool)
     } else if (phones) {
         phones->resetPhoneApi();
     }
-    removeAllLines();
+    if (callsModel)
+        callsModel->removeAllLines();
 }

@@ -1,23 +1,24 @@
 // What call handling asks of the main window: the queues' names and pause
-// state, whether the PBX knows the user's mobile number, the parent and
-// title of the questions and the tray icon (defined in mpgui_calls.cpp).
+// state, whether the PBX knows the user's mobile number, the first part of
+// the questions' titles and the tray icon (defined in mpgui_calls.cpp).
 #pragma once
 
-#include "calls/callevents.h"
+#include "calls/callcontrol.h"
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "mpgui.h"
 
-class MPGui::CallsHost : public CallLines::Host, public CallEvents::Host
+class MPGui::CallsHost : public CallModel::Queues, public CallLines::Host, public CallControl::Host
 {
 public:
     explicit CallsHost(MPGui *window) : w(window) {}
-    // --- CallLines::Host
+    // --- CallModel::Queues
     QString queueName(const QString &queueId) const override;
     bool queuesPausedAny() const override;
     void pauseAllQueues(bool pause, const QString &reason) override;
+    // --- CallLines::Host
     bool mobileNumberKnown() const override;
-    // --- CallEvents::Host
-    QWidget *dialogParent() const override;
+    // --- CallControl::Host
     QString windowTitle() const override;
     QSystemTrayIcon *tray() const override;
 

@@ -5,7 +5,7 @@
 #include "session/pbxsession.h"
 
 #include "app/globallogger.h"
-#include "calls/callcontrol.h"
+#include "calls/callcontroller.h"
 #include "calls/calllines.h"
 #include "ctilib.h"
 #include "directory/contactrows.h"
@@ -23,26 +23,6 @@ class MPGui::DirectoryHost : public DirectoryActions::Host
 {
 public:
     explicit DirectoryHost(MPGui *window) : w(window) {}
-    void startCall(const QString &number, CTILIB::NumberOutgoingPrefix type) override
-    {
-        if (w->control)
-            w->control->startCall(number, type);
-    }
-    void startAudioCall(const QString &number) override
-    {
-        if (w->control)
-            w->control->startAudioCall(number);
-    }
-    void unattendedTransfer(const QString &number) override
-    {
-        if (w->control)
-            w->control->transfers().unattendedTransferCall(number);
-    }
-    void attendedTransfer(const QString &number) override
-    {
-        if (w->control)
-            w->control->transfers().attendedTransferCall(number);
-    }
     void openChat(const QString &extension) override
     {
         if (w->messaging && w->messaging->chat())
@@ -62,8 +42,8 @@ void MPGui::DirectoryHostDeleter::operator()(DirectoryHost *host) const
 void MPGui::createDirectoryActions()
 {
     directoryHost.reset(new DirectoryHost(this));
-    dirActions = new DirectoryActions(*directory, *ctiLib, *session, *phones, *calls, *directoryHost, icons, this,
-                                      session->serviceCodes(), this);
+    dirActions = new DirectoryActions(*directory, *ctiLib, *session, *phones, *callsModel, *controller, *calls,
+                                      *directoryHost, icons, this, session->serviceCodes(), prompts(), this);
     connect(dirActions, &DirectoryActions::smsSent, this, &MPGui::onSmsSuccessfullySent);
     connect(directory, &DirectoryPanel::defaultRowActionRequested, dirActions,
             &DirectoryActions::performDefaultDblClickOnTableRowAction);

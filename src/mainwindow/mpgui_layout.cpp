@@ -8,8 +8,7 @@
 #include "widgets/balloonboard.h"
 
 #include "app/globallogger.h"
-#include "calls/callcontrol.h"
-#include "calls/callevents.h"
+#include "calls/callcontroller.h"
 #include "calls/calllines.h"
 #include "calls/rapidcall.h"
 #include "ctilib.h"
@@ -17,6 +16,7 @@
 #include "directory/directorycalllookup.h"
 #include "directory/directorypanel.h"
 #include "framework/clock.h"
+#include "framework/promptservice.h"
 #include "messaging/messagingpanel.h"
 #include "phone/mpengine.h"
 #include "phone/phonebackends.h"
@@ -137,25 +137,20 @@ void MPGui::setupGuiLayout()
     for (QPushButton *key : {bt0, bt1, bt2, bt3, bt4, bt5, bt6, bt7, bt8, bt9, btAst, btPound})
         key->setToolTip(QString());
 
-    // Call handling.
-    for (QPushButton *button : {btnLine1, btnLine2, btnLine3, btnLine4})
-        connect(button, &QPushButton::clicked, this, &MPGui::onLineButtonClicked);
-    connect(vLineLayout, &QStackedWidget::currentChanged, this, &MPGui::onLineStatusChanged, Qt::QueuedConnection);
-    for (QPushButton *key : {bt0, bt1, bt2, bt3, bt4, bt5, bt6, bt7, bt8, bt9, btAst, btPound})
-        connect(key, &QPushButton::clicked, this, &MPGui::onNumPadClicked);
-    connect(edtCallerNumber, &CustomLineEdit::sigEnter, this, &MPGui::phoneTxtEnterKeyClicked);
+    // Call handling: the line view, the call port and rapid call connect
+    // the form's widgets they drive; the number field and the search boxes
+    // hand the application's keys over.
     connect(edtCallerNumber, &CustomLineEdit::sigClear, this, &MPGui::clearClicked);
-    connect(edtCallerNumber, &CustomLineEdit::sigDigitClicked, this, &MPGui::digitClicked);
     connect(edtCallerNumber, &CustomLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
-    connect(btnStartAudioCall, &QPushButton::clicked, this, &MPGui::phoneTxtEnterKeyClicked);
+    // The search boxes of the pages built later are connected with them.
     connect(txtExtSearch, &CustomSearchLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
     // Transfers of the current call (line -1).
-    connect(queuesGui, &wdgQueues::sigTransferToOperator, this,
-            [this](const QString &number) { attendedTransferCall(number); });
-    connect(queuesGui, &wdgQueues::sigUTransferToOperator, this,
-            [this](const QString &number) { unattendedTransferCall(number); });
+    CallController *calling = controller;
+    connect(queuesGui, &wdgQueues::sigTransferToOperator, calling,
+            [calling](const QString &number) { calling->attendedTransferCall(number); });
+    connect(queuesGui, &wdgQueues::sigUTransferToOperator, calling,
+            [calling](const QString &number) { calling->unattendedTransferCall(number); });
     connect(this, &MPGui::sigClosingActiveLineWidget, this, &MPGui::onActiveLineClosing);
-    connect(calls, &CallLines::clipboardInactive, this, &MPGui::onClipboardInactivity);
 
     // Directories and call history (the favourites, phone-book and
     // call-history pages are wired when built, onFormPageBuilt()).
@@ -262,24 +257,10 @@ void MPGui::createSubsystems()
     directoryWidgets.txtExtSearch = txtExtSearch;
     directoryWidgets.btnSendSMS = btnSendSMS;
     directoryWidgets.lblContactsUpdating = lblContactsUpdating;
-    directory = new DirectoryPanel(settingsStore, directoryWidgets, *ctiLib, Clock::instance(), this);
-    callLookup.reset(new DirectoryCallLookup(directory));
-    // The call lines ask the directory about numbers: made once it exists.
-    CallLines::Widgets callWidgets;
-    callWidgets.edtCallerNumber = edtCallerNumber;
-    callWidgets.btnStartAudioCall = btnStartAudioCall;
-    callWidgets.lineButtons = {btnLine1, btnLine2, btnLine3, btnLine4};
-    callWidgets.wdgLines = wdgLines;
-    callWidgets.vLineLayout = vLineLayout;
-    callWidgets.lineParent = this;
-    callWidgets.balloons = balloons;
-    callsHost.reset(new CallsHost(this));
-    calls = new CallLines(callWidgets, appMode, *settingsStore, *session, *ctiLib, *phones, *callLookup,
-                          session->serviceCodes(), *callsHost, this);
-    connect(calls, &CallLines::missedCallNotification, this, &MPGui::displayMissedCallNotification);
-    connect(calls, &CallLines::closingIncomingLineWidget, this, &MPGui::sigClosingIncomingLineWidget);
-    connect(calls, &CallLines::closingActiveLineWidget, this, &MPGui::sigClosingActiveLineWidget);
-    connectCallEvents();
+    directory = new DirectoryPanel(*settingsStore, directoryWidgets, *ctiLib, Clock::instance(), prompts(), this);
+    callLookup.reset(new DirectoryCallLookup(*directory));
+    // Call handling asks the directory about numbers: made once it exists.
+    createCallHandling();
     createDirectoryActions();
 
     createMessaging();
@@ -309,8 +290,8 @@ void MPGui::createSubsystems()
     adjustWindowToTabbarWidth();
     // The supervisor panel reads the directory's extension records; the
     // directory tells it what changed.
-    queues =
-        new QueuesController(*ctiLib, *session, settingsStore, *directory->extensionMap(), queueWidgets, icons, this);
+    queues = new QueuesController(*ctiLib, *session, *settingsStore, *directory->extensionMap(), queueWidgets, icons,
+                                  prompts(), this);
     connect(queues, &QueuesController::pauseStateChanged, this, &MPGui::setQueuePauseState);
     connect(directory, &DirectoryPanel::operatorStatusChanged, queues, &QueuesController::onOperatorStatusChanged);
     // Queued: the supervisor panel's tables are laid out again in an event-loop
@@ -318,14 +299,7 @@ void MPGui::createSubsystems()
     connect(directory, &DirectoryPanel::extenListRebuilt, queues, &QueuesController::onExtenListRebuilt,
             Qt::QueuedConnection);
 
-    // Call actions, transfers, rapid call and copy-to-call.
-    CallControl::Widgets controlWidgets;
-    controlWidgets.edtCallerNumber = edtCallerNumber;
-    controlWidgets.window = this;
-    control = new CallControl(*calls, *events, controlWidgets, appMode, *ctiLib, *session, *phones, *callLookup,
-                              *settingsStore, this);
-    connect(phones, &PhoneBackends::phoneEngineReady, control, &CallControl::attachEngine);
-
+    // Rapid call and copy-to-call.
     createRapidCall();
     // Numbers dropped on the window as text are dialled.
     setAcceptDrops(true);

@@ -1,5 +1,6 @@
 // Chat, voicemail and PBX services of the main window.
-#include "calls/calllines.h"
+#include "calls/callcontroller.h"
+#include "calls/callmodel.h"
 #include "directory/directorychatlookup.h"
 #include "directory/directorypanel.h"
 #include "mpgui.h"
@@ -16,7 +17,6 @@
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
 #include "phone/phonebackends.h"
-#include "widgets/wdgactiveline.h"
 
 #include <QApplication>
 
@@ -38,13 +38,6 @@ public:
         PhoneApi *api = w->phones->deskPhone();
         return api && api->pressKey(key);
     }
-    // In-call service reports reach the active call lines.
-    void showRecordingStatus(qint64 lineId, bool available, bool recording) override
-    {
-        if (wdgActiveLine *line = w->calls->activeLines().value(lineId))
-            line->setRecordingStatus(available, recording);
-    }
-
     // The chat's view of the window's own widgets.
     bool isMainWindowActive() const override { return w->isActiveWindow(); }
     bool hasActiveCall() const override { return w->messaging && w->messaging->hasActiveCall(); }
@@ -89,7 +82,6 @@ void MPGui::MessagingHostDeleter::operator()(MessagingHost *host) const
 void MPGui::createMessaging()
 {
     MessagingPanel::Widgets widgets;
-    widgets.chatPanel = chatPanel;
     widgets.btnDnd = btnDnd;
     widgets.btnRedirect = btnRedirect;
     widgets.btnMail = btnMail;
@@ -105,8 +97,8 @@ void MPGui::createMessaging()
     // and presences.
     chatLookup.reset(new DirectoryChatLookup(*directory));
     messagingHost.reset(new MessagingHost(this));
-    messaging = new MessagingPanel(widgets, icons, *ctiLib, session->serviceCodes(), *calls, *messagingHost,
-                                   *messagingHost, *chatLookup, Clock::instance(), prompts(), this);
+    messaging = new MessagingPanel(widgets, *chatPanel, icons, *ctiLib, session->serviceCodes(), *callsModel,
+                                   *messagingHost, *messagingHost, *chatLookup, Clock::instance(), prompts(), this);
     ChatController *chat = messaging->chat();
     connect(directory, &DirectoryPanel::extenNameUpdated, chat,
             [chat](const MctiExtenDetails &details) { chat->onExtenNameUpdate(details.number, details.name); });
@@ -118,8 +110,9 @@ void MPGui::createMessaging()
             updateWindowTitle();
     });
     // The service buttons dial through call handling.
-    connect(messaging, &MessagingPanel::serviceCallRequested, this,
-            [this](const QString &number) { startCall(number); });
+    CallController *calling = controller;
+    connect(messaging, &MessagingPanel::serviceCallRequested, calling,
+            [calling](const QString &number) { calling->startCall(number, CTILIB::PrefixInternal); });
 }
 
 // The library's codes reach the session directly; this entry lets a caller

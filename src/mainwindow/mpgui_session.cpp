@@ -9,9 +9,12 @@
 #include "app/crashhandler.h"
 #include "app/desklinestartup.h"
 #include "app/globallogger.h"
+#include "calls/automaticactionrunner.h"
 #include "calls/callcontrol.h"
-#include "calls/callevents.h"
+#include "calls/callcontroller.h"
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
+#include "calls/phoneevents.h"
 #include "calls/rapidcall.h"
 #include "ctilib.h"
 #include "customshortcut.h"
@@ -281,20 +284,26 @@ void MPGui::initClientApiServer()
     config.userValue3 = 15;
 
     apiServer = new ClientApiServer(settingsStore->getMUsername(), settingsStore->getMPassword(), config, this);
-    connect(apiServer, &ClientApiServer::sigHangupCallRequested, this, &MPGui::hangupActiveCall, Qt::QueuedConnection);
-    connect(
-        apiServer, &ClientApiServer::sigMakeCallRequested, this, [this](const QString &number) { startCall(number); },
-        Qt::QueuedConnection);
-    connect(apiServer, &ClientApiServer::sigTriggerRecCallRequested, this, &MPGui::triggerRecActiveCall,
+    // The call requests go to the call controller, the current call's
+    // query to the call model.
+    CallController *calling = controller;
+    connect(apiServer, &ClientApiServer::sigHangupCallRequested, calling, &CallController::hangupActiveCall,
             Qt::QueuedConnection);
-    connect(apiServer, &ClientApiServer::sigGetCurrentCallInfo, this, &MPGui::getActiveCallInfo, Qt::DirectConnection);
+    connect(
+        apiServer, &ClientApiServer::sigMakeCallRequested, calling,
+        [calling](const QString &number) { calling->startCall(number, CTILIB::PrefixInternal); }, Qt::QueuedConnection);
+    connect(apiServer, &ClientApiServer::sigTriggerRecCallRequested, calling, &CallController::triggerRecActiveCall,
+            Qt::QueuedConnection);
+    // A query: the record is filled before the signal returns.
+    connect(apiServer, &ClientApiServer::sigGetCurrentCallInfo, callsModel, &CallModel::getActiveCallInfo,
+            Qt::DirectConnection);
     // Transfers of the current call (line -1).
     connect(
-        apiServer, &ClientApiServer::sigBlindTransferCallRequested, this,
-        [this](const QString &target) { unattendedTransferCall(target); }, Qt::QueuedConnection);
+        apiServer, &ClientApiServer::sigBlindTransferCallRequested, calling,
+        [calling](const QString &target) { calling->unattendedTransferCall(target); }, Qt::QueuedConnection);
     connect(
-        apiServer, &ClientApiServer::sigAttendedTransferCallRequested, this,
-        [this](const QString &target) { attendedTransferCall(target); }, Qt::QueuedConnection);
+        apiServer, &ClientApiServer::sigAttendedTransferCallRequested, calling,
+        [calling](const QString &target) { calling->attendedTransferCall(target); }, Qt::QueuedConnection);
     connect(
         apiServer, &ClientApiServer::sigQueuesPauseRequested, this, [this](bool pause) { pauseAllQueues(pause); },
         Qt::QueuedConnection);
@@ -410,8 +419,8 @@ void MPGui::onSessionEnded(const SessionRules::SessionEnd &end)
     // end every call.
     if (!parsed.reconnects())
         hangupAllCalls(false);
-    else if (!phones->engine())
-        removeAllLines();
+    else if (!phones->engine() && callsModel)
+        callsModel->removeAllLines();
     emit sigSessionEnded(parsed);
     emit sigDisconnected();
     saveTablesState();
@@ -429,7 +438,7 @@ void MPGui::onSessionEnded(const SessionRules::SessionEnd &end)
         if (!self)
             return;
         if (ok && settingsDialog) {
-            QPointer<dlgAuthentication> dlg(new dlgAuthentication(settingsStore));
+            QPointer<dlgAuthentication> dlg(new dlgAuthentication(*settingsStore));
             dlg->restoreParameters();
             prompts().execDialog(dlg);
             if (dlg)
@@ -594,14 +603,20 @@ MPGui::~MPGui()
     rapid = nullptr;
     delete dirActions;
     dirActions = nullptr;
-    delete control;
-    control = nullptr;
-    delete events;
-    events = nullptr;
     delete messaging;
     messaging = nullptr;
+    delete autoActions;
+    autoActions = nullptr;
     delete calls;
     calls = nullptr;
+    delete controller;
+    controller = nullptr;
+    delete control;
+    control = nullptr;
+    delete callsModel;
+    callsModel = nullptr;
+    delete phoneEvents;
+    phoneEvents = nullptr;
     delete directory;
     directory = nullptr;
 

@@ -2,6 +2,8 @@
 // rebranding refresh and menu actions of the main window.
 #include "mpgui.h"
 
+#include "calls/callcontroller.h"
+
 #include "app/globallogger.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"
@@ -85,16 +87,15 @@ wdgBalloonMessage *MPGui::openBalloon(const QString &message, const Balloon::Bal
     if (!balloon)
         return nullptr;
 
-    // Every balloon's call answers reach the call actions.
-    connect(balloon, &wdgBalloonMessage::sigAnswerAudioCallSelected, this, &MPGui::answerIncomingCall);
-    connect(balloon, &wdgBalloonMessage::sigRefuseCallSelected, this, &MPGui::refuseIncomingCall);
-    connect(balloon, &wdgBalloonMessage::sigIgnoreCallSelected, this, &MPGui::ignoreIncomingCall);
-    connect(balloon, &wdgBalloonMessage::sigTransferIncomingCall, this,
-            [this](qlonglong lineId, const QString &number) { transferIncomingCall(lineId, number); });
-    if (info.type == Balloon::ExtenAvailableBalloon)
-        connect(balloon, &wdgBalloonMessage::sigStartAudioCallSelected, this, &MPGui::startInternalCall);
-    else if (info.type == Balloon::CopyToCallBalloon)
-        connect(balloon, &wdgBalloonMessage::sigStartAudioCallSelected, this, &MPGui::startExternalCall);
+    // A balloon that offers a call dials it: a colleague free again as an
+    // extension, a copied number as an outside number.
+    CallController *calling = controller;
+    if (info.type == Balloon::ExtenAvailableBalloon && calling)
+        connect(balloon, &wdgBalloonMessage::sigStartAudioCallSelected, calling,
+                [calling](const QString &number) { calling->startCall(number, CTILIB::PrefixInternal); });
+    else if (info.type == Balloon::CopyToCallBalloon && calling)
+        connect(balloon, &wdgBalloonMessage::sigStartAudioCallSelected, calling,
+                [calling](const QString &number) { calling->startCall(number, CTILIB::PrefixExternal); });
     else if (info.type == Balloon::UpdateBalloon)
         connect(balloon, &wdgBalloonMessage::sigStartUpgrade, this, &MPGui::startUpgrade);
     connect(balloon, &wdgBalloonMessage::sigBaloonMsgClosing, this, &MPGui::onBaloonMsgClosing);

@@ -5,7 +5,8 @@
 #include "mpgui.h"
 
 #include "app/globallogger.h"
-#include "calls/calllines.h"
+#include "calls/callmodel.h"
+#include "calls/rapidcall.h"
 #include "ctilib.h"
 #include "directory/directorypanel.h"
 #include "framework/qdapplication.h"
@@ -324,8 +325,8 @@ void MPGui::closeEvent(QCloseEvent *event)
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "OS shutdown";
         // A log-out does not cut a softphone call in progress: the close is
         // refused and the program goes on.
-        if (appMode == MSETTINGS::AppModeSoftphone && phones && phones->engine() && calls &&
-            !calls->activeLines().isEmpty()) {
+        if (appMode == MSETTINGS::AppModeSoftphone && phones && phones->engine() && callsModel &&
+            callsModel->hasActiveLines()) {
             logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "active softphone call: not closing";
             event->ignore();
             return;
@@ -575,8 +576,8 @@ void MPGui::onCopy2CallToggled(bool on)
 
 void MPGui::onClipboardChanged()
 {
-    if (settingsDialog)
-        QTimer::singleShot(500, this, &MPGui::startRapidCall);
+    if (settingsDialog && rapid)
+        QTimer::singleShot(500, rapid, &RapidCall::startRapidCall);
 }
 
 void MPGui::onShowCompleterRequested()

@@ -94,7 +94,7 @@ QDateTime ChatController::pbxToLocal(const QDateTime &time)
     return ChatTime::utcToLocal(time);
 }
 
-ChatController::ChatController(ChatCtiLink *link, MPChatSqlite *store, wdgChatPanel *panel, ChatHost *host,
+ChatController::ChatController(ChatCtiLink &link, MPChatSqlite &store, wdgChatPanel &panel, ChatHost &host,
                                ChatExtensionDirectory &extensions, const Clock &clock, PromptService &prompts,
                                QObject *parent)
     : QObject(parent), m_link(link), m_store(store), m_panel(panel), m_host(host), m_extensions(extensions),
@@ -110,22 +110,14 @@ ChatController::~ChatController()
     storePending();
 }
 
-void ChatController::setStore(MPChatSqlite *store)
-{
-    storePending();
-    m_store = store;
-}
-
 void ChatController::onChatConnected()
 {
-    m_panel->deleteAllChatSession();
+    m_panel.deleteAllChatSession();
     m_newest = historyFloor();
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Chat correctly connected";
     m_connected = true;
-    if (m_host) {
-        m_host->setChatConnectedMark(true);
-        m_host->setOwnPresence(CTILIB::PresenceOnline, QString());
-    }
+    m_host.setChatConnectedMark(true);
+    m_host.setOwnPresence(CTILIB::PresenceOnline, QString());
     // The PBX is asked once the local history is on screen.
     startReplay(true);
 }
@@ -143,7 +135,7 @@ void ChatController::startReplay(bool thenAskPbx)
     m_replayNext = 0;
     m_askPbxAfterReplay = thenAskPbx;
     storePending(); // the history read back holds every message shown
-    if (!m_store || !m_store->isOpen()) {
+    if (!m_store.isOpen()) {
         finishReplay();
         return;
     }
@@ -165,7 +157,7 @@ void ChatController::startReplay(bool thenAskPbx)
         else
             continueReplay(generation);
     });
-    reading->setFuture(m_store->readInBackground());
+    reading->setFuture(m_store.readInBackground());
 }
 
 void ChatController::continueReplay(int generation)
@@ -176,7 +168,7 @@ void ChatController::continueReplay(int generation)
     slice.start();
     do { // at least one message a slice
         const ChatMessage &msg = m_replayList.at(m_replayNext++);
-        if (openChatSession(msg.exten, false) && m_panel->newHistoryMessageReceived(msg) && m_newest < msg.time)
+        if (openChatSession(msg.exten, false) && m_panel.newHistoryMessageReceived(msg) && m_newest < msg.time)
             m_newest = msg.time;
     } while (m_replayNext < m_replayList.size() && slice.elapsed() < m_replaySliceMs);
     if (m_replayNext < m_replayList.size()) {
@@ -212,23 +204,21 @@ void ChatController::getChatHistoryCTI(int localCount)
 // from the newest message known by then.
 bool ChatController::sendHistoryRequest()
 {
-    if (!m_link)
-        return false;
     if (m_historyFromNewest) {
         // From the newest local message itself: messages of that same second
         // would be missed otherwise; the panel refuses the ones already shown.
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Chat History requested to Velora starting from "
                                 << m_newest.toString(Qt::ISODateWithMs);
-        m_link->getChatHistory(m_newest);
+        m_link.getChatHistory(m_newest);
     } else {
-        m_link->getChatHistory(m_clock.now().toUTC().addDays(-1));
+        m_link.getChatHistory(m_clock.now().toUTC().addDays(-1));
     }
     return true;
 }
 
 bool ChatController::openChatSession(const QString &exten, bool bringToFront)
 {
-    if (!m_panel->hasChatSession(exten)) {
+    if (!m_panel.hasChatSession(exten)) {
         ChatExtensionDirectory::Contact contact;
         if (!m_extensions.findExtension(exten, &contact)) {
             logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Chat exten not found, session opened with number:" << exten;
@@ -236,26 +226,25 @@ bool ChatController::openChatSession(const QString &exten, bool bringToFront)
             contact.presence = CTILIB::PresenceOffline;
             contact.presenceText = QStringLiteral("Off line");
         }
-        if (!m_panel->addChatSession(exten, contact.name, QString()))
+        if (!m_panel.addChatSession(exten, contact.name, QString()))
             return false;
-        m_panel->setRemotePresence(exten, CTILIB::ChatPresence(contact.presence), contact.presenceText);
+        m_panel.setRemotePresence(exten, CTILIB::ChatPresence(contact.presence), contact.presenceText);
     }
     if (bringToFront) {
-        if (m_host)
-            m_host->showChatTab();
-        m_panel->putOnTop(exten);
+        m_host.showChatTab();
+        m_panel.putOnTop(exten);
     }
     return true;
 }
 
 bool ChatController::addChatMessage(const ChatMessage &msg, const QDateTime &time)
 {
-    return m_store && m_store->insertChatMessage(msg, time);
+    return m_store.insertChatMessage(msg, time);
 }
 
 bool ChatController::onHistoryChatMessage(const ChatMessage &msg)
 {
-    return openChatSession(msg.exten, false) && m_panel->newHistoryMessageReceived(msg);
+    return openChatSession(msg.exten, false) && m_panel.newHistoryMessageReceived(msg);
 }
 
 void ChatController::onChatHistoryReceived(const ChatMessageList &list)
@@ -268,7 +257,7 @@ void ChatController::onChatHistoryReceived(const ChatMessageList &list)
         logMessage(msg);
         // The PBX sends UTC; the panel and the store work in local time.
         msg.time = pbxToLocal(msg.time);
-        if (!openChatSession(msg.exten, false) || !m_panel->newHistoryMessageReceived(msg))
+        if (!openChatSession(msg.exten, false) || !m_panel.newHistoryMessageReceived(msg))
             continue;
         accepted.append(msg);
         times.append(msg.time);
@@ -276,7 +265,7 @@ void ChatController::onChatHistoryReceived(const ChatMessageList &list)
     if (accepted.isEmpty())
         return;
     // One transaction, then the scrambled file is written back.
-    if (m_store && m_store->insertChatMessages(accepted, times)) {
+    if (m_store.insertChatMessages(accepted, times)) {
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << accepted.size() << "chat messages added to chat table";
     } else {
         for (const ChatMessage &msg : qAsConst(accepted))
@@ -300,7 +289,7 @@ void ChatController::handleLiveMessage(const ChatMessage &msg)
 {
     if (!openChatSession(msg.exten, false))
         return;
-    if (!m_panel->newMessageReceived(msg))
+    if (!m_panel.newMessageReceived(msg))
         return; // already shown: neither stored nor announced again
     storeLater(msg, pbxToLocal(msg.time.isValid() ? msg.time : m_clock.now().toUTC()));
     if (msg.direction == 0 && msg.type == 0)
@@ -326,7 +315,7 @@ void ChatController::storePending()
     const QList<QDateTime> times = std::move(m_toStoreTimes);
     m_toStore.clear();
     m_toStoreTimes.clear();
-    if (m_store && m_store->insertChatMessages(list, times, false)) {
+    if (m_store.insertChatMessages(list, times, false)) {
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << list.size() << "chat messages added to chat table";
         return;
     }
@@ -346,25 +335,25 @@ void ChatController::alert(const ChatMessage &msg)
     const bool trayDue = !inBurst(m_lastFromParty.value(msg.exten));
     m_lastAlertable = now;
     m_lastFromParty.insert(msg.exten, now);
-    const bool seen = m_host && m_host->isMainWindowActive() && m_panel->isChatVisible(msg.exten);
+    const bool seen = m_host.isMainWindowActive() && m_panel.isChatVisible(msg.exten);
     if (!seen && trayDue) {
         ChatExtensionDirectory::Contact contact;
         const QString sender = m_extensions.findExtension(msg.exten, &contact) ? contact.name : msg.exten;
         const QString text = tr("Nuovo messaggio da ") + QStringLiteral("%1:\n%2").arg(sender, trayBody(msg.body));
-        m_prompts.showTrayMessage(m_host ? m_host->trayIcon() : nullptr, MSETTINGS::getLongApplicationName(), text,
+        m_prompts.showTrayMessage(m_host.trayIcon(), MSETTINGS::getLongApplicationName(), text,
                                   QSystemTrayIcon::Information, 3000);
         emit trayAlertShown(msg.exten);
-        if (soundDue && (!m_host || !m_host->hasActiveCall()))
-            MSETTINGS::playSound(QStringLiteral("pling.wav"));
+        if (soundDue && !m_host.hasActiveCall())
+            MSETTINGS::playSound(m_prompts, QStringLiteral("pling.wav"));
     }
-    if (m_host && (soundDue || trayDue))
-        m_host->alertMainWindow();
+    if (soundDue || trayDue)
+        m_host.alertMainWindow();
 }
 
 void ChatController::onChatContactComposing(const QString &exten, const QString &context, bool composing)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Chat event composing received";
-    m_panel->setRemoteComposing(exten, context, composing);
+    m_panel.setRemoteComposing(exten, context, composing);
 }
 
 void ChatController::onChatDisconnected(const QString &)
@@ -372,93 +361,83 @@ void ChatController::onChatDisconnected(const QString &)
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Chat disconnected";
     m_connected = false;
     m_historyGate.reset();
-    if (m_host) {
-        m_host->setChatConnectedMark(false);
-        m_host->setOwnPresence(CTILIB::PresenceOffline, QString());
-    }
+    m_host.setChatConnectedMark(false);
+    m_host.setOwnPresence(CTILIB::PresenceOffline, QString());
     m_extensions.clearExtensionPresences();
 }
 
 void ChatController::sendChatMessage(const QString &exten, const QString &, const QString &text)
 {
-    if (m_link)
-        m_link->sendChatMessage(exten, text);
+    m_link.sendChatMessage(exten, text);
 }
 
 void ChatController::sendChatOpenConversation(const QString &exten, const QString &)
 {
-    if (m_link)
-        m_link->sendChatOpenConversation(exten);
+    m_link.sendChatOpenConversation(exten);
 }
 
 void ChatController::sendChatCloseConversation(const QString &exten, const QString &)
 {
-    if (m_link)
-        m_link->sendChatCloseConversation(exten);
+    m_link.sendChatCloseConversation(exten);
 }
 
 void ChatController::sendChatIsComposing(const QString &exten, const QString &, bool composing)
 {
-    if (!m_link)
-        return;
     if (composing)
-        m_link->sendChatStartComposing(exten);
+        m_link.sendChatStartComposing(exten);
     else
-        m_link->sendChatStopComposing(exten);
+        m_link.sendChatStopComposing(exten);
 }
 
 void ChatController::sendChatMessageDisplayed(const QString &exten, const QString &)
 {
-    if (m_link)
-        m_link->sendChatMessageDisplayed(exten);
+    m_link.sendChatMessageDisplayed(exten);
 }
 
 void ChatController::updateUnreadChatMessageCount(int count)
 {
-    if (m_host)
-        m_host->setChatTabBlink(count != 0);
+    m_host.setChatTabBlink(count != 0);
 }
 
 void ChatController::setPresence(CTILIB::ChatPresence presence, const QString &message)
 {
-    if (m_link && presence != CTILIB::PresenceInvalid)
-        m_link->setClientPresence(presence, message);
+    if (presence != CTILIB::PresenceInvalid)
+        m_link.setClientPresence(presence, message);
 }
 
 void ChatController::updateDisplayedPresence(CTILIB::ChatPresence presence, const QString &message)
 {
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Chat presence changed to" << CTILIB::chatPresenceToString(presence);
-    if (m_host)
-        m_host->setOwnPresence(presence, message);
+    m_host.setOwnPresence(presence, message);
 }
 
 void ChatController::onExtenNameUpdate(const QString &exten, const QString &name)
 {
     if (!name.isEmpty())
-        m_panel->setRemoteName(exten, name);
+        m_panel.setRemoteName(exten, name);
 }
 
 void ChatController::onExtenPresenceUpdate(const BuddyStatus &status)
 {
-    if (m_link && !status.exten.isEmpty() && status.exten == m_link->ownExtension()) {
+    if (!status.exten.isEmpty() && status.exten == m_link.ownExtension()) {
         updateDisplayedPresence(CTILIB::ChatPresence(status.presence), status.presenceMsg);
         return;
     }
     if (!m_extensions.updateExtensionPresence(status.exten, status.presence, status.presenceMsg))
         return;
-    m_panel->setRemotePresence(status.exten, CTILIB::ChatPresence(status.presence), status.presenceMsg);
+    m_panel.setRemotePresence(status.exten, CTILIB::ChatPresence(status.presence), status.presenceMsg);
 }
 
 void ChatController::onLoggedIn()
 {
-    m_panel->enableChatWindows(true);
+    m_panel.enableChatWindows(true);
 }
 
 void ChatController::onLoggedOut()
 {
     m_historyGate.reset();
-    m_panel->enableChatWindows(false);
-    m_panel->deleteAllChatSession();
+    m_panel.enableChatWindows(false);
+    m_panel.deleteAllChatSession();
     getChatHistoryDB();
-    m_panel->closeAllDetachedWindows();
+    m_panel.closeAllDetachedWindows();
 }

@@ -90,17 +90,21 @@ public:
     // A PBX time (UTC) in local time; an invalid time stays invalid.
     static QDateTime pbxToLocal(const QDateTime &time);
 
-    // `extensions`: the colleagues' names and presences; `clock`: the time
-    // of the alerts and of the first history request. Both outlive this
-    // object.
-    ChatController(ChatCtiLink *link, MPChatSqlite *store, wdgChatPanel *panel, ChatHost *host,
+    // `link`: where the panel's requests go; `store`: the history, shown
+    // and written while it is open; `panel`: the conversations shown;
+    // `host`: the main window; `extensions`: the colleagues' names and
+    // presences; `clock`: the time of the alerts and of the first history
+    // request; `prompts`: the tray messages and the sound. All of them
+    // outlive this object.
+    ChatController(ChatCtiLink &link, MPChatSqlite &store, wdgChatPanel &panel, ChatHost &host,
                    ChatExtensionDirectory &extensions, const Clock &clock, PromptService &prompts,
                    QObject *parent = nullptr);
 
     ~ChatController() override;
 
-    // Rows waiting to be stored go to the old store first.
-    void setStore(MPChatSqlite *store);
+    // Live messages waiting to be stored go to the store now: its owner
+    // asks before it closes the store.
+    void storePending();
     bool isChatConnected() const { return m_connected; }
     // The local history is replayed in slices of at most this much time, so
     // that a long history never holds the window; a short one is replayed at
@@ -167,12 +171,11 @@ private:
     // Live messages are stored together, one transaction for all those that
     // arrived in one turn of the event loop.
     void storeLater(const ChatMessage &msg, const QDateTime &time);
-    void storePending();
 
-    ChatCtiLink *m_link;
-    MPChatSqlite *m_store;
-    wdgChatPanel *m_panel;
-    ChatHost *m_host;
+    ChatCtiLink &m_link;
+    MPChatSqlite &m_store;
+    wdgChatPanel &m_panel;
+    ChatHost &m_host;
     ChatExtensionDirectory &m_extensions;
     const Clock &m_clock;
     PromptService &m_prompts;

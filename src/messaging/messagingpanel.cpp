@@ -1,7 +1,7 @@
 #include "messagingpanel.h"
 
 #include "app/globallogger.h"
-#include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "chatextensiondirectory.h"
 #include "ctilib.h"
 #include "dlgredirect.h"
@@ -19,12 +19,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-MessagingPanel::MessagingPanel(const Widgets &widgets, const MainWindowIcons &windowIcons, CtiLib &ctiClient,
-                               const ServicesDialCodesMap &serviceCodes, CallLines &callLines, Host &windowHost,
-                               ChatHost &chat, ChatExtensionDirectory &extensionDirectory, const Clock &clock,
-                               PromptService &prompts, QObject *parent)
-    : QObject(parent), ui(widgets), icons(windowIcons), cti(ctiClient), servicesCodes(serviceCodes), calls(callLines),
-      host(windowHost), chatLink(ctiClient), chatHost(chat), extensions(extensionDirectory)
+MessagingPanel::MessagingPanel(const Widgets &widgets, wdgChatPanel &chat, const MainWindowIcons &windowIcons,
+                               CtiLib &ctiClient, const ServicesDialCodesMap &serviceCodes, CallModel &callLines,
+                               Host &windowHost, ChatHost &windowChatHost, ChatExtensionDirectory &extensionDirectory,
+                               const Clock &clock, PromptService &prompts, QObject *parent)
+    : QObject(parent), ui(widgets), chatPanel(chat), icons(windowIcons), chatDb(std::make_unique<MPChatSqlite>()),
+      cti(ctiClient), servicesCodes(serviceCodes), calls(callLines), host(windowHost), promptService(prompts),
+      chatLink(ctiClient), chatHost(windowChatHost), extensions(extensionDirectory)
 {
     setObjectName(QStringLiteral("messagingPanel"));
     VoicemailPanel::Widgets voicemailWidgets;
@@ -33,7 +34,7 @@ MessagingPanel::MessagingPanel(const Widgets &widgets, const MainWindowIcons &wi
     voicemailWidgets.pageVoicemail = widgets.pageVoicemail;
     voicemailWidgets.VoicemailLayout = widgets.VoicemailLayout;
     voicemailPanel = new VoicemailPanel(voicemailWidgets, std::make_shared<CtiVoicemailLink>(cti),
-                                        VoicemailPlayer::multimedia(), this);
+                                        VoicemailPlayer::multimedia(), promptService, this);
 
     // The PBX's service, mailbox and voicemail reports.
     connect(&cti, &CtiLib::sigExtenMobileNumberRcvd, this, &MessagingPanel::onExtenMobileNumRcvd);
@@ -54,7 +55,7 @@ MessagingPanel::MessagingPanel(const Widgets &widgets, const MainWindowIcons &wi
             [this] { showServices(services.reportTimedOut(PbxServices::ServiceState::Dnd)); });
     connect(&forkReportTimer, &QTimer::timeout, this,
             [this] { showServices(services.reportTimedOut(PbxServices::ServiceState::Fork)); });
-    createChat(clock, prompts);
+    createChat(clock);
 }
 
 DlgRedirect *MessagingPanel::redirectDialog()
@@ -84,28 +85,29 @@ MessagingPanel::~MessagingPanel()
         dlgRedirect->close();
         delete dlgRedirect;
     }
-    delete chatDb;
 }
 
+MPChatSqlite *MessagingPanel::chatStore() const
+{
+    return chatDb->isOpen() ? chatDb.get() : nullptr;
+}
+
+// The rows the chat holds back go to the history open so far.
 void MessagingPanel::openChatDb(const QString &file, const QString &user, const QString &pbxAddress)
 {
-    chatCtl->setStore(nullptr);
-    delete chatDb;
-    chatDb = new MPChatSqlite(file, user, pbxAddress);
-    chatCtl->setStore(chatDb);
+    chatCtl->storePending();
+    chatDb->open(file, user, pbxAddress);
 }
 
-// Deleting the store writes its pending rows into the file.
 void MessagingPanel::closeChatDb()
 {
-    chatCtl->setStore(nullptr);
-    delete chatDb;
-    chatDb = nullptr;
+    chatCtl->storePending();
+    chatDb->close();
 }
 
-void MessagingPanel::createChat(const Clock &clock, PromptService &prompts)
+void MessagingPanel::createChat(const Clock &clock)
 {
-    chatCtl = new ChatController(&chatLink, chatDb, ui.chatPanel, &chatHost, extensions, clock, prompts, this);
+    chatCtl = new ChatController(chatLink, *chatDb, chatPanel, chatHost, extensions, clock, promptService, this);
     chatCtl->setObjectName(QStringLiteral("chatController"));
     connect(chatCtl, &ChatController::trayAlertShown, this, [this](const QString &exten) { lastTrayExten = exten; });
     // The PBX's chat reports.
@@ -118,17 +120,17 @@ void MessagingPanel::createChat(const Clock &clock, PromptService &prompts)
 
 bool MessagingPanel::hasActiveCall() const
 {
-    return !calls.activeLines().isEmpty();
+    return calls.hasActiveLines();
 }
 
 bool MessagingPanel::onTrayMessageClicked()
 {
     const QString exten = lastTrayExten;
     lastTrayExten.clear();
-    if (exten.isEmpty() || !ui.chatPanel->hasChatSession(exten))
+    if (exten.isEmpty() || !chatPanel.hasChatSession(exten))
         return false;
     chatHost.showChatTab();
-    ui.chatPanel->putOnTop(exten);
+    chatPanel.putOnTop(exten);
     return true;
 }
 
@@ -185,7 +187,7 @@ void MessagingPanel::closeDialogs()
 
 QWidget *MessagingPanel::window() const
 {
-    return ui.chatPanel ? ui.chatPanel->window() : nullptr;
+    return chatPanel.window();
 }
 
 void MessagingPanel::showServices(int which)
@@ -290,13 +292,13 @@ void MessagingPanel::enableUfwd(bool on)
 {
     QString number;
     if (on) {
-        if (prompts().execDialog(redirectDialog()) != QDialog::Accepted)
+        if (promptService.execDialog(redirectDialog()) != QDialog::Accepted)
             return;
         if (!PbxServices::normalizeForwardNumber(dlgRedirect->numberEdit()->text(), &number)) {
             QWidget *w = window();
-            prompts().warning(w, (w ? w->windowTitle() : QString()) + QStringLiteral(" - ") + tr("Errore"),
-                              tr("Il campo contenente il numero verso cui redirigere la chiamata non può essere "
-                                 "vuoto."));
+            promptService.warning(w, (w ? w->windowTitle() : QString()) + QStringLiteral(" - ") + tr("Errore"),
+                                  tr("Il campo contenente il numero verso cui redirigere la chiamata non può essere "
+                                     "vuoto."));
             return;
         }
         dlgRedirect->numberEdit()->setText(number);
@@ -397,13 +399,13 @@ void MessagingPanel::onInCallServiceStatusRcvd(const InCallServiceStatus &status
                                    << status.uid << "and channel" << status.channel;
         return;
     }
-    if (!calls.activeLines().value(lineId)) {
+    if (!calls.hasActiveLine(lineId)) {
         logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "No active line found for lineId" << lineId;
         return;
     }
     // Recording on demand: state 2 running, 0 available, anything else unavailable.
     if (status.serviceType == QLatin1String("ondemandCallRecording"))
-        host.showRecordingStatus(lineId, status.state == 2 || status.state == 0, status.state == 2);
+        calls.setRecordingStatus(lineId, status.state == 2 || status.state == 0, status.state == 2);
 }
 
 void MessagingPanel::resetServiceButtons(bool partial)

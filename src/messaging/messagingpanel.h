@@ -13,7 +13,9 @@
 #include <QString>
 #include <QTimer>
 
-class CallLines;
+#include <memory>
+
+class CallModel;
 class ChatExtensionDirectory;
 class Clock;
 class CtiLib;
@@ -35,7 +37,6 @@ class MessagingPanel : public QObject
 public:
     // The main form's widgets this object drives.
     struct Widgets {
-        wdgChatPanel *chatPanel = nullptr;
         QPushButton *btnDnd = nullptr;
         QPushButton *btnRedirect = nullptr;
         QPushButton *btnMail = nullptr;
@@ -61,26 +62,28 @@ public:
         // there is no driver or the key could not be sent. The phone reports
         // its DND state back through updateDndStatus().
         virtual bool pressDeskPhoneKey(const QString &key) = 0;
-        // Shows the on-demand recording state on the active widget of a line.
-        virtual void showRecordingStatus(qint64 lineId, bool available, bool recording) = 0;
     };
 
-    // `icons`: the window's set; `cti`: the CTI client, whose service, chat
+    // `chatPanel`: the conversations of the chat tab; `icons`: the window's
+    // set; `cti`: the CTI client, whose service, chat
     // and voicemail reports this object and its parts follow, and through
     // which they ask the PBX; `serviceCodes`: the session's service dial
     // codes; `calls`: the call lines (whether a call is up, the line of an
     // in-call report); `chatHost`: what the chat needs of the main window;
     // `extensions`: where extension records and presences are kept (the
     // colleagues the chat names, the forward number logged in clear);
-    // `clock`: the chat's time. All outlive this object.
-    MessagingPanel(const Widgets &widgets, const MainWindowIcons &icons, CtiLib &cti,
-                   const ServicesDialCodesMap &serviceCodes, CallLines &calls, Host &host, ChatHost &chatHost,
+    // `clock`: the chat's time; `prompts`: the forward dialog, its warning
+    // and the chat's alerts. All outlive this object.
+    MessagingPanel(const Widgets &widgets, wdgChatPanel &chatPanel, const MainWindowIcons &icons, CtiLib &cti,
+                   const ServicesDialCodesMap &serviceCodes, CallModel &calls, Host &host, ChatHost &chatHost,
                    ChatExtensionDirectory &extensions, const Clock &clock, PromptService &prompts,
                    QObject *parent = nullptr);
     ~MessagingPanel() override;
 
-    // Opens the chat history store of this user on this PBX.
+    // Opens the chat history store of this user on this PBX (the one open
+    // so far is closed first).
     void openChatDb(const QString &file, const QString &user, const QString &pbxAddress);
+    // Writes the history back and closes it.
     void closeChatDb();
 
     // The chat (a child of this object).
@@ -92,7 +95,8 @@ public:
     DlgRedirect *redirectDialog();
     // The voicemail list (a child of this object).
     VoicemailPanel *voicemail() const { return voicemailPanel; }
-    MPChatSqlite *chatStore() const { return chatDb; }
+    // The chat history store while it is open, else null.
+    MPChatSqlite *chatStore() const;
     bool isDndActive() const { return services.isDndActive(); }
     bool isUfwdActive() const { return services.isForwardActive(); }
     bool isChatConnected() const { return chatCtl->isChatConnected(); }
@@ -141,11 +145,13 @@ signals:
     void servicesShownChanged();
 
 private:
-    void createChat(const Clock &clock, PromptService &prompts);
+    void createChat(const Clock &clock);
 
     Widgets ui;
+    wdgChatPanel &chatPanel;
     const MainWindowIcons &icons;
-    MPChatSqlite *chatDb = nullptr;
+    // Closed until openChatDb(), which waits for the window on screen.
+    const std::unique_ptr<MPChatSqlite> chatDb;
     DlgRedirect *dlgRedirect = nullptr;
     VoicemailPanel *voicemailPanel = nullptr;
     void showServices(int which);
@@ -153,8 +159,9 @@ private:
 
     CtiLib &cti;
     const ServicesDialCodesMap &servicesCodes;
-    CallLines &calls;
+    CallModel &calls;
     Host &host;
+    PromptService &promptService;
     PbxServices::ServiceState services;
     int appMode = 0;
     bool visualVoicemail = false;

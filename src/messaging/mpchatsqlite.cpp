@@ -586,15 +586,18 @@ bool MPChatSqlite::MPChatSqliteDbHandler::deleteDataOlderThan(const QDateTime &c
 // ---------------------------------------------------------------------------
 // Store
 
-MPChatSqlite::MPChatSqlite(const QString &dbPath, const QString &username, const QString &pbxaddress)
-    : m_file(dbPath), m_user(username), m_pbxAddress(pbxaddress)
+MPChatSqlite::MPChatSqlite()
 {
     m_writer.setMaxThreadCount(1);
     m_checkpointTimer.setSingleShot(true);
     m_checkpointTimer.setInterval(DefaultCheckpointDelayMs);
     QObject::connect(&m_checkpointTimer, &QTimer::timeout, [this] { checkpoint(); });
     QObject::connect(&m_checkpoint, &QFutureWatcher<QString>::finished, [this] { checkpointFinished(); });
-    open();
+}
+
+MPChatSqlite::MPChatSqlite(const QString &dbPath, const QString &username, const QString &pbxaddress) : MPChatSqlite()
+{
+    open(dbPath, username, pbxaddress);
 }
 
 MPChatSqlite::~MPChatSqlite()
@@ -639,6 +642,8 @@ bool MPChatSqlite::moveBrokenFileAside()
 
 bool MPChatSqlite::open()
 {
+    if (m_file.isEmpty())
+        return false; // no file named yet
     const QString dir = QFileInfo(m_file).absolutePath();
     if (!m_handler) {
         if (!directoryWritable(dir)) {
@@ -664,6 +669,16 @@ bool MPChatSqlite::open()
     }
     deleteOldData();
     return true;
+}
+
+bool MPChatSqlite::open(const QString &dbPath, const QString &username, const QString &pbxaddress)
+{
+    close();
+    m_file = dbPath;
+    m_user = username;
+    m_pbxAddress = pbxaddress;
+    m_brokenMovedTo.clear();
+    return open();
 }
 
 void MPChatSqlite::close()

@@ -63,12 +63,19 @@ public:
         QString m_pbxAddress;
     };
 
+    // A closed store: open() names the file and the account later.
+    MPChatSqlite();
+    // The store of `username` on `pbxaddress` in `dbPath`, opened.
     MPChatSqlite(const QString &dbPath, const QString &username, const QString &pbxaddress);
     ~MPChatSqlite();
     MPChatSqlite(const MPChatSqlite &) = delete;
     MPChatSqlite &operator=(const MPChatSqlite &) = delete;
 
     bool open();
+    // Closes the history open, if any, and opens that of `username` on
+    // `pbxaddress` in `dbPath`.
+    bool open(const QString &dbPath, const QString &username, const QString &pbxaddress);
+    // Waits for the rows on their way and writes the scrambled file back.
     void close();
     bool isOpen() const { return m_handler != nullptr; }
     bool deleteOldData();

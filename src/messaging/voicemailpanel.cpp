@@ -84,11 +84,12 @@ private:
 };
 
 VoicemailPanel::VoicemailPanel(const Widgets &widgets, std::shared_ptr<VoicemailLink> pbxLink,
-                               VoicemailPlayer::Maker &playerMaker, QObject *parent)
+                               VoicemailPlayer::Maker &playerMaker, PromptService &promptService, QObject *parent)
     : QObject(parent), ui(widgets), pbx(std::move(pbxLink)), link(std::make_shared<VoicemailPanelLink>(this)),
-      players(playerMaker), listGate(
-                                QStringLiteral("Voicemail list request"), [this] { return sendListRequest(); },
-                                RequestGate::Timing{ListAnswerTimeoutMs, ListSpacingMs})
+      players(playerMaker), prompts(promptService),
+      listGate(
+          QStringLiteral("Voicemail list request"), [this] { return sendListRequest(); },
+          RequestGate::Timing{ListAnswerTimeoutMs, ListSpacingMs})
 {
     setObjectName(QStringLiteral("voicemailPanel"));
     // The rows' page scrolls: a long mailbox does not stretch the window.
@@ -171,7 +172,7 @@ void VoicemailPanel::onVoicemailMsgListReceived(const VoicemailMessageList &list
             continue;
         if (!ui.VoicemailLayout || !ui.pageVoicemail)
             continue;
-        auto *row = new wdgVoicemailLine(message, link, players, ui.pageVoicemail);
+        auto *row = new wdgVoicemailLine(message, link, players, prompts, ui.pageVoicemail);
         row->setObjectName(QStringLiteral("voicemailLine_") + message.uuid);
         ui.VoicemailLayout->insertWidget(inserted++, row);
         voicemailRows.insert(message.uuid, row);

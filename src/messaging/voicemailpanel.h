@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class PromptService;
 class QBoxLayout;
 class QScrollArea;
 class QStackedWidget;
@@ -43,9 +44,10 @@ public:
 
     // `pbx`: the way to the PBX (the CTI client in the program, see
     // CtiVoicemailLink); requests are sent while it is connected. `players`
-    // makes the rows' audio players and outlives the rows.
+    // makes the rows' audio players and `prompts` tells a row's failed
+    // download; both outlive the rows.
     VoicemailPanel(const Widgets &widgets, std::shared_ptr<VoicemailLink> pbx, VoicemailPlayer::Maker &players,
-                   QObject *parent = nullptr);
+                   PromptService &prompts, QObject *parent = nullptr);
     ~VoicemailPanel() override;
 
     // A session started or ended: no list request on its way, no mailbox known.
@@ -85,6 +87,7 @@ private:
     std::shared_ptr<VoicemailLink> pbx;  // the way to the PBX
     std::shared_ptr<VoicemailLink> link; // what the rows use: `pbx`, with list requests through the gate
     VoicemailPlayer::Maker &players;
+    PromptService &prompts;
     RequestGate listGate;
     bool mailboxKnown = false;
     MailboxStatus knownMailbox;

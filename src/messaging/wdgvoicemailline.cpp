@@ -14,12 +14,12 @@
 #include <limits>
 
 wdgVoicemailLine::wdgVoicemailLine(const VoicemailMessage &message, std::shared_ptr<VoicemailLink> vmLink,
-                                   VoicemailPlayer::Maker &playerMaker, QWidget *parent)
+                                   VoicemailPlayer::Maker &playerMaker, PromptService &promptService, QWidget *parent)
     : QWidget(parent), ui(new Ui::wdgVoicemailLine), m_id(message.id), m_uuid(message.uuid),
       m_senderNum(message.senderNum), m_senderName(message.senderName), m_folder(message.folder),
       m_arrival(message.arrival), m_duration(message.duration), m_unheard(message.unheard), m_urgent(message.urgent),
-      link(std::move(vmLink)), players(playerMaker), pauseIcon(QStringLiteral(":/images/pausa_gray.png")),
-      playIcon(QStringLiteral(":/images/play.png"))
+      link(std::move(vmLink)), players(playerMaker), prompts(promptService),
+      pauseIcon(QStringLiteral(":/images/pausa_gray.png")), playIcon(QStringLiteral(":/images/play.png"))
 {
     qDebug() << "VM MITTENTE: " << m_senderName << m_senderNum << m_duration << m_id << m_uuid << m_folder;
     ui->setupUi(this);
@@ -64,7 +64,7 @@ void wdgVoicemailLine::startDownload()
     qDebug() << "Starting download...";
     if (!tmpDir.isValid()) {
         qCritical() << "Cannot open temporary directory for download!";
-        prompts().critical(this, tr("Errore!"), tr("Impossibile scaricare il messaggio vocale"));
+        prompts.critical(this, tr("Errore!"), tr("Impossibile scaricare il messaggio vocale"));
         return;
     }
     link->downloadMessage(m_id, m_uuid, tmpDir.path());

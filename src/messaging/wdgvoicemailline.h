@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class PromptService;
 class VoicemailLink;
 
 namespace Ui
@@ -25,9 +26,10 @@ class wdgVoicemailLine : public QWidget
     Q_OBJECT
 public:
     // `link`: shared with the list and the other rows. The player is made by
-    // `players` when the first audio file is accepted.
+    // `players` when the first audio file is accepted. A failed download is
+    // told through `prompts`. `players` and `prompts` outlive the row.
     wdgVoicemailLine(const VoicemailMessage &message, std::shared_ptr<VoicemailLink> link,
-                     VoicemailPlayer::Maker &players, QWidget *parent = nullptr);
+                     VoicemailPlayer::Maker &players, PromptService &prompts, QWidget *parent = nullptr);
     ~wdgVoicemailLine() override;
 
     QString uuid() const { return m_uuid; }
@@ -64,6 +66,7 @@ private:
     QTemporaryDir tmpDir;
     std::shared_ptr<VoicemailLink> link;
     VoicemailPlayer::Maker &players;
+    PromptService &prompts;
     VoicemailPlayer *m_player = nullptr;
     QString m_audioFile;
     bool playing = false;

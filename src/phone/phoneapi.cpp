@@ -17,7 +17,7 @@ QStringList splitChars(const QString &text)
 }
 } // namespace
 
-PhoneApi::PhoneApi(CtiLib *cti, const QString &ownExtension, const QString &pbxAddress, const QString &firmwareVersion,
+PhoneApi::PhoneApi(CtiLib &cti, const QString &ownExtension, const QString &pbxAddress, const QString &firmwareVersion,
                    int brand, const ServicesDialCodesMap &serviceCodes, QObject *parent)
     : QObject(parent), m_pbxAddress(pbxAddress), m_ownExtension(ownExtension), m_firmwareVersion(firmwareVersion),
       m_cti(cti), m_brand(brand), m_serviceCodes(serviceCodes)
@@ -26,25 +26,19 @@ PhoneApi::PhoneApi(CtiLib *cti, const QString &ownExtension, const QString &pbxA
     m_dtmfTimer = new QTimer;
     m_dtmfTimer->setObjectName(QStringLiteral("dtmfTimer"));
     connect(m_dtmfTimer, &QTimer::timeout, this, &PhoneApi::processNextDtmfSequence);
-    if (!m_cti)
-        return;
-    connect(m_cti, &CtiLib::phoneEventIncomingCall, this, &PhoneApi::onPhoneEventIncomingCall);
-    connect(m_cti, &CtiLib::phoneEventOutgoingCall, this, &PhoneApi::onPhoneEventOutgoingCall);
-    connect(m_cti, &CtiLib::phoneEventEstablishedCall, this, &PhoneApi::onPhoneEventEstablishedCall);
-    connect(m_cti, &CtiLib::phoneEventEndedCall, this, &PhoneApi::onPhoneEventEndedCall);
-    connect(m_cti, &CtiLib::phoneEventMissedCall, this, &PhoneApi::onPhoneEventMissedCall);
-    connect(m_cti, &CtiLib::phoneEventHoldCall, this, &PhoneApi::onPhoneEventHoldCall);
-    connect(m_cti, &CtiLib::phoneEventUnholdCall, this, &PhoneApi::onPhoneEventUnholdCall);
-    connect(m_cti, &CtiLib::phoneEventDnd, this, &PhoneApi::onPhoneEventDnd);
-    m_initialized = true;
+    connect(&m_cti, &CtiLib::phoneEventIncomingCall, this, &PhoneApi::onPhoneEventIncomingCall);
+    connect(&m_cti, &CtiLib::phoneEventOutgoingCall, this, &PhoneApi::onPhoneEventOutgoingCall);
+    connect(&m_cti, &CtiLib::phoneEventEstablishedCall, this, &PhoneApi::onPhoneEventEstablishedCall);
+    connect(&m_cti, &CtiLib::phoneEventEndedCall, this, &PhoneApi::onPhoneEventEndedCall);
+    connect(&m_cti, &CtiLib::phoneEventMissedCall, this, &PhoneApi::onPhoneEventMissedCall);
+    connect(&m_cti, &CtiLib::phoneEventHoldCall, this, &PhoneApi::onPhoneEventHoldCall);
+    connect(&m_cti, &CtiLib::phoneEventUnholdCall, this, &PhoneApi::onPhoneEventUnholdCall);
+    connect(&m_cti, &CtiLib::phoneEventDnd, this, &PhoneApi::onPhoneEventDnd);
 }
 
 PhoneApi::~PhoneApi()
 {
-    if (m_cti) {
-        m_cti->disconnect(this);
-        m_cti = nullptr;
-    }
+    setDisconnected();
     if (m_dtmfTimer) {
         m_dtmfTimer->disconnect();
         m_dtmfTimer->stop();
@@ -58,10 +52,10 @@ PhoneApi::~PhoneApi()
 
 void PhoneApi::setDisconnected()
 {
-    if (!m_cti)
+    if (!m_linked)
         return;
-    m_cti->disconnect(this);
-    m_cti = nullptr;
+    m_cti.disconnect(this);
+    m_linked = false;
 }
 
 // --- lookups
@@ -266,24 +260,24 @@ bool PhoneApi::knowsLine(qlonglong lineId, const char *function) const
 
 bool PhoneApi::send(const PhoneCommand &c)
 {
-    if (!m_cti)
+    if (!m_linked)
         return false;
     if (c.name == QLatin1String("answer"))
-        m_cti->phoneCommandAnswerIncomingCall(c.cstaId);
+        m_cti.phoneCommandAnswerIncomingCall(c.cstaId);
     else if (c.name == QLatin1String("hangup"))
-        m_cti->phoneCommandHangupCall(c.cstaId);
+        m_cti.phoneCommandHangupCall(c.cstaId);
     else if (c.name == QLatin1String("hold"))
-        m_cti->phoneCommandPutOnHold(c.cstaId);
+        m_cti.phoneCommandPutOnHold(c.cstaId);
     else if (c.name == QLatin1String("resume"))
-        m_cti->phoneCommandResumeFromHold(c.cstaId);
+        m_cti.phoneCommandResumeFromHold(c.cstaId);
     else if (c.name == QLatin1String("transfer"))
-        m_cti->phoneCommandUnattendedTransfer(c.cstaId, c.number);
+        m_cti.phoneCommandUnattendedTransfer(c.cstaId, c.number);
     else if (c.name == QLatin1String("makeCall"))
-        m_cti->phoneCommandMakeCall(c.number, c.account);
+        m_cti.phoneCommandMakeCall(c.number, c.account);
     else if (c.name == QLatin1String("pressKeys"))
-        m_cti->phoneCommandPressKeys(c.list);
+        m_cti.phoneCommandPressKeys(c.list);
     else if (c.name == QLatin1String("sendDtmfs"))
-        m_cti->phoneCommandSendDtmfs(c.cstaId, c.list);
+        m_cti.phoneCommandSendDtmfs(c.cstaId, c.list);
     else
         return false;
     emit commandSent(c);
@@ -530,7 +524,7 @@ int PhoneApi::sendDtmfCode(const QString &dtmf, qlonglong lineId)
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "lineId:" << lineId << "dtmfSeq:" << dtmf;
     if (!knowsLine(lineId, Q_FUNC_INFO))
         return 0;
-    if (!m_cti)
+    if (!m_linked)
         return 0;
     send({QStringLiteral("sendDtmfs"), getCstaIdFromLineId(lineId), {}, {}, splitChars(dtmf)});
     return dtmf.size();

@@ -45,11 +45,15 @@ public:
     // Milliseconds of pause per DTMF character sent.
     static constexpr int DtmfPauseMsPerChar = 300;
 
-    PhoneApi(CtiLib *cti, const QString &ownExtension, const QString &pbxAddress, const QString &firmwareVersion,
+    // Drives the desk phone through `cti`, which outlives it (the driver
+    // stops using it at setDisconnected()).
+    PhoneApi(CtiLib &cti, const QString &ownExtension, const QString &pbxAddress, const QString &firmwareVersion,
              int brand, const ServicesDialCodesMap &serviceCodes, QObject *parent = nullptr);
     ~PhoneApi() override;
 
-    bool isInitialized() const { return m_initialized; }
+    // Whether the driver follows the CTI client: from its construction until
+    // setDisconnected().
+    bool isInitialized() const { return m_linked; }
     int brand() const { return m_brand; }
 
     // --- lookups
@@ -128,11 +132,11 @@ private:
                           const char *missingText);
     QString serviceCode(int key) const;
 
-    bool m_initialized = false;
     QString m_pbxAddress;
     QString m_ownExtension;
     QString m_firmwareVersion;
-    CtiLib *m_cti = nullptr;
+    CtiLib &m_cti;
+    bool m_linked = true; // until setDisconnected()
     int m_brand = BrandNone;
     QTimer *m_dtmfTimer = nullptr;
     QMap<qlonglong, PhoneLineInfo *> m_lines;

@@ -18,8 +18,9 @@
 
 PhoneBackends::PhoneBackends(const Widgets &widgets, MSETTINGS::AppMode mode, CtiLib &cti,
                              const ServicesDialCodesMap &codes, PbxSession &session, MSettingsStore &store,
-                             Host &windowHost, QObject *parent)
-    : QObject(parent), w(widgets), appMode(mode), ctiLib(cti), settings(store), serviceCodes(codes), host(windowHost)
+                             Host &windowHost, PromptService &promptService, QObject *parent)
+    : QObject(parent), w(widgets), appMode(mode), ctiLib(cti), settings(store), serviceCodes(codes), host(windowHost),
+      prompts(promptService)
 {
     setObjectName(QStringLiteral("phoneBackends"));
     connect(&session, &PbxSession::started, this, &PhoneBackends::onSessionStarted);
@@ -126,7 +127,7 @@ void PhoneBackends::updatePhoneInfo(const QString &userAgent, const QString &pho
                        .arg(phoneName);
         msg.buttons = QMessageBox::Ok;
         firmwareWarningShown = true;
-        prompts().message(w.window, msg);
+        prompts.message(w.window, msg);
     }
 
     bool usable = brand != 0 && !phoneName.isEmpty();
@@ -153,12 +154,8 @@ void PhoneBackends::updatePhoneInfo(const QString &userAgent, const QString &pho
         return;
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "PhoneAPI initialization for brand" << brand << "...";
     PhoneApi *api =
-        new PhoneApi(&ctiLib, ctiLib.getUserExtension(), settings.getMAddress(), firmware, brand, serviceCodes);
+        new PhoneApi(ctiLib, ctiLib.getUserExtension(), settings.getMAddress(), firmware, brand, serviceCodes);
     phoneApi = api;
-    if (!api->isInitialized()) {
-        resetPhoneApi();
-        return;
-    }
     // The driver's call reports are connected by call handling (deskPhoneReady).
     connect(api, &PhoneApi::sigDndStatusChanged, this, [this](bool on) { host.dndStatusChanged(on); });
     emit deskPhoneReady(api);
@@ -179,10 +176,10 @@ void PhoneBackends::onPApiAuthorized(bool authorized)
     }
     if (!authorized) {
         resetPhoneApi();
-        prompts().showTrayMessage(w.trayIcon, MSETTINGS::getLongApplicationName(),
-                                  tr("Errore di autenticazione sul telefono associato.\nContatta "
-                                     "l'amministratore del PBX."),
-                                  QSystemTrayIcon::Information, 5000);
+        prompts.showTrayMessage(w.trayIcon, MSETTINGS::getLongApplicationName(),
+                                tr("Errore di autenticazione sul telefono associato.\nContatta "
+                                   "l'amministratore del PBX."),
+                                QSystemTrayIcon::Information, 5000);
         return;
     }
     phoneApiAuthorized = true;
@@ -270,10 +267,10 @@ void PhoneBackends::initOrUpdatePhoneEngine(const IdentityEntry &identity, const
             if (current.sipTos.value == identity.sipTos && current.audioTos.value == identity.audioTos)
                 return;
             if (w.trayIcon && w.trayIcon->isVisible() && !pbxSettingsNoticeShown) {
-                prompts().showTrayMessage(w.trayIcon, MSETTINGS::getLongApplicationName(),
-                                          tr("Le impostazioni della centrale sono cambiate. Per usarle "
-                                             "disconnettersi e riconnettersi."),
-                                          QSystemTrayIcon::Information, 4000);
+                prompts.showTrayMessage(w.trayIcon, MSETTINGS::getLongApplicationName(),
+                                        tr("Le impostazioni della centrale sono cambiate. Per usarle "
+                                           "disconnettersi e riconnettersi."),
+                                        QSystemTrayIcon::Information, 4000);
                 pbxSettingsNoticeShown = true;
             }
             return;

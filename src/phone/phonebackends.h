@@ -23,6 +23,7 @@
 
 #include <memory>
 
+class PromptService;
 class CtiLib;
 class MPEngine;
 class MSettingsStore;
@@ -84,10 +85,11 @@ public:
     // answers reach onPApiAuthorized(). `serviceCodes`: the session's service
     // dial codes, read at each use by the driver and the engine. `session`:
     // its start and end reach this object. `settings`: the selected identity
-    // and the SIP account. All of them outlive this object.
+    // and the SIP account. `prompts`: the firmware warning and the tray
+    // messages. All of them outlive this object.
     PhoneBackends(const Widgets &widgets, MSETTINGS::AppMode mode, CtiLib &cti,
                   const ServicesDialCodesMap &serviceCodes, PbxSession &session, MSettingsStore &settings, Host &host,
-                  QObject *parent = nullptr);
+                  PromptService &prompts, QObject *parent = nullptr);
     ~PhoneBackends() override;
 
     // Identities: the account prompt was left empty in desk-phone mode (not
@@ -163,6 +165,7 @@ private:
     MSettingsStore &settings;
     const ServicesDialCodesMap &serviceCodes;
     Host &host;
+    PromptService &prompts;
     quint32 capabilities = 0;
 
     bool firmwareWarningShown = false;

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-dlgPeriod::dlgPeriod(QWidget *parent) : QDialog(parent)
+dlgPeriod::dlgPeriod(PromptService &promptService, QWidget *parent) : QDialog(parent), prompts(promptService)
 {
     setObjectName(QStringLiteral("dlgPeriod"));
     setWindowTitle(tr("Periodo"));
@@ -75,7 +75,7 @@ void dlgPeriod::validate()
         accept();
         return;
     }
-    prompts().warning(this, tr("Dati incongruenti"),
-                      tr("La data di partenza del periodo di osservazione deve essere inferiore a quella di fine "
-                         "del periodo."));
+    prompts.warning(this, tr("Dati incongruenti"),
+                    tr("La data di partenza del periodo di osservazione deve essere inferiore a quella di fine "
+                       "del periodo."));
 }

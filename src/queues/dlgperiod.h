@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDialog>
 
+class PromptService;
 class QDateTimeEdit;
 class QPushButton;
 
@@ -11,7 +12,9 @@ class dlgPeriod : public QDialog
 {
     Q_OBJECT
 public:
-    explicit dlgPeriod(QWidget *parent = nullptr);
+    // `prompts` (the refusal of a period that ends before it starts)
+    // outlives the dialog.
+    explicit dlgPeriod(PromptService &prompts, QWidget *parent = nullptr);
 
     void setPeriods(const QDateTime &from, const QDateTime &to);
     QDateTime from() const;
@@ -30,4 +33,5 @@ private:
     QDateTimeEdit *dateTimeTo;
     QPushButton *btSave;
     QPushButton *btCancel;
+    PromptService &prompts;
 };

@@ -17,7 +17,8 @@
 
 #include <algorithm>
 
-DlgReportThreshold::DlgReportThreshold(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+DlgReportThreshold::DlgReportThreshold(PromptService &promptService, QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), prompts(promptService)
 {
     setObjectName(QStringLiteral("dlgReportThreshold"));
     setWindowTitle(tr("Creazione report"));
@@ -121,7 +122,7 @@ void DlgReportThreshold::chooseOutputDir()
 {
     const QString dir = fileName.isEmpty() ? QString() : QFileInfo(fileName).path();
     const QString chosen =
-        prompts().getSaveFileName(this, tr("Scegli dove salvare il report"), dir, QStringLiteral("*.xlsx"));
+        prompts.getSaveFileName(this, tr("Scegli dove salvare il report"), dir, QStringLiteral("*.xlsx"));
     if (chosen.isEmpty())
         return;
     emit sigCCReportRequested(CTILIB::PeriodType(cbTimeRange->currentData().toInt()), getAnswerThresholdList(),

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QList>
 
+class PromptService;
 class QComboBox;
 class QLineEdit;
 
@@ -14,7 +15,9 @@ class DlgReportThreshold : public QDialog
 {
     Q_OBJECT
 public:
-    explicit DlgReportThreshold(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // `prompts` (the choice of the report's file) outlives the dialog.
+    explicit DlgReportThreshold(PromptService &prompts, QWidget *parent = nullptr,
+                                Qt::WindowFlags flags = Qt::WindowFlags());
 
     void setDefaultValues(CTILIB::PeriodType period, const QList<int> &answered, const QList<int> &lost,
                           const QString &file);
@@ -40,4 +43,6 @@ private:
     QList<QLineEdit *> answeredEdits;
     QList<QLineEdit *> lostEdits;
     QString fileName;
+
+    PromptService &prompts;
 };

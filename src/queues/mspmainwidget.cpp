@@ -54,9 +54,9 @@ void MspMainWidget::follow(Signal signal, void (MspMainWidget::*slot)(Args...))
         Qt::QueuedConnection);
 }
 
-MspMainWidget::MspMainWidget(CtiLib &cti, QMap<QString, MctiExtenDetails> *extensions, const MctiConfig &cfg,
-                             QWidget *parent)
-    : QWidget(parent), ctiLib(cti), config(cfg)
+MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &cfg,
+                             PromptService &promptService, QWidget *parent)
+    : QWidget(parent), ctiLib(cti), extenDetails(extensions), prompts(promptService), config(cfg)
 {
     refreshSecs = QueueRules::refreshIntervalSecs(cfg.queueStatsRefreshTimeoutSecs);
     CTILIB::registerMetaTypes();
@@ -73,7 +73,6 @@ MspMainWidget::MspMainWidget(CtiLib &cti, QMap<QString, MctiExtenDetails> *exten
     removeMemberAction = new QAction(QIcon(QStringLiteral(":/images/IgnoreIncomingCall.png")), QString(), this);
     removeMemberAction->setObjectName(QStringLiteral("removeQueueMemberAction"));
     setupGuiLayout();
-    extenDetails = extensions;
     // The requests of period statistics and the client's queue reports.
     const auto q = Qt::QueuedConnection;
     connect(this, &MspMainWidget::sigGetAllQueuePeriodicStats, &cti, &CtiLib::getAllQueuePeriodicStats, q);
@@ -258,7 +257,7 @@ void MspMainWidget::setupGuiLayout()
         cbTimeRange->addItem(tr(c.text), c.type);
     cbTimeRange->setCurrentIndex(1);
     tbOperators->setContextMenuPolicy(Qt::CustomContextMenu);
-    periodDialog = new dlgPeriod(this);
+    periodDialog = new dlgPeriod(prompts, this);
     // A click on the period's bounds lets the user set his own.
     for (MPClickableLabel *bound : {lblFromPeriod, lblToPeriod}) {
         bound->setToolTip(tr("Clicca per scegliere il periodo"));
@@ -390,7 +389,7 @@ void MspMainWidget::onQueueStatsRcvd(const QueueStatsList &list)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Got queue stats map";
     statsGate.answered();
-    queueModel.applyStats(list, queueRole, ownNames, nameFilterList, extenDetails);
+    queueModel.applyStats(list, queueRole, ownNames, nameFilterList, &extenDetails);
     emit sigUpdatedQueuesList(queueModel.ownQueues);
     refreshQueuesView();
     refreshOperatorsView();
@@ -538,8 +537,9 @@ void MspMainWidget::refreshOperatorsView()
         const QString extension = queueModel.memberExtension.value(account);
         QString text = extension;
         int state = -1;
-        if (extenDetails && extenDetails->contains(extension)) {
-            const MctiExtenDetails &rec = (*extenDetails)[extension];
+        const auto found = extenDetails.constFind(extension);
+        if (found != extenDetails.constEnd()) {
+            const MctiExtenDetails &rec = *found;
             if (!rec.name.isEmpty())
                 text = rec.name + QStringLiteral(" (") + extension + QLatin1Char(')');
             state = rec.blfState;
@@ -824,7 +824,7 @@ void MspMainWidget::recalculateOperatorsNum(const QString &queueId)
     auto it = queueModel.queues.find(queueId);
     if (it == queueModel.queues.end())
         return;
-    const QueueRules::OperatorCounts counts = QueueRules::countMembers(it->members, extenDetails);
+    const QueueRules::OperatorCounts counts = QueueRules::countMembers(it->members, &extenDetails);
     it->availableCount = counts.available;
     it->busyCount = counts.busy;
     it->pausedCount = counts.paused;
@@ -836,9 +836,10 @@ void MspMainWidget::recalculateOperatorsNum(const QString &queueId)
 
 void MspMainWidget::onQueueOperatorStatusChanged(const QString &extension)
 {
-    if (!extenDetails || !extenDetails->contains(extension) || tbOperators->rowCount() == 0)
+    const auto found = extenDetails.constFind(extension);
+    if (found == extenDetails.constEnd() || tbOperators->rowCount() == 0)
         return;
-    const int state = extenDetails->value(extension).blfState;
+    const int state = found->blfState;
     QSet<QString> queuesToCount;
     const QStringList accounts = queueModel.extensionMembers.value(extension);
     for (const QString &account : QSet<QString>(accounts.cbegin(), accounts.cend())) {
@@ -864,10 +865,10 @@ void MspMainWidget::onQueueMemberPauseChanged(const QueueMember &member, bool is
     if (q != queueModel.queues.end()) {
         const auto m = q->members.find(member.account);
         if (m != q->members.end()) {
-            const QueueRules::CountClass before = QueueRules::classify(*m, extenDetails);
+            const QueueRules::CountClass before = QueueRules::classify(*m, &extenDetails);
             m->paused = isPaused;
             m->lastPauseChange = QDateTime::currentDateTime();
-            const QueueRules::CountClass after = QueueRules::classify(*m, extenDetails);
+            const QueueRules::CountClass after = QueueRules::classify(*m, &extenDetails);
             QueueRules::moveCount(*q, &before, &after);
             showCountsSoon(member.queueId);
         }
@@ -897,7 +898,7 @@ void MspMainWidget::onQueueMemberAdded(const QueueMember &member)
         const auto known = q->members.constFind(member.account);
         const bool wasMember = known != q->members.constEnd();
         const QueueRules::CountClass before =
-            wasMember ? QueueRules::classify(*known, extenDetails) : QueueRules::Unregistered;
+            wasMember ? QueueRules::classify(*known, &extenDetails) : QueueRules::Unregistered;
         QueueUserStatus &entry = q->members[member.account];
         entry.memberId = member.account;
         entry.extension = member.exten;
@@ -906,11 +907,12 @@ void MspMainWidget::onQueueMemberAdded(const QueueMember &member)
         entry.paused = false;
         entry.memberType = member.memberType != 0 ? 1 : 0;
         // The main window hears of members whose extension it knows.
-        if (extenDetails && extenDetails->contains(member.exten)) {
-            entry.name = extenDetails->value(member.exten).name;
+        const auto found = extenDetails.constFind(member.exten);
+        if (found != extenDetails.constEnd()) {
+            entry.name = found->name;
             emit sigQueueMemberAdded(member.queueId, member.account, member.penalty);
         }
-        const QueueRules::CountClass after = QueueRules::classify(entry, extenDetails);
+        const QueueRules::CountClass after = QueueRules::classify(entry, &extenDetails);
         QueueRules::moveCount(*q, wasMember ? &before : nullptr, &after);
         showCountsSoon(member.queueId);
         int row = -1;
@@ -950,7 +952,7 @@ void MspMainWidget::onQueueMemberRemoved(const QueueMember &member)
         queueModel.queueMembers[member.queueId].remove(member.account);
         const auto m = q->members.find(member.account);
         if (m != q->members.end()) {
-            const QueueRules::CountClass before = QueueRules::classify(*m, extenDetails);
+            const QueueRules::CountClass before = QueueRules::classify(*m, &extenDetails);
             q->members.erase(m);
             QueueRules::moveCount(*q, &before, nullptr);
         }
@@ -1062,7 +1064,7 @@ void MspMainWidget::onPeriodChanged(int index)
 void MspMainWidget::openChangePeriodDialog()
 {
     periodDialog->setPeriods(periodStart, periodEnd);
-    if (prompts().execDialog(periodDialog) != QDialog::Accepted) {
+    if (prompts.execDialog(periodDialog) != QDialog::Accepted) {
         periodDialog->setPeriods(periodStart, periodEnd);
         return;
     }
@@ -1335,6 +1337,5 @@ bool MspMainWidget::close()
     resetTables();
     queueModel = QueueRules::QueueModel();
     sessionRunning = false;
-    extenDetails = nullptr;
     return QWidget::close();
 }

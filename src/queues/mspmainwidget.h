@@ -37,6 +37,7 @@ class QMovie;
 class QTableWidget;
 class QTableWidgetItem;
 class OperatorCellDelegate;
+class PromptService;
 class MPClickableLabel;
 class dlgPeriod;
 
@@ -47,13 +48,14 @@ class MspMainWidget : public QWidget
 public:
     // The panel of a logged-in operator or supervisor, for the session that
     // is running: it follows the queue reports of `cti`, asks it for the
-    // statistics and reads the extension map of the main window. `cti`
-    // outlives the panel; close() ends the panel's session.
-    MspMainWidget(CtiLib &cti, QMap<QString, MctiExtenDetails> *extensions, const MctiConfig &config,
+    // statistics and reads `extensions`, the extension records the directory
+    // keeps up to date (names, busy lamps, accounts); the period dialog runs
+    // through `prompts`. All of them outlive the panel; close() ends the
+    // panel's session.
+    MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &config, PromptService &prompts,
                   QWidget *parent = nullptr);
     ~MspMainWidget() override;
 
-    void setExtensionsMap(QMap<QString, MctiExtenDetails> *extensions) { extenDetails = extensions; }
     // The facts a client gives at binding, for a panel without one (tools,
     // benchmarks) or to override them.
     void setSessionFacts(int role, quint32 capabilityWord, const QString &extension)
@@ -182,7 +184,8 @@ private:
 
     CtiLib &ctiLib;
     bool sessionRunning = true; // until close()
-    QMap<QString, MctiExtenDetails> *extenDetails = nullptr;
+    const MctiExtenMap &extenDetails;
+    PromptService &prompts;
     MctiConfig config;
     QString logoPath;
     QList<int> answeredCallsThresholds;

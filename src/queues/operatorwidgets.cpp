@@ -219,8 +219,9 @@ void wdgOperatorInfo::onPauseChangeRequest()
 
 // ---------------------------------------------------------------------------
 
-wdgAddDynamicOperator::wdgAddDynamicOperator(const QString &queue, bool penaltyVisible, QWidget *parent)
-    : QWidget(parent), queueId(queue)
+wdgAddDynamicOperator::wdgAddDynamicOperator(const QString &queue, bool penaltyVisible, const MctiExtenMap &extensions,
+                                             QWidget *parent)
+    : QWidget(parent), source(extensions), queueId(queue)
 {
     setObjectName(QStringLiteral("wdgAddDynamicOperator"));
     resize(363, 122);
@@ -266,7 +267,7 @@ wdgAddDynamicOperator::wdgAddDynamicOperator(const QString &queue, bool penaltyV
 
 void wdgAddDynamicOperator::reset()
 {
-    sourcePending = source != nullptr;
+    sourcePending = true;
     extenAccounts.clear();
     cbExten->clearEditText();
     cbExten->setCurrentIndex(-1);
@@ -294,20 +295,12 @@ void wdgAddDynamicOperator::addOperatorForExten(const MctiExtenDetails &record, 
     pbAdd->setEnabled(false);
 }
 
-void wdgAddDynamicOperator::setExtensionSource(const MctiExtenMap *extensions)
-{
-    source = extensions;
-    sourcePending = extensions != nullptr;
-}
-
 void wdgAddDynamicOperator::fillFromSource()
 {
     if (!sourcePending)
         return;
     sourcePending = false;
-    if (!source)
-        return;
-    for (auto e = source->cbegin(); e != source->cend(); ++e) {
+    for (auto e = source.cbegin(); e != source.cend(); ++e) {
         for (const QString &account : e->accounts)
             addOperatorForExten(*e, e.key(), account);
     }
@@ -390,26 +383,9 @@ void wdgAddDynamicOperator::closeEvent(QCloseEvent *event)
 
 // ---------------------------------------------------------------------------
 
-wdgNewOperator::wdgNewOperator(wdgAddDynamicOperator *addForm, QWidget *parent) : QWidget(parent), form(addForm)
-{
-    setupForm();
-    forwardRequests();
-}
-
-wdgNewOperator::wdgNewOperator(const QString &queueId, bool penalty, const MctiExtenMap *extensions, QWidget *parent)
-    : QWidget(parent), formDeferred(true), deferredQueueId(queueId), deferredPenalty(penalty),
-      deferredExtensions(extensions)
-{
-    setupForm();
-}
-
-void wdgNewOperator::forwardRequests()
-{
-    if (form)
-        connect(form, &wdgAddDynamicOperator::sigAddOperatorRequested, this, &wdgNewOperator::sigAddOperatorRequested);
-}
-
-void wdgNewOperator::setupForm()
+wdgNewOperator::wdgNewOperator(const QString &queue, bool penalty, const MctiExtenMap &extensionRecords,
+                               QWidget *parent)
+    : QWidget(parent), queueId(queue), penaltyVisible(penalty), extensions(extensionRecords)
 {
     setObjectName(QStringLiteral("wdgNewOperator"));
     auto *grid = new QGridLayout(this);
@@ -432,15 +408,10 @@ wdgNewOperator::~wdgNewOperator()
 
 void wdgNewOperator::onNewOperatorRequested()
 {
-    if (!form && formDeferred) {
-        formDeferred = false;
-        form = new wdgAddDynamicOperator(deferredQueueId, deferredPenalty, nullptr);
-        form->setExtensionSource(deferredExtensions);
-        form->reset();
-        forwardRequests();
+    if (!form) {
+        form = new wdgAddDynamicOperator(queueId, penaltyVisible, extensions, nullptr);
+        connect(form, &wdgAddDynamicOperator::sigAddOperatorRequested, this, &wdgNewOperator::sigAddOperatorRequested);
     }
-    if (!form)
-        return;
     form->setWindowTitle(tr("Aggiungi Operatore"));
     form->setMinimumSize(300, 150);
     form->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);

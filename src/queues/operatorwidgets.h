@@ -89,16 +89,17 @@ class wdgAddDynamicOperator : public QWidget
 {
     Q_OBJECT
 public:
-    wdgAddDynamicOperator(const QString &queueId, bool penaltyVisible, QWidget *parent = nullptr);
+    // The form of queue `queueId`, offering the extensions of `extensions`
+    // (which outlive it), read when it is first shown after a reset(): a
+    // table rebuild makes one form per queue and most are never opened.
+    wdgAddDynamicOperator(const QString &queueId, bool penaltyVisible, const MctiExtenMap &extensions,
+                          QWidget *parent = nullptr);
 
     void reset();
     void setQueueId(const QString &id) { queueId = id; }
     QString getQueueId() const { return queueId; }
     void addOperatorForExten(const MctiExtenDetails &record, const QString &extension, const QString &account);
     void removeExten(const QString &extension);
-    // The extensions the form offers, read when it is first shown (a table
-    // rebuild makes one form per queue; most are never opened).
-    void setExtensionSource(const MctiExtenMap *extensions);
     int extensionCount() const { return extenAccounts.size(); }
 
 public slots:
@@ -117,8 +118,8 @@ protected:
 private:
     void clearChoice();
     void fillFromSource();
-    const MctiExtenMap *source = nullptr;
-    bool sourcePending = false;
+    const MctiExtenMap &source;
+    bool sourcePending = true;
     QString queueId;
     QMap<QString, QStringList> extenAccounts;
     QComboBox *cbExten;
@@ -134,14 +135,13 @@ class wdgNewOperator : public QWidget
 {
     Q_OBJECT
 public:
-    wdgNewOperator(wdgAddDynamicOperator *form, QWidget *parent = nullptr);
     // The form of queue `queueId` (with the penalty field when `penalty`),
-    // offering the extensions of `extensions` (which outlive the cell; may be
-    // null), is made when the button is first used: a table has one add cell
-    // per queue and most are never opened.
-    wdgNewOperator(const QString &queueId, bool penalty, const MctiExtenMap *extensions, QWidget *parent = nullptr);
+    // offering the extensions of `extensions` (which outlive the cell), is
+    // made when the button is first used: a table has one add cell per queue
+    // and most are never opened.
+    wdgNewOperator(const QString &queueId, bool penalty, const MctiExtenMap &extensions, QWidget *parent = nullptr);
     ~wdgNewOperator() override;
-    // The form; null while a deferred one has not been made yet.
+    // The form; null until the button is first used.
     wdgAddDynamicOperator *getAddDynamicOperator() const { return form; }
 
 public slots:
@@ -151,13 +151,10 @@ signals:
     void sigAddOperatorRequested(QString queueId, QString opNum, int penalty);
 
 private:
-    void setupForm();
-    void forwardRequests();
     QPointer<wdgAddDynamicOperator> form;
-    // What a deferred form is made from.
-    bool formDeferred = false;
-    QString deferredQueueId;
-    bool deferredPenalty = false;
-    const MctiExtenMap *deferredExtensions = nullptr;
+    // What the form is made from.
+    const QString queueId;
+    const bool penaltyVisible;
+    const MctiExtenMap &extensions;
     QPushButton *pbAdd;
 };

@@ -20,10 +20,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-QueuesController::QueuesController(CtiLib &cti, PbxSession &session, MSettingsStore *settings,
+QueuesController::QueuesController(CtiLib &cti, PbxSession &session, MSettingsStore &settingsStore,
                                    MctiExtenMap &extensionRecords, const Widgets &widgets,
-                                   const MainWindowIcons &windowIcons, QObject *parent)
-    : QObject(parent), ctiLib(cti), settings(settings), extensions(extensionRecords), ui(widgets), icons(windowIcons)
+                                   const MainWindowIcons &windowIcons, PromptService &promptService, QObject *parent)
+    : QObject(parent), ctiLib(cti), settings(settingsStore), extensions(extensionRecords), ui(widgets),
+      icons(windowIcons), prompts(promptService)
 {
     setObjectName(QStringLiteral("queuesController"));
     pauseAllWatchdog.setObjectName(QStringLiteral("pauseAllWatchdogTimer"));
@@ -100,7 +101,7 @@ bool QueuesController::pauseAllQueues(bool pause, const QString &reason)
 
 bool QueuesController::isPauseOnLogoffDue() const
 {
-    return settings && settings->isPauseOnLogoffRequired() && SessionRules::isQueueMember(queueRole) && !anyQueuePaused;
+    return settings.isPauseOnLogoffRequired() && SessionRules::isQueueMember(queueRole) && !anyQueuePaused;
 }
 
 void QueuesController::releaseSupervisorPanel()
@@ -118,14 +119,12 @@ void QueuesController::releaseSupervisorPanel()
 void QueuesController::initSupervisorPanel()
 {
     releaseSupervisorPanel();
-    if (!settings)
-        return;
-    supervisorPanel = new MspMainWidget(ctiLib, &extensions, settings->getConfig(), nullptr);
+    supervisorPanel = new MspMainWidget(ctiLib, extensions, settings.getConfig(), prompts, nullptr);
     supervisorPanel->setMinimumSize(950, 650);
     supervisorPanel->resize(1024, 768);
     supervisorPanel->updateLogoFile(QStringLiteral(":/images/velora-pbx-CCenter.png"));
-    supervisorPanel->updateThresholdLists(settings->getAnswCallsTimeThresholdList(),
-                                          settings->getLostCallsTimeThresholdList());
+    supervisorPanel->updateThresholdLists(settings.getAnswCallsTimeThresholdList(),
+                                          settings.getLostCallsTimeThresholdList());
     if (ui.window)
         supervisorPanel->setWindowIcon(ui.window->windowIcon());
     supervisorPanel->setWindowTitle(QStringLiteral("Supervisor Panel"));
@@ -158,10 +157,8 @@ void QueuesController::onSessionStarted(const SessionRules::SessionStart &sessio
         initSupervisorPanel();
         ui.lblQueueStatus->show();
         ui.lblLedQueueStatus->show();
-        if (settings) {
-            queueCallsCountVisible = settings->isQCallsCountVisible();
-            settings->setSupervisorMode(features.supervisorPanel);
-        }
+        queueCallsCountVisible = settings.isQCallsCountVisible();
+        settings.setSupervisorMode(features.supervisorPanel);
         ui.btnSVP->setEnabled(features.supervisorPanel);
         ui.btnSVP->setVisible(features.supervisorPanel);
         ui.btnSVP->setToolTip(features.supervisorPanel ? tr("Pannello supervisore")
@@ -381,8 +378,7 @@ void QueuesController::onQueuesCountChanged(int count)
         ui.btnPauseAll->setEnabled(false);
         ui.btnPauseAll->hide();
         ui.pauseAllAction->setEnabled(false);
-        if (settings)
-            settings->setPauseSettingsEnabled(false);
+        settings.setPauseSettingsEnabled(false);
         if (index >= 0) {
             ui.tabContactsWidget->removeTab(index);
             changed = true;
@@ -393,8 +389,7 @@ void QueuesController::onQueuesCountChanged(int count)
             ui.btnPauseAll->show();
             ui.pauseAllAction->setEnabled(true);
         }
-        if (settings)
-            settings->setPauseSettingsEnabled(true);
+        settings.setPauseSettingsEnabled(true);
         if (index < 0) {
             ui.tabContactsWidget->addTab(ui.queueTabWidget, icons.queueTabIcon, icons.queueTabText);
             changed = true;
@@ -455,8 +450,7 @@ void QueuesController::onUpdatedQueueCallsStats(const QString &queueId, int coun
 void QueuesController::onShowQCallsCount()
 {
     queueCallsCountVisible = !queueCallsCountVisible;
-    if (settings)
-        settings->setQCallsCountVisible(queueCallsCountVisible);
+    settings.setQCallsCountVisible(queueCallsCountVisible);
     updateQCallsCount();
 }
 
@@ -485,28 +479,26 @@ void QueuesController::onSupervisorPanelTrigger()
 
 void QueuesController::onSvpThresholdsChanged()
 {
-    if (!supervisorPanel || !settings)
+    if (!supervisorPanel)
         return;
-    supervisorPanel->updateThresholdLists(settings->getAnswCallsTimeThresholdList(),
-                                          settings->getLostCallsTimeThresholdList());
+    supervisorPanel->updateThresholdLists(settings.getAnswCallsTimeThresholdList(),
+                                          settings.getLostCallsTimeThresholdList());
 }
 
 // --- the call-centre report --------------------------------------------------------
 
 void QueuesController::createCCReport()
 {
-    if (!settings)
-        return;
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Opening dialog to request CallCenter report";
     if (reportDialog) {
         reportDialog->raise();
         reportDialog->activateWindow();
         return;
     }
-    auto *dialog = new DlgReportThreshold(nullptr);
+    auto *dialog = new DlgReportThreshold(prompts, nullptr);
     reportDialog = dialog;
-    dialog->setDefaultValues(settings->getLastReportPeriod(), settings->getAnswCallsTimeThresholdList(),
-                             settings->getLostCallsTimeThresholdList(), settings->getLastReportFileName());
+    dialog->setDefaultValues(settings.getLastReportPeriod(), settings.getAnswCallsTimeThresholdList(),
+                             settings.getLostCallsTimeThresholdList(), settings.getLastReportFileName());
     connect(dialog, &DlgReportThreshold::sigCCReportRequested, this, &QueuesController::onCCReportRequested);
     connect(dialog, &QDialog::accepted, dialog, &QObject::deleteLater);
     connect(dialog, &QDialog::rejected, dialog, &QObject::deleteLater);
@@ -519,14 +511,12 @@ void QueuesController::onCCReportRequested(CTILIB::PeriodType period, const QLis
 {
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "CallCenter report requested";
     QString language = QStringLiteral("EN");
-    if (settings) {
-        const int id = settings->getLanguageId();
-        if (id == 0)
-            language = QStringLiteral("IT");
-        else if (id == 2)
-            language = QStringLiteral("ES");
-        settings->saveReportParameters(period, answered, lost, file);
-    }
+    const int id = settings.getLanguageId();
+    if (id == 0)
+        language = QStringLiteral("IT");
+    else if (id == 2)
+        language = QStringLiteral("ES");
+    settings.saveReportParameters(period, answered, lost, file);
     ui.reportAction->setEnabled(false);
     pendingReportPath = file;
     ctiLib.requestCCReport(period, answered, lost, language, QDateTime(), QDateTime());
@@ -560,8 +550,8 @@ void QueuesController::onCCReportSucceded(const CallCenterReport &report)
         onCCReportFailed(out.errorString());
         return;
     }
-    prompts().information(ui.window, tr("CallCenter report"),
-                          tr("Il report CallCenter richiesto è stato creato in\n%1").arg(path));
+    prompts.information(ui.window, tr("CallCenter report"),
+                        tr("Il report CallCenter richiesto è stato creato in\n%1").arg(path));
 }
 
 void QueuesController::onCCReportFailed(const QString &error)
@@ -570,9 +560,8 @@ void QueuesController::onCCReportFailed(const QString &error)
     pendingReportPath.clear();
     if (ui.reportAction)
         ui.reportAction->setEnabled(true);
-    prompts().warning(
-        ui.window, tr("CallCenter report"),
-        tr("Si è verificato un errore durante la creazione del report CallCenter.\nErrore: %1").arg(error));
+    prompts.warning(ui.window, tr("CallCenter report"),
+                    tr("Si è verificato un errore durante la creazione del report CallCenter.\nErrore: %1").arg(error));
 }
 
 DlgReportThreshold *QueuesController::reportRequestDialog() const

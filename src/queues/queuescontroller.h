@@ -20,6 +20,7 @@ class CtiLib;
 struct MainWindowIcons;
 class MSettingsStore;
 class PbxSession;
+class PromptService;
 class MspMainWidget;
 class QAction;
 class QFrame;
@@ -56,12 +57,15 @@ public:
     };
     // `cti`: the client queue requests go to and whose call-centre reports
     // arrive here. `session`: its start and end reach this object.
-    // `extensions`: the extension records of the directory, which keeps them
-    // up to date and reports changes through onOperatorStatusChanged() and
-    // onExtenListRebuilt(). `icons`: the window's set. All of them outlive
-    // this object. The widgets' and actions' signals are connected here.
-    QueuesController(CtiLib &cti, PbxSession &session, MSettingsStore *settings, MctiExtenMap &extensions,
-                     const Widgets &widgets, const MainWindowIcons &icons, QObject *parent = nullptr);
+    // `settings`: the thresholds, the report's last choices, the pause and
+    // counter settings. `extensions`: the extension records of the directory,
+    // which keeps them up to date and reports changes through
+    // onOperatorStatusChanged() and onExtenListRebuilt(). `icons`: the
+    // window's set. `prompts`: the report's outcome. All of them outlive this
+    // object. The widgets' and actions' signals are connected here.
+    QueuesController(CtiLib &cti, PbxSession &session, MSettingsStore &settings, MctiExtenMap &extensions,
+                     const Widgets &widgets, const MainWindowIcons &icons, PromptService &prompts,
+                     QObject *parent = nullptr);
     ~QueuesController() override;
 
     int currentQueueRole() const { return queueRole; }
@@ -147,10 +151,11 @@ private:
     void setPauseAllControlsEnabled(bool enabled);
 
     CtiLib &ctiLib;
-    QPointer<MSettingsStore> settings;
+    MSettingsStore &settings;
     MctiExtenMap &extensions;
     Widgets ui;
     const MainWindowIcons &icons;
+    PromptService &prompts;
     int queueRole = SessionRules::QueueRoleNone;
     bool queueCallsCountVisible = false;
     MspMainWidget *supervisorPanel = nullptr;

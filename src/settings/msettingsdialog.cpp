@@ -45,17 +45,19 @@ const char *const kPlaceHolderTokens[] = {"<callernum>", "<callername>", "<calle
 
 } // namespace
 
-MSettingsDialog::MSettingsDialog(const MctiConfig &config, QWidget *shortcutWidget, QWidget *parent) : QDialog(parent)
+MSettingsDialog::MSettingsDialog(const MctiConfig &config, QWidget *shortcutWidget, PromptService &promptService,
+                                 QWidget *parent)
+    : QDialog(parent), prompts(promptService)
 {
     ownedStore = new MSettingsStore(config, this);
     settings = ownedStore;
     setUpStore(shortcutWidget);
 }
 
-MSettingsDialog::MSettingsDialog(MSettingsStore *store, QWidget *shortcutWidget, QWidget *parent)
-    : QDialog(parent), settings(store)
+MSettingsDialog::MSettingsDialog(MSettingsStore &store, QWidget *shortcutWidget, PromptService &promptService,
+                                 QWidget *parent)
+    : QDialog(parent), prompts(promptService), settings(&store)
 {
-    Q_ASSERT(store);
     setUpStore(shortcutWidget);
 }
 
@@ -77,8 +79,7 @@ void MSettingsDialog::setUpStore(QWidget *shortcutWidget)
     actionModel = new QStandardItemModel(this);
     initActionModel(actionModel);
 
-    rapidCallShortcut = new SystemShortcut(shortcutWidget, this);
-    rapidCallShortcut->logger = logger;
+    rapidCallShortcut = new SystemShortcut(shortcutWidget, logger, this);
     connect(rapidCallShortcut, &SystemShortcut::triggered, this, &MSettingsDialog::sigRapidCallRequested);
 
     // The store's announcements are the dialog's too.
@@ -120,7 +121,7 @@ void MSettingsDialog::setUpStore(QWidget *shortcutWidget)
             applyPauseSettingsEnabled();
     });
     connect(settings, &MSettingsStore::saveFailed, this, [this](const QString &fileName) {
-        prompts().warning(
+        prompts.warning(
             this, MSETTINGS::getLongApplicationName(),
             tr("Non è stato possibile salvare le impostazioni nel file:\n%1").arg(QDir::toNativeSeparators(fileName)));
     });
@@ -324,10 +325,10 @@ void MSettingsDialog::init()
 
     if (!settings->readFile()) {
         const QString appName = MSETTINGS::getLongApplicationName();
-        prompts().information(this, appName,
-                              tr("Sembra che sia la prima volta che si esegue %1.\nPrego inserire i dati di "
-                                 "connessione a %2.")
-                                  .arg(appName, QStringLiteral("PBX")));
+        prompts.information(this, appName,
+                            tr("Sembra che sia la prima volta che si esegue %1.\nPrego inserire i dati di "
+                               "connessione a %2.")
+                                .arg(appName, QStringLiteral("PBX")));
         exec();
     }
 
@@ -619,7 +620,7 @@ void MSettingsDialog::onActionEditRequest()
 void MSettingsDialog::onUpdateActionRequest()
 {
     if (form()->txtAction->text().isEmpty()) {
-        prompts().warning(this, tr("Errore"), tr("Il campo \"Azione\" non può essere vuoto"));
+        prompts.warning(this, tr("Errore"), tr("Il campo \"Azione\" non può essere vuoto"));
         return;
     }
 
@@ -648,7 +649,7 @@ void MSettingsDialog::onUpdateActionRequest()
 
 void MSettingsDialog::onActionDeleteRequest()
 {
-    const QMessageBox::StandardButton answer = prompts().question(
+    const QMessageBox::StandardButton answer = prompts.question(
         this, tr("Conferma cancellazione azione"), tr("Si è sicuri di voler cancellare questa azione?"),
         QMessageBox::Ok | QMessageBox::No, QMessageBox::NoButton);
     if (answer != QMessageBox::Ok)
@@ -743,14 +744,14 @@ void MSettingsDialog::onChangeSettings()
 
     // Addresses the validators refuse go back to the values in force.
     if (!holdsAcceptableAddress(form()->txtMAddress)) {
-        prompts().warning(this, tr("Errore di indirizzamento"),
-                          tr("L'indirizzo IP fornito per %1 non è in un formato valido.").arg(QStringLiteral("PBX")));
+        prompts.warning(this, tr("Errore di indirizzamento"),
+                        tr("L'indirizzo IP fornito per %1 non è in un formato valido.").arg(QStringLiteral("PBX")));
         form()->txtMAddress->setText(inForce.config.pbxAddress.value);
         return;
     }
     if (inForce.appMode == MSETTINGS::AppModeSoftphone && !holdsAcceptableAddress(form()->txtSipAddress)) {
-        prompts().warning(this, tr("Errore di indirizzamento"),
-                          tr("L'indirizzo IP fornito per il server SIP non è in un formato valido."));
+        prompts.warning(this, tr("Errore di indirizzamento"),
+                        tr("L'indirizzo IP fornito per il server SIP non è in un formato valido."));
         form()->txtSipAddress->setText(inForce.config.sipRegistrarAddress.value);
         return;
     }
@@ -772,7 +773,7 @@ void MSettingsDialog::onChangeSettings()
                                "utilizzare?")
                                 .arg(change.accountUserAgent);
         }
-        if (prompts().message(this, question) != QMessageBox::Yes)
+        if (prompts.message(this, question) != QMessageBox::Yes)
             return;
     }
 
@@ -789,7 +790,7 @@ void MSettingsDialog::onChangeSettings()
         question.buttons = QMessageBox::Yes | QMessageBox::No;
         question.buttonTexts.insert(QMessageBox::Yes, tr("Salva e riavvia"));
         question.buttonTexts.insert(QMessageBox::No, tr("Annulla"));
-        if (prompts().message(this, question) != QMessageBox::Yes)
+        if (prompts.message(this, question) != QMessageBox::Yes)
             return;
     }
 
@@ -858,7 +859,7 @@ void MSettingsDialog::onCertificateLoadRequest()
     }
     const QString filter = certificateChooser->nameFilters().join(QStringLiteral(";;"));
     const QString chosen =
-        prompts().getTypedOpenFileName(this, QString(), certificateChooser->directory().path(), filter);
+        prompts.getTypedOpenFileName(this, QString(), certificateChooser->directory().path(), filter);
     if (chosen.isEmpty())
         return;
 
@@ -892,13 +893,13 @@ void MSettingsDialog::onCertificateLoadRequest()
             QCoreApplication::translate("QDialog", "Errore durante la copia dei seguenti certificati:<br>  ") +
             escaped.join(QStringLiteral("<br>  "));
         warning.format = Qt::RichText;
-        prompts().message(this, warning);
+        prompts.message(this, warning);
     }
     if (!copied.isEmpty()) {
-        prompts().information(this, title,
-                              QCoreApplication::translate(
-                                  "QDialog", "Sono stati aggiunti dei nuovi certificati; riavviare l'applicativo per "
-                                             "renderli operativi"));
+        prompts.information(this, title,
+                            QCoreApplication::translate(
+                                "QDialog", "Sono stati aggiunti dei nuovi certificati; riavviare l'applicativo per "
+                                           "renderli operativi"));
     }
 }
 
@@ -1004,11 +1005,10 @@ void MSettingsDialog::resetHotKeys()
     if (!invalid.isEmpty()) {
         logLine(UNQL::LOG_WARNING, Q_FUNC_INFO,
                 QStringLiteral("Cannot change settings due to these invalid shortcuts: %1").arg(invalid));
-        prompts().information(
-            nullptr, tr("Tasti di scelta rapida non validi"),
-            tr("I seguenti tasti di scelta rapida non sono validi o non è stato possibile registrarli "
-               "sul sistema: \n\n%1\nVerranno ripristinati i valori precedenti.")
-                .arg(invalid));
+        prompts.information(nullptr, tr("Tasti di scelta rapida non validi"),
+                            tr("I seguenti tasti di scelta rapida non sono validi o non è stato possibile registrarli "
+                               "sul sistema: \n\n%1\nVerranno ripristinati i valori precedenti.")
+                                .arg(invalid));
         showRapidCallKeyInForce();
         rapidCallShortcut->setShortcut(QKeySequence(oldText, QKeySequence::NativeText));
     }

@@ -21,6 +21,7 @@
 #include <QPoint>
 #include <QStringList>
 
+class PromptService;
 class QComboBox;
 class QFileDialog;
 class QLineEdit;
@@ -40,10 +41,13 @@ class MSettingsDialog : public QDialog
     Q_OBJECT
 
 public:
-    // Creates and owns a store seeded from `config`.
-    MSettingsDialog(const MctiConfig &config, QWidget *shortcutWidget, QWidget *parent = nullptr);
+    // Creates and owns a store seeded from `config`. Questions, warnings and
+    // the certificate's file choice go through `prompts`, which outlives the
+    // dialog.
+    MSettingsDialog(const MctiConfig &config, QWidget *shortcutWidget, PromptService &prompts,
+                    QWidget *parent = nullptr);
     // Shows and edits `store`, which it does not own and which must outlive it.
-    MSettingsDialog(MSettingsStore *store, QWidget *shortcutWidget, QWidget *parent = nullptr);
+    MSettingsDialog(MSettingsStore &store, QWidget *shortcutWidget, PromptService &prompts, QWidget *parent = nullptr);
     ~MSettingsDialog() override;
 
     MSettingsStore *store() const { return settings; }
@@ -223,7 +227,8 @@ private:
     void showAccountList();
     void showAudioDevices();
 
-    MSettingsStore *settings = nullptr;
+    PromptService &prompts;
+    MSettingsStore *settings = nullptr;   // never null: the owned store or the one given
     MSettingsStore *ownedStore = nullptr; // the store made by the MctiConfig constructor
 
     Ui::MSettingsDialog *ui = nullptr; // null until buildForm()

@@ -9,13 +9,18 @@
 namespace MSETTINGS
 {
 
-bool playSound(const QString &fileName)
+bool playSound(PromptService &prompts, const QString &fileName)
 {
     const QString path = QDir(getSoundsDirPath()).filePath(fileName);
     if (!QFile::exists(path))
         return false;
-    prompts().playSound(path);
+    prompts.playSound(path);
     return true;
+}
+
+bool playSound(const QString &fileName)
+{
+    return playSound(prompts(), fileName);
 }
 
 } // namespace MSETTINGS

@@ -5,11 +5,15 @@
 
 #include <QString>
 
+class PromptService;
+
 namespace MSETTINGS
 {
 
-// Plays `fileName` from getSoundsDirPath(); false when the installation has no
-// such sound.
+// Plays `fileName` from getSoundsDirPath() through `prompts`; false when the
+// installation has no such sound.
+bool playSound(PromptService &prompts, const QString &fileName);
+// The same through the prompt service in use.
 bool playSound(const QString &fileName);
 
 } // namespace MSETTINGS

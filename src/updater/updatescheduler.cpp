@@ -4,8 +4,8 @@
 #include "settings/msettingsstore.h"
 #include "widgets/guiutils.h"
 
-UpdateScheduler::UpdateScheduler(PbxSession &session, MSettingsStore *settings, QObject *parent)
-    : QObject(parent), settings(settings), rebrandingTimer(this), updateCheckTimer(this), startupCheckTimer(this)
+UpdateScheduler::UpdateScheduler(PbxSession &session, const MSettingsStore &settingsStore, QObject *parent)
+    : QObject(parent), settings(settingsStore), rebrandingTimer(this), updateCheckTimer(this), startupCheckTimer(this)
 {
     connect(&session, &PbxSession::started, this, &UpdateScheduler::onSessionStarted);
     connect(&session, &PbxSession::ended, this, &UpdateScheduler::onSessionEnded);
@@ -23,7 +23,7 @@ UpdateScheduler::UpdateScheduler(PbxSession &session, MSettingsStore *settings, 
 
 void UpdateScheduler::setupUpdates()
 {
-    if (settings && settings->isCheckUpdatesAtStartupEnabled())
+    if (settings.isCheckUpdatesAtStartupEnabled())
         startupCheckTimer.start(GuiUtils::randomValue(5000, 10000));
     else
         startCheckUpdatesTimer();
@@ -32,7 +32,7 @@ void UpdateScheduler::setupUpdates()
 void UpdateScheduler::startCheckUpdatesTimer()
 {
     updateCheckTimer.stop();
-    const int minutes = settings ? settings->checkUpdatesTimeoutMinutes() : 60;
+    const int minutes = settings.checkUpdatesTimeoutMinutes();
     if (minutes < 1)
         return;
     updateCheckTimer.start(GuiUtils::randomValue(minutes * 60000, 300000));

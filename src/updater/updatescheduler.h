@@ -5,7 +5,6 @@
 #include "mainwindow/session/sessionrules.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 class MSettingsStore;
@@ -15,8 +14,9 @@ class UpdateScheduler : public QObject
 {
     Q_OBJECT
 public:
-    // `session`: its start and end reach this object; it outlives it.
-    UpdateScheduler(PbxSession &session, MSettingsStore *settings, QObject *parent = nullptr);
+    // `session`: its start and end reach this object; `settings`: whether
+    // and how often to look for a new version. Both outlive this object.
+    UpdateScheduler(PbxSession &session, const MSettingsStore &settings, QObject *parent = nullptr);
 
     // After the window is shown: a check soon when the settings ask for one
     // at start-up, otherwise the periodic check.
@@ -36,7 +36,7 @@ signals:
     void rebrandingDue();
 
 private:
-    QPointer<MSettingsStore> settings;
+    const MSettingsStore &settings;
     QTimer rebrandingTimer;
     QTimer updateCheckTimer;
     QTimer startupCheckTimer; // the one check soon after start, when asked for

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStyleOption>
 #include <QWidget>
@@ -87,21 +86,6 @@ void paintStyledBackground(QWidget *widget)
     option.initFrom(widget);
     QPainter painter(widget);
     widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
-}
-
-QString shownNumber(const QString &number)
-{
-    static const QRegularExpression notDialable(QStringLiteral("[^\\d+*#]"));
-    QString shown = number;
-    shown.remove(notDialable);
-    return shown;
-}
-
-QString partyName(const QString &name, const QString &number)
-{
-    if (name == number || name == shownNumber(number))
-        return QString();
-    return name;
 }
 
 } // namespace LineStyle

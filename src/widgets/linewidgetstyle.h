@@ -3,6 +3,8 @@
 // sizes and heights of the large-font size classes.
 #pragma once
 
+#include "calls/callrules.h"
+
 #include <QString>
 
 class QWidget;
@@ -38,13 +40,13 @@ QString fillSizes(QString sheet, const FontSizes &sizes);
 void paintStyledBackground(QWidget *widget);
 
 // The other party as shown by the line widgets: only digits, "+", "*" and "#".
-QString shownNumber(const QString &number);
+using CallRules::shownNumber;
 // Avatar letter: the first character, empty for an empty name.
 inline QString initialOf(const QString &name)
 {
     return name.left(1);
 }
 // The stored name unless it only repeats the number (as received or as shown).
-QString partyName(const QString &name, const QString &number);
+using CallRules::partyName;
 
 } // namespace LineStyle

@@ -3,7 +3,9 @@
 // registered on the simulator's SIP side), for the call session tests.
 #pragma once
 
+#include "calls/callcontroller.h"
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "mainwindow/customshortcut.h"
 #include "phone/phonebackends.h"
 #include "scriptedprompts.h"
@@ -53,6 +55,8 @@ struct PhoneWindow {
                                testsupport::kConditionWaitMs);
     }
     CallLines *calls() const { return w->callLines(); }
+    CallModel *model() const { return w->callModel(); }
+    CallController *controller() const { return w->callController(); }
     CustomLineEdit *field() const { return widgetOf<CustomLineEdit>(*w, QStringLiteral("edtCallerNumber")); }
     void key(const char *name) const
     {

@@ -1,23 +1,24 @@
-// The call actions and the transfer state machine without a window: a fake
-// port stands for the lines, the back-ends and the user, and records every
-// command that would have been sent.
-#include "calls/callactions.h"
+// The call actions and the transfer state machine without a window: the
+// call controller over a real call model, with a recording port standing for
+// the back-ends and the user, which records every command that would have
+// been sent.
+#include "calls/callcontroller.h"
 #include "calls/callcontrolrules.h"
-#include "calls/calllines.h"
-#include "calls/rapidcall.h"
-#include "calls/transferflow.h"
+#include "calls/callmodel.h"
+#include "calls/phoneevents.h"
+#include "ctilib.h"
+#include "mainwindow/session/pbxsession.h"
+#include "nullcallparts.h"
+#include "recordingport.h"
+#include "settings/msettingsstore.h"
 #include "testmain.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include <QAbstractItemModelTester>
 #include <QMap>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QtTest>
-
-#include <functional>
 
 using CallControlRules::Action;
 using CallControlRules::Backends;
@@ -31,141 +32,8 @@ namespace
 
 QString routeName(Route r)
 {
-    switch (r) {
-    case Route::Engine:
-        return QStringLiteral("engine");
-    case Route::DeskPhone:
-        return QStringLiteral("desk");
-    case Route::Cti:
-        return QStringLiteral("cti");
-    case Route::None:
-        break;
-    }
-    return QStringLiteral("none");
+    return RecordingPort::routeName(r);
 }
-
-QString kindName(CallCommand::Kind k)
-{
-    static const char *names[] = {"hangup",     "answer",   "refuse",       "stopRinging",  "park",  "hold",
-                                  "retrieve",   "record",   "dtmf",         "initAttended", "blind", "complete",
-                                  "secondCall", "redirect", "fastTransfer", "join",         "dial"};
-    return QString::fromLatin1(names[k]);
-}
-
-// Lines, back-ends and the user as the actions see them.
-class FakePort : public CallPort
-{
-public:
-    Backends b;
-    bool connected = true;
-    QSet<CallCommand::Kind> refused; // commands the back-end refuses
-    QSet<qint64> engineActive;
-    QSet<qint64> engineProgress;
-    TransferState state;
-    qint64 current = -1;
-    QMap<qint64, int> active;       // line -> status
-    QMap<qint64, QString> channels; // remote channel per active line
-    QSet<qint64> ringing;
-    QList<qint64> held;
-    QSet<qint64> hidden;
-    QMap<qint64, QString> inTransferTo;
-    QMap<QString, int> blf;
-    QSet<QString> extensions;
-    QStringList sent;   // "route kind line [other] [number]"
-    QStringList events; // what happened to lines and the user
-    int alertAnswer = 0;
-    bool busyAnswer = true;
-    bool dialogOk = true;
-    QString dialogText;
-    std::function<void()> duringPrompt; // calls going on while a prompt is open
-    QStringList errors;
-    QString placeholder;
-
-    Backends backends() const override { return b; }
-    bool ctiConnected() const override { return connected; }
-    bool send(const CallCommand &c) override
-    {
-        QString text =
-            routeName(c.route) + QLatin1Char(' ') + kindName(c.kind) + QLatin1Char(' ') + QString::number(c.line);
-        if (c.other != -1)
-            text += QLatin1Char(' ') + QString::number(c.other);
-        if (!c.number.isEmpty())
-            text += QLatin1Char(' ') + c.number;
-        sent << text;
-        return !refused.contains(c.kind);
-    }
-    bool engineLineLive(qint64 l) const override { return engineActive.contains(l) || engineProgress.contains(l); }
-    bool engineLineActive(qint64 l) const override { return engineActive.contains(l); }
-    TransferState transferState() const override { return state; }
-    void setTransferState(const TransferState &s) override { state = s; }
-    qint64 currentLine() const override { return current; }
-    QList<qint64> activeLines() const override { return active.keys(); }
-    bool hasActiveLine(qint64 l) const override { return active.contains(l); }
-    int lineStatus(qint64 l) const override { return active.value(l, -2); }
-    void setLineStatus(qint64 l, int s) override
-    {
-        if (active.contains(l))
-            active[l] = s;
-    }
-    void setTransferInProgress(qint64 l, const QString &n) override { inTransferTo[l] = n; }
-    void hideLine(qint64 l) override { hidden << l; }
-    QString remoteChannel(qint64 l) const override { return channels.value(l); }
-    QString callId(qint64 l) const override { return QStringLiteral("call%1").arg(l); }
-    bool hasRingingLine(qint64 l) const override { return ringing.contains(l); }
-    QString ringingCallId(qint64 l) const override { return QStringLiteral("ring%1").arg(l); }
-    void closeRingingLine(qint64 l) override
-    {
-        ringing.remove(l);
-        events << QStringLiteral("ringing closed %1").arg(l);
-    }
-    void hideBalloon(qint64 l) override { events << QStringLiteral("balloon hidden %1").arg(l); }
-    QList<qint64> heldLines() const override { return held; }
-    bool isHeld(qint64 l) const override { return held.contains(l); }
-    void finalizeCall(qint64 l) override
-    {
-        active.remove(l);
-        events << QStringLiteral("finalized %1").arg(l);
-        if (active.isEmpty())
-            forgetIfNoActiveLine();
-    }
-    void closeActiveLine(qint64 l) override
-    {
-        active.remove(l);
-        events << QStringLiteral("closed %1").arg(l);
-        forgetIfNoActiveLine();
-    }
-    void forgetIfNoActiveLine() override
-    {
-        if (active.isEmpty()) {
-            current = -1;
-            state.reset();
-        }
-    }
-    void showAsHeld(qint64 l) override { events << QStringLiteral("shown held %1").arg(l); }
-    void startAudioCall(const QString &n) override { events << QStringLiteral("call %1").arg(n); }
-    int anotherCallAlert(bool, bool) override { return alertAnswer; }
-    bool isExtension(const QString &n) const override { return extensions.contains(n); }
-    bool isExtensionBusy(const QString &n) const override { return blf.value(n, -1) == 2; }
-    void promptForTarget() override { placeholder = QStringLiteral("Digita il numero a cui trasferire"); }
-    void clearPlaceholder() override { placeholder.clear(); }
-    void clearNumberField() override { events << QStringLiteral("field cleared"); }
-    bool confirmBusyTarget(const QString &n) override
-    {
-        events << QStringLiteral("busy prompt %1").arg(n);
-        if (duringPrompt)
-            duringPrompt();
-        return busyAnswer;
-    }
-    bool askNumber(NumberDialog, QString *n) override
-    {
-        events << QStringLiteral("number dialog");
-        if (duringPrompt)
-            duringPrompt();
-        *n = dialogText;
-        return dialogOk;
-    }
-    void showError(qint64 l, const QString &text) override { errors << QStringLiteral("%1: %2").arg(l).arg(text); }
-};
 
 Backends backendsOf(int mode, bool desk, bool engine)
 {
@@ -176,23 +44,85 @@ Backends backendsOf(int mode, bool desk, bool engine)
     return b;
 }
 
-// A port, the actions and the transfers wired as the window wires them.
+// Extensions and their busy lamps.
+class FakeDirectory : public CallDirectory
+{
+public:
+    QSet<QString> extensions;
+    QMap<QString, int> blf;
+    bool isExtension(const QString &n) const override { return extensions.contains(n); }
+    QSharedPointer<ContactDetails> resolveContactNumber(const QString &) const override { return {}; }
+    int blfState(const QString &n) const override { return blf.value(n, -1); }
+};
+
+// A call model, the controller and the recording port, joined as the window
+// joins them; what happens to the lines is recorded beside the commands.
 struct Rig {
-    FakePort port;
-    CallActions actions{port};
-    TransferFlow flow{port, actions};
+    QTemporaryDir dir;
+    std::unique_ptr<MSettingsStore> store;
+    std::unique_ptr<CtiLib> cti;
+    PbxSession session;
+    NoPhones phones;
+    FakeDirectory directory;
+    NoQueues queues;
+    RecordingPort port;
+    std::unique_ptr<PhoneEvents> phoneEvents;
+    std::unique_ptr<CallModel> model;
+    std::unique_ptr<CallController> controller;
+
     explicit Rig(int mode = 2, bool desk = false, bool engine = true)
     {
+        MSETTINGS::setSettingsDirPath(dir.path());
+        store.reset(new MSettingsStore(MctiConfig()));
+        store->init();
+        cti.reset(new CtiLib(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
+                             QStringLiteral("test"), dir.path()));
         port.b = backendsOf(mode, desk, engine);
-        actions.setTransfers(&flow);
+        const auto appMode = MSETTINGS::AppMode(mode);
+        phoneEvents.reset(new PhoneEvents(appMode, phones));
+        model.reset(new CallModel(appMode, *store, session, *cti, phones, *phoneEvents, directory, queues));
+        controller.reset(new CallController(*model, port, *phoneEvents, directory, session));
+        QObject::connect(model.get(), &CallModel::announcementDismissed,
+                         [this](qint64 l) { port.events << QStringLiteral("balloon hidden %1").arg(l); });
+        QObject::connect(model.get(), &CallModel::lineClosed,
+                         [this](const CallLine &l) { port.events << QStringLiteral("closed %1").arg(l.id); });
     }
+    CallController &actions() { return *controller; }
+    CallController &flow() { return *controller; }
     // One call in conversation on `line`, the current one.
     void talking(qint64 line, const QString &channel = QStringLiteral("SIP/0611-00000001"))
     {
-        port.active.insert(line, 1);
-        port.channels.insert(line, channel);
+        model->processAnsweredCall(line, QStringLiteral("call%1").arg(line), QString(), QStringLiteral("201"),
+                                   QStringLiteral("0611"), QString(), channel, QStringLiteral("201"),
+                                   QStringLiteral("PJSIP/201-%1").arg(line, 8, 16, QLatin1Char('0')), true);
         port.engineActive << line;
-        port.current = line;
+    }
+    // A call ringing on `line`.
+    void ringing(qint64 line)
+    {
+        model->processIncomingCall(line, QStringLiteral("ring%1").arg(line), QStringLiteral("0612"), QString(),
+                                   QStringLiteral("SIP/trunk-%1").arg(line), QStringLiteral("201"),
+                                   QStringLiteral("PJSIP/201-%1").arg(line, 8, 16, QLatin1Char('0')),
+                                   CTILIB::CallAttrExternal, QString(), QString());
+    }
+    // The phone placed the consultation call of a transfer to `number`.
+    void dialled(qint64 line, const QString &number) { model->phoneOutgoingCall(line, number); }
+    // The line's status; -2 without an active line.
+    int status(qint64 line) const
+    {
+        const CallLine *l = model->line(line);
+        return l && l->isActive() ? l->status : -2;
+    }
+    const TransferState &state() const { return controller->transferState(); }
+    bool hidden(qint64 line) const
+    {
+        const CallLine *l = model->line(line);
+        return l && l->handedOn;
+    }
+    QString inTransferTo(qint64 line) const
+    {
+        const CallLine *l = model->line(line);
+        return l ? l->transferTarget : QString();
     }
 };
 
@@ -246,8 +176,6 @@ private slots:
     void droppedNumber_data();
     void droppedNumber();
     void recentNumbersKeepTenOnce();
-    void copiedNumber_data();
-    void copiedNumber();
 };
 
 // ------------------------------------------------------------------ actions
@@ -346,12 +274,12 @@ void TestCallControl::hangup()
         r.port.engineActive.clear();
     if (engineRefuses)
         r.port.refused << CallCommand::Hangup;
-    r.actions.hangupCall(5);
+    r.actions().hangupCall(5);
     QCOMPARE(r.port.sent, sent);
-    QCOMPARE(r.port.hasActiveLine(5), lineKept);
+    QCOMPARE(r.model->hasActiveLine(5), lineKept);
     QCOMPARE(!r.port.errors.isEmpty(), errorShown);
     if (!lineKept)
-        QCOMPARE(r.port.current, qint64(-1));
+        QCOMPARE(r.model->currentLine(), qint64(-1));
 }
 
 void TestCallControl::answerAndRefuse_data()
@@ -391,14 +319,19 @@ void TestCallControl::answerAndRefuse()
     QFETCH(QStringList, sent);
     QFETCH(bool, balloonHidden);
     Rig r(mode, desk, engine);
-    r.port.ringing << 7;
-    r.port.alertAnswer = alert;
+    r.ringing(7);
+    if (alert != 0) {
+        // The question is asked about a call in conversation, and declined.
+        r.talking(5);
+        r.port.sent.clear();
+        r.port.newCallAnswer = false;
+    }
     if (refuses)
         r.port.refused << CallCommand::Answer << CallCommand::Refuse;
     if (answer)
-        r.actions.answerIncomingCall(7);
+        r.actions().answerIncomingCall(7);
     else
-        r.actions.refuseIncomingCall(7);
+        r.actions().refuseIncomingCall(7);
     QCOMPARE(r.port.sent, sent);
     QCOMPARE(r.port.events.contains(QStringLiteral("balloon hidden 7")), balloonHidden);
 }
@@ -406,25 +339,25 @@ void TestCallControl::answerAndRefuse()
 void TestCallControl::ignoreClosesTheLineOnly()
 {
     Rig soft(2, false, true);
-    soft.port.ringing << 3;
-    soft.actions.ignoreIncomingCall(3);
+    soft.ringing(3);
+    soft.actions().ignoreIncomingCall(3);
     QCOMPARE(soft.port.sent, QStringList{"engine stopRinging 3"});
-    QVERIFY(!soft.port.hasRingingLine(3));
+    QVERIFY(!soft.model->hasRingingLine(3));
 
     Rig cti(0, false, false);
-    cti.port.ringing << 3;
-    cti.actions.ignoreIncomingCall(3);
+    cti.ringing(3);
+    cti.actions().ignoreIncomingCall(3);
     QVERIFY(cti.port.sent.isEmpty());
-    QVERIFY(!cti.port.hasRingingLine(3));
+    QVERIFY(!cti.model->hasRingingLine(3));
 }
 
 void TestCallControl::parkWithoutWidgetWarns()
 {
     Rig r(0, false, false);
-    r.actions.askForParkCall(9);
+    r.actions().askForParkCall(9);
     QVERIFY(r.port.sent.isEmpty());
     r.talking(9);
-    r.actions.askForParkCall(9);
+    r.actions().askForParkCall(9);
     QCOMPARE(r.port.sent, QStringList{"cti park 9"});
 }
 
@@ -455,34 +388,36 @@ void TestCallControl::dtmfTarget()
     Rig r(mode, mode == 1, mode == 2);
     r.talking(1);
     r.talking(2);
-    r.port.active.insert(3, 3); // ended: never a target
+    r.talking(3);
+    r.model->setStatus(3, 3); // ended: never a target
     if (lowerHeld)
-        r.port.held << 1;
+        r.model->setHeld(1, true);
     if (!lowerLive)
         r.port.engineActive.remove(1);
-    r.actions.digitClicked(digit);
+    r.actions().digitClicked(digit);
     QCOMPARE(r.port.sent, sent);
 }
 
 void TestCallControl::retrieveTakesTheLineHeldLongest()
 {
     Rig r(1, true, false);
-    r.port.held = {8, 4};
-    r.actions.retrieveHoldCall();
+    for (qint64 line : {8, 4}) {
+        r.talking(line);
+        r.model->setHeld(line, true);
+    }
+    r.actions().retrieveHoldCall();
     QCOMPARE(r.port.sent, QStringList{"desk retrieve 8"});
 
-    // Nothing while a transfer waits, nor when the user declines.
+    // Nothing while a transfer waits.
+    r.flow().requestUnTransferEstablishedCall(4);
     r.port.sent.clear();
-    r.port.state.blindLine = 4;
-    r.actions.retrieveHoldCall();
-    r.port.state.reset();
-    r.port.alertAnswer = -1;
-    r.actions.retrieveHoldCall();
+    r.actions().retrieveHoldCall();
     QVERIFY(r.port.sent.isEmpty());
     // The CTI path takes nothing back.
     Rig cti(0, false, false);
-    cti.port.held = {8};
-    cti.actions.retrieveHoldCall();
+    cti.talking(8);
+    cti.model->setHeld(8, true);
+    cti.actions().retrieveHoldCall();
     QVERIFY(cti.port.sent.isEmpty());
 }
 
@@ -490,22 +425,24 @@ void TestCallControl::holdAndRecordOfTheCurrentLine()
 {
     Rig r(2, false, true);
     r.talking(6);
-    r.actions.holdActiveCall();
-    r.actions.triggerRecActiveCall();
+    r.actions().holdActiveCall();
+    r.actions().triggerRecActiveCall();
     QCOMPARE(r.port.sent, (QStringList{"engine hold 6", "engine record 6"}));
 
-    // The line waiting for a transfer target is only shown as held.
+    // The line waiting for a transfer target stays as the transfer shows it:
+    // nothing is sent.
+    r.flow().requestUnTransferEstablishedCall(6);
+    QCOMPARE(r.status(6), 2);
     r.port.sent.clear();
-    r.port.state.blindLine = 6;
-    r.actions.holdActiveCall();
+    r.actions().holdActiveCall();
     QVERIFY(r.port.sent.isEmpty());
-    QVERIFY(r.port.events.contains(QStringLiteral("shown held 6")));
+    QVERIFY(!r.model->isHeld(6));
+    QCOMPARE(r.state().blindLine, qint64(6));
 
     // Holding a line in transfer ends its transfer.
-    r.port.active[6] = 2;
-    r.actions.askForHoldCall(6);
-    QCOMPARE(r.port.state, TransferState());
-    QCOMPARE(r.port.lineStatus(6), 1);
+    r.actions().askForHoldCall(6);
+    QCOMPARE(r.state(), TransferState());
+    QCOMPARE(r.status(6), 1);
 }
 
 void TestCallControl::dialOnThePhone_data()
@@ -532,10 +469,14 @@ void TestCallControl::dialOnThePhone()
     QFETCH(QStringList, sent);
     QFETCH(bool, dialled);
     Rig r(mode, mode == 1 && backend, mode == 2 && backend);
-    r.port.alertAnswer = alert;
+    if (alert != 0) {
+        // The question is asked about a call in conversation, and declined.
+        r.talking(5);
+        r.port.newCallAnswer = false;
+    }
     if (refuses)
         r.port.refused << CallCommand::Dial;
-    QCOMPARE(r.actions.dialOnPhone(QStringLiteral("203")), dialled);
+    QCOMPARE(r.actions().dialOnPhone(QStringLiteral("203")), dialled);
     QCOMPARE(r.port.sent, sent);
 }
 
@@ -557,32 +498,32 @@ void TestCallControl::blindTransferThroughTheNumberField()
     QFETCH(bool, hidden);
     Rig r(mode, mode == 1, mode == 2);
     r.talking(4);
-    r.port.extensions << QStringLiteral("203");
-    r.flow.onUTransferShortcut();
-    QCOMPARE(r.port.state.blindLine, qint64(4));
-    QCOMPARE(r.port.lineStatus(4), 2);
+    r.directory.extensions << QStringLiteral("203");
+    r.flow().onUTransferShortcut();
+    QCOMPARE(r.state().blindLine, qint64(4));
+    QCOMPARE(r.status(4), 2);
     QCOMPARE(r.port.placeholder, QStringLiteral("Digita il numero a cui trasferire"));
     // Enter in the number field.
-    QVERIFY(r.flow.takeTypedTarget(QStringLiteral("203")));
+    QVERIFY(r.flow().takeTypedTarget(QStringLiteral("203")));
     QCOMPARE(r.port.sent, sent);
-    QCOMPARE(r.port.hidden.contains(4), hidden);
+    QCOMPARE(r.hidden(4), hidden);
     QVERIFY(r.port.placeholder.isEmpty());
     // The line's end clears the transfer, not the transfer itself.
-    QCOMPARE(r.port.state.blindLine, qint64(4));
+    QCOMPARE(r.state().blindLine, qint64(4));
 }
 
 void TestCallControl::cancelTakesTheLineBack()
 {
     Rig r(2, false, true);
     r.talking(4);
-    r.flow.requestUnTransferEstablishedCall(4);
-    r.actions.requestCancelTransfer(); // Delete
+    r.flow().requestUnTransferEstablishedCall(4);
+    r.actions().requestCancelTransfer(); // Delete
     QCOMPARE(r.port.sent, (QStringList{"engine hold 4", "engine retrieve 4"}));
-    QCOMPARE(r.port.state, TransferState());
-    QCOMPARE(r.port.lineStatus(4), 1);
+    QCOMPARE(r.state(), TransferState());
+    QCOMPARE(r.status(4), 1);
     QVERIFY(r.port.events.contains(QStringLiteral("field cleared")));
     // Enter now starts a call, no transfer.
-    QVERIFY(!r.flow.takeTypedTarget(QStringLiteral("203")));
+    QVERIFY(!r.flow().takeTypedTarget(QStringLiteral("203")));
 }
 
 void TestCallControl::busyPrompt_data()
@@ -607,17 +548,17 @@ void TestCallControl::busyPrompt()
     QFETCH(QStringList, sent);
     Rig r(2, false, true);
     r.talking(4);
-    r.port.extensions << QStringLiteral("203");
-    r.port.blf.insert(QStringLiteral("203"), blf);
+    r.directory.extensions << QStringLiteral("203");
+    r.directory.blf.insert(QStringLiteral("203"), blf);
     r.port.busyAnswer = answer;
     if (lineEndsMeanwhile)
-        r.port.duringPrompt = [&r] { r.port.finalizeCall(4); };
-    r.flow.requestUnTransferEstablishedCall(4);
-    r.flow.takeTypedTarget(QStringLiteral("203"));
+        r.port.duringPrompt = [&r] { r.model->finalizeCall(4); };
+    r.flow().requestUnTransferEstablishedCall(4);
+    r.flow().takeTypedTarget(QStringLiteral("203"));
     QCOMPARE(r.port.events.contains(QStringLiteral("busy prompt 203")), asked);
     QCOMPARE(r.port.sent, sent);
     if (!answer)
-        QCOMPARE(r.port.lineStatus(4), 1);
+        QCOMPARE(r.status(4), 1);
 }
 
 void TestCallControl::secondRequestWhilePendingChangesNothing()
@@ -625,13 +566,13 @@ void TestCallControl::secondRequestWhilePendingChangesNothing()
     Rig r(2, false, true);
     r.talking(4);
     r.talking(5);
-    r.flow.requestUnTransferEstablishedCall(4);
-    const TransferState before = r.port.state;
-    r.flow.requestTransferEstablishedCall(5);
-    r.flow.requestUnTransferEstablishedCall(5);
-    QCOMPARE(r.port.state, before);
+    r.flow().requestUnTransferEstablishedCall(4);
+    const TransferState before = r.state();
+    r.flow().requestTransferEstablishedCall(5);
+    r.flow().requestUnTransferEstablishedCall(5);
+    QCOMPARE(r.state(), before);
     QCOMPARE(r.port.sent, QStringList{"engine hold 4"});
-    QCOMPARE(r.port.lineStatus(5), 1);
+    QCOMPARE(r.status(5), 1);
 }
 
 void TestCallControl::blindTransferOnTheCtiPath_data()
@@ -650,18 +591,17 @@ void TestCallControl::blindTransferOnTheCtiPath()
     Rig r(0, false, false);
     r.talking(4, channel);
     // The request holds and prompts nothing on this path.
-    r.flow.requestUnTransferEstablishedCall(4);
+    r.flow().requestUnTransferEstablishedCall(4);
     QVERIFY(r.port.sent.isEmpty());
-    QCOMPARE(r.port.state, TransferState());
-    r.flow.unattendedTransferCall(QStringLiteral("0612345")); // the current line
+    QCOMPARE(r.state(), TransferState());
+    r.flow().unattendedTransferCall(QStringLiteral("0612345")); // the current line
     QCOMPARE(r.port.sent, sent);
-    QCOMPARE(r.port.lineStatus(4), 1);
-    QVERIFY(r.port.hidden.isEmpty());
-    // No attended transfer here.
+    QCOMPARE(r.status(4), 1);
+    QVERIFY(!r.hidden(4));
+    // No attended transfer here: no consultation call is placed.
     r.port.sent.clear();
-    r.flow.attendedTransferCall(QStringLiteral("203"));
+    r.flow().attendedTransferCall(QStringLiteral("203"));
     QVERIFY(r.port.sent.isEmpty());
-    QVERIFY(!r.port.events.contains(QStringLiteral("call 203")));
 }
 
 void TestCallControl::deskPhoneRefusingTheTransferRestoresTheLine()
@@ -669,19 +609,19 @@ void TestCallControl::deskPhoneRefusingTheTransferRestoresTheLine()
     Rig r(1, true, false);
     r.talking(4);
     r.port.refused << CallCommand::BlindTransfer;
-    r.flow.requestUnTransferEstablishedCall(4);
-    r.flow.takeTypedTarget(QStringLiteral("0612345"));
+    r.flow().requestUnTransferEstablishedCall(4);
+    r.flow().takeTypedTarget(QStringLiteral("0612345"));
     QCOMPARE(r.port.sent, (QStringList{"desk hold 4", "desk blind 4 0612345", "desk retrieve 4"}));
-    QCOMPARE(r.port.lineStatus(4), 1);
-    QCOMPARE(r.port.state, TransferState());
+    QCOMPARE(r.status(4), 1);
+    QCOMPARE(r.state(), TransferState());
     QCOMPARE(r.port.errors, QStringList{"4: Operazione non supportata dal telefono associato"});
 
     // Forwarding a ringing call the phone cannot redirect leaves it ringing.
     r.port.errors.clear();
     r.port.refused << CallCommand::Redirect;
-    r.port.ringing << 9;
-    r.flow.transferIncomingCall(9, QStringLiteral("203"));
-    QVERIFY(r.port.hasRingingLine(9));
+    r.ringing(9);
+    r.flow().transferIncomingCall(9, QStringLiteral("203"));
+    QVERIFY(r.model->hasRingingLine(9));
     QCOMPARE(r.port.errors.size(), 1);
 }
 
@@ -689,12 +629,12 @@ void TestCallControl::typedTargetsPassTheDialCheck()
 {
     Rig r(2, false, true);
     r.talking(4);
-    r.flow.requestUnTransferEstablishedCall(4);
-    r.flow.takeTypedTarget(QStringLiteral("203;reboot"));
-    r.flow.unattendedTransferCall(QStringLiteral("0612&x"), 4);
+    r.flow().requestUnTransferEstablishedCall(4);
+    r.flow().takeTypedTarget(QStringLiteral("203;reboot"));
+    r.flow().unattendedTransferCall(QStringLiteral("0612&x"), 4);
     QCOMPARE(r.port.sent, QStringList{"engine hold 4"});
     // Separators go, as when dialling.
-    r.flow.takeTypedTarget(QStringLiteral("06 12-34"));
+    r.flow().takeTypedTarget(QStringLiteral("06 12-34"));
     QCOMPARE(r.port.sent.last(), QStringLiteral("engine blind 4 061234"));
 }
 
@@ -702,31 +642,28 @@ void TestCallControl::attendedTransferCompletion_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("sent");
-    QTest::addColumn<QString>("consultation");
-    QTest::newRow("softphone bridges") << 2 << QStringList{"engine hold 4", "engine join 4 8"} << "call 203";
+    QTest::newRow("softphone bridges") << 2 << QStringList{"engine hold 4", "engine dial -1 203", "engine join 4 8"};
     QTest::newRow("desk phone completes")
-        << 1 << QStringList{"desk initAttended 4", "desk secondCall 4 203", "desk complete 4 8"} << "";
+        << 1 << QStringList{"desk initAttended 4", "desk secondCall 4 203", "desk complete 4 8"};
 }
 
 void TestCallControl::attendedTransferCompletion()
 {
     QFETCH(int, mode);
     QFETCH(QStringList, sent);
-    QFETCH(QString, consultation);
     Rig r(mode, mode == 1, mode == 2);
     r.talking(4);
-    r.flow.requestTransferEstablishedCall(4);
-    QCOMPARE(r.port.state.heldLine, qint64(4));
-    QCOMPARE(r.port.lineStatus(4), 2);
-    QVERIFY(r.flow.takeTypedTarget(QStringLiteral("203")));
-    QCOMPARE(r.port.inTransferTo.value(4), QStringLiteral("203"));
-    if (!consultation.isEmpty())
-        QVERIFY(r.port.events.contains(consultation));
+    r.flow().requestTransferEstablishedCall(4);
+    QCOMPARE(r.state().heldLine, qint64(4));
+    QCOMPARE(r.status(4), 2);
+    QVERIFY(r.flow().takeTypedTarget(QStringLiteral("203")));
+    QCOMPARE(r.inTransferTo(4), QStringLiteral("203"));
     // The consultation call's outgoing event, then its answer.
-    r.port.state.consultLine = 8;
-    r.port.state.consultNumber = QStringLiteral("203");
+    r.dialled(8, QStringLiteral("203"));
+    QCOMPARE(r.state().consultLine, qint64(8));
+    QCOMPARE(r.state().consultNumber, QStringLiteral("203"));
     r.talking(8);
-    r.flow.triggerATransfer();
+    r.flow().triggerATransfer();
     QCOMPARE(r.port.sent, sent);
 }
 
@@ -734,7 +671,9 @@ void TestCallControl::completionWhileConsultationRingsBecomesBlind_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("softphone") << 2 << QStringList{"engine hold 4", "engine hangup 8", "engine blind 4 0612"};
+    QTest::newRow("softphone") << 2
+                               << QStringList{"engine hold 4", "engine dial -1 0612", "engine hangup 8",
+                                              "engine blind 4 0612"};
     QTest::newRow("desk phone") << 1
                                 << QStringList{"desk initAttended 4", "desk secondCall 4 0612", "desk hangup 8",
                                                "desk blind 4 0612"};
@@ -746,45 +685,42 @@ void TestCallControl::completionWhileConsultationRingsBecomesBlind()
     QFETCH(QStringList, sent);
     Rig r(mode, mode == 1, mode == 2);
     r.talking(4);
-    r.flow.requestTransferEstablishedCall(4);
-    r.flow.takeTypedTarget(QStringLiteral("0612"));
-    r.port.state.consultLine = 8;
-    r.port.state.consultNumber = QStringLiteral("0612");
-    r.talking(8);
-    r.port.active[8] = 0; // still ringing at the far end
-    r.flow.triggerATransfer();
+    r.flow().requestTransferEstablishedCall(4);
+    r.flow().takeTypedTarget(QStringLiteral("0612"));
+    r.dialled(8, QStringLiteral("0612")); // still ringing at the far end
+    r.flow().triggerATransfer();
     QCOMPARE(r.port.sent, sent);
-    QVERIFY(!r.port.hasActiveLine(8));
-    QCOMPARE(r.port.state.consultLine, qint64(-1));
-    QVERIFY(r.port.hidden.contains(4));
-    QCOMPARE(r.port.inTransferTo.value(4), QStringLiteral("0612"));
+    QVERIFY(!r.model->hasActiveLine(8));
+    QCOMPARE(r.state().consultLine, qint64(-1));
+    QVERIFY(r.hidden(4));
+    QCOMPARE(r.inTransferTo(4), QStringLiteral("0612"));
 }
 
 void TestCallControl::hangupDuringAttendedTransferEndsTheConsultation()
 {
     Rig r(2, false, true);
     r.talking(4);
-    r.flow.requestTransferEstablishedCall(4);
-    r.flow.takeTypedTarget(QStringLiteral("203"));
-    r.port.state.consultLine = 8;
+    r.flow().requestTransferEstablishedCall(4);
+    r.flow().takeTypedTarget(QStringLiteral("203"));
+    r.dialled(8, QStringLiteral("203"));
     r.talking(8);
-    r.actions.hangupActiveCall(); // End
-    QCOMPARE(r.port.sent, (QStringList{"engine hold 4", "engine hangup 8", "engine retrieve 4"}));
-    QVERIFY(r.port.hasActiveLine(4));
-    QCOMPARE(r.port.lineStatus(4), 1);
-    QCOMPARE(r.port.state, TransferState());
+    r.actions().hangupActiveCall(); // End
+    QCOMPARE(r.port.sent, (QStringList{"engine hold 4", "engine dial -1 203", "engine hangup 8", "engine retrieve 4"}));
+    QVERIFY(r.model->hasActiveLine(4));
+    QCOMPARE(r.status(4), 1);
+    QCOMPARE(r.state(), TransferState());
 }
 
 void TestCallControl::f7TwiceRequestsThenCompletes()
 {
     Rig r(2, false, true);
     r.talking(4);
-    r.flow.onATransferShortcut();
+    r.flow().onATransferShortcut();
     QCOMPARE(r.port.sent, QStringList{"engine hold 4"});
-    r.flow.takeTypedTarget(QStringLiteral("203"));
-    r.port.state.consultLine = 8;
+    r.flow().takeTypedTarget(QStringLiteral("203"));
+    r.dialled(8, QStringLiteral("203"));
     r.talking(8);
-    r.flow.onATransferShortcut();
+    r.flow().onATransferShortcut();
     QCOMPARE(r.port.sent.last(), QStringLiteral("engine join 4 8"));
 }
 
@@ -816,23 +752,23 @@ void TestCallControl::numberDialogs()
     r.port.dialogOk = ok;
     r.port.dialogText = text;
     if (lineEndsMeanwhile)
-        r.port.duringPrompt = [&r] { r.port.finalizeCall(4); };
+        r.port.duringPrompt = [&r] { r.model->finalizeCall(4); };
     if (attended)
-        r.flow.onATransferDlgShortcut();
+        r.flow().onATransferDlgShortcut();
     else
-        r.flow.onUTransferDlgShortcut();
+        r.flow().onUTransferDlgShortcut();
     QVERIFY(r.port.events.contains(QStringLiteral("number dialog")));
     QCOMPARE(r.port.sent, sent);
     if (sent.isEmpty() && !lineEndsMeanwhile) {
-        QCOMPARE(r.port.state, TransferState());
-        QCOMPARE(r.port.lineStatus(4), 1);
+        QCOMPARE(r.state(), TransferState());
+        QCOMPARE(r.status(4), 1);
     }
     // A refused number is said so; nothing else is.
     QCOMPARE(r.port.errors.size(), text.contains(QLatin1Char(';')) ? 1 : 0);
     // The dialogs exist only with a phone back-end.
     Rig cti(0, false, false);
     cti.talking(4);
-    cti.flow.onUTransferDlgShortcut();
+    cti.flow().onUTransferDlgShortcut();
     QVERIFY(!cti.port.events.contains(QStringLiteral("number dialog")));
 }
 
@@ -868,7 +804,7 @@ void TestCallControl::forwardRingingCall()
     QFETCH(QStringList, sent);
     QFETCH(bool, stillRinging);
     Rig r(mode, mode == 1 && backend, mode == 2 && backend);
-    r.port.ringing << 9;
+    r.ringing(9);
     r.port.dialogOk = dialogOk;
     r.port.dialogText = QStringLiteral("0612");
     if (refuses)
@@ -876,11 +812,11 @@ void TestCallControl::forwardRingingCall()
     const bool gone = destination == QLatin1String("gone");
     if (gone) {
         destination.clear();
-        r.port.duringPrompt = [&r] { r.port.ringing.remove(9); };
+        r.port.duringPrompt = [&r] { r.model->closeRingingLine(9); };
     }
-    r.flow.transferIncomingCall(9, destination);
+    r.flow().transferIncomingCall(9, destination);
     QCOMPARE(r.port.sent, sent);
-    QCOMPARE(r.port.hasRingingLine(9), stillRinging);
+    QCOMPARE(r.model->hasRingingLine(9), stillRinging);
     QCOMPARE(r.port.events.contains(QStringLiteral("number dialog")), destination.isEmpty());
 }
 
@@ -904,7 +840,7 @@ void TestCallControl::fastTransfer()
     r.talking(4);
     if (!live)
         r.port.engineActive.clear();
-    r.flow.handleFastTransfer(4);
+    r.flow().handleFastTransfer(4);
     QCOMPARE(r.port.sent, sent);
 }
 
@@ -981,73 +917,6 @@ void TestCallControl::recentNumbersKeepTenOnce()
     QCOMPARE(model.rowCount(), 10);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("069"));
     QCOMPARE(model.index(9, 0).data().toString(), QStringLiteral("060"));
-}
-
-void TestCallControl::copiedNumber_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("copyToCall");
-    QTest::addColumn<bool>("hotKey");
-    QTest::addColumn<bool>("pending");
-    QTest::addColumn<QString>("offered");
-    QTest::addColumn<QString>("dialled");
-    QTest::newRow("offered") << "+3 9 1" << true << false << false << "+391"
-                             << "";
-    QTest::newRow("extension never offered") << "203" << true << false << false << ""
-                                             << "";
-    QTest::newRow("no number") << "hunter two" << true << false << false << ""
-                               << "";
-    QTest::newRow("empty") << "" << true << false << false << ""
-                           << "";
-    QTest::newRow("both off") << "0612" << false << false << false << ""
-                              << "";
-    QTest::newRow("rapid call pending") << "0612" << false << true << true << ""
-                                        << "0612";
-    QTest::newRow("hot key on, nothing pending") << "0612" << false << true << false << ""
-                                                 << "";
-}
-
-void TestCallControl::copiedNumber()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, copyToCall);
-    QFETCH(bool, hotKey);
-    QFETCH(bool, pending);
-    QFETCH(QString, offered);
-    QFETCH(QString, dialled);
-    struct Directory : CallDirectory {
-        bool isExtension(const QString &n) const override { return n == QLatin1String("203"); }
-        QSharedPointer<ContactDetails> resolveContactNumber(const QString &) const override { return {}; }
-        int blfState(const QString &) const override { return -1; }
-    } directory;
-    struct Host : RapidCall::Host {
-        bool copyToCall = false;
-        bool hotKey = false;
-        QString gotOffer, gotCall;
-        bool copyToCallEnabled() const override { return copyToCall; }
-        bool systemShortcutsEnabled() const override { return hotKey; }
-        bool dialBlocked() const override { return false; }
-        void offerCall(const QString &message, const QString &number) override
-        {
-            QCOMPARE(message, QStringLiteral("Clicca sul pulsante per chiamare\n%1 (chiamata esterna)").arg(number));
-            gotOffer = number;
-        }
-        void startExternalCall(const QString &n) override { gotCall = n; }
-        void startCallOrTransfer(const QString &) override {}
-        void startAudioCall(const QString &) override {}
-    } host;
-    host.copyToCall = copyToCall;
-    host.hotKey = hotKey;
-    const ServicesDialCodesMap codes;
-    QGuiApplication::clipboard()->setText(text);
-    QCOMPARE(QGuiApplication::clipboard()->text(), text);
-    RapidCall rapid(nullptr, directory, codes, host);
-    rapid.setRapidCallPending(pending);
-    rapid.startRapidCall();
-    QCOMPARE(host.gotOffer, offered);
-    QCOMPARE(host.gotCall, dialled);
-    // A rapid call dials once.
-    QCOMPARE(rapid.isRapidCallPending(), pending && dialled.isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestCallControl)

@@ -1,32 +1,26 @@
-// The phones' call reports without a main window: a line stack and the call
-// lines, driven by the softphone engine's signals or by the desk-phone
-// driver (fed with the CTI library's phone events), joined with the CTI
-// server's reports; hold confirmations, the second-call question, SIP
-// errors and the PBX's notices.
-#include "calls/callevents.h"
-#include "calls/calllines.h"
+// The phones' call reports without a main window: the call model, its
+// controller and its line view on widgets of their own, driven by the
+// softphone engine's signals or by the desk-phone driver (fed with the CTI
+// library's phone events), joined with the CTI server's reports; hold
+// confirmations, the second-call question, SIP errors and the PBX's notices.
 #include "calls/siperrors.h"
+#include "callstack.h"
 #include "ctilib.h"
 #include "mainwindow/session/pbxsession.h"
-#include "nullcallparts.h"
-#include "phone/callphones.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
+#include "recordingport.h"
 #include "scriptedprompts.h"
 #include "settings/msettingsstore.h"
 #include "testhelpers.h"
 #include "testmain.h"
-#include "widgets/balloonboard.h"
-#include "widgets/customlineedit.h"
 #include "widgets/wdgactiveline.h"
 #include "widgets/wdgballoonmessage.h"
 #include "widgets/wdgincomingcallline.h"
 #include "widgets/wdgonholdline.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -37,58 +31,42 @@ Q_DECLARE_METATYPE(SipErrors::Tone)
 namespace
 {
 
-// Answers like ScriptedPrompts, after running `during` as if the user had
-// taken a while to decide (other events arrive meanwhile).
-class SlowPrompts : public ScriptedPrompts
-{
-public:
-    std::function<void()> during;
-    QMessageBox::StandardButton message(QWidget *parent, const Message &msg) override
-    {
-        if (during)
-            during();
-        return ScriptedPrompts::message(parent, msg);
-    }
-};
-
-// The call lines with one phone back-end: the softphone engine (not
+// The call handling with one phone back-end: the softphone engine (not
 // registered; its signals are emitted as it would) or the desk-phone driver
 // over an unconnected CTI library object whose phone events are emitted by
 // hand. Every phone report is made with a call id ("c1", ...): the desk phone
-// names its calls so, the softphone numbers its lines in order.
-struct Phone : public CallPhones, public CallLines::Host, public CallEvents::Host {
+// names its calls so, the softphone numbers its lines in order. The commands
+// go to the phone itself, or to a recording port when the test gives one.
+struct Phone : public CallPhones {
     QTemporaryDir dir;
     std::unique_ptr<MSettingsStore> store;
     std::unique_ptr<CtiLib> cti;
-    QWidget host;
-    QStackedWidget *stack = nullptr;
-    CustomLineEdit *field = nullptr;
-    BalloonBoard board;
     PbxSession session;
     NoDirectory directory;
-    std::unique_ptr<CallLines> calls;
-    std::unique_ptr<CallEvents> events;
+    NoQueues queues;
     std::unique_ptr<MPEngine> softEngine;
     std::unique_ptr<PhoneApi> desk;
+    std::unique_ptr<CallStack> parts;
+    QStackedWidget *stack = nullptr;
+    CustomLineEdit *field = nullptr;
+    QWidget *host = nullptr;
     QList<PhoneCommand> sent;
     ServicesDialCodesMap codes;
     QMap<QString, int> sipLines; // call id -> softphone line
 
-    // --- the back-end in use and the window's answers
+    // --- the back-end in use
     MPEngine *engine() const override { return softEngine.get(); }
     PhoneApi *deskPhone() const override { return desk.get(); }
     QString sipAccountUser() const override { return QStringLiteral("201"); }
-    QString queueName(const QString &) const override { return QString(); }
-    bool queuesPausedAny() const override { return false; }
-    void pauseAllQueues(bool, const QString &) override {}
-    bool mobileNumberKnown() const override { return false; }
-    QWidget *dialogParent() const override { return nullptr; }
-    QString windowTitle() const override { return QStringLiteral("Deskline"); }
-    QSystemTrayIcon *tray() const override { return nullptr; }
+
+    CallModel &model() { return *parts->model; }
+    CallLines &view() { return *parts->lines; }
+    CallController &controller() { return *parts->controller; }
+    CallControl &port() { return *parts->realPort; }
 
     // `m` picks the back-end made; the calls run in `mode` (the same when
     // left at -1).
-    explicit Phone(MSETTINGS::AppMode m, int mode = -1)
+    explicit Phone(MSETTINGS::AppMode m, int mode = -1, CallPort *fakePort = nullptr)
     {
         const auto callMode = mode < 0 ? m : MSETTINGS::AppMode(mode);
         MSETTINGS::setSettingsDirPath(dir.path());
@@ -96,19 +74,9 @@ struct Phone : public CallPhones, public CallLines::Host, public CallEvents::Hos
         store->init();
         cti.reset(new CtiLib(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
                              QStringLiteral("test"), dir.path()));
-        stack = new QStackedWidget(&host);
-        field = new CustomLineEdit(&host);
-        CallLines::Widgets w;
-        w.edtCallerNumber = field;
-        w.btnStartAudioCall = new QPushButton(&host);
-        w.vLineLayout = stack;
-        w.lineParent = &host;
-        w.balloons = &board;
-        calls.reset(new CallLines(w, callMode, *store, session, *cti, *this, directory, codes, *this));
         LoginDetails login;
         login.firmwareVersion = QStringLiteral("4.1.0");
         session.loggedIn(login, 0);
-        events.reset(new CallEvents(*calls, field, callMode, *cti, *this, *this));
 
         if (m == MSETTINGS::AppModeSoftphone) {
             MctiConfig c;
@@ -116,13 +84,17 @@ struct Phone : public CallPhones, public CallLines::Host, public CallEvents::Hos
             c.sipUser = QStringLiteral("201");
             c.sipRegistrarAddress = QStringLiteral("127.0.0.1:5999");
             softEngine.reset(new MPEngine(codes, c));
-            events->attachEngine(softEngine.get());
         } else if (m == MSETTINGS::AppModeDeskPhone) {
-            desk.reset(new PhoneApi(cti.get(), QStringLiteral("201"), QStringLiteral("127.0.0.1"), QString(),
+            desk.reset(new PhoneApi(*cti, QStringLiteral("201"), QStringLiteral("127.0.0.1"), QString(),
                                     PhoneApi::BrandSnom, codes));
             QObject::connect(desk.get(), &PhoneApi::commandSent, [this](const PhoneCommand &c) { sent << c; });
-            events->attachDeskPhone(desk.get());
         }
+        parts.reset(new CallStack(callMode, *store, session, *cti, *this, directory, queues, fakePort));
+        stack = parts->stack;
+        field = parts->field;
+        host = &parts->window;
+        parts->events->attachEngine(softEngine.get());
+        parts->events->attachDeskPhone(desk.get());
     }
 
     bool soft() const { return softEngine != nullptr; }
@@ -193,7 +165,7 @@ struct Phone : public CallPhones, public CallLines::Host, public CallEvents::Hos
         e.remoteChannel = QStringLiteral("PJSIP/trunk-%1").arg(uid);
         e.localChannel = QStringLiteral("PJSIP/201-%1").arg(uid);
         e.callType = CTILIB::CallAttrExternal | CTILIB::CallAttrQueue;
-        calls->onCtisIncomingCall(e);
+        model().onCtisIncomingCall(e);
     }
     void ctiAnswered(const QString &uid, const QString &number, const QString &name = QString())
     {
@@ -204,7 +176,7 @@ struct Phone : public CallPhones, public CallLines::Host, public CallEvents::Hos
         e.remoteChan = QStringLiteral("PJSIP/trunk-%1").arg(uid);
         e.localChan = QStringLiteral("PJSIP/201-%1").arg(uid);
         e.isCallee = 1;
-        calls->onCtisCallEstablished(e);
+        model().onCtisCallEstablished(e);
     }
 
     // An answered call on the phone with the CTI halves joined.
@@ -219,7 +191,7 @@ struct Phone : public CallPhones, public CallLines::Host, public CallEvents::Hos
 
     QString shownStatus(qint64 l) const
     {
-        const wdgActiveLine *a = calls->activeLines().value(l);
+        const wdgActiveLine *a = parts->lines->activeLines().value(l);
         return a ? testsupport::child<QLabel>(*a, QStringLiteral("lblCallStatus"))->text() : QString();
     }
 };
@@ -249,6 +221,8 @@ private slots:
     void retrieveFromTheHeldLine();
     void anotherCallAlert_data();
     void anotherCallAlert();
+    void newCallQuestion_data();
+    void newCallQuestion();
     void lineGoneDuringTheQuestion();
     void sipErrorOnALine_data();
     void sipErrorOnALine();
@@ -320,52 +294,52 @@ void TestCallEvents::incomingCallJoinsAndEnds()
     qint64 line = -1;
     if (ctiFirst) {
         p.ctiIncoming(QStringLiteral("c1"), number, QStringLiteral("Anna"));
-        QVERIFY(p.calls->ringingLines().isEmpty());
+        QVERIFY(p.view().ringingLines().isEmpty());
         line = p.ringIn(QStringLiteral("c1"), number, QStringLiteral("Phone name"));
     } else {
         line = p.ringIn(QStringLiteral("c1"), number, QStringLiteral("Phone name"));
         // Shown at once with the phone's data; the softphone opens its
         // balloon, the desk phone waits for the CTI server's report.
-        QCOMPARE(p.calls->ringingLines().keys(), QList<qint64>{line});
-        QVERIFY(p.calls->ringingLines().value(line)->getCallId().isEmpty());
-        QCOMPARE(p.calls->balloon(Balloon::IncomingCallBalloon, line) != nullptr, p.soft());
-        QCOMPARE(p.calls->pendingIncoming().size(), 1);
+        QCOMPARE(p.view().ringingLines().keys(), QList<qint64>{line});
+        QVERIFY(p.view().ringingLines().value(line)->getCallId().isEmpty());
+        QCOMPARE(p.view().balloon(Balloon::IncomingCallBalloon, line) != nullptr, p.soft());
+        QCOMPARE(p.model().pendingIncoming().size(), 1);
         p.ctiIncoming(QStringLiteral("c1"), number, QStringLiteral("Anna"));
     }
     QVERIFY(line >= 0);
-    QCOMPARE(p.calls->ringingLines().keys(), QList<qint64>{line});
-    wdgIncomingCallLine *ringing = p.calls->ringingLines().value(line);
+    QCOMPARE(p.view().ringingLines().keys(), QList<qint64>{line});
+    wdgIncomingCallLine *ringing = p.view().ringingLines().value(line);
     QCOMPARE(ringing->getCallId(), QStringLiteral("c1"));
     QCOMPARE(ringing->getRemoteChannel(), QStringLiteral("PJSIP/trunk-c1"));
-    QVERIFY(p.calls->balloon(Balloon::IncomingCallBalloon, line));
+    QVERIFY(p.view().balloon(Balloon::IncomingCallBalloon, line));
     QCOMPARE(p.stack->count(), 1);
-    QVERIFY(p.calls->pendingIncoming().isEmpty());
+    QVERIFY(p.model().pendingIncoming().isEmpty());
 
     if (ctiFirst) {
         p.ctiAnswered(QStringLiteral("c1"), number, QStringLiteral("Anna"));
-        QVERIFY(p.calls->activeLines().isEmpty());
+        QVERIFY(p.view().activeLines().isEmpty());
         p.connected(QStringLiteral("c1"), number);
     } else {
         p.connected(QStringLiteral("c1"), number);
-        QCOMPARE(p.calls->activeLines().keys(), QList<qint64>{line});
-        QCOMPARE(p.calls->activeLines().value(line)->getCallStatus(), 1);
+        QCOMPARE(p.view().activeLines().keys(), QList<qint64>{line});
+        QCOMPARE(p.view().activeLines().value(line)->getCallStatus(), 1);
         p.ctiAnswered(QStringLiteral("c1"), number, QStringLiteral("Anna"));
     }
-    QVERIFY(p.calls->ringingLines().isEmpty());
-    QCOMPARE(p.calls->activeLines().keys(), QList<qint64>{line});
-    wdgActiveLine *active = p.calls->activeLines().value(line);
+    QVERIFY(p.view().ringingLines().isEmpty());
+    QCOMPARE(p.view().activeLines().keys(), QList<qint64>{line});
+    wdgActiveLine *active = p.view().activeLines().value(line);
     QCOMPARE(active->getCallId(), QStringLiteral("c1"));
     QCOMPARE(active->getLocalChannel(), QStringLiteral("PJSIP/201-c1"));
     QCOMPARE(p.stack->count(), 1);
     QCOMPARE(p.stack->currentWidget(), active);
-    QVERIFY(p.calls->callRecords().value(line).answered);
-    QCOMPARE(p.calls->currentLine(), line);
-    QVERIFY(p.calls->pendingAnswered().isEmpty());
+    QVERIFY(p.model().callRecords().value(line).answered);
+    QCOMPARE(p.model().currentLine(), line);
+    QVERIFY(p.model().pendingAnswered().isEmpty());
 
     p.field->setPlaceholderText(QStringLiteral("Digita il numero a cui trasferire"));
     p.ended(QStringLiteral("c1"), number);
-    QVERIFY(p.calls->activeLines().isEmpty());
-    QVERIFY(p.calls->callRecords().isEmpty());
+    QVERIFY(p.view().activeLines().isEmpty());
+    QVERIFY(p.model().callRecords().isEmpty());
     QVERIFY(p.field->placeholderText().isEmpty());
     QTRY_COMPARE(p.stack->count(), 0);
     if (p.desk)
@@ -391,11 +365,11 @@ void TestCallEvents::reportsOutsideTheirModeAreIgnored()
     p.ringIn(QStringLiteral("c1"), QStringLiteral("0612345"));
     p.dialOut(QStringLiteral("c2"), QStringLiteral("203"));
     p.connected(QStringLiteral("c2"), QStringLiteral("203"));
-    QVERIFY(p.calls->ringingLines().isEmpty());
-    QVERIFY(p.calls->activeLines().isEmpty());
-    QVERIFY(p.calls->pendingIncoming().isEmpty());
-    QVERIFY(p.calls->pendingOutgoing().isEmpty());
-    QVERIFY(p.calls->pendingAnswered().isEmpty());
+    QVERIFY(p.view().ringingLines().isEmpty());
+    QVERIFY(p.view().activeLines().isEmpty());
+    QVERIFY(p.model().pendingIncoming().isEmpty());
+    QVERIFY(p.model().pendingOutgoing().isEmpty());
+    QVERIFY(p.model().pendingAnswered().isEmpty());
     QCOMPARE(p.stack->count(), 0);
 }
 
@@ -414,15 +388,15 @@ void TestCallEvents::outgoingCallDuringAttendedTransferIsTheConsultation()
     const qint64 first = p.talking(QStringLiteral("c1"), QStringLiteral("0612345"));
     // Without a transfer an outgoing call is just a call.
     const qint64 plain = p.dialOut(QStringLiteral("c2"), QStringLiteral("202"));
-    QCOMPARE(p.calls->consultationLine(), qint64(-1));
+    QCOMPARE(p.controller().consultationLine(), qint64(-1));
     p.ended(QStringLiteral("c2"), QStringLiteral("202"));
 
-    p.calls->setAttendedTransfer(first, -1);
+    p.controller().requestTransferEstablishedCall(first);
     const qint64 consultation = p.dialOut(QStringLiteral("c3"), QStringLiteral("203"));
     QVERIFY(consultation != plain && consultation != first);
-    QCOMPARE(p.calls->attendedTransferLine(), first);
-    QCOMPARE(p.calls->consultationLine(), consultation);
-    wdgActiveLine *line = p.calls->activeLines().value(consultation);
+    QCOMPARE(p.controller().attendedTransferLine(), first);
+    QCOMPARE(p.controller().consultationLine(), consultation);
+    wdgActiveLine *line = p.view().activeLines().value(consultation);
     QVERIFY(line);
     QCOMPARE(line->getCallStatus(), 0);
     QCOMPARE(line->getRemoteNum(), QStringLiteral("203"));
@@ -448,17 +422,18 @@ void TestCallEvents::newCallOnALineStillShown()
     ScriptedPrompts prompts;
     Phone p(MSETTINGS::AppModeSoftphone);
     const qint64 line = p.dialOut(QStringLiteral("c1"), QStringLiteral("202"));
-    QPointer<wdgActiveLine> old = p.calls->activeLines().value(line);
-    old->setCallStatus(status);
+    QPointer<wdgActiveLine> old = p.view().activeLines().value(line);
+    p.model().setStatus(line, status);
+    QCOMPARE(old->getCallStatus(), status);
     emit p.softEngine->sigIncomingAudioCall(line, QStringLiteral("0612345"), QString());
     if (replaced) {
-        QVERIFY(!p.calls->activeLines().contains(line));
-        QCOMPARE(p.calls->ringingLines().keys(), QList<qint64>{line});
+        QVERIFY(!p.view().activeLines().contains(line));
+        QCOMPARE(p.view().ringingLines().keys(), QList<qint64>{line});
         QTRY_VERIFY(!old);
     } else {
-        QCOMPARE(p.calls->activeLines().value(line), old.data());
-        QVERIFY(p.calls->ringingLines().isEmpty());
-        QVERIFY(p.calls->pendingIncoming().isEmpty());
+        QCOMPARE(p.view().activeLines().value(line), old.data());
+        QVERIFY(p.view().ringingLines().isEmpty());
+        QVERIFY(p.model().pendingIncoming().isEmpty());
     }
 }
 
@@ -470,19 +445,19 @@ void TestCallEvents::finishedReportDropsOnlyItsLine()
     Phone p(MSETTINGS::AppModeSoftphone);
     MctiCallDetails r;
     r.lineId = 2;
-    p.calls->pendingIncoming().store(QStringLiteral("0600"), r, PendingCalls::Side::Phone);
-    p.calls->pendingIncoming().store(QStringLiteral("0700"), r, PendingCalls::Side::Phone);
+    p.model().pendingIncoming().store(QStringLiteral("0600"), r, PendingCalls::Side::Phone);
+    p.model().pendingIncoming().store(QStringLiteral("0700"), r, PendingCalls::Side::Phone);
     r.lineId = 3;
-    p.calls->pendingAnswered().store(QStringLiteral("0800"), r, PendingCalls::Side::Phone);
-    p.calls->pendingOutgoing().store(QStringLiteral("0500"), r, PendingCalls::Side::Phone);
+    p.model().pendingAnswered().store(QStringLiteral("0800"), r, PendingCalls::Side::Phone);
+    p.model().pendingOutgoing().store(QStringLiteral("0500"), r, PendingCalls::Side::Phone);
     emit p.softEngine->sigCallTerminated(2);
-    QVERIFY(p.calls->pendingIncoming().recordsOf(QStringLiteral("0600")).isEmpty());
-    QCOMPARE(p.calls->pendingIncoming().recordsOf(QStringLiteral("0700")).size(), 1);
-    QCOMPARE(p.calls->pendingAnswered().size(), 1);
-    QCOMPARE(p.calls->pendingOutgoing().size(), 1);
+    QVERIFY(p.model().pendingIncoming().recordsOf(QStringLiteral("0600")).isEmpty());
+    QCOMPARE(p.model().pendingIncoming().recordsOf(QStringLiteral("0700")).size(), 1);
+    QCOMPARE(p.model().pendingAnswered().size(), 1);
+    QCOMPARE(p.model().pendingOutgoing().size(), 1);
     emit p.softEngine->sigCallTerminated(3);
-    QVERIFY(p.calls->pendingAnswered().isEmpty());
-    QVERIFY(p.calls->pendingOutgoing().isEmpty());
+    QVERIFY(p.model().pendingAnswered().isEmpty());
+    QVERIFY(p.model().pendingOutgoing().isEmpty());
 }
 
 void TestCallEvents::missedAndCanceledCloseTheRingingLine_data()
@@ -497,15 +472,15 @@ void TestCallEvents::missedAndCanceledCloseTheRingingLine()
     QFETCH(int, mode);
     ScriptedPrompts prompts;
     Phone p{MSETTINGS::AppMode(mode)};
-    QSignalSpy missed(p.events.get(), &CallEvents::missedCallNotification);
+    QSignalSpy missed(&p.model(), &CallModel::missedCallNotification);
     const qint64 line = p.ringIn(QStringLiteral("c1"), QStringLiteral("0612345"));
-    QCOMPARE(p.calls->ringingLines().size(), 1);
+    QCOMPARE(p.view().ringingLines().size(), 1);
     if (p.soft())
         emit p.softEngine->sigCallCanceled(int(line));
     else
         emit p.cti->phoneEventMissedCall(QStringLiteral("0612345"), QString(), QStringLiteral("c1"));
-    QVERIFY(p.calls->ringingLines().isEmpty());
-    QVERIFY(p.calls->pendingIncoming().isEmpty());
+    QVERIFY(p.view().ringingLines().isEmpty());
+    QVERIFY(p.model().pendingIncoming().isEmpty());
     QTRY_COMPARE(p.stack->count(), 0);
     // A PBX whose firmware is not known (nor new enough to announce missed
     // calls itself) gets the notice from the client.
@@ -528,68 +503,69 @@ void TestCallEvents::holdConfirmationSwapsTheWidgets()
     Phone p{MSETTINGS::AppMode(mode)};
     const qint64 a = p.talking(QStringLiteral("c1"), QStringLiteral("0611111"));
     const qint64 b = p.talking(QStringLiteral("c2"), QStringLiteral("0622222"));
-    wdgActiveLine *first = p.calls->activeLines().value(a);
-    wdgActiveLine *second = p.calls->activeLines().value(b);
+    wdgActiveLine *first = p.view().activeLines().value(a);
+    wdgActiveLine *second = p.view().activeLines().value(b);
     QCOMPARE(p.stack->indexOf(first), 0);
     QCOMPARE(p.stack->indexOf(second), 1);
 
     // Asking changes nothing: only the phone's confirmation does.
     testsupport::clickButton(*first, QStringLiteral("btnHold"));
-    QVERIFY(p.calls->heldLines().isEmpty());
+    QVERIFY(p.view().heldLines().isEmpty());
 
     p.held(QStringLiteral("c1"), false);
-    QCOMPARE(p.calls->heldLines().keys(), QList<qint64>{a});
-    wdgOnHoldLine *held = p.calls->heldLines().value(a);
+    QCOMPARE(p.view().heldLines().keys(), QList<qint64>{a});
+    wdgOnHoldLine *held = p.view().heldLines().value(a);
     QCOMPARE(p.stack->indexOf(held), 0);
     QCOMPARE(p.stack->currentIndex(), 0);
     QCOMPARE(p.stack->indexOf(first), -1);
     QCOMPARE(p.stack->indexOf(second), 1);
-    QCOMPARE(p.calls->activeLines().value(a), first);
-    QVERIFY(!first->isVisibleTo(&p.host));
+    QCOMPARE(p.view().activeLines().value(a), first);
+    QVERIFY(!first->isVisibleTo(p.host));
     QCOMPARE(held->getLineId(), a);
     QCOMPARE(held->getCallId(), QStringLiteral("c1"));
     QCOMPARE(held->getRemoteNum(), QStringLiteral("0611111"));
     QCOMPARE(held->getRemoteChannel(), QStringLiteral("PJSIP/trunk-c1"));
     const QString account = testsupport::child<QLabel>(*held, QStringLiteral("lblAccountInfo"))->text();
     QCOMPARE(account, p.soft() ? QStringLiteral("SIP Account: 201") : QString());
-    QCOMPARE(p.calls->heldOrder(), QList<qint64>{a});
-    QCOMPARE(p.calls->currentLine(), qint64(-1));
+    QCOMPARE(p.model().heldOrder(), QList<qint64>{a});
+    QCOMPARE(p.model().currentLine(), qint64(-1));
 
     // A second confirmation for the held line replaces its held widget.
     p.held(QStringLiteral("c1"), false);
     QPointer<wdgOnHoldLine> replaced(held);
-    held = p.calls->heldLines().value(a);
+    held = p.view().heldLines().value(a);
     QVERIFY(held != replaced.data());
     QCOMPARE(p.stack->indexOf(held), 0);
     QCOMPARE(p.stack->count(), 2);
-    QCOMPARE(p.calls->heldOrder(), QList<qint64>{a});
+    QCOMPARE(p.model().heldOrder(), QList<qint64>{a});
     QTRY_VERIFY(!replaced);
 
     // The line in a transfer keeps its widgets.
     p.held(QStringLiteral("c2"), false);
-    QCOMPARE(p.calls->heldOrder(), (QList<qint64>{a, b}));
-    p.calls->setAttendedTransfer(b, -1);
+    QCOMPARE(p.model().heldOrder(), (QList<qint64>{a, b}));
+    p.controller().requestTransferEstablishedCall(b);
+    QCOMPARE(p.controller().attendedTransferLine(), b);
     p.held(QStringLiteral("c2"), true);
-    QCOMPARE(p.calls->heldOrder(), (QList<qint64>{a, b}));
-    p.calls->setAttendedTransfer(-1, -1);
+    QCOMPARE(p.model().heldOrder(), (QList<qint64>{a, b}));
+    p.controller().cancelCallTranfer(b, false);
 
     // Retrieved: the active widget is back where the held one was.
     QPointer<wdgOnHoldLine> gone(held);
     p.held(QStringLiteral("c1"), true);
-    QVERIFY(!p.calls->heldLines().contains(a));
+    QVERIFY(!p.view().heldLines().contains(a));
     QCOMPARE(p.stack->indexOf(first), 0);
     QCOMPARE(p.stack->currentIndex(), 0);
-    QVERIFY(first->isVisibleTo(&p.host));
+    QVERIFY(first->isVisibleTo(p.host));
     QCOMPARE(first->getCallStatus(), 1);
-    QCOMPARE(p.calls->currentLine(), a);
-    QCOMPARE(p.calls->heldOrder(), QList<qint64>{b});
+    QCOMPARE(p.model().currentLine(), a);
+    QCOMPARE(p.model().heldOrder(), QList<qint64>{b});
     QTRY_VERIFY(!gone);
 
     // A held call that ends takes its held widget along.
-    QPointer<wdgOnHoldLine> heldB = p.calls->heldLines().value(b);
+    QPointer<wdgOnHoldLine> heldB = p.view().heldLines().value(b);
     p.ended(QStringLiteral("c2"), QStringLiteral("0622222"));
-    QVERIFY(p.calls->heldLines().isEmpty());
-    QVERIFY(p.calls->heldOrder().isEmpty());
+    QVERIFY(p.view().heldLines().isEmpty());
+    QVERIFY(p.model().heldOrder().isEmpty());
     QTRY_VERIFY(!heldB);
     QCOMPARE(p.stack->count(), 1);
 }
@@ -602,46 +578,40 @@ void TestCallEvents::retrieveFromTheHeldLine()
     Phone p(MSETTINGS::AppModeDeskPhone);
     const qint64 a = p.talking(QStringLiteral("c1"), QStringLiteral("0611111"));
     p.held(QStringLiteral("c1"), false);
-    const qint64 b = p.talking(QStringLiteral("c2"), QStringLiteral("0622222"));
-    QSignalSpy holdOther(p.calls->activeLines().value(b), &wdgActiveLine::sigHoldCall);
+    p.talking(QStringLiteral("c2"), QStringLiteral("0622222"));
     p.sent.clear();
-    testsupport::clickButton(*p.calls->heldLines().value(a), QStringLiteral("btnHold"));
+    testsupport::clickButton(*p.view().heldLines().value(a), QStringLiteral("btnHold"));
     QVERIFY(prompts.shown.isEmpty());
-    QCOMPARE(holdOther.count(), 1);
-    QCOMPARE(holdOther.first().at(0).toLongLong(), b);
-    QCOMPARE(p.sent, (QList<PhoneCommand>{PhoneCommand{QStringLiteral("resume"), QStringLiteral("c1"), {}, {}, {}}}));
+    QCOMPARE(p.sent, (QList<PhoneCommand>{PhoneCommand{QStringLiteral("hold"), QStringLiteral("c2"), {}, {}, {}},
+                                          PhoneCommand{QStringLiteral("resume"), QStringLiteral("c1"), {}, {}, {}}}));
     // Nothing moves before the phone confirms.
-    QVERIFY(p.calls->heldLines().contains(a));
+    QVERIFY(p.view().heldLines().contains(a));
 }
 
 void TestCallEvents::anotherCallAlert_data()
 {
-    QTest::addColumn<QList<int>>("statuses"); // lines 0, 1, ...; 9: held
+    QTest::addColumn<QList<int>>("statuses"); // lines 0, 1, ...; 9: held; 2: held for a transfer
     QTest::addColumn<bool>("askUser");
     QTest::addColumn<bool>("skipTransferring");
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("question"); // empty: none asked
     QTest::addColumn<int>("result");
-    QTest::addColumn<QStringList>("requests"); // what each line asked, in line order
+    QTest::addColumn<QStringList>("requests"); // what each line was asked, in line order
 
-    const QString busy = QStringLiteral("Attualmente si è impegnati in un'altra conversazione.\nSi desidera mettere in "
-                                        "attesa la chiamata in corso e avviarne una nuova?");
-    const QString starting = QStringLiteral("Attualmente si sta avviando un'altra conversazione.\nSi desidera chiudere "
-                                            "la chiamata in corso e avviarne una nuova?");
-    const int yes = QMessageBox::Yes;
-    const int no = QMessageBox::No;
+    const QString busy = QStringLiteral("new call question");
+    const QString starting = QStringLiteral("new call question, closing");
     QTest::newRow("one talking, one held: yes")
-        << QList<int>{1, 9} << true << true << yes << busy << 0 << QStringList{"hold", ""};
-    QTest::newRow("one talking: no") << QList<int>{1} << true << true << no << busy << -1 << QStringList{""};
+        << QList<int>{1, 9} << true << true << true << busy << 0 << QStringList{"hold", ""};
+    QTest::newRow("one talking: no") << QList<int>{1} << true << true << false << busy << -1 << QStringList{""};
     QTest::newRow("only one starting: yes hangs it up")
-        << QList<int>{0} << true << true << yes << starting << 0 << QStringList{"hangup"};
+        << QList<int>{0} << true << true << true << starting << 0 << QStringList{"hangup"};
     QTest::newRow("consultation call leaves the transfer alone")
-        << QList<int>{2} << true << true << yes << QString() << 0 << QStringList{""};
+        << QList<int>{2} << true << true << true << QString() << 0 << QStringList{""};
     QTest::newRow("answering during a transfer")
-        << QList<int>{2, 1} << true << false << yes << busy << 0 << QStringList{"cancel,hold", ""};
-    QTest::newRow("without asking") << QList<int>{1, 1} << false << false << no << QString() << 0
+        << QList<int>{2, 1} << true << false << true << busy << 0 << QStringList{"cancel,hold", ""};
+    QTest::newRow("without asking") << QList<int>{1, 1} << false << false << false << QString() << 0
                                     << QStringList{"hold", "hold"};
-    QTest::newRow("nothing live") << QList<int>{9} << true << false << no << QString() << 0 << QStringList{""};
+    QTest::newRow("nothing live") << QList<int>{9} << true << false << false << QString() << 0 << QStringList{""};
 }
 
 void TestCallEvents::anotherCallAlert()
@@ -649,38 +619,75 @@ void TestCallEvents::anotherCallAlert()
     QFETCH(QList<int>, statuses);
     QFETCH(bool, askUser);
     QFETCH(bool, skipTransferring);
-    QFETCH(int, answer);
+    QFETCH(bool, answer);
     QFETCH(QString, question);
     QFETCH(int, result);
     QFETCH(QStringList, requests);
     ScriptedPrompts prompts;
-    Phone p(MSETTINGS::AppModeSoftphone);
-    QStringList asked;
+    RecordingPort port;
+    port.b.mode = MSETTINGS::AppModeSoftphone;
+    port.b.engine = true;
+    Phone p(MSETTINGS::AppModeSoftphone, -1, &port);
+    QList<qint64> lines;
     for (int i = 0; i < statuses.size(); ++i) {
         const qint64 l = p.talking(QStringLiteral("c%1").arg(i), QStringLiteral("06%1").arg(i));
-        asked << QString();
-        wdgActiveLine *w = p.calls->activeLines().value(l);
-        QObject::connect(w, &wdgActiveLine::sigHoldCall, [&asked, i] { asked[i] += QStringLiteral("hold"); });
-        QObject::connect(w, &wdgActiveLine::sigHangupCall, [&asked, i] { asked[i] += QStringLiteral("hangup"); });
-        QObject::connect(w, &wdgActiveLine::sigCancelTransferRequested, [&asked, i](qlonglong, bool hold) {
-            asked[i] += hold ? QStringLiteral("cancel-retrieve,") : QStringLiteral("cancel,");
-        });
+        lines << l;
         if (statuses.at(i) == 9)
             p.held(QStringLiteral("c%1").arg(i), false);
+        else if (statuses.at(i) == 2)
+            p.controller().requestTransferEstablishedCall(l);
         else
-            w->setCallStatus(statuses.at(i));
+            p.model().setStatus(l, statuses.at(i));
     }
-    prompts.answerNext(QMessageBox::StandardButton(answer));
-    QCOMPARE(p.events->anotherCallAlert(askUser, skipTransferring), result);
+    const qint64 transferred = p.controller().attendedTransferLine();
+    port.sent.clear();
+    port.newCallAnswer = answer;
+    QCOMPARE(p.controller().anotherCallAlert(askUser, skipTransferring), result);
+    QStringList asked;
+    for (qint64 l : lines) {
+        QString done;
+        if (l == transferred && p.controller().attendedTransferLine() == -1)
+            done += QStringLiteral("cancel,");
+        for (const QString &command : port.sent) {
+            const QStringList parts = command.split(QLatin1Char(' '));
+            if (parts.value(2) == QString::number(l))
+                done += parts.value(1);
+        }
+        asked << done;
+    }
     QCOMPARE(asked, requests);
-    if (question.isEmpty()) {
-        QVERIFY(prompts.shown.isEmpty());
-        return;
-    }
-    QCOMPARE(prompts.shown.size(), 1);
+    QCOMPARE(port.events.filter(QStringLiteral("new call question")),
+             question.isEmpty() ? QStringList() : QStringList{question});
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+void TestCallEvents::newCallQuestion_data()
+{
+    QTest::addColumn<bool>("closing");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a call in conversation") << false
+                                            << "Attualmente si è impegnati in un'altra conversazione.\nSi desidera "
+                                               "mettere in attesa la chiamata in corso e avviarne una nuova?";
+    QTest::newRow("a call being set up") << true
+                                         << "Attualmente si sta avviando un'altra conversazione.\nSi desidera "
+                                            "chiudere la chiamata in corso e avviarne una nuova?";
+}
+
+void TestCallEvents::newCallQuestion()
+{
+    // The window's port asks the question before a second call.
+    QFETCH(bool, closing);
+    QFETCH(QString, text);
+    ScriptedPrompts prompts;
+    Phone p(MSETTINGS::AppModeSoftphone);
+    prompts.answerNext(QMessageBox::Yes);
+    QVERIFY(p.port().confirmNewCall(closing));
+    prompts.answerNext(QMessageBox::No);
+    QVERIFY(!p.port().confirmNewCall(closing));
+    QCOMPARE(prompts.shown.size(), 2);
     const PromptService::Message &m = prompts.shown.first().message;
     QCOMPARE(m.title, QStringLiteral("Deskline - Nuova chiamata"));
-    QCOMPARE(m.text, question);
+    QCOMPARE(m.text, text);
     QCOMPARE(m.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(m.defaultButton, QMessageBox::No);
 }
@@ -689,20 +696,22 @@ void TestCallEvents::lineGoneDuringTheQuestion()
 {
     // While the question is open the call asked about ends at the far end:
     // afterwards it is skipped, the other one is still put on hold.
-    SlowPrompts prompts;
-    Phone p(MSETTINGS::AppModeSoftphone);
+    ScriptedPrompts prompts;
+    RecordingPort port;
+    port.b.mode = MSETTINGS::AppModeSoftphone;
+    port.b.engine = true;
+    Phone p(MSETTINGS::AppModeSoftphone, -1, &port);
     p.talking(QStringLiteral("c0"), QStringLiteral("0600"));
     const qint64 second = p.talking(QStringLiteral("c1"), QStringLiteral("0611"));
-    QSignalSpy hold(p.calls->activeLines().value(second), &wdgActiveLine::sigHoldCall);
-    prompts.during = [&p] {
+    port.sent.clear();
+    port.duringPrompt = [&p] {
         p.ended(QStringLiteral("c0"), QStringLiteral("0600"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    prompts.answerNext(QMessageBox::Yes);
-    QCOMPARE(p.events->anotherCallAlert(true, false), 0);
-    QCOMPARE(prompts.shown.size(), 1);
-    QCOMPARE(hold.count(), 1);
-    QCOMPARE(p.calls->activeLines().keys(), QList<qint64>{second});
+    QCOMPARE(p.controller().anotherCallAlert(true, false), 0);
+    QCOMPARE(port.events.filter(QStringLiteral("new call question")).size(), 1);
+    QCOMPARE(port.sent, QStringList{QStringLiteral("engine hold %1").arg(second)});
+    QCOMPARE(p.view().activeLines().keys(), QList<qint64>{second});
 }
 
 // ---------------------------------------------------------------- SIP errors
@@ -729,25 +738,25 @@ void TestCallEvents::sipErrorOnALine()
     Phone p(MSETTINGS::AppModeSoftphone);
     const qint64 line = ringing ? p.ringIn(QStringLiteral("c1"), QStringLiteral("0612345"))
                                 : p.dialOut(QStringLiteral("c1"), QStringLiteral("0612486"));
-    QPointer<QWidget> widget = ringing ? static_cast<QWidget *>(p.calls->ringingLines().value(line))
-                                       : static_cast<QWidget *>(p.calls->activeLines().value(line));
+    QPointer<QWidget> widget = ringing ? static_cast<QWidget *>(p.view().ringingLines().value(line))
+                                       : static_cast<QWidget *>(p.view().activeLines().value(line));
     const QString before = p.shownStatus(line);
     emit p.softEngine->sigSipErrorReceived(int(line), code, QStringLiteral("Busy Here"));
 
     if (ringing) {
         // Only the ringing line closes.
-        QVERIFY(p.calls->ringingLines().isEmpty());
+        QVERIFY(p.view().ringingLines().isEmpty());
         QTRY_VERIFY(!widget);
         return;
     }
     if (shown.isEmpty()) {
-        QCOMPARE(p.calls->activeLines().value(line), widget.data());
+        QCOMPARE(p.view().activeLines().value(line), widget.data());
         QCOMPARE(p.shownStatus(line), before);
         return;
     }
     // The line leaves the maps; its widget stays with the error for a while.
     auto *active = qobject_cast<wdgActiveLine *>(widget.data());
-    QVERIFY(!p.calls->activeLines().contains(line));
+    QVERIFY(!p.view().activeLines().contains(line));
     QCOMPARE(active->getCallStatus(), -1);
     QCOMPARE(testsupport::child<QLabel>(*active, QStringLiteral("lblCallStatus"))->text(), shown);
     QCOMPARE(p.stack->indexOf(active), 0);
@@ -786,11 +795,11 @@ void TestCallEvents::channelStatusRenamesItsLine()
     s.channel = channel;
     s.number = QStringLiteral("0699");
     s.name = QStringLiteral("Centralino");
-    p.events->onChannelStatusRecvd(s);
-    QCOMPARE(p.calls->activeLines().value(line)->getRemoteNum(),
+    p.model().onChannelStatusRecvd(s);
+    QCOMPARE(p.view().activeLines().value(line)->getRemoteNum(),
              renamed ? QStringLiteral("0699") : QStringLiteral("0611"));
-    QCOMPARE(p.calls->activeLines().value(line)->getRemoteName() == QLatin1String("Centralino"), renamed);
-    QCOMPARE(p.calls->activeLines().value(phoneOnly)->getRemoteNum(), QStringLiteral("0622"));
+    QCOMPARE(p.view().activeLines().value(line)->getRemoteName() == QLatin1String("Centralino"), renamed);
+    QCOMPARE(p.view().activeLines().value(phoneOnly)->getRemoteNum(), QStringLiteral("0622"));
 }
 
 void TestCallEvents::parkNoticeAndEngineError()
@@ -798,7 +807,7 @@ void TestCallEvents::parkNoticeAndEngineError()
     ScriptedPrompts prompts;
     Phone p(MSETTINGS::AppModeSoftphone);
     // The party's text is shown as it came, placeholders and all.
-    p.events->recvdParkCallNotify(QStringLiteral("0612 %2"), QStringLiteral("701"), QStringLiteral("45"));
+    p.port().recvdParkCallNotify(QStringLiteral("0612 %2"), QStringLiteral("701"), QStringLiteral("45"));
     QCOMPARE(prompts.trayMessages.size(), 1);
     QCOMPARE(prompts.trayMessages.first().text,
              QStringLiteral("La chiamata in corso con 0612 %2 è stata parcheggiata sulla stanza di parcheggio 701 con "
@@ -807,7 +816,7 @@ void TestCallEvents::parkNoticeAndEngineError()
     QCOMPARE(prompts.trayMessages.first().icon, QSystemTrayIcon::Information);
     QCOMPARE(prompts.trayMessages.first().msecs, 8000);
 
-    p.events->sipEngineErrorMessageReceived(-12);
+    p.port().sipEngineErrorMessageReceived(-12);
     QCOMPARE(prompts.shown.size(), 1);
     QCOMPARE(prompts.shown.first().message.kind, PromptService::Kind::Critical);
     QCOMPARE(prompts.shown.first().message.title, QStringLiteral("Deskline - Errore critico"));

@@ -1,24 +1,20 @@
-// The call pipeline without a main window: a line stack, the settings store,
-// a session, a directory fake and the window's answers, driven by the CTI
-// server's reports and the pipeline steps.
-#include "calls/calllines.h"
+// The call pipeline without a main window: the call model with its line
+// view and controller on widgets of their own, the settings store, a session,
+// a directory fake and the queues' answers, driven by the CTI server's
+// reports and the pipeline steps.
+#include "callstack.h"
 #include "ctilib.h"
 #include "mainwindow/session/pbxsession.h"
-#include "nullcallparts.h"
-#include "phone/callphones.h"
+#include "recordingport.h"
 #include "scriptedprompts.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
-#include "widgets/balloonboard.h"
-#include "widgets/customlineedit.h"
 #include "widgets/wdgactiveline.h"
 #include "widgets/wdgballoonmessage.h"
 #include "widgets/wdgincomingcallline.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QSettings>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -41,28 +37,28 @@ public:
     int blfState(const QString &) const override { return -1; }
 };
 
-// The window's answers: the pause state of the queues and the pause
-// requests, as the supervisor panel would take them.
-struct Pipeline : public CallLines::Host {
+// The queues' answers: their pause state and the pause requests, as the
+// supervisor panel would take them.
+struct Pipeline : public CallModel::Queues {
     QTemporaryDir dir;
     std::unique_ptr<MSettingsStore> store;
     std::unique_ptr<CtiLib> cti;
     PbxSession session;
     NoPhones phones;
-    QWidget host;
-    QStackedWidget *stack = nullptr;
-    CustomLineEdit *field = nullptr;
-    BalloonBoard board;
     FakeDirectory directory;
-    std::unique_ptr<CallLines> calls;
+    RecordingPort port;
+    std::unique_ptr<CallStack> calls;
+    QStackedWidget *stack = nullptr;
     bool pausedByUser = false;
-    ServicesDialCodesMap codes;
     QList<QPair<bool, QString>> pauses;
 
     QString queueName(const QString &) const override { return QString(); }
     bool queuesPausedAny() const override { return pausedByUser; }
     void pauseAllQueues(bool pause, const QString &reason) override { pauses << qMakePair(pause, reason); }
-    bool mobileNumberKnown() const override { return false; }
+
+    CallModel &model() { return *calls->model; }
+    CallLines &view() { return *calls->lines; }
+    CallController &controller() { return *calls->controller; }
 
     // A session with the PBX, the user in `queueRole`.
     void logIn(int queueRole)
@@ -74,6 +70,8 @@ struct Pipeline : public CallLines::Host {
         QVERIFY(session.isUp());
     }
 
+    // The call handling of a window in `mode`; the port's back-ends are the
+    // mode's, a softphone engine included.
     explicit Pipeline(bool pauseOnQueueCall = false, MSETTINGS::AppMode mode = MSETTINGS::AppModeCtiOnly)
     {
         MSETTINGS::setSettingsDirPath(dir.path());
@@ -87,28 +85,20 @@ struct Pipeline : public CallLines::Host {
         store->setPauseSettingsEnabled(true);
         cti.reset(new CtiLib(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
                              QStringLiteral("test"), dir.path()));
-        stack = new QStackedWidget(&host);
-        stack->setObjectName(QStringLiteral("vLineLayout"));
-        field = new CustomLineEdit(&host);
-        CallLines::Widgets w;
-        w.edtCallerNumber = field;
-        w.btnStartAudioCall = new QPushButton(&host);
-        for (int i = 0; i < 4; ++i)
-            w.lineButtons << new QPushButton(&host);
-        w.vLineLayout = stack;
-        w.lineParent = &host;
-        w.balloons = &board;
-        calls.reset(new CallLines(w, mode, *store, session, *cti, phones, directory, codes, *this));
+        port.b.mode = mode;
+        port.b.engine = mode == MSETTINGS::AppModeSoftphone;
+        calls.reset(new CallStack(mode, *store, session, *cti, phones, directory, *this, &port));
+        stack = calls->stack;
         logIn(0);
     }
 
     // A call answered on a line read from its channel.
     void answered(qint64 line, const QString &number)
     {
-        calls->processAnsweredCall(line, QStringLiteral("uid-%1").arg(line), QString(), QStringLiteral("201"), number,
-                                   QString(), QStringLiteral("PJSIP/trunk-%1").arg(line + 100, 8, 16, QLatin1Char('0')),
-                                   QStringLiteral("201"),
-                                   QStringLiteral("PJSIP/201-%1").arg(line, 8, 16, QLatin1Char('0')), true);
+        model().processAnsweredCall(
+            line, QStringLiteral("uid-%1").arg(line), QString(), QStringLiteral("201"), number, QString(),
+            QStringLiteral("PJSIP/trunk-%1").arg(line + 100, 8, 16, QLatin1Char('0')), QStringLiteral("201"),
+            QStringLiteral("PJSIP/201-%1").arg(line, 8, 16, QLatin1Char('0')), true);
     }
 };
 
@@ -146,18 +136,18 @@ void TestCallLines::sameLineProcessedTwice()
     p.store->setActions(actions);
     p.directory.contacts.insert(QStringLiteral("612"), ContactDetails{QStringLiteral("Anna Neri"), {}, {}});
     for (int i = 0; i < 2; ++i)
-        p.calls->processIncomingCall(7, QStringLiteral("u7"), QStringLiteral("612"), QStringLiteral("X"), QString(),
-                                     QStringLiteral("201"), QStringLiteral("PJSIP/201-00000007"),
-                                     CTILIB::CallAttrExternal, QString(), QString());
-    QCOMPARE(p.calls->ringingLines().size(), 1);
+        p.model().processIncomingCall(7, QStringLiteral("u7"), QStringLiteral("612"), QStringLiteral("X"), QString(),
+                                      QStringLiteral("201"), QStringLiteral("PJSIP/201-00000007"),
+                                      CTILIB::CallAttrExternal, QString(), QString());
+    QCOMPARE(p.view().ringingLines().size(), 1);
     QCOMPARE(p.stack->count(), 1);
-    QCOMPARE(p.calls->ringingCounters().directExternal(), 1);
+    QCOMPARE(p.model().ringingCounters().directExternal(), 1);
     QCOMPARE(prompts.urls.size(), 1);
     QCOMPARE(prompts.urls.first().toString(), QStringLiteral("https://crm.local/?n=612&name=Anna Neri"));
-    QCOMPARE(p.calls->balloonCount(), 1);
-    p.calls->finalizeCall(7);
-    QCOMPARE(p.calls->ringingCounters().directExternal(), 0);
-    QTRY_COMPARE(p.calls->balloonCount(), 0);
+    QCOMPARE(p.view().balloonCount(), 1);
+    p.model().finalizeCall(7);
+    QCOMPARE(p.model().ringingCounters().directExternal(), 0);
+    QTRY_COMPARE(p.view().balloonCount(), 0);
 }
 
 void TestCallLines::callerPresentation_data()
@@ -201,20 +191,20 @@ void TestCallLines::callerPresentation()
     QFETCH(QString, extraRow);
     ScriptedPrompts prompts;
     Pipeline p;
-    p.codes.insert(CTILIB::SdcOutsideLinePrefix, QStringLiteral("0"));
+    p.session.receiveServiceCodes({{CTILIB::SdcOutsideLinePrefix, QStringLiteral("0")}});
     p.directory.extensions << QStringLiteral("0201");
     p.directory.contacts.insert(QStringLiteral("612"), ContactDetails{QStringLiteral("Anna Neri"), {}, {}});
     const bool queue = flags & CTILIB::CallAttrQueue;
-    p.calls->processIncomingCall(3, QStringLiteral("u3"), number, name, QString(), QStringLiteral("201"),
-                                 QStringLiteral("PJSIP/201-00000003"), CTILIB::CallAttributeFlags(flags),
-                                 queue ? QStringLiteral("Supporto") : QString(), QString());
-    wdgBalloonMessage *b = p.calls->balloon(Balloon::IncomingCallBalloon, 3);
+    p.model().processIncomingCall(3, QStringLiteral("u3"), number, name, QString(), QStringLiteral("201"),
+                                  QStringLiteral("PJSIP/201-00000003"), CTILIB::CallAttributeFlags(flags),
+                                  queue ? QStringLiteral("Supporto") : QString(), QString());
+    wdgBalloonMessage *b = p.view().balloon(Balloon::IncomingCallBalloon, 3);
     QVERIFY(b);
     QCOMPARE(b->message(), balloon);
     const auto *info = dynamic_cast<const Balloon::IncomingCallBaloonInfo *>(b->balloonInfo());
     QVERIFY(info);
     QCOMPARE(info->num2call, number);
-    wdgIncomingCallLine *line = p.calls->ringingLines().value(3);
+    wdgIncomingCallLine *line = p.view().ringingLines().value(3);
     QCOMPARE(line->findChild<QLabel *>(QStringLiteral("lblSpeaker"))->text(), lineName);
     QCOMPARE(line->getRemoteNum(), number); // the number as reported
     QString row;
@@ -224,8 +214,8 @@ void TestCallLines::callerPresentation()
         row = QStringLiteral("Ritorno da: ") + line->getXferReturnInfo();
     QCOMPARE(row, extraRow);
     // The record keeps what the PBX reported.
-    QCOMPARE(p.calls->callRecords().value(3).remoteNum, number);
-    QCOMPARE(p.calls->callRecords().value(3).remoteName, name);
+    QCOMPARE(p.model().callRecords().value(3).remoteNum, number);
+    QCOMPARE(p.model().callRecords().value(3).remoteName, name);
 }
 
 void TestCallLines::attendedTransferLosesALine_data()
@@ -239,21 +229,26 @@ void TestCallLines::attendedTransferLosesALine()
 {
     QFETCH(bool, heldLineEnds);
     ScriptedPrompts prompts;
-    Pipeline p;
-    p.host.show();
+    Pipeline p(false, MSETTINGS::AppModeSoftphone);
+    p.calls->window.show();
     p.answered(10, QStringLiteral("0611"));
     p.answered(30, QStringLiteral("0633"));
-    p.calls->setAttendedTransfer(10, -1);
-    p.answered(20, QStringLiteral("203")); // the consultation call
-    p.calls->setAttendedTransfer(10, 20, QStringLiteral("203"));
-    wdgActiveLine *consult = p.calls->activeLines().value(20);
+    // Line 10 is held for an attended transfer to 203; the phone places the
+    // consultation call on line 20, which answers.
+    p.controller().requestTransferEstablishedCall(10);
+    p.controller().attendedTransferCall(QStringLiteral("203"), 10);
+    p.model().phoneOutgoingCall(20, QStringLiteral("203"));
+    p.answered(20, QStringLiteral("203"));
+    wdgActiveLine *consult = p.view().activeLines().value(20);
     QCOMPARE(consult->transferRole(), 1);
+    QCOMPARE(p.controller().attendedTransferLine(), qint64(10));
+    QCOMPARE(p.controller().consultationLine(), qint64(20));
     QCOMPARE(p.stack->count(), 3);
 
     if (heldLineEnds) {
-        p.calls->finalizeCall(10);
+        p.model().finalizeCall(10);
         // The consultation call goes on as an ordinary call, where it was.
-        wdgActiveLine *now = p.calls->activeLines().value(20);
+        wdgActiveLine *now = p.view().activeLines().value(20);
         QVERIFY(now);
         QVERIFY(now != consult);
         QCOMPARE(now->transferRole(), -1);
@@ -262,18 +257,18 @@ void TestCallLines::attendedTransferLosesALine()
         QCOMPARE(now->getCallId(), QStringLiteral("uid-20"));
         QCOMPARE(p.stack->currentWidget(), now);
         QCOMPARE(p.stack->count(), 2);
-        QCOMPARE(p.calls->currentLine(), qint64(20));
-        QCOMPARE(p.calls->attendedTransferLine(), qint64(-1));
-        QCOMPARE(p.calls->consultationLine(), qint64(-1));
-        QVERIFY(!p.calls->activeLines().contains(10));
+        QCOMPARE(p.model().currentLine(), qint64(20));
+        QCOMPARE(p.controller().attendedTransferLine(), qint64(-1));
+        QCOMPARE(p.controller().consultationLine(), qint64(-1));
+        QVERIFY(!p.view().activeLines().contains(10));
     } else {
-        p.calls->finalizeCall(20);
+        p.model().finalizeCall(20);
         // The held line asks again for a transfer target.
-        wdgActiveLine *held = p.calls->activeLines().value(10);
+        wdgActiveLine *held = p.view().activeLines().value(10);
         QCOMPARE(held->getCallStatus(), 2);
-        QCOMPARE(p.field->placeholderText(), QStringLiteral("Digita il numero a cui trasferire"));
-        QCOMPARE(p.calls->attendedTransferLine(), qint64(10));
-        QCOMPARE(p.calls->consultationLine(), qint64(-1));
+        QCOMPARE(p.port.placeholder, QStringLiteral("Digita il numero a cui trasferire"));
+        QCOMPARE(p.controller().attendedTransferLine(), qint64(10));
+        QCOMPARE(p.controller().consultationLine(), qint64(-1));
         QCOMPARE(p.stack->count(), 2);
     }
 }
@@ -298,19 +293,19 @@ void TestCallLines::localChannelChange()
     Pipeline p(false, MSETTINGS::AppMode(mode));
     p.answered(30, QStringLiteral("0633"));
     p.answered(10, QStringLiteral("0611"));
-    wdgActiveLine *line = p.calls->activeLines().value(10);
-    QCOMPARE(p.calls->currentLine(), qint64(10));
+    wdgActiveLine *line = p.view().activeLines().value(10);
+    QCOMPARE(p.model().currentLine(), qint64(10));
 
-    p.calls->updateLineLocalInfo(10, newChannel);
-    QCOMPARE(p.calls->activeLines().size(), 2);
-    QCOMPARE(p.calls->activeLines().value(expectedId), line);
+    p.model().updateLineLocalInfo(10, newChannel);
+    QCOMPARE(p.view().activeLines().size(), 2);
+    QCOMPARE(p.view().activeLines().value(expectedId), line);
     QCOMPARE(line->getLineId(), expectedId);
     QCOMPARE(line->getLocalChannel(), newChannel);
-    QCOMPARE(p.calls->callRecords().value(expectedId).remoteNum, QStringLiteral("0611"));
-    QCOMPARE(p.calls->callRecords().value(expectedId).localChannel, newChannel);
-    QCOMPARE(p.calls->callRecords().value(30).remoteNum, QStringLiteral("0633"));
-    QCOMPARE(p.calls->currentLine(), expectedId);
-    QVERIFY(!p.calls->activeLines().contains(-1));
+    QCOMPARE(p.model().callRecords().value(expectedId).remoteNum, QStringLiteral("0611"));
+    QCOMPARE(p.model().callRecords().value(expectedId).localChannel, newChannel);
+    QCOMPARE(p.model().callRecords().value(30).remoteNum, QStringLiteral("0633"));
+    QCOMPARE(p.model().currentLine(), expectedId);
+    QVERIFY(!p.view().activeLines().contains(-1));
 }
 
 void TestCallLines::queuesPausedForAQueueCallAreResumed_data()
@@ -330,19 +325,19 @@ void TestCallLines::queuesPausedForAQueueCallAreResumed()
     QVERIFY(p.store->isPauseOnInQueueCallRequired());
     const CTILIB::CallAttributeFlags queueCall = CTILIB::CallAttrExternal | CTILIB::CallAttrQueue;
     for (qint64 line : {1, 2}) {
-        p.calls->processIncomingCall(line, QStringLiteral("u%1").arg(line), QStringLiteral("061%1").arg(line),
-                                     QString(), QString(), QStringLiteral("600"),
-                                     QStringLiteral("PJSIP/201-%1").arg(line), queueCall, QStringLiteral("Supporto"),
-                                     QString());
+        p.model().processIncomingCall(line, QStringLiteral("u%1").arg(line), QStringLiteral("061%1").arg(line),
+                                      QString(), QString(), QStringLiteral("600"),
+                                      QStringLiteral("PJSIP/201-%1").arg(line), queueCall, QStringLiteral("Supporto"),
+                                      QString());
         p.answered(line, QStringLiteral("061%1").arg(line));
     }
     using Pauses = QList<QPair<bool, QString>>;
     const Pauses none;
     const Pauses paused{qMakePair(true, QStringLiteral("PauseOnQueueCall"))};
     QCOMPARE(p.pauses, pausedByUser ? none : paused);
-    p.calls->finalizeCall(1);
+    p.model().finalizeCall(1);
     QCOMPARE(p.pauses.size(), pausedByUser ? 0 : 1); // the other queue call is still up
-    p.calls->finalizeCall(2);
+    p.model().finalizeCall(2);
     const Pauses resumed{qMakePair(true, QStringLiteral("PauseOnQueueCall")),
                          qMakePair(false, QStringLiteral("PauseOnQueueCall"))};
     QCOMPARE(p.pauses, pausedByUser ? none : resumed);
@@ -359,10 +354,10 @@ void TestCallLines::phoneDrivenReportsWaitPerNumber()
         e.uid = QString::fromLatin1(uid);
         e.localChannel = QStringLiteral("PJSIP/201-00000001");
         e.callType = CTILIB::CallAttrExternal;
-        p.calls->onCtisIncomingCall(e);
+        p.model().onCtisIncomingCall(e);
     }
-    QVERIFY(p.calls->ringingLines().isEmpty());
-    const QList<MctiCallDetails> waiting = p.calls->pendingIncoming().recordsOf(QString());
+    QVERIFY(p.view().ringingLines().isEmpty());
+    const QList<MctiCallDetails> waiting = p.model().pendingIncoming().recordsOf(QString());
     QCOMPARE(waiting.size(), 2);
     QCOMPARE(waiting.at(0).uid, QStringLiteral("u1"));
     QCOMPARE(waiting.at(1).uid, QStringLiteral("u2"));
@@ -372,9 +367,9 @@ void TestCallLines::phoneDrivenReportsWaitPerNumber()
     FinishedCallEvent end;
     end.uid = QStringLiteral("u1");
     end.localChan = QStringLiteral("PJSIP/201-00000001");
-    p.calls->onCtisCallFinished(end);
-    QCOMPARE(p.calls->pendingIncoming().recordsOf(QString()).size(), 1);
-    QCOMPARE(p.calls->pendingIncoming().recordsOf(QString()).first().uid, QStringLiteral("u2"));
+    p.model().onCtisCallFinished(end);
+    QCOMPARE(p.model().pendingIncoming().recordsOf(QString()).size(), 1);
+    QCOMPARE(p.model().pendingIncoming().recordsOf(QString()).first().uid, QStringLiteral("u2"));
 }
 
 void TestCallLines::phoneAndCtiReportsJoin_data()
@@ -405,13 +400,13 @@ void TestCallLines::phoneAndCtiReportsJoin()
             e.remoteName = QStringLiteral("Anna");
             e.localChannel = QStringLiteral("SIP/201-00000099");
             e.callType = CTILIB::CallAttrExternal;
-            p.calls->onCtisIncomingCall(e);
+            p.model().onCtisIncomingCall(e);
         } else if (kind == QLatin1String("outgoing")) {
             OriginateCallEvent e;
             e.uid = QStringLiteral("u1");
             e.calledNum = number;
             e.localChannel = QStringLiteral("SIP/201-00000099");
-            p.calls->onCtisOutgoingCall(e);
+            p.model().onCtisOutgoingCall(e);
         } else {
             AnsweredCallEvent e;
             e.uid = QStringLiteral("u1");
@@ -419,44 +414,44 @@ void TestCallLines::phoneAndCtiReportsJoin()
             e.remoteName = QStringLiteral("Anna");
             e.localChan = QStringLiteral("SIP/201-00000099");
             e.isCallee = 1;
-            p.calls->onCtisCallEstablished(e);
+            p.model().onCtisCallEstablished(e);
         }
     };
     auto phone = [&] {
         if (kind == QLatin1String("incoming"))
-            p.calls->phoneIncomingCall(line, number, QString());
+            p.model().phoneIncomingCall(line, number, QString(), true);
         else if (kind == QLatin1String("outgoing"))
-            p.calls->phoneOutgoingCall(line, number);
+            p.model().phoneOutgoingCall(line, number);
         else
-            p.calls->phoneCallEstablished(line, number, QString());
+            p.model().phoneCallEstablished(line, number, QString());
     };
     if (ctiFirst) {
         cti();
         // Only the record waits; no line is shown yet.
-        QVERIFY(p.calls->ringingLines().isEmpty());
-        QVERIFY(p.calls->activeLines().isEmpty());
+        QVERIFY(p.view().ringingLines().isEmpty());
+        QVERIFY(p.view().activeLines().isEmpty());
         phone();
     } else {
         phone();
         // The line is shown with the phone's data meanwhile.
-        QCOMPARE(p.calls->ringingLines().size() + p.calls->activeLines().size(), 1);
+        QCOMPARE(p.view().ringingLines().size() + p.view().activeLines().size(), 1);
         cti();
     }
-    QVERIFY(p.calls->pendingIncoming().isEmpty());
-    QVERIFY(p.calls->pendingOutgoing().isEmpty());
-    QVERIFY(p.calls->pendingAnswered().isEmpty());
+    QVERIFY(p.model().pendingIncoming().isEmpty());
+    QVERIFY(p.model().pendingOutgoing().isEmpty());
+    QVERIFY(p.model().pendingAnswered().isEmpty());
     if (kind == QLatin1String("incoming")) {
-        QCOMPARE(p.calls->ringingLines().keys(), QList<qint64>{line});
-        QCOMPARE(p.calls->ringingLines().value(line)->getCallId(), QStringLiteral("u1"));
-        QCOMPARE(p.calls->callRecords().value(line).uid, QStringLiteral("u1"));
-        QCOMPARE(p.calls->ringingCounters().directExternal(), 1);
+        QCOMPARE(p.view().ringingLines().keys(), QList<qint64>{line});
+        QCOMPARE(p.view().ringingLines().value(line)->getCallId(), QStringLiteral("u1"));
+        QCOMPARE(p.model().callRecords().value(line).uid, QStringLiteral("u1"));
+        QCOMPARE(p.model().ringingCounters().directExternal(), 1);
     } else {
-        QCOMPARE(p.calls->activeLines().keys(), QList<qint64>{line});
-        QCOMPARE(p.calls->activeLines().value(line)->getCallId(), QStringLiteral("u1"));
-        QCOMPARE(p.calls->activeLines().value(line)->getLocalChannel(), QStringLiteral("SIP/201-00000099"));
+        QCOMPARE(p.view().activeLines().keys(), QList<qint64>{line});
+        QCOMPARE(p.view().activeLines().value(line)->getCallId(), QStringLiteral("u1"));
+        QCOMPARE(p.view().activeLines().value(line)->getLocalChannel(), QStringLiteral("SIP/201-00000099"));
         if (kind == QLatin1String("answered")) {
-            QVERIFY(p.calls->callRecords().value(line).answered);
-            QCOMPARE(p.calls->callRecords().value(line).direction, 1);
+            QVERIFY(p.model().callRecords().value(line).answered);
+            QCOMPARE(p.model().callRecords().value(line).direction, 1);
         }
     }
 }
@@ -473,9 +468,9 @@ void TestCallLines::removeAllLinesDropsRecords()
     p.store->setActions(actions);
     p.answered(5, QStringLiteral("0655"));
     QCOMPARE(prompts.urls.size(), 1);
-    p.calls->removeAllLines();
-    QVERIFY(p.calls->callRecords().isEmpty());
-    QVERIFY(p.calls->activeLines().isEmpty());
+    p.model().removeAllLines();
+    QVERIFY(p.model().callRecords().isEmpty());
+    QVERIFY(p.view().activeLines().isEmpty());
     // Line 5 used again by a new call: its answer runs its action.
     p.answered(5, QStringLiteral("0656"));
     QCOMPARE(prompts.urls.size(), 2);

@@ -4,6 +4,7 @@
 // free up; every call keeps its record; a new call does not style again the
 // lines already shown.
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "mainwindow/session/pbxsession.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
@@ -59,6 +60,7 @@ void TestSessionCallBurst::burstShowsFourLinesAndCountsTheRest()
     useDemoAccount(w, *f.sim);
     w.show();
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
     auto *stack = widgetOf<QStackedWidget>(w, QStringLiteral("vLineLayout"));
     auto *btnLine4 = widgetOf<QPushButton>(w, QStringLiteral("btnLine4"));
     QVERIFY(calls && stack && btnLine4);
@@ -68,9 +70,9 @@ void TestSessionCallBurst::burstShowsFourLinesAndCountsTheRest()
         QVERIFY(
             !f.sim->injectIncomingCall(number(i), QStringLiteral("201"), QString(), QStringLiteral("Cliente %1").arg(i))
                  .isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(calls->callRecords().size(), burst, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(model->callRecords().size(), burst, 30000);
     // Every call is known and counted; four are shown, with four balloons.
-    QCOMPARE(calls->ringingCounters().directExternal(), burst);
+    QCOMPARE(model->ringingCounters().directExternal(), burst);
     QCOMPARE(calls->ringingLines().size(), CallLines::MaxShownLines);
     QCOMPARE(stack->count(), CallLines::MaxShownLines);
     QCOMPARE(calls->balloonCount(), CallLines::MaxCallBalloons);
@@ -87,7 +89,7 @@ void TestSessionCallBurst::burstShowsFourLinesAndCountsTheRest()
     auto *first = qobject_cast<wdgIncomingCallLine *>(stack->widget(0));
     const qint64 firstLine = first->getLineId();
     QTest::mouseClick(first->findChild<QPushButton *>(QStringLiteral("btnRefuseCall")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!calls->callRecords().contains(firstLine), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->callRecords().contains(firstLine), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(calls->ringingLines().size(), CallLines::MaxShownLines, 10000);
     QCOMPARE(calls->waitingRingingCount(), burst - CallLines::MaxShownLines - 1);
     bool fifthShown = false;
@@ -98,16 +100,16 @@ void TestSessionCallBurst::burstShowsFourLinesAndCountsTheRest()
 
     // A waiting call the caller gives up goes without ever being shown.
     QCOMPARE(f.sim->hangup(number(burst - 1)), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(calls->callRecords().size(), burst - 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(model->callRecords().size(), burst - 2, 10000);
     QCOMPARE(calls->waitingRingingCount(), burst - CallLines::MaxShownLines - 2);
-    QCOMPARE(calls->ringingCounters().directExternal(), burst - 2);
+    QCOMPARE(model->ringingCounters().directExternal(), burst - 2);
 
     // Every call ends: nothing is left, and the last button reads 4 again.
     QVERIFY(f.sim->hangup(QStringLiteral("201")) > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(calls->callRecords().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model->callRecords().isEmpty(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(stack->count(), 0, 10000);
     QCOMPARE(calls->waitingRingingCount(), 0);
-    QCOMPARE(calls->ringingCounters().directExternal(), 0);
+    QCOMPARE(model->ringingCounters().directExternal(), 0);
     QCOMPARE(btnLine4->text(), QStringLiteral("4"));
     QVERIFY(btnLine4->toolTip().isEmpty());
 }

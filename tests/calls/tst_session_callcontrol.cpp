@@ -6,6 +6,7 @@
 #include "apiserver/clientapiserver.h"
 #include "calls/callcontrol.h"
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "calls/rapidcall.h"
 #include "mainwindow/customshortcut.h"
 #include "programlog.h"
@@ -54,6 +55,7 @@ QPushButton *button(QWidget *w, const char *name)
 wdgActiveLine *answeredCall(MPGui &w, PbxSimulator &sim, const QString &from)
 {
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
     const int before = calls->activeLines().size();
     sim.injectIncomingCall(from, QStringLiteral("201"));
     if (!QTest::qWaitFor([calls] { return !calls->ringingLines().isEmpty(); }, testsupport::kConditionWaitMs))
@@ -63,7 +65,7 @@ wdgActiveLine *answeredCall(MPGui &w, PbxSimulator &sim, const QString &from)
     if (!QTest::qWaitFor([calls, before] { return calls->activeLines().size() > before; },
                          testsupport::kConditionWaitMs))
         return nullptr;
-    return calls->activeLines().value(calls->currentLine());
+    return calls->activeLines().value(model->currentLine());
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // answered, held and retrieved on the phone's confirmation, end and are
 // cleaned up; a busy target shows its error and plays the busy tone; a
 // second call brings the call-waiting question.
-#include "calls/callevents.h"
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
 #include "phone/phonebackends.h"
@@ -57,6 +57,7 @@ void TestSessionCallEvents::deskPhoneCall()
     QTRY_VERIFY(w.phoneBackends()->deskPhone());
     PhoneApi *api = w.phoneBackends()->deskPhone();
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
     auto *stack = widgetOf<QStackedWidget>(w, QStringLiteral("vLineLayout"));
 
     // A call rings on the phone: one ringing line, joined with the PBX's
@@ -69,7 +70,7 @@ void TestSessionCallEvents::deskPhoneCall()
     QTRY_COMPARE(calls->ringingLines().value(line)->getCallId(), uid);
     QTRY_VERIFY(calls->balloon(Balloon::IncomingCallBalloon, line));
     QCOMPARE(stack->count(), 1);
-    QTRY_VERIFY(calls->pendingIncoming().isEmpty());
+    QTRY_VERIFY(model->pendingIncoming().isEmpty());
 
     QVERIFY(api->answerCall(line));
     QTRY_COMPARE(calls->activeLines().keys(), QList<qint64>{line});
@@ -86,7 +87,7 @@ void TestSessionCallEvents::deskPhoneCall()
     QCOMPARE(stack->indexOf(held), 0);
     QCOMPARE(stack->currentWidget(), held);
     QCOMPARE(held->getRemoteNum(), active->getRemoteNum());
-    QCOMPARE(calls->heldOrder(), QList<qint64>{line});
+    QCOMPARE(model->heldOrder(), QList<qint64>{line});
 
     // The user retrieves it from the held line; the phone confirms.
     QPointer<wdgOnHoldLine> gone(held);
@@ -94,7 +95,7 @@ void TestSessionCallEvents::deskPhoneCall()
     QTRY_VERIFY(calls->heldLines().isEmpty());
     QCOMPARE(stack->indexOf(active), 0);
     QCOMPARE(stack->currentWidget(), active);
-    QCOMPARE(calls->currentLine(), line);
+    QCOMPARE(model->currentLine(), line);
     QTRY_VERIFY(!gone);
     QCOMPARE(traced(trace, QStringLiteral("phoneResume")).size(), 1);
 
@@ -132,9 +133,9 @@ void TestSessionCallEvents::deskPhoneCall()
     QTRY_VERIFY(!ended);
     QCOMPARE(stack->count(), 0);
     QVERIFY(api->lineIds().isEmpty());
-    QVERIFY(calls->callRecords().isEmpty());
-    QVERIFY(calls->pendingIncoming().isEmpty());
-    QVERIFY(calls->pendingAnswered().isEmpty());
+    QVERIFY(model->callRecords().isEmpty());
+    QVERIFY(model->pendingIncoming().isEmpty());
+    QVERIFY(model->pendingAnswered().isEmpty());
 }
 
 namespace
@@ -172,6 +173,7 @@ void TestSessionCallEvents::softphoneCall()
     QVERIFY(s.start());
     MPEngine *engine = s.engine();
     CallLines *calls = s.calls();
+    CallModel *model = s.w->callModel();
     QStackedWidget *stack = s.stack();
 
     // A call rings on the softphone: one ringing line, with its balloon at
@@ -181,13 +183,13 @@ void TestSessionCallEvents::softphoneCall()
     const qint64 line = calls->ringingLines().firstKey();
     QVERIFY(calls->balloon(Balloon::IncomingCallBalloon, line));
     QTRY_COMPARE(calls->ringingLines().value(line)->getCallId(), uid);
-    QVERIFY(calls->pendingIncoming().isEmpty());
+    QVERIFY(model->pendingIncoming().isEmpty());
 
     QVERIFY(engine->answerAudioCall(int(line)));
     QTRY_COMPARE_WITH_TIMEOUT(calls->activeLines().keys(), QList<qint64>{line}, 10000);
     wdgActiveLine *active = calls->activeLines().value(line);
     QTRY_COMPARE(active->getCallId(), uid);
-    QTRY_VERIFY(calls->pendingAnswered().isEmpty());
+    QTRY_VERIFY(model->pendingAnswered().isEmpty());
     QCOMPARE(stack->indexOf(active), 0);
 
     // Held by the engine: the held widget in the same place, with the
@@ -203,19 +205,18 @@ void TestSessionCallEvents::softphoneCall()
     testsupport::clickButton(*held, QStringLiteral("btnHold"));
     QTRY_VERIFY_WITH_TIMEOUT(calls->heldLines().isEmpty(), 10000);
     QCOMPARE(stack->indexOf(active), 0);
-    QCOMPARE(calls->currentLine(), line);
+    QCOMPARE(model->currentLine(), line);
 
     // A second call while talking: the call-waiting question; on Yes the
     // line in conversation is asked to go on hold.
     s.f.sim->injectIncomingCall(QStringLiteral("00698765432"), QStringLiteral("201"));
     QTRY_COMPARE_WITH_TIMEOUT(calls->ringingLines().size(), 1, 10000);
-    QSignalSpy holdAsked(active, &wdgActiveLine::sigHoldCall);
     s.prompts.answerNext(QMessageBox::Yes);
     QCOMPARE(s.w->anotherCallAlert(true, false), 0);
     QCOMPARE(s.prompts.shown.size(), 1);
     QVERIFY(s.prompts.shown.first().message.title.endsWith(QLatin1String(" - Nuova chiamata")));
-    QCOMPARE(holdAsked.count(), 1);
-    QCOMPARE(holdAsked.first().at(0).toLongLong(), line);
+    // The engine holds the line and says so.
+    QTRY_VERIFY_WITH_TIMEOUT(model->isHeld(line), 10000);
 
     // The far end hangs up both: the lines are cleaned up (the first one
     // may be on hold by now: the hold request reached the engine).
@@ -225,11 +226,11 @@ void TestSessionCallEvents::softphoneCall()
         calls->activeLines().isEmpty() && calls->ringingLines().isEmpty() && calls->heldLines().isEmpty(), 10000);
     QTRY_VERIFY(!ended);
     QTRY_COMPARE(stack->count(), 0);
-    QVERIFY(calls->callRecords().isEmpty());
+    QVERIFY(model->callRecords().isEmpty());
     // The PBX's reports travel apart from the SIP dialogue and may come
     // after the lines have gone: the last one leaves nothing waiting.
-    QTRY_VERIFY(calls->pendingIncoming().isEmpty());
-    QTRY_VERIFY(calls->pendingAnswered().isEmpty());
+    QTRY_VERIFY(model->pendingIncoming().isEmpty());
+    QTRY_VERIFY(model->pendingAnswered().isEmpty());
 }
 
 void TestSessionCallEvents::softphoneBusyTarget()
@@ -238,6 +239,7 @@ void TestSessionCallEvents::softphoneBusyTarget()
     QVERIFY(s.start());
     MPEngine *engine = s.engine();
     CallLines *calls = s.calls();
+    CallModel *model = s.w->callModel();
 
     // The target is busy: the line shows the error, the busy tone plays, and
     // the line goes once its error has been shown.
@@ -252,7 +254,7 @@ void TestSessionCallEvents::softphoneBusyTarget()
     QCOMPARE(s.stack()->indexOf(line), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!line, wdgActiveLine::ErrorDisplayMs + 3000);
     QCOMPARE(s.stack()->count(), 0);
-    QVERIFY(calls->pendingOutgoing().isEmpty());
+    QVERIFY(model->pendingOutgoing().isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestSessionCallEvents)

@@ -3,6 +3,7 @@
 // reports ring, answer and end lines with their balloons and automatic
 // actions, the dial field places calls, missed calls are announced.
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "mainwindow/session/pbxsession.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
@@ -121,6 +122,7 @@ void TestSessionCalls::incomingCallRingsIsAnsweredAndEnds()
                                                    script + QStringLiteral(" --name <callername> --num <callernum>")));
     w.store()->setActions(actions);
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
     QStackedWidget *stack = widgetOf<QStackedWidget>(w, QStringLiteral("vLineLayout"));
     QVERIFY(calls && stack);
 
@@ -138,7 +140,7 @@ void TestSessionCalls::incomingCallRingsIsAnsweredAndEnds()
     QCOMPARE(stack->currentWidget(), ringing);
     QCOMPARE(ringing->findChild<QLabel *>(QStringLiteral("lblSpeaker"))->text(), name);
     QCOMPARE(ringing->findChild<QLabel *>(QStringLiteral("lblSpeaker"))->textFormat(), Qt::PlainText);
-    QCOMPARE(calls->ringingCounters().directExternal(), 1);
+    QCOMPARE(model->ringingCounters().directExternal(), 1);
     wdgBalloonMessage *balloon = calls->balloon(Balloon::IncomingCallBalloon, line);
     QVERIFY(balloon);
     QVERIFY(balloon->isVisible());
@@ -159,18 +161,18 @@ void TestSessionCalls::incomingCallRingsIsAnsweredAndEnds()
     QVERIFY(active);
     QCOMPARE(active->getCallStatus(), 1);
     QCOMPARE(stack->count(), 1);
-    QCOMPARE(calls->currentLine(), line);
-    QCOMPARE(calls->ringingCounters().directExternal(), 0);
+    QCOMPARE(model->currentLine(), line);
+    QCOMPARE(model->ringingCounters().directExternal(), 0);
     QTRY_VERIFY(!calls->balloon(Balloon::IncomingCallBalloon, line));
-    QVERIFY(calls->callRecords().value(line).answered);
-    QCOMPARE(calls->callRecords().value(line).uid, uid);
+    QVERIFY(model->callRecords().value(line).answered);
+    QCOMPARE(model->callRecords().value(line).uid, uid);
 
     // The caller hangs up: the line closes and the finished actions run.
     QCOMPARE(f.sim->hangup(QStringLiteral("00612345678")), 1);
     QTRY_VERIFY(calls->activeLines().isEmpty());
     QTRY_COMPARE(stack->count(), 0);
-    QVERIFY(calls->callRecords().isEmpty());
-    QCOMPARE(calls->currentLine(), qint64(-1));
+    QVERIFY(model->callRecords().isEmpty());
+    QCOMPARE(model->currentLine(), qint64(-1));
     QCOMPARE(prompts.urls.size(), 2);
     QCOMPARE(prompts.urls.last().toString(QUrl::FullyEncoded),
              QStringLiteral("https://crm.local/end?name=Evil%26x%3D1%20%3Cuid%3E%3B%20rm%20-rf%20~&to=201"));
@@ -198,6 +200,7 @@ void TestSessionCalls::refusedFromTheRingingLine()
     useDemoAccount(w, *f.sim);
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
     const QString uid = f.sim->injectIncomingCall(QStringLiteral("0698765"), QStringLiteral("201"));
     QTRY_COMPARE(calls->ringingLines().size(), 1);
     QTest::mouseClick(calls->ringingLines().first()->findChild<QPushButton *>(QStringLiteral("btnRefuseCall")),
@@ -207,7 +210,7 @@ void TestSessionCalls::refusedFromTheRingingLine()
     QTRY_VERIFY(calls->ringingLines().isEmpty());
     QCOMPARE(f.sim->activeCallCount(), 0);
     QVERIFY(calls->activeLines().isEmpty());
-    QCOMPARE(calls->ringingCounters().directExternal(), 0);
+    QCOMPARE(model->ringingCounters().directExternal(), 0);
 }
 
 void TestSessionCalls::callerFromThePhoneBookIsNamed()
@@ -236,6 +239,7 @@ void TestSessionCalls::outgoingCallFromTheDialField()
     useDemoAccount(w, *f.sim);
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
     auto *field = widgetOf<CustomLineEdit>(w, QStringLiteral("edtCallerNumber"));
     auto *button = widgetOf<QPushButton>(w, QStringLiteral("btnStartAudioCall"));
     QVERIFY(field && button && button->isEnabled());
@@ -251,15 +255,15 @@ void TestSessionCalls::outgoingCallFromTheDialField()
     QTRY_COMPARE(calls->activeLines().size(), 1);
     wdgActiveLine *active = calls->activeLines().first();
     QCOMPARE(active->getRemoteNum(), QStringLiteral("203"));
-    QTRY_VERIFY(calls->callRecords().value(active->getLineId()).answered);
-    QCOMPARE(calls->callRecords().value(active->getLineId()).direction, 0);
+    QTRY_VERIFY(model->callRecords().value(active->getLineId()).answered);
+    QCOMPARE(model->callRecords().value(active->getLineId()).direction, 0);
 
     // The user hangs up from the line.
     QTest::mouseClick(active->findChild<QPushButton *>(QStringLiteral("btnHangup")), Qt::LeftButton);
     QTRY_COMPARE(commandsNamed(commands, QStringLiteral("hangupCall")).size(), 1);
     QTRY_COMPARE(f.sim->activeCallCount(), 0);
     QTRY_VERIFY(calls->activeLines().isEmpty());
-    QTRY_VERIFY(calls->callRecords().isEmpty());
+    QTRY_VERIFY(model->callRecords().isEmpty());
 }
 
 void TestSessionCalls::dialFieldRefusesWhatIsNoNumber()
@@ -292,6 +296,7 @@ void TestSessionCalls::missedCallIsAnnounced()
                                                    QStringLiteral("https://crm.local/end?n=<callernum>")));
     w.store()->setActions(actions);
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
     f.sim->injectIncomingCall(QStringLiteral("0611111"), QStringLiteral("201"));
     QTRY_COMPARE(calls->ringingLines().size(), 1);
     auto missedNotice = [&prompts] {
@@ -302,8 +307,8 @@ void TestSessionCalls::missedCallIsAnnounced()
     };
     QTRY_COMPARE(missedNotice(), 1);
     QTRY_VERIFY(calls->ringingLines().isEmpty());
-    QVERIFY(calls->callRecords().isEmpty());
-    QCOMPARE(calls->ringingCounters().directExternal(), 0);
+    QVERIFY(model->callRecords().isEmpty());
+    QCOMPARE(model->ringingCounters().directExternal(), 0);
     QVERIFY(prompts.urls.isEmpty()); // an unanswered call runs no finished action
     QVERIFY(timerOf(w, QStringLiteral("tabAnimTimer"))->isActive());
 }
@@ -317,6 +322,7 @@ void TestSessionCalls::disconnectionClosesEveryLine()
     QVERIFY(startAndLogin(w));
     useDemoAccount(w, *f.sim);
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
     f.sim->injectIncomingCall(QStringLiteral("0622222"), QStringLiteral("201"));
     f.sim->injectIncomingCall(QStringLiteral("0633333"), QStringLiteral("201"));
     QTRY_COMPARE(calls->ringingLines().size(), 2);
@@ -337,7 +343,7 @@ void TestSessionCalls::disconnectionClosesEveryLine()
 
     QVERIFY(f.sim->answerRinging(QStringLiteral("201")));
     QTRY_COMPARE(calls->activeLines().size(), 1);
-    QCOMPARE(calls->callRecords().size(), 2);
+    QCOMPARE(model->callRecords().size(), 2);
     QTRY_VERIFY(btnLine1->property("status").toString() == QLatin1String("inprogress") ||
                 btnLine2->property("status").toString() == QLatin1String("inprogress"));
     f.sim->restart();
@@ -345,9 +351,9 @@ void TestSessionCalls::disconnectionClosesEveryLine()
     QVERIFY(calls->ringingLines().isEmpty());
     QVERIFY(calls->activeLines().isEmpty());
     // No record survives to be found again by a line id used later.
-    QVERIFY(calls->callRecords().isEmpty());
+    QVERIFY(model->callRecords().isEmpty());
     QCOMPARE(calls->balloonCount(), 0);
-    QCOMPARE(calls->ringingCounters().directExternal(), 0);
+    QCOMPARE(model->ringingCounters().directExternal(), 0);
 }
 
 void TestSessionCalls::quitEndsNoCallAtThePbx()
@@ -361,12 +367,13 @@ void TestSessionCalls::quitEndsNoCallAtThePbx()
     useDemoAccount(w, *f.sim);
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
     f.sim->injectIncomingCall(QStringLiteral("0644444"), QStringLiteral("201"));
     QTRY_COMPARE(calls->ringingLines().size(), 1);
     QVERIFY(w.quitApplication(false, false));
     QVERIFY(calls->ringingLines().isEmpty());
     QCOMPARE(calls->balloonCount(), 0);
-    QVERIFY(calls->callRecords().isEmpty());
+    QVERIFY(model->callRecords().isEmpty());
     QTest::qWait(100);
     QVERIFY(commandsNamed(commands, QStringLiteral("hangupCall")).isEmpty());
     QVERIFY(commandsNamed(commands, QStringLiteral("refuseCall")).isEmpty());

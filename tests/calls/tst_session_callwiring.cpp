@@ -177,7 +177,7 @@ void TestSessionCallWiring::queueCallShowsItsQueue()
     wdgActiveLine *active = p.calls()->activeLines().value(line);
     QCOMPARE(labelOf(active, "lblQueueInfo")->text(), QStringLiteral("Supporto"));
     QVERIFY(labelOf(active, "lblQueueText")->isVisibleTo(active));
-    QCOMPARE(p.calls()->callRecords().value(line).queueName, QStringLiteral("Supporto"));
+    QCOMPARE(p.model()->callRecords().value(line).queueName, QStringLiteral("Supporto"));
     QTRY_VERIFY(openedUrls(p.prompts).contains(QStringLiteral("https://crm.local/q?name=Supporto")));
 }
 

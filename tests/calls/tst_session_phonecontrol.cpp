@@ -67,7 +67,7 @@ void TestSessionPhoneControl::answerHoldRetrieve()
     // F5 holds the current line; the held widget follows the confirmation.
     p.key("F5");
     QTRY_VERIFY_WITH_TIMEOUT(p.calls()->heldLines().contains(line), 10000);
-    QCOMPARE(p.calls()->heldOrder(), QList<qint64>{line});
+    QCOMPARE(p.model()->heldOrder(), QList<qint64>{line});
     if (mode == 1)
         QCOMPARE(traced(p.trace, QStringLiteral("phoneHold")).size(), 1);
 
@@ -105,7 +105,7 @@ void TestSessionPhoneControl::blindTransfer()
     QAbstractButton *blind = testsupport::child<QAbstractButton>(*active, QStringLiteral("btnUnattendTransfer"));
     QVERIFY(blind->isVisibleTo(active) && blind->isEnabled());
     QTest::mouseClick(blind, Qt::LeftButton);
-    QTRY_COMPARE(p.calls()->blindTransferLine(), line);
+    QTRY_COMPARE(p.controller()->blindTransferLine(), line);
     QCOMPARE(p.field()->placeholderText(), QStringLiteral("Digita il numero a cui trasferire"));
     QCOMPARE(active->getCallStatus(), 2);
     // No new call can start meanwhile: Enter gives the number to the transfer.
@@ -119,7 +119,7 @@ void TestSessionPhoneControl::blindTransfer()
     QVERIFY(p.field()->placeholderText().isEmpty());
     // The caller goes on to 203; the user's line ends.
     QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty() && p.calls()->heldLines().isEmpty(), 10000);
-    QCOMPARE(p.calls()->blindTransferLine(), qint64(-1));
+    QCOMPARE(p.controller()->blindTransferLine(), qint64(-1));
     QTRY_COMPARE(p.f.sim->activeCallCount(), 1);
     QVERIFY(traced(p.trace, QStringLiteral("phoneMakeCall")).isEmpty());
     QVERIFY(traced(p.trace, QStringLiteral("newCall")).isEmpty());
@@ -143,11 +143,11 @@ void TestSessionPhoneControl::attendedTransfer()
     // F7 holds the line and asks for the target; the consultation call goes
     // out on Enter.
     p.key("F7");
-    QTRY_COMPARE(p.calls()->attendedTransferLine(), line);
+    QTRY_COMPARE(p.controller()->attendedTransferLine(), line);
     QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 2);
     p.typeAndEnter(QStringLiteral("203"));
-    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->consultationLine() != -1, 10000);
-    const qint64 consultation = p.calls()->consultationLine();
+    QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, 10000);
+    const qint64 consultation = p.controller()->consultationLine();
     QVERIFY(consultation != line);
     QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().value(consultation) &&
                                  p.calls()->activeLines().value(consultation)->getCallStatus() == 1,
@@ -174,14 +174,15 @@ void TestSessionPhoneControl::attendedTransfer()
                      .last()
                      .toString(),
                  QStringLiteral("TRANSFER"));
-        return;
     }
-    // The two far ends are joined (a transfer with Replaces, which the
-    // simulator ends as transferred on both calls); no hang-up was asked.
+    // The two far ends are joined (the phone's transfer key, or a transfer
+    // with Replaces; the simulator ends both calls as transferred); no
+    // hang-up was asked.
     QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty() && p.calls()->heldLines().isEmpty(), 10000);
     QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
     QVERIFY(traced(p.trace, QStringLiteral("hangupCall")).isEmpty());
-    QCOMPARE(p.calls()->attendedTransferLine(), qint64(-1));
+    QVERIFY(traced(p.trace, QStringLiteral("phoneHangup")).isEmpty());
+    QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
 }
 
 void TestSessionPhoneControl::softphoneForwardsFromTheBalloon()
@@ -220,8 +221,8 @@ void TestSessionPhoneControl::attendedTransferFromALocalProgram()
                         QStringLiteral("<attendedTransferCall><xferTo>203</xferTo></attendedTransferCall>"),
                         QStringLiteral("demo"), apitest::md5("demo"))));
     // The current line is held and the consultation call goes out.
-    QTRY_COMPARE(p.calls()->attendedTransferLine(), line);
-    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->consultationLine() != -1, 10000);
+    QTRY_COMPARE(p.controller()->attendedTransferLine(), line);
+    QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, 10000);
     QTRY_COMPARE(traced(p.trace, QStringLiteral("sipInvite")).size(), 1);
     QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 2);
     // Delete cancels: the consultation call ends, the line comes back.
@@ -229,7 +230,7 @@ void TestSessionPhoneControl::attendedTransferFromALocalProgram()
     QTRY_COMPARE_WITH_TIMEOUT(p.calls()->activeLines().keys(), QList<qint64>{line}, 10000);
     QVERIFY(p.calls()->heldLines().isEmpty());
     QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 1);
-    QCOMPARE(p.calls()->attendedTransferLine(), qint64(-1));
+    QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
 }
 
 void TestSessionPhoneControl::hangupAllCallsShutsTheEngineDown()

@@ -45,7 +45,7 @@ void TestCdrFilter::init()
     store.reset(new MSettingsStore(MctiConfig()));
     store->init();
     store->setCdrFilterValue(MctiConfig::MCdrFilterFlags(0x3ff));
-    filter.reset(new wdgCdrFilter(store.data()));
+    filter.reset(new wdgCdrFilter(*store));
 }
 
 void TestCdrFilter::choices_data()

@@ -76,7 +76,7 @@ void TestContactEdit::init()
 {
     prompts = new ScriptedPrompts;
     window = new QWidget;
-    dialog = new DlgContactEdit(window);
+    dialog = new DlgContactEdit(*prompts, window);
     dialog->show();
 }
 

@@ -1,7 +1,7 @@
 // The directory actions that need no PBX: the default action of a double
 // click by number kind, the mail program opened only for a clean address,
 // the pick-up codes, the SMS checks before anything is sent.
-#include "calls/calllines.h"
+#include "callstack.h"
 #include "ctilib.h"
 #include "directory/contactentrytypes.h"
 #include "directory/customtreeview.h"
@@ -10,14 +10,13 @@
 #include "directory/wdgsms.h"
 #include "framework/clock.h"
 #include "mainwindow/session/pbxsession.h"
-#include "nullcallparts.h"
+#include "nullwindowparts.h"
 #include "phone/phonebackends.h"
+#include "recordingport.h"
 #include "scriptedprompts.h"
 #include "settings/msettings.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
-#include "widgets/balloonboard.h"
-#include "widgets/customlineedit.h"
 #include "widgets/customsearchlineedit.h"
 
 #include <QDateEdit>
@@ -31,47 +30,37 @@
 
 namespace
 {
-// What the actions ask the window to dial: "number/prefix type" or "audio:number".
-class RecordingHost : public DirectoryActions::Host
+// What the window does for the menus: nothing.
+class QuietHost : public DirectoryActions::Host
 {
 public:
-    QStringList calls;
-    void startCall(const QString &number, CTILIB::NumberOutgoingPrefix type) override
-    {
-        calls << QStringLiteral("%1/%2").arg(number).arg(int(type));
-    }
-    void startAudioCall(const QString &number) override { calls << QStringLiteral("audio:") + number; }
-    void unattendedTransfer(const QString &) override {}
-    void attendedTransfer(const QString &) override {}
     void openChat(const QString &) override {}
     void openBalloon(const QString &, const Balloon::BalloonInfo &) override {}
 };
 
-// The objects the actions work with, as the window has them before any
-// log-in: a CTI client never connected, a session never started, no phones,
-// the call lines and the directories on widgets of their own.
+// The objects the actions work with, as the window has them right after a
+// log-in: a CTI client never connected, a session started, no phones, the
+// call handling on widgets of its own with a port that records what would
+// be dialled, and the directories.
 struct Parts {
-    explicit Parts(const ServicesDialCodesMap &codes)
+    Parts(const ServicesDialCodesMap &codes, PromptService &prompts)
         : cti(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
               QStringLiteral("test"), MSETTINGS::getSettingsDirPath()),
-          phones(PhoneBackends::Widgets(), MSETTINGS::AppModeCtiOnly, cti, codes, session, store, phoneReports)
+          phones(PhoneBackends::Widgets(), MSETTINGS::AppModeCtiOnly, cti, codes, session, store, phoneReports, prompts)
     {
         store.init();
-        CallLines::Widgets lineWidgets;
-        lineWidgets.edtCallerNumber = new CustomLineEdit(&form);
-        lineWidgets.btnStartAudioCall = new QPushButton(&form);
-        lineWidgets.vLineLayout = new QStackedWidget(&form);
-        lineWidgets.lineParent = &form;
-        lineWidgets.balloons = &balloons;
-        calls.reset(new CallLines(lineWidgets, MSETTINGS::AppModeCtiOnly, store, session, cti, phones, noDirectory,
-                                  codes, noQueues));
+        LoginDetails login;
+        login.firmwareVersion = QStringLiteral("4.1.0");
+        session.loggedIn(login, 0);
+        calls.reset(
+            new CallStack(MSETTINGS::AppModeCtiOnly, store, session, cti, phones, noDirectory, noQueues, &port));
         DirectoryPanel::Widgets w;
         w.window = &form;
         w.tvExtensions = new CustomTreeView(&form);
         w.txtExtSearch = new CustomSearchLineEdit(&form);
         w.btnSendSMS = new QPushButton(&form);
         w.lblContactsUpdating = new QLabel(&form);
-        panel.reset(new DirectoryPanel(&store, w, cti, Clock::instance()));
+        panel.reset(new DirectoryPanel(store, w, cti, Clock::instance(), prompts));
         DirectoryPanel::FavouritesPage favourites;
         favourites.tvFavourites = new CustomTreeView(&form);
         panel->attachFavouritesPage(favourites);
@@ -95,8 +84,19 @@ struct Parts {
         cdr.cdrStckWidget->addWidget(cdr.pageCdr);
         cdr.cdrFilterButton = new QPushButton(&form);
         panel->attachCdrPage(cdr);
-        actions.reset(
-            new DirectoryActions(*panel, cti, session, phones, *calls, host, MainWindowIcons(), nullptr, codes));
+        actions.reset(new DirectoryActions(*panel, cti, session, phones, *calls->model, *calls->controller,
+                                           *calls->lines, host, MainWindowIcons(), nullptr, codes, prompts));
+    }
+
+    // What was dialled through the PBX: "number/prefix type".
+    QStringList dialled() const
+    {
+        QStringList out;
+        for (const QString &command : port.sent) {
+            if (command.startsWith(QLatin1String("cti clickToCall -1 ")))
+                out << command.mid(int(qstrlen("cti clickToCall -1 ")));
+        }
+        return out;
     }
 
     QWidget form;
@@ -105,11 +105,11 @@ struct Parts {
     MSettingsStore store{MctiConfig()};
     NoPhoneReports phoneReports;
     PhoneBackends phones;
-    BalloonBoard balloons;
     NoDirectory noDirectory;
     NoQueues noQueues;
-    RecordingHost host;
-    std::unique_ptr<CallLines> calls;
+    RecordingPort port;
+    QuietHost host;
+    std::unique_ptr<CallStack> calls;
     std::unique_ptr<DirectoryPanel> panel;
     std::unique_ptr<DirectoryActions> actions;
 };
@@ -147,7 +147,7 @@ void TestDirectoryActions::initTestCase()
 void TestDirectoryActions::init()
 {
     prompts.reset(new ScriptedPrompts);
-    parts.reset(new Parts(codes));
+    parts.reset(new Parts(codes, *prompts));
     actions = parts->actions.get();
     codes = {{CTILIB::ServiceDialCodeType(9), QStringLiteral("*8")},
              {CTILIB::ServiceDialCodeType(14), QStringLiteral("*88")},
@@ -168,7 +168,7 @@ void TestDirectoryActions::defaultRowAction_data()
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QStringList>("urls");
     QTest::newRow("extension, internal") << "201" << 1 << QStringList{"201/2"} << QStringList{};
-    QTest::newRow("fixed, external") << "+39 02 123-456" << 0 << QStringList{"+3902123456/1"} << QStringList{};
+    QTest::newRow("fixed, external") << "+39 02 123-456" << 0 << QStringList{"003902123456/1"} << QStringList{};
     QTest::newRow("mobile, external") << "333 1234567" << 2 << QStringList{"3331234567/1"} << QStringList{};
     QTest::newRow("nothing left to dial") << " - " << 0 << QStringList{} << QStringList{};
     QTest::newRow("e-mail") << "mario.verdi@acme.example" << 3 << QStringList{}
@@ -184,7 +184,7 @@ void TestDirectoryActions::defaultRowAction()
     QFETCH(QStringList, calls);
     QFETCH(QStringList, urls);
     actions->performDefaultDblClickOnTableRowAction(value, kind);
-    QCOMPARE(parts->host.calls, calls);
+    QCOMPARE(parts->dialled(), calls);
     QStringList opened;
     for (const QUrl &u : prompts->urls)
         opened << u.toString(QUrl::FullyEncoded);
@@ -237,8 +237,8 @@ void TestDirectoryActions::pickupCodes_data()
     QTest::addColumn<bool>("invite");
     QTest::addColumn<bool>("codesKnown");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("pick-up") << false << true << QStringList{"audio:*8202"};
-    QTest::newRow("with invitation") << true << true << QStringList{"audio:*88202"};
+    QTest::newRow("pick-up") << false << true << QStringList{"*8202/2"};
+    QTest::newRow("with invitation") << true << true << QStringList{"*88202/2"};
     QTest::newRow("no pick-up code") << false << false << QStringList{};
     QTest::newRow("no invitation code") << true << false << QStringList{};
 }
@@ -251,7 +251,7 @@ void TestDirectoryActions::pickupCodes()
     if (!codesKnown)
         codes = {{CTILIB::SdcOutsideLinePrefix, QStringLiteral("0")}, {CTILIB::ServiceDialCodeType(9), QString()}};
     actions->pickup(QStringLiteral("202"), invite);
-    QCOMPARE(parts->host.calls, calls);
+    QCOMPARE(parts->dialled(), calls);
 }
 
 void TestDirectoryActions::smsNeedsASession()

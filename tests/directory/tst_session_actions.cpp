@@ -3,6 +3,7 @@
 // phone book and the list follow), a call booked on a busy colleague and
 // cancelled when the lamp goes idle, a ringing colleague picked up, a text
 // message sent, refused and seen in the simulator's trace.
+#include "calls/callcontroller.h"
 #include "calls/calllines.h"
 #include "directory/bookedcalls.h"
 #include "directory/customtreeview.h"
@@ -204,11 +205,11 @@ void TestActionsSession::callHistoryNumberJoinsThePhoneBook()
     QVERIFY(outside.isValid());
     const QString number = outside.data().toString();
 
-    // With no active line, a number's menu clears a transfer left pending.
-    w.callLines()->setAttendedTransfer(7, 8, QStringLiteral("203"));
+    // With no active line no transfer is left pending, before the menu and
+    // after it.
+    QCOMPARE(w.callController()->transferState(), TransferState());
     const QList<QAction *> menu = rightClick(w, cdr, outside);
-    QCOMPARE(w.callLines()->attendedTransferLine(), qint64(-1));
-    QCOMPARE(w.callLines()->consultationLine(), qint64(-1));
+    QCOMPARE(w.callController()->transferState(), TransferState());
     QVERIFY(named(menu, QStringLiteral("ctxCopyNumber")));
     named(menu, QStringLiteral("ctxCopyNumber"))->trigger();
     QCOMPARE(QApplication::clipboard()->text(), number);

@@ -35,7 +35,7 @@ private:
 
 void TestWdgSms::typingStopsAt160Bytes()
 {
-    wdgSms w(QStringLiteral("3331234567"), QString());
+    wdgSms w(QStringLiteral("3331234567"), QString(), *prompts);
     w.show();
     auto *box = child<SmsTextEdit>(w, "txtSmsMsg");
     QCOMPARE(w.counterText(), QStringLiteral("160 caratteri residui"));
@@ -70,7 +70,7 @@ void TestWdgSms::keysAtTheLimit()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, passes);
-    wdgSms w(QStringLiteral("3331234567"), QString());
+    wdgSms w(QStringLiteral("3331234567"), QString(), *prompts);
     w.show();
     auto *box = child<SmsTextEdit>(w, "txtSmsMsg");
     box->setPlainText(QString(160, QLatin1Char('a')));
@@ -84,7 +84,7 @@ void TestWdgSms::keysAtTheLimit()
 
 void TestWdgSms::twoByteCharactersCountDouble()
 {
-    wdgSms w(QStringLiteral("3331234567"), QString());
+    wdgSms w(QStringLiteral("3331234567"), QString(), *prompts);
     w.show();
     auto *box = child<SmsTextEdit>(w, "txtSmsMsg");
     for (int i = 0; i < 80; ++i)
@@ -97,7 +97,7 @@ void TestWdgSms::twoByteCharactersCountDouble()
 
 void TestWdgSms::pasteIsCutToWhatFits()
 {
-    wdgSms w(QStringLiteral("3331234567"), QString());
+    wdgSms w(QStringLiteral("3331234567"), QString(), *prompts);
     w.show();
     auto *box = child<SmsTextEdit>(w, "txtSmsMsg");
     QTest::keyClicks(box, QString(150, QLatin1Char('a')));
@@ -142,7 +142,7 @@ void TestWdgSms::sendChecks()
     QFETCH(QString, destination);
     QFETCH(QString, text);
     QFETCH(QString, sentTo);
-    wdgSms w(destination, text);
+    wdgSms w(destination, text, *prompts);
     w.show();
     QSignalSpy send(&w, &wdgSms::sigSendSms);
     clickButton(w, QStringLiteral("pbSend"));
@@ -158,7 +158,7 @@ void TestWdgSms::sendChecks()
 
 void TestWdgSms::failureKeepsTheWindowAndItsText()
 {
-    auto *w = new wdgSms(QStringLiteral("3331234567"), QStringLiteral("Ciao"));
+    auto *w = new wdgSms(QStringLiteral("3331234567"), QStringLiteral("Ciao"), *prompts);
     QPointer<wdgSms> guard(w);
     w->show();
     clickButton(*w, QStringLiteral("pbSend"));

@@ -1,5 +1,5 @@
 #include "framework/qdbasedbhandler.h"
-#include "testhelpers.h"
+#include "logtext.h"
 #include "testmain.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "framework/encryptedsqlitedbhandler.h"
 #include "framework/simpleobfuscator.h"
-#include "testhelpers.h"
+#include "logtext.h"
 #include "testmain.h"
 
 #include <QDir>

@@ -94,8 +94,7 @@ void TestHotKeys::setShortcutFails()
     QFETCH(int, translations);
 
     LogCapture log;
-    SystemShortcut sc(nullptr);
-    sc.logger = log.logger.get();
+    SystemShortcut sc(nullptr, log.logger.get());
     sc.setShortcut(seq);
     QVERIFY(sc.shortcut().isEmpty());
 
@@ -117,8 +116,7 @@ void TestHotKeys::setShortcutFails()
 void TestHotKeys::unregisterFreshObject()
 {
     LogCapture log;
-    SystemShortcut sc(nullptr);
-    sc.logger = log.logger.get();
+    SystemShortcut sc(nullptr, log.logger.get());
     QCOMPARE(sc.unregister(), false);
     QCOMPARE(log.count("WARNING", {"invalid / empty keyseq"}), 1);
     QCOMPARE(log.count("INFO", {"Unregistering keyseq result... ", "false"}), 1);
@@ -131,8 +129,7 @@ void TestHotKeys::unregisterFreshObject()
 void TestHotKeys::registerForms()
 {
     LogCapture log;
-    SystemShortcut sc(nullptr);
-    sc.logger = log.logger.get();
+    SystemShortcut sc(nullptr, log.logger.get());
     const QKeySequence seq(Qt::CTRL + Qt::SHIFT + Qt::Key_C);
     QCOMPARE(sc.registerShortcut(seq), false);
     int display = 0;
@@ -154,7 +151,7 @@ void TestHotKeys::translationGivesZeroPairs()
 {
     QFETCH(QKeySequence, seq);
     QFETCH(int, keys);
-    SystemShortcut sc(nullptr);
+    SystemShortcut sc(nullptr, nullptr);
     QList<quint32> mods{7};
     QList<quint32> codes;
     QCOMPARE(sc.keySeq2ModsKeys(seq, mods, codes), false);
@@ -172,7 +169,7 @@ void TestHotKeys::constructorsWithSequenceRegisterNothing()
 {
     QWidget window;
     const QKeySequence seq(Qt::CTRL + Qt::Key_1);
-    SystemShortcut a(seq, nullptr);
+    SystemShortcut a(seq, nullptr, nullptr);
     SystemShortcut b(seq, &window, nullptr);
     QVERIFY(a.shortcut().isEmpty());
     QVERIFY(b.shortcut().isEmpty());
@@ -190,7 +187,7 @@ void TestHotKeys::windowId()
 
 void TestHotKeys::eventFilterConsumesNothing()
 {
-    SystemShortcut sc(nullptr);
+    SystemShortcut sc(nullptr, nullptr);
     long result = 0;
     int event = 0;
     QCOMPARE(sc.nativeEventFilter("xcb_generic_event_t", &event, &result), false);
@@ -206,7 +203,7 @@ void TestHotKeys::eventFilterConsumesNothing()
 
 void TestHotKeys::worksWithoutLogger()
 {
-    SystemShortcut sc(nullptr);
+    SystemShortcut sc(nullptr, nullptr);
     sc.setShortcut(QKeySequence(Qt::CTRL + Qt::Key_1));
     QCOMPARE(sc.unregister(), false);
     QVERIFY(sc.shortcut().isEmpty());
@@ -214,7 +211,7 @@ void TestHotKeys::worksWithoutLogger()
 
 void TestHotKeys::triggeredIsEmitted()
 {
-    SystemShortcut sc(nullptr);
+    SystemShortcut sc(nullptr, nullptr);
     // Signal and slot are reached by name (the settings dialog relays triggered()).
     QSignalSpy spy(&sc, SIGNAL(triggered()));
     QVERIFY(QMetaObject::invokeMethod(&sc, "setShortcut", Q_ARG(QKeySequence, QKeySequence(Qt::Key_F9))));
@@ -227,8 +224,7 @@ void TestHotKeys::destructorLogsAndUnregisters()
 {
     LogCapture log;
     {
-        SystemShortcut sc(nullptr);
-        sc.logger = log.logger.get();
+        SystemShortcut sc(nullptr, log.logger.get());
     }
     QCOMPARE(log.count("INFO", {"SystemShortcut::~SystemShortcut()"}), 1);
     QCOMPARE(log.count("WARNING", {"invalid / empty keyseq"}), 1);

@@ -403,9 +403,20 @@ void TestMPGuiViews::largeFontView()
 
 void TestMPGuiViews::updateSchedule()
 {
-    // Without settings: no start-up check, the hourly period plus up to five minutes.
+    // Settings without the start-up check and with the hourly period (kept in
+    // a folder of their own, the window below starts from the defaults): the
+    // hourly period plus up to five minutes.
+    QTemporaryDir quietDir;
+    MSETTINGS::setSettingsDirPath(quietDir.path());
+    MSettingsStore quiet{MctiConfig()};
+    MSettingsChange noStartupCheck;
+    noStartupCheck.next = quiet.valuesInForce();
+    noStartupCheck.next.checkUpdatesAtStartup = false;
+    noStartupCheck.next.checkUpdatesTimeoutMins = 60;
+    quiet.applyChange(noStartupCheck);
+    MSETTINGS::setSettingsDirPath(m_env->dir.path());
     PbxSession session;
-    UpdateScheduler bare(session, nullptr);
+    UpdateScheduler bare(session, quiet);
     bare.setupUpdates();
     QVERIFY(!child<QTimer>(&bare, "startupCheckTimer")->isActive());
     QTimer *bareTimer = child<QTimer>(&bare, "updateCheckTimer");

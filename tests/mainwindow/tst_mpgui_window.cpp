@@ -4,6 +4,7 @@
 // state icons and the product name of the rebranding directory.
 #include "app/desklinestartup.h"
 #include "app/globallogger.h"
+#include "calls/callcontroller.h"
 #include "ctilib.h"
 #include "desklineresources.h"
 #include "directory/cdrfilterproxymodel.h"
@@ -526,10 +527,13 @@ void TestMPGuiWindow::shortcutsPerMode()
 
     // In CTI-only mode the call keys exist but do nothing; hang-up and the
     // focus keys work in every mode.
-    // (Disconnecting answers whether a key reached the window; done last.)
+    // (Disconnecting answers whether a key reached the window or, for the
+    // call keys, the call controller; done last.)
     const auto reachesWindow = [&w](const char *key) {
-        return QObject::disconnect(w->shortcuts().value(QLatin1String(key)), &customShortcut::activated, w.get(),
-                                   nullptr);
+        customShortcut *s = w->shortcuts().value(QLatin1String(key));
+        const bool window = QObject::disconnect(s, &customShortcut::activated, w.get(), nullptr);
+        const bool calls = QObject::disconnect(s, &customShortcut::activated, w->callController(), nullptr);
+        return window || calls;
     };
     for (const char *key : {"F6", "Ctrl+F6", "F7", "Ctrl+F7", "Del", "F5", "Ctrl+F5"})
         QVERIFY2(reachesWindow(key) == callKeys, key);

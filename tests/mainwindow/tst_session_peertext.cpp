@@ -1,7 +1,9 @@
-// Texts from the PBX on the window logged in to the simulated PBX: a hostile
-// caller name or chat extension (overlong, turned around by U+202E, with NUL)
-// arrives cut and cleaned, is shown elided, and never makes the window wider.
+// Texts from the PBX on the window logged in to the simulated PBX: an
+// ordinary caller shows whole; a hostile caller name or chat extension
+// (overlong, turned around by U+202E, with NUL) arrives cut and cleaned, is
+// shown elided, and never makes the window wider.
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "messaging/chatcontroller.h"
 #include "messaging/messagingpanel.h"
 #include "messaging/wdgchat.h"
@@ -12,6 +14,7 @@
 #include "settings/msettingsstore.h"
 #include "testmain.h"
 #include "widgets/peerlabel.h"
+#include "widgets/wdgactiveline.h"
 #include "widgets/wdgballoonmessage.h"
 #include "widgets/wdgincomingcallline.h"
 
@@ -39,9 +42,42 @@ class TestSessionPeerText : public QObject
     Q_OBJECT
 
 private slots:
+    void ordinaryCallerShownWhole();
     void hugeCallerName();
     void hostileChatExtension();
 };
+
+// A caller's name and number of an ordinary length show whole on the lines
+// of a window at its own size, ringing and in conversation: the party's
+// column has its share of the line.
+void TestSessionPeerText::ordinaryCallerShownWhole()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    f.sim->setRingTimeout(600000);
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    useDemoAccount(w, *f.sim);
+    w.show();
+    QTRY_VERIFY(w.isVisible());
+    CallLines *calls = w.callLines();
+    QVERIFY(!f.sim
+                 ->injectIncomingCall(QStringLiteral("0612345678"), QStringLiteral("201"), QString(),
+                                      QStringLiteral("Mario Verdi"))
+                 .isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(calls->ringingLines().size(), 1, 30000);
+    const auto shownWhole = [](QWidget *line) {
+        auto *speaker = line->findChild<QLabel *>(QStringLiteral("lblSpeaker"));
+        auto *number = line->findChild<QLabel *>(QStringLiteral("lblNum"));
+        return speaker && number && speaker->isVisible() &&
+               PeerLabel::shownText(speaker) == QLatin1String("Mario Verdi") &&
+               PeerLabel::shownText(number) == QLatin1String("0612345678");
+    };
+    QTRY_VERIFY(shownWhole(calls->ringingLines().first()));
+    QVERIFY(f.sim->answerRinging(QStringLiteral("201")));
+    QTRY_COMPARE_WITH_TIMEOUT(calls->activeLines().size(), 1, 30000);
+    QTRY_VERIFY(shownWhole(calls->activeLines().first()));
+}
 
 void TestSessionPeerText::hugeCallerName()
 {
@@ -57,6 +93,7 @@ void TestSessionPeerText::hugeCallerName()
     const QSize before = w.size();
     const int screenWidth = w.screen()->availableGeometry().width();
     CallLines *calls = w.callLines();
+    CallModel *model = w.callModel();
 
     // A 1 MB name, turned around and with a NUL inside.
     const QString name = rlo + QStringLiteral("Mario") + nul + QStringLiteral(" Verdi ") + QString(1024 * 1024, 'W');
@@ -66,7 +103,7 @@ void TestSessionPeerText::hugeCallerName()
     auto *speaker = line->findChild<QLabel *>(QStringLiteral("lblSpeaker"));
     QVERIFY(speaker);
     // Cut and cleaned where it came in: the record and the line hold the same.
-    const QString kept = calls->callRecords().value(line->getLineId()).remoteName;
+    const QString kept = model->callRecords().value(line->getLineId()).remoteName;
     QCOMPARE(kept.size(), PeerText::NameLength);
     QVERIFY(kept.startsWith(QStringLiteral("Mario Verdi W")));
     QVERIFY(cleanText(kept));

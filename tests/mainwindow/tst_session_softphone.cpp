@@ -2,6 +2,7 @@
 // made for the selected SIP identity, registers, is updated in place for a
 // new codec order and re-created for a new SIP user or registrar.
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "framework/qdapplication.h"
 #include "phone/mpengine.h"
 #include "phone/phonebackends.h"
@@ -135,7 +136,7 @@ void TestSessionSoftphone::logOutSparesACallInProgress()
     QSignalSpy established(phones->engine(), &MPEngine::sigCallEstablished);
     QVERIFY(phones->engine()->answerAudioCall(int(line)));
     QTRY_VERIFY_WITH_TIMEOUT(established.count() == 1, 10000);
-    w.callLines()->phoneCallEstablished(line, QStringLiteral("0298765432"), QString());
+    w.callModel()->phoneCallEstablished(line, QStringLiteral("0298765432"), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!w.callLines()->activeLines().isEmpty(), 10000);
     {
         OsShutdown shutdown;

@@ -46,7 +46,7 @@ struct Client {
         : cti(f.newClient()), store(new MPChatSqlite(dbPath, QStringLiteral("demo"), QStringLiteral("127.0.0.1"))),
           panel(new wdgChatPanel), link(*cti)
     {
-        ctl.reset(new ChatController(&link, store.get(), panel.get(), &host, host, Clock::instance(), prompts));
+        ctl.reset(new ChatController(link, *store, *panel, host, host, Clock::instance(), prompts));
         QObject::connect(cti.get(), &CtiLib::sigChatConnected, ctl.get(), &ChatController::onChatConnected);
         QObject::connect(cti.get(), &CtiLib::sigChatDisconnected, ctl.get(), &ChatController::onChatDisconnected);
         QObject::connect(cti.get(), &CtiLib::sigChatMessage, ctl.get(), &ChatController::onChatMessage);

@@ -159,7 +159,7 @@ void TestChatController::init()
     m_host = FakeHost();
     m_host.extensions.insert("201", {QStringLiteral("Anna Rossi"), 1, QStringLiteral("in ufficio")});
     m_clock.set(QDateTime(QDate(2026, 5, 10), QTime(12, 0)));
-    m_ctl.reset(new ChatController(&m_link, m_store.get(), m_panel.get(), &m_host, m_host, m_clock, *m_prompts));
+    m_ctl.reset(new ChatController(m_link, *m_store, *m_panel, m_host, m_host, m_clock, *m_prompts));
 }
 
 void TestChatController::cleanup()

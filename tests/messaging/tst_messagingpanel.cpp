@@ -3,7 +3,8 @@
 // that reaches the PBX, the button while the report is awaited, the button
 // after the report, after a lost report and after the disconnection.
 #include "../platform/ctilib/ctitestsupport.h"
-#include "calls/calllines.h"
+#include "calls/callmodel.h"
+#include "calls/phoneevents.h"
 #include "desklineresources.h"
 #include "framework/clock.h"
 #include "mainwindow/session/pbxsession.h"
@@ -38,7 +39,6 @@ struct Phones : MessagingPanel::Host {
         return true;
     }
     bool pressDeskPhoneKey(const QString &key) override { return cti->phoneCommandPressKeys({key}); }
-    void showRecordingStatus(qint64, bool, bool) override {}
 };
 
 // The panel on its own form, with the library's other signals wired as the
@@ -49,6 +49,7 @@ struct Bench {
     MainWindowIcons icons;
     ServicesDialCodesMap serviceCodes;
     QWidget form;
+    wdgChatPanel *chatPanel = new wdgChatPanel(&form);
     QTabWidget *tabs = new QTabWidget(&form);
     QWidget *voicemailTab = new QWidget;
     MessagingPanel::Widgets widgets;
@@ -58,7 +59,8 @@ struct Bench {
     NoPhones noPhones;
     NoDirectory noDirectory;
     NoQueues noQueues;
-    std::unique_ptr<CallLines> calls;
+    std::unique_ptr<PhoneEvents> phoneEvents;
+    std::unique_ptr<CallModel> calls;
     Phones phones;
     QuietChatWindow window;
     QList<bool> &softphoneDnd = phones.softphoneDnd;
@@ -68,7 +70,6 @@ struct Bench {
     explicit Bench(int mode)
     {
         icons.load();
-        widgets.chatPanel = new wdgChatPanel(&form);
         for (QPushButton **b : {&widgets.btnDnd, &widgets.btnRedirect, &widgets.btnMail, &widgets.btnConference,
                                 &widgets.btnDualRingToggle})
             *b = new QPushButton(&form);
@@ -81,9 +82,10 @@ struct Bench {
         cti = f.newClient();
         phones.cti = cti.get();
         store.init();
-        calls.reset(new CallLines(CallLines::Widgets(), MSETTINGS::AppMode(mode), store, session, *cti, noPhones,
-                                  noDirectory, serviceCodes, noQueues));
-        panel.reset(new MessagingPanel(widgets, icons, *cti, serviceCodes, *calls, phones, window, window,
+        phoneEvents.reset(new PhoneEvents(MSETTINGS::AppMode(mode), noPhones));
+        calls.reset(new CallModel(MSETTINGS::AppMode(mode), store, session, *cti, noPhones, *phoneEvents, noDirectory,
+                                  noQueues));
+        panel.reset(new MessagingPanel(widgets, *chatPanel, icons, *cti, serviceCodes, *calls, phones, window, window,
                                        Clock::instance(), prompts));
         QObject::connect(widgets.btnDnd, &QPushButton::clicked, panel.get(), &MessagingPanel::toggleDnd);
         QObject::connect(widgets.btnRedirect, &QPushButton::clicked, panel.get(), &MessagingPanel::toggleUfwd);

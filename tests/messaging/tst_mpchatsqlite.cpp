@@ -66,6 +66,7 @@ private slots:
     void init();
     void schemaAndIndexes();
     void readsOwnRowsOldestFirst();
+    void closedStoreOpensLater();
     void rowsStoredInTimeOrderReadAsStored();
     void directionMapping_data();
     void directionMapping();
@@ -131,6 +132,31 @@ void TestMPChatSqlite::readsOwnRowsOldestFirst()
     QCOMPARE(last.body, QStringLiteral("text of late"));
     QCOMPARE(last.direction, 0);
     QCOMPARE(last.time.toString(MPChatSqlite::TimeFormat), now.addSecs(-10).toString(MPChatSqlite::TimeFormat));
+}
+
+// A store made closed takes nothing until it is opened; opening another
+// account's history writes the first one back before.
+void TestMPChatSqlite::closedStoreOpensLater()
+{
+    MPChatSqlite store;
+    QVERIFY(!store.isOpen());
+    QVERIFY(!store.open());
+    QVERIFY(!store.insertChatMessage(message("lost", "201", 0), QDateTime::currentDateTime()));
+    QVERIFY(!store.readDBChat());
+
+    QVERIFY(store.open(dbPath(), QStringLiteral("alice"), QStringLiteral("pbx1")));
+    QVERIFY(store.isOpen());
+    QVERIFY(store.insertChatMessage(message("a1", "201", 0), QDateTime::currentDateTime()));
+    QVERIFY(store.open(dbPath(), QStringLiteral("bob"), QStringLiteral("pbx1")));
+    QCOMPARE(store.user(), QStringLiteral("bob"));
+    QVERIFY(store.readDBChat());
+    QVERIFY(store.messageList.isEmpty());
+    store.close();
+    QVERIFY(!store.isOpen());
+
+    MPChatSqlite alice(dbPath(), QStringLiteral("alice"), QStringLiteral("pbx1"));
+    QVERIFY(alice.readDBChat());
+    QCOMPARE(ids(alice.messageList), QStringList{"a1"});
 }
 
 // Rows stored oldest first (the usual case) come back as stored, every

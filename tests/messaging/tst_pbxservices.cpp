@@ -2,12 +2,14 @@
 // test, the forward number check, the DND route by mode and the buttons'
 // shown state after reports, lost reports and resets; the in-call service
 // report on the active call line.
-#include "calls/calllines.h"
+#include "calls/callmodel.h"
+#include "calls/phoneevents.h"
 #include "ctilib.h"
 #include "framework/clock.h"
 #include "mainwindow/session/pbxsession.h"
 #include "messaging/messagingpanel.h"
 #include "messaging/pbxservices.h"
+#include "messaging/wdgchatpanel.h"
 #include "nullcallparts.h"
 #include "quietchatwindow.h"
 #include "scriptedprompts.h"
@@ -16,7 +18,7 @@
 #include "testmain.h"
 #include "widgets/mainwindowicons.h"
 
-#include <QStackedWidget>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace PbxServices;
@@ -40,16 +42,10 @@ ServiceStatus report(const char *service, int state, const char *value = "")
     return s;
 }
 
-// The recording states the panel shows, by line; no phone is asked.
-struct RecordingShown : MessagingPanel::Host {
-    QStringList seen;
+// No phone is asked.
+struct NoPhoneKeys : MessagingPanel::Host {
     bool setSoftphoneDnd(bool) override { return false; }
     bool pressDeskPhoneKey(const QString &) override { return false; }
-    void showRecordingStatus(qint64 lineId, bool available, bool recording) override
-    {
-        QCOMPARE(lineId, qint64(7));
-        seen << QStringLiteral("%1,%2").arg(int(available)).arg(int(recording));
-    }
 };
 } // namespace
 
@@ -310,36 +306,41 @@ void TestPbxServices::inCallRecordingReport()
     MainWindowIcons icons;
     const ServicesDialCodesMap codes;
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()};
-    // The PBX names the lines by the channels' last part: line 7 is answered
-    // and has its active widget, no other line has one.
-    QWidget window;
-    CallLines::Widgets lineWidgets;
-    lineWidgets.vLineLayout = new QStackedWidget(&window);
-    lineWidgets.lineParent = &window;
+    // The PBX names the lines by the channels' last part: line 7 is answered,
+    // no other line is up.
     MSettingsStore store{MctiConfig()};
     store.init();
     const PbxSession session;
     const NoPhones phones;
     const NoDirectory directory;
     NoQueues queues;
-    CallLines calls(lineWidgets, MSETTINGS::AppModeCtiOnly, store, session, cti, phones, directory, codes, queues);
+    PhoneEvents phoneEvents(MSETTINGS::AppModeCtiOnly, phones);
+    CallModel calls(MSETTINGS::AppModeCtiOnly, store, session, cti, phones, phoneEvents, directory, queues);
     calls.processAnsweredCall(7, QStringLiteral("u7"), QString(), QStringLiteral("201"), QStringLiteral("612"),
                               QString(), QStringLiteral("PJSIP/trunk-00000107"), QStringLiteral("201"),
                               QStringLiteral("SIP/201-0007"), true);
-    QVERIFY(calls.activeLines().value(7));
-    QCOMPARE(calls.activeLines().size(), 1);
-    RecordingShown host;
-    QStringList &seen = host.seen;
+    QVERIFY(calls.hasActiveLine(7));
+    QCOMPARE(calls.activeLineIds().size(), 1);
+    NoPhoneKeys host;
     QuietChatWindow chatWindow;
     ScriptedPrompts prompts;
-    MessagingPanel panel(MessagingPanel::Widgets(), icons, cti, codes, calls, host, chatWindow, chatWindow,
+    wdgChatPanel chatPanel;
+    MessagingPanel panel(MessagingPanel::Widgets(), chatPanel, icons, cti, codes, calls, host, chatWindow, chatWindow,
                          Clock::instance(), prompts);
+    QSignalSpy changed(&calls, &CallModel::lineChanged);
     InCallServiceStatus status;
     status.uid = QStringLiteral("u1");
     status.channel = channel;
     status.serviceType = type;
     status.state = state;
     panel.onInCallServiceStatusRcvd(status);
+    QStringList seen;
+    if (!changed.isEmpty()) {
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toLongLong(), qint64(7));
+        const CallLine *line = calls.line(7);
+        seen << QStringLiteral("%1,%2").arg(int(line->recordingAllowed)).arg(int(line->recording));
+    }
     QCOMPARE(seen, shown.isEmpty() ? QStringList() : QStringList{shown});
 }
 

@@ -120,7 +120,7 @@ struct Tab {
         w.pageVoicemailNoResults = noResults;
         w.pageVoicemail = page;
         w.VoicemailLayout = layout;
-        panel.reset(new VoicemailPanel(w, link, fakePlayers));
+        panel.reset(new VoicemailPanel(w, link, fakePlayers, prompts));
         (new QVBoxLayout(&form))->addWidget(stack);
         form.resize(500, 600);
         form.show();

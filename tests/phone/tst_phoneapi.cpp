@@ -29,7 +29,7 @@ struct Fixture {
 
     explicit Fixture(int brand = PhoneApi::BrandSnom)
     {
-        api.reset(new PhoneApi(&cti, QStringLiteral("201"), QStringLiteral("127.0.0.1"), QString(), brand, codes));
+        api.reset(new PhoneApi(cti, QStringLiteral("201"), QStringLiteral("127.0.0.1"), QString(), brand, codes));
         QObject::connect(api.get(), &PhoneApi::commandSent, [this](const PhoneCommand &c) { sent.append(c); });
     }
     qlonglong incoming(const QString &csta, const QString &num = QStringLiteral("0612345"))
@@ -83,7 +83,8 @@ void TestPhoneApi::construction()
     QVERIFY(f.dtmfTimer());
 
     ServicesDialCodesMap codes;
-    PhoneApi unbound(nullptr, QString(), QString(), QString(), PhoneApi::BrandSnom, codes);
+    PhoneApi unbound(f.cti, QString(), QString(), QString(), PhoneApi::BrandSnom, codes);
+    unbound.setDisconnected();
     QVERIFY(!unbound.isInitialized());
     QVERIFY(!unbound.dialNumber(QStringLiteral("201"), QString()));
 }

@@ -2,7 +2,7 @@
 // authorisation, reset) and the volume and mute rules, without a window.
 #include "ctilib.h"
 #include "mainwindow/session/pbxsession.h"
-#include "nullcallparts.h"
+#include "nullwindowparts.h"
 #include "phone/deskphonerules.h"
 #include "phone/phoneapi.h"
 #include "phone/phonebackends.h"
@@ -47,8 +47,9 @@ class RecordedEnginePhones : public PhoneBackends
 {
 public:
     RecordedEnginePhones(FakeAudio *engineAudio, const Widgets &widgets, MSETTINGS::AppMode mode, CtiLib &cti,
-                         const ServicesDialCodesMap &codes, PbxSession &session, MSettingsStore &store, Host &host)
-        : PhoneBackends(widgets, mode, cti, codes, session, store, host), audio(engineAudio)
+                         const ServicesDialCodesMap &codes, PbxSession &session, MSettingsStore &store, Host &host,
+                         PromptService &prompts)
+        : PhoneBackends(widgets, mode, cti, codes, session, store, host, prompts), audio(engineAudio)
     {
     }
 
@@ -80,7 +81,7 @@ struct Fixture {
 
     explicit Fixture(int mode, Engine engine = NoEngine)
         : phones(engine == WithEngine ? &audio : nullptr, widgets(), MSETTINGS::AppMode(mode), cti, codes, session,
-                 store, host)
+                 store, host, prompts)
     {
         for (QSlider *s : {mic, speaker})
             s->setRange(0, 100);

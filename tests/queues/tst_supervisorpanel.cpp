@@ -56,8 +56,9 @@ struct Panel {
     // A client never logged in: the replies and events are handed over here.
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()};
     MctiExtenMap extensions;
+    ScriptedPrompts prompts;
     MspMainWidget panel;
-    explicit Panel(const MctiConfig &config = MctiConfig()) : panel(cti, &extensions, config)
+    explicit Panel(const MctiConfig &config = MctiConfig()) : panel(cti, extensions, config, prompts)
     {
         for (const char *number : {"201", "202", "203", "204"}) {
             const QString e = QString::fromLatin1(number);
@@ -466,7 +467,7 @@ void TestSupervisorPanel::cellPauseButtonAsksAndWaits()
 void TestSupervisorPanel::customPeriod()
 {
     Panel p;
-    ScriptedPrompts prompts;
+    ScriptedPrompts &prompts = p.prompts;
     p.panel.onQueueStatsRcvd(officeReply());
     auto *fromLabel = p.panel.findChild<QLabel *>(QStringLiteral("lblFromPeriod"));
     const QDateTime todayFrom = p.panel.periodFrom();

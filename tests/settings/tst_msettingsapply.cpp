@@ -143,7 +143,7 @@ QByteArray TestMSettingsApply::iniBytes() const
 std::unique_ptr<MSettingsDialog> TestMSettingsApply::makeDialog(int mode)
 {
     writeIni(kBaseIni);
-    std::unique_ptr<MSettingsDialog> dialog(new MSettingsDialog(MctiConfig(), nullptr, nullptr));
+    std::unique_ptr<MSettingsDialog> dialog(new MSettingsDialog(MctiConfig(), nullptr, *prompts, nullptr));
     dialog->init();
     dialog->updateAppMode(MSETTINGS::AppMode(mode));
     dialog->populateAudioDevices({"Mic A", "Mic B"}, {"Out A", "Out B"});
@@ -496,7 +496,7 @@ void TestMSettingsApply::ctiOnlyModeSkipsSoftphonePage()
 
 void TestMSettingsApply::firstRunTakesValuesWithoutRestart()
 {
-    std::unique_ptr<MSettingsDialog> dialog(new MSettingsDialog(MctiConfig(), nullptr, nullptr));
+    std::unique_ptr<MSettingsDialog> dialog(new MSettingsDialog(MctiConfig(), nullptr, *prompts, nullptr));
     QTimer::singleShot(0, dialog.get(), &QDialog::reject);
     dialog->init(); // no settings file: first run
     prompts->clear();

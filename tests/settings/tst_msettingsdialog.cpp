@@ -252,7 +252,7 @@ void TestMSettingsDialog::cleanup()
 
 std::unique_ptr<MSettingsDialog> TestMSettingsDialog::makeDialog(const MctiConfig &config)
 {
-    return std::unique_ptr<MSettingsDialog>(new MSettingsDialog(config, nullptr, nullptr));
+    return std::unique_ptr<MSettingsDialog>(new MSettingsDialog(config, nullptr, *prompts, nullptr));
 }
 
 void TestMSettingsDialog::writeIni(const QByteArray &content)
@@ -1134,7 +1134,7 @@ void TestMSettingsDialog::formFollowsItsStore()
     MSettingsStore store{MctiConfig()};
     store.init();
     {
-        MSettingsDialog dialog(&store, nullptr);
+        MSettingsDialog dialog(store, nullptr, *prompts);
         QCOMPARE(dialog.store(), &store);
         QSignalSpy sip(&dialog, &MSettingsDialog::sigSipSettingsChanged);
         QSignalSpy thresholds(&dialog, &MSettingsDialog::sigChangeThresholds);

@@ -133,7 +133,7 @@ void TestMSettingsInterface::cleanup()
 std::unique_ptr<MSettingsDialog> TestMSettingsInterface::makeDialog(const QByteArray &ini)
 {
     writeAll(iniPath(), ini);
-    std::unique_ptr<MSettingsDialog> dialog(new MSettingsDialog(MctiConfig(), nullptr, nullptr));
+    std::unique_ptr<MSettingsDialog> dialog(new MSettingsDialog(MctiConfig(), nullptr, *prompts, nullptr));
     dialog->init();
     prompts->clear();
     return dialog;
@@ -182,7 +182,7 @@ void TestMSettingsInterface::gettersReturnValuesInForce()
 
     MctiConfig start;
     start.sipProxyAddress.set("start.proxy.example");
-    std::unique_ptr<MSettingsDialog> second(new MSettingsDialog(start, nullptr, nullptr));
+    std::unique_ptr<MSettingsDialog> second(new MSettingsDialog(start, nullptr, *prompts, nullptr));
     second->init();
     QCOMPARE(second->getSipProxyAddress(), QString("start.proxy.example"));
 }
@@ -262,7 +262,7 @@ void TestMSettingsInterface::memorySettersReachFileAtNextSave()
     QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value(key).toString(), value);
 
     // A new dialog reads the same back.
-    std::unique_ptr<MSettingsDialog> again(new MSettingsDialog(MctiConfig(), nullptr, nullptr));
+    std::unique_ptr<MSettingsDialog> again(new MSettingsDialog(MctiConfig(), nullptr, *prompts, nullptr));
     again->init();
     QCOMPARE(again->isKeyPadVisible(), setter != "keypad");
     QCOMPARE(again->isFuncButtonsFrameVisible(), setter != "funcButtons");
@@ -373,7 +373,7 @@ void TestMSettingsInterface::layoutsAndLockWrittenAtOnce()
     QCOMPARE(linesTarget.saveState(), lines.saveState());
     dialog->restoreLayouts(nullptr, nullptr); // no splitter: nothing to do
 
-    std::unique_ptr<MSettingsDialog> again(new MSettingsDialog(MctiConfig(), nullptr, nullptr));
+    std::unique_ptr<MSettingsDialog> again(new MSettingsDialog(MctiConfig(), nullptr, *prompts, nullptr));
     again->init();
     QVERIFY(again->isLayoutLocked());
 }
@@ -432,7 +432,7 @@ void TestMSettingsInterface::reportParametersRoundTrip()
 
     // A shorter list replaces the array as a whole.
     dialog->saveReportParameters(CTILIB::PeriodToday, {5}, {7, 8}, "r2");
-    std::unique_ptr<MSettingsDialog> again(new MSettingsDialog(MctiConfig(), nullptr, nullptr));
+    std::unique_ptr<MSettingsDialog> again(new MSettingsDialog(MctiConfig(), nullptr, *prompts, nullptr));
     again->init();
     QCOMPARE(again->getAnswCallsTimeThresholdList(), QList<int>({5}));
     QCOMPARE(again->getLostCallsTimeThresholdList(), QList<int>({7, 8}));
@@ -443,7 +443,7 @@ void TestMSettingsInterface::reportParametersRoundTrip()
 void TestMSettingsInterface::cdrFilterWindow()
 {
     auto dialog = makeDialog("[CTI]\ncdrFilterValue=513\n");
-    wdgCdrFilter filter(dialog->store());
+    wdgCdrFilter filter(*dialog->store());
     QVERIFY(child<QCheckBox>(filter, "incoming_cB")->isChecked());
     QVERIFY(!child<QCheckBox>(filter, "outcoming_cB")->isChecked());
     QVERIFY(child<QCheckBox>(filter, "notAnswered_cB")->isChecked());
@@ -467,7 +467,8 @@ void TestMSettingsInterface::supervisorPanelThresholds()
     auto dialog = makeDialog();
     dialog->saveReportParameters(CTILIB::PeriodToday, {20, 99999999}, {60}, QString());
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()};
-    MspMainWidget panel(cti, nullptr, MctiConfig());
+    const MctiExtenMap noExtensions;
+    MspMainWidget panel(cti, noExtensions, MctiConfig(), *prompts);
     panel.updateThresholdLists(dialog->getAnswCallsTimeThresholdList(), dialog->getLostCallsTimeThresholdList());
     QCOMPARE(panel.answeredThresholds(), QList<int>({20}));
     QCOMPARE(panel.lostThresholds(), QList<int>({60}));
@@ -635,7 +636,7 @@ void TestMSettingsInterface::audioVolumesWrittenAtOnce()
     QCOMPARE(s.value("CTI/micVol").toInt(), 35);
     QCOMPARE(s.value("CTI/spkVol").toInt(), 80);
 
-    std::unique_ptr<MSettingsDialog> again(new MSettingsDialog(MctiConfig(), nullptr, nullptr));
+    std::unique_ptr<MSettingsDialog> again(new MSettingsDialog(MctiConfig(), nullptr, *prompts, nullptr));
     again->init();
     again->getAudioVolumes(mic, spk);
     QCOMPARE(mic, 35);

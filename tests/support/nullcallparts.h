@@ -1,10 +1,14 @@
-// What the call lines and the phone back-ends ask of the rest of the window,
+// What call handling and the phone back-ends ask of the rest of the window,
 // answered as a CTI-only window without a directory or queues answers: no
 // phone back-end, no number is an extension or a contact, no queue names a
-// call, nothing is paused, the phones' reports go unheard.
+// call, nothing is paused, no mobile number, no tray, the phones' reports go
+// unheard.
 #pragma once
 
+#include "calls/callcontrol.h"
+#include "calls/calldirectory.h"
 #include "calls/calllines.h"
+#include "calls/callmodel.h"
 #include "phone/callphones.h"
 #include "phone/phonebackends.h"
 
@@ -24,24 +28,10 @@ public:
     int blfState(const QString &) const override { return -1; }
 };
 
-class NoQueues : public CallLines::Host
+class NoQueues : public CallModel::Queues
 {
 public:
     QString queueName(const QString &) const override { return QString(); }
     bool queuesPausedAny() const override { return false; }
     void pauseAllQueues(bool, const QString &) override {}
-    bool mobileNumberKnown() const override { return false; }
-};
-
-class NoPhoneReports : public PhoneBackends::Host
-{
-public:
-    void dndStatusChanged(bool) override {}
-    void sipAccountRegistered() override {}
-    void sipAccountUnregistered() override {}
-    void sipAccountRegistrationFailed() override {}
-    void sipAccountTlsRegistrationFailed() override {}
-    void engineError(int, const QString &) override {}
-    void engineWarning(const QString &) override {}
-    void headsetDetached(const QString &) override {}
 };

@@ -1,161 +1,166 @@
-// The window's named entry points of call handling, forwarding to the call subsystems.
+// The window's named entry points of call handling, handing the work to the
+// call model, the call controller, the phones' reports, the call port and
+// the line view. Nothing inside the program calls through them.
 #include "mainwindow/mpgui.h"
 
-#include "calls/callevents.h"
+#include "calls/callcontrol.h"
+#include "calls/callcontroller.h"
 #include "calls/calllines.h"
-#include "phone/mpengine.h"
-#include "phone/phonebackends.h"
+#include "calls/callmodel.h"
+#include "calls/phoneevents.h"
+#include "calls/rapidcall.h"
+#include "widgets/wdgactiveline.h"
+
+#include <QPushButton>
 
 // ---------------------------------------------------------------- the CTI server's call reports
 
 void MPGui::onCtisIncomingCall(const IncomingCallEvent &event)
 {
-    if (calls)
-        calls->onCtisIncomingCall(event);
+    if (callsModel)
+        callsModel->onCtisIncomingCall(event);
 }
 
 void MPGui::onCtisOutgoingCall(const OriginateCallEvent &event)
 {
-    if (calls)
-        calls->onCtisOutgoingCall(event);
+    if (callsModel)
+        callsModel->onCtisOutgoingCall(event);
 }
 
 void MPGui::onCtisCallEstablished(const AnsweredCallEvent &event)
 {
-    if (calls)
-        calls->onCtisCallEstablished(event);
+    if (callsModel)
+        callsModel->onCtisCallEstablished(event);
 }
 
 void MPGui::onCtisCallFinished(const FinishedCallEvent &event)
 {
-    if (calls)
-        calls->onCtisCallFinished(event);
+    if (callsModel)
+        callsModel->onCtisCallFinished(event);
 }
 
 void MPGui::onCtisMissedCall(const MissedCallEvent &event)
 {
-    if (calls)
-        calls->onCtisMissedCall(event);
+    if (callsModel)
+        callsModel->onCtisMissedCall(event);
 }
 
 void MPGui::onCtisColpUpdate(const ColpUpdateEvent &event)
 {
-    if (calls)
-        calls->onCtisColpUpdate(event);
+    if (callsModel)
+        callsModel->onCtisColpUpdate(event);
 }
 
 void MPGui::onCtisCallLocalInfoUpdate(const CallLocalInfoUpdateEvent &event)
 {
-    if (calls)
-        calls->onCtisCallLocalInfoUpdate(event);
+    if (callsModel)
+        callsModel->onCtisCallLocalInfoUpdate(event);
 }
 
 void MPGui::recvdParkCallNotify(const QString &number, const QString &parkRoom, const QString &timeoutSeconds)
 {
-    if (events)
-        events->recvdParkCallNotify(number, parkRoom, timeoutSeconds);
+    if (control)
+        control->recvdParkCallNotify(number, parkRoom, timeoutSeconds);
 }
 
 void MPGui::onChannelStatusRecvd(const ChannelStatus &status)
 {
-    if (events)
-        events->onChannelStatusRecvd(status);
+    if (callsModel)
+        callsModel->onChannelStatusRecvd(status);
 }
 
 // ---------------------------------------------------------------- the desk phone's reports
 
 void MPGui::onPApiCallEstablished(const QString &remoteNum, const QString &remoteName, qlonglong lineId)
 {
-    if (events)
-        events->onPApiCallEstablished(remoteNum, remoteName, lineId);
+    if (phoneEvents)
+        phoneEvents->onPApiCallEstablished(remoteNum, remoteName, lineId);
 }
 
 void MPGui::onPApiCallFinished(const QString &remoteNum, const QString &remoteName, qlonglong lineId)
 {
-    if (events)
-        events->onPApiCallFinished(remoteNum, remoteName, lineId);
+    if (phoneEvents)
+        phoneEvents->onPApiCallFinished(remoteNum, remoteName, lineId);
 }
 
 void MPGui::onPApiIcomingCall(const QString &remoteNum, const QString &remoteName, qlonglong lineId)
 {
-    if (events)
-        events->onPApiIcomingCall(remoteNum, remoteName, lineId);
+    if (phoneEvents)
+        phoneEvents->onPApiIcomingCall(remoteNum, remoteName, lineId);
 }
 
 void MPGui::onPApiOutgoingCall(const QString &remoteNum, const QString &remoteName, qlonglong lineId)
 {
-    if (events)
-        events->onPApiOutgoingCall(remoteNum, remoteName, lineId);
+    if (phoneEvents)
+        phoneEvents->onPApiOutgoingCall(remoteNum, remoteName, lineId);
 }
 
 void MPGui::onPApiMissedCall(const QString &remoteNum, const QString &remoteName, qlonglong lineId)
 {
-    if (events)
-        events->onPApiMissedCall(remoteNum, remoteName, lineId);
+    if (phoneEvents)
+        phoneEvents->onPApiMissedCall(remoteNum, remoteName, lineId);
 }
 
 void MPGui::onLineOnHoldChanged(qlonglong lineId, bool active)
 {
-    if (calls)
-        calls->onLineOnHoldChanged(lineId, active);
+    if (controller)
+        controller->onLineOnHoldChanged(lineId, active);
 }
 
 // ---------------------------------------------------------------- the softphone engine's reports
 
 void MPGui::onSipIncomingCall(qlonglong lineId, QString remoteNum, QString remoteName)
 {
-    if (events)
-        events->onSipIncomingCall(lineId, remoteNum, remoteName);
+    if (phoneEvents)
+        phoneEvents->onSipIncomingCall(lineId, remoteNum, remoteName);
 }
 
 void MPGui::onSipOutgoingCall(int lineId, QString remoteNum)
 {
-    if (events)
-        events->onSipOutgoingCall(lineId, remoteNum);
+    if (phoneEvents)
+        phoneEvents->onSipOutgoingCall(lineId, remoteNum);
 }
 
 void MPGui::onSipCallEstablished(int lineId)
 {
-    if (events)
-        events->onSipCallEstablished(lineId);
+    if (phoneEvents)
+        phoneEvents->onSipCallEstablished(lineId);
 }
 
 void MPGui::onSipCallFinished(int lineId)
 {
-    if (events)
-        events->onSipCallFinished(lineId);
+    if (phoneEvents)
+        phoneEvents->onSipCallFinished(lineId);
 }
 
 void MPGui::onSipCallCanceled(int lineId)
 {
-    if (events)
-        events->onSipCallCanceled(lineId);
+    if (phoneEvents)
+        phoneEvents->onSipCallCanceled(lineId);
 }
 
 void MPGui::onSipChangeOnHoldStatusFailed(qlonglong lineId)
 {
-    if (events)
-        events->onSipChangeOnHoldStatusFailed(lineId);
+    if (phoneEvents)
+        phoneEvents->onSipChangeOnHoldStatusFailed(lineId);
 }
 
 void MPGui::onSipError(int lineId, int code, QString msg)
 {
-    if (events)
-        events->onSipError(lineId, code, msg);
+    if (phoneEvents)
+        phoneEvents->onSipError(lineId, code, msg);
 }
 
 void MPGui::onCallDurationRequested(int lineId)
 {
-    MPEngine *engine = phones ? phones->engine() : nullptr;
-    if (lineId != -1 && engine)
-        engine->requestCallDuration(lineId);
+    if (controller)
+        controller->requestCallDuration(lineId);
 }
 
 void MPGui::onOutgoingPeakLevelRequested(int lineId)
 {
-    MPEngine *engine = phones ? phones->engine() : nullptr;
-    if (lineId != -1 && engine)
-        engine->requestOutgoingPeakLevel(lineId);
+    if (controller)
+        controller->requestOutgoingPeakLevel(lineId);
 }
 
 void MPGui::updateCallDuration(int lineId, int duration)
@@ -172,29 +177,299 @@ void MPGui::updateOutgoingPeakLevel(int lineId, int level)
 
 void MPGui::answerIncomingCallRequested(qlonglong lineId)
 {
-    if (calls)
-        calls->answerIncomingCallRequested(lineId);
+    if (controller)
+        controller->answerRequested(lineId);
 }
 
 void MPGui::onRestartHoldLineRequested(qlonglong lineId)
 {
-    if (events)
-        events->onRestartHoldLineRequested(lineId);
+    if (controller)
+        controller->retrieveLine(lineId);
 }
 
 int MPGui::anotherCallAlert(bool askUser, bool skipTransferring)
 {
-    return events ? events->anotherCallAlert(askUser, skipTransferring) : 0;
+    return controller ? controller->anotherCallAlert(askUser, skipTransferring) : 0;
 }
 
 void MPGui::sipEngineErrorMessageReceived(int code)
 {
-    if (events)
-        events->sipEngineErrorMessageReceived(code);
+    if (control)
+        control->sipEngineErrorMessageReceived(code);
 }
 
 void MPGui::onDisconnectedCall(qlonglong lineId, bool keepActive)
 {
-    if (events)
-        events->onDisconnectedCall(lineId, keepActive);
+    if (!callsModel)
+        return;
+    callsModel->closeRingingLine(lineId);
+    if (!keepActive)
+        callsModel->closeActiveLine(lineId);
+}
+
+// ---------------------------------------------------------------- the form: number field, keypad, line buttons
+
+void MPGui::onLineButtonClicked()
+{
+    // The button that was clicked names the position to show.
+    if (calls)
+        calls->showPosition(QList<QPushButton *>{btnLine1, btnLine2, btnLine3, btnLine4}.indexOf(
+            qobject_cast<QPushButton *>(sender())));
+}
+
+void MPGui::onLineStatusChanged()
+{
+    if (calls)
+        calls->onLineStatusChanged();
+}
+
+void MPGui::updateLinesButtonStatus()
+{
+    if (calls)
+        calls->updateLinesButtonStatus();
+}
+
+void MPGui::onNumPadClicked()
+{
+    if (control)
+        control->onNumPadClicked(sender());
+}
+
+void MPGui::phoneTxtEnterKeyClicked()
+{
+    if (rapid)
+        rapid->phoneTxtEnterKeyClicked();
+}
+
+void MPGui::clearClicked()
+{
+    // Clearing the number field is the field's own business.
+}
+
+void MPGui::digitClicked(QString digit, QString)
+{
+    if (controller)
+        controller->digitClicked(digit);
+}
+
+void MPGui::startRapidCall()
+{
+    if (rapid)
+        rapid->startRapidCall();
+}
+
+void MPGui::onDropCallToCallList(QDropEvent *) {}
+
+void MPGui::onDropCallToContactTable(QDropEvent *) {}
+
+void MPGui::onActiveLineClosing(qlonglong)
+{
+    // The number dialogs are modal and look their line up again when they
+    // close; the line's transfer state is reset by the line's close.
+}
+
+// ---------------------------------------------------------------- call actions
+
+void MPGui::hangupCall(qlonglong lineId)
+{
+    if (controller)
+        controller->hangupCall(lineId);
+}
+
+void MPGui::answerIncomingCall(qlonglong lineId, QString)
+{
+    if (controller)
+        controller->answerIncomingCall(lineId);
+}
+
+void MPGui::refuseIncomingCall(qlonglong lineId, QString)
+{
+    if (controller)
+        controller->refuseIncomingCall(lineId);
+}
+
+void MPGui::ignoreIncomingCall(qlonglong lineId, QString)
+{
+    if (controller)
+        controller->ignoreIncomingCall(lineId);
+}
+
+void MPGui::askForParkCall(qlonglong lineId)
+{
+    if (controller)
+        controller->askForParkCall(lineId);
+}
+
+void MPGui::askForHoldCall(qlonglong lineId)
+{
+    if (controller)
+        controller->askForHoldCall(lineId);
+}
+
+void MPGui::askForRecordCall(qlonglong lineId)
+{
+    if (controller)
+        controller->askForRecordCall(lineId);
+}
+
+void MPGui::hangupActiveCall()
+{
+    if (controller)
+        controller->hangupActiveCall();
+}
+
+void MPGui::holdActiveCall()
+{
+    if (controller)
+        controller->holdActiveCall();
+}
+
+void MPGui::retrieveHoldCall()
+{
+    if (controller)
+        controller->retrieveHoldCall();
+}
+
+void MPGui::requestCancelTransfer()
+{
+    if (controller)
+        controller->requestCancelTransfer();
+}
+
+void MPGui::triggerRecActiveCall()
+{
+    if (controller)
+        controller->triggerRecActiveCall();
+}
+
+// ---------------------------------------------------------------- transfers
+
+void MPGui::attendedTransferCall(const QString &toNum, qlonglong lineId)
+{
+    if (controller)
+        controller->attendedTransferCall(toNum, lineId);
+}
+
+void MPGui::unattendedTransferCall(const QString &toNum, qlonglong lineId)
+{
+    if (controller)
+        controller->unattendedTransferCall(toNum, lineId);
+}
+
+void MPGui::requestUnTransferEstablishedCall(qlonglong lineId)
+{
+    if (controller)
+        controller->requestUnTransferEstablishedCall(lineId);
+}
+
+void MPGui::requestTransferEstablishedCall(qlonglong lineId)
+{
+    if (controller)
+        controller->requestTransferEstablishedCall(lineId);
+}
+
+void MPGui::askForUnTransferEstablishedCall(qlonglong lineId)
+{
+    if (controller)
+        controller->askForUnTransferEstablishedCall(lineId);
+}
+
+void MPGui::askForTransferEstablishedCall(qlonglong lineId)
+{
+    if (controller)
+        controller->askForTransferEstablishedCall(lineId);
+}
+
+void MPGui::triggerATransfer()
+{
+    if (controller)
+        controller->triggerATransfer();
+}
+
+void MPGui::cancelCallTranfer(qlonglong lineId, bool retrieve)
+{
+    if (controller)
+        controller->cancelCallTranfer(lineId, retrieve);
+}
+
+void MPGui::transferIncomingCall(qlonglong lineId, QString, QString dstCallee)
+{
+    if (controller)
+        controller->transferIncomingCall(lineId, dstCallee);
+}
+
+void MPGui::handleFastTransfer()
+{
+    // The line widget that asked names the line.
+    const auto *line = qobject_cast<const wdgActiveLine *>(sender());
+    if (controller && line)
+        controller->handleFastTransfer(line->getLineId());
+}
+
+void MPGui::onUTransferShortcut()
+{
+    if (controller)
+        controller->onUTransferShortcut();
+}
+
+void MPGui::onUTransferDlgShortcut()
+{
+    if (controller)
+        controller->onUTransferDlgShortcut();
+}
+
+void MPGui::onATransferShortcut()
+{
+    if (controller)
+        controller->onATransferShortcut();
+}
+
+void MPGui::onATransferDlgShortcut()
+{
+    if (controller)
+        controller->onATransferDlgShortcut();
+}
+
+// ---------------------------------------------------------------- dialling and the current call
+
+void MPGui::startCall(QString number, CTILIB::NumberOutgoingPrefix type)
+{
+    if (controller)
+        controller->startCall(number, type);
+}
+
+void MPGui::startExternalCall(QString number)
+{
+    if (controller)
+        controller->startCall(number, CTILIB::PrefixExternal);
+}
+
+void MPGui::startInternalCall(QString number)
+{
+    if (controller)
+        controller->startCall(number, CTILIB::PrefixInternal);
+}
+
+void MPGui::startCallOrTransfer(QString number)
+{
+    if (controller)
+        controller->startCallOrTransfer(number);
+}
+
+void MPGui::startAudioCall(QString number)
+{
+    if (controller)
+        controller->startAudioCall(number);
+}
+
+void MPGui::getActiveCallInfo(MctiCallDetails &details)
+{
+    if (callsModel)
+        callsModel->getActiveCallInfo(details);
+}
+
+void MPGui::removeAllLines()
+{
+    if (callsModel)
+        callsModel->removeAllLines();
 }
