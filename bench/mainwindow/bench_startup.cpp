@@ -29,10 +29,12 @@
 //
 // Targets: the main window's first paint within 1.5x the time of the minimal
 // window's, and its resident memory at 5 s within 1.3x. The roles run in
-// pairs, one right after the other, and each target is checked on the median
-// of the pairs' ratios: a pair sees the same machine state, so a busy moment
-// slows both of its runs, and the median drops the pairs a burst of load hit
-// one side of. The medians of the times and the ratio of the fastest runs are
+// pairs, one right after the other and each pair in the other order than the
+// one before (what one run leaves behind, in the X server or the caches,
+// meets each role as often), and each target is checked on the median of the
+// pairs' ratios: a pair sees the same machine state, so a busy moment slows
+// both of its runs, and the median drops the pairs a burst of load hit one
+// side of. The medians of the times and the ratio of the fastest runs are
 // reported too. A run fails outright when the main window's first paint does
 // not already show its background picture (what the first frame shows is not
 // left for later), when a child has an OpenGL driver loaded, when the main
@@ -42,27 +44,61 @@
 // first paint (the log-in must not widen it). Exits with 1 when a target is
 // missed or a run fails.
 //
-//     bench_startup [runs]        (default 11 runs of each role)
+//     bench_startup [--floor] [runs]   (default 11 runs of each role)
+//
+// With --floor each round also runs two floors of this program's own (see
+// runFloorChild): the minimal window with what the client cannot do without
+// by 5 s (its libraries, a TLS connection to the simulator with the PBX's
+// authorities, an SQLite store), and the same showing the main form as the
+// program builds it for its first paint. Their ratios to the round's minimal
+// window are printed, and whether a target lies below them: no target is
+// checked on them.
+//
+// With STARTUP_DETAIL=1 the parent also reads each child's memory map at the
+// moment of the resident size (/proc/<pid>/smaps) and prints where the two
+// roles' resident sizes differ, median of the runs: the heap, the other
+// anonymous memory, shared memory (the window's image shared with the X
+// server), the program's own file and each library, font and other file.
 #include "app/desklinestartup.h"
+#include "app/fontconfigpreload.h"
+#include "app/memorytuning.h"
+#include "app/openglintegration.h"
+#include "desklineresources.h"
 #include "directory/contactsmodel.h"
 #include "directory/directorypanel.h"
 #include "directory/extensionsmodel.h"
 #include "firstpaint.h"
 #include "framework/simpleobfuscator.h"
 #include "mainwindow/mpgui.h"
+#include "mainwindow/session/pbxtrust.h"
+#include "mainwindow/windowbackground.h"
+#include "ui_wdgveloraphone.h"
+#include "widgets/afterfirstpaint.h"
+#include "widgets/lazyiconengine.h"
+#include "widgets/mainwindowicons.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMap>
 #include <QProcess>
+#include <QScreen>
+#include <QSet>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #ifndef PBXSIM_BIN
@@ -124,6 +160,99 @@ int runChild(const char *program, const QString &settingsDir)
         poll->start(20);
         return window;
     });
+}
+
+// What the client cannot do without, and nothing of its own: the floors its
+// figures are measured against (--floor). Both load the program's libraries
+// (this program is linked as the client is) and, once the window is painted,
+// open an SQLite store in the settings directory and a TLS connection to the
+// simulator with the PBX's authorities, as the log-in and the chat history
+// store do; "LOGGEDIN" follows once both are up. "libraries" shows the
+// minimal window; "form" shows the main window's form as the program builds
+// it before its first paint (the program's fonts and style sheet, the form
+// without the pages built later, the background picture, the window's icon),
+// without any of the subsystems, models or log-in logic.
+int runFloorChild(int argc, char *argv[], const QString &settingsDir, bool form)
+{
+    // Both with the allocator's settings of the program; the form also with
+    // the aids the program's own start-up has: the font configuration read on
+    // a thread beside the application object, the window's pictures decoded
+    // when first drawn and its icon read ahead.
+    keepLargeBlocksMapped();
+    std::unique_ptr<FontConfigPreload> fontConfig;
+    if (form) {
+        fontConfig = std::make_unique<FontConfigPreload>();
+        qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+        QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    }
+    DesklineStartup::keepOpenGlIntegrationUnloaded();
+    QApplication app(argc, argv);
+    static benchstartup::FirstPaint firstPaint;
+    firstPaint.needsBackground = form;
+    firstPaint.withoutLaterLibraries = true;
+    firstPaint.keepRunning = true;
+    QMainWindow window;
+    Ui::wdgVeloraPhone ui;
+    WindowBackground background;
+    if (form) {
+        initDesklineResources();
+        background.startLoading();
+        fontConfig->wait();
+        DesklineStartup::loadFonts();
+        MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+        app.setStyleSheet(DesklineStartup::styleSheetFor(MSETTINGS::getFontSizeIncrement()));
+        LazyIconEngine::install();
+        LazyIconEngine::readAhead(MainWindowIcons::appIconFile());
+        window.setProperty("incrsize", MSETTINGS::getFontSizeIncrement());
+        ui.setupUi(&window);
+        window.setWindowIcon(LazyIconEngine::fromFile(MainWindowIcons::appIconFile()));
+        background.reload(QGuiApplication::primaryScreen()->availableGeometry().size());
+        window.adjustSize();
+        QPalette palette = window.palette();
+        palette.setBrush(QPalette::All, QPalette::Window, QBrush(background.cover(window.size())));
+        window.setPalette(palette);
+    } else {
+        window.setCentralWidget(new QLabel(QStringLiteral("Deskline"), &window));
+    }
+    window.installEventFilter(&firstPaint);
+    window.show();
+
+    QSettings settings(settingsDir + QStringLiteral("/mcti.ini"), QSettings::IniFormat);
+    const QString address = settings.value(QStringLiteral("CTI/Maddress")).toString();
+    std::unique_ptr<QSslSocket> socket; // made after the first paint: it loads the TLS library
+    bool storeOpen = false;
+    const auto reportWhenUp = [&] {
+        if (storeOpen && socket && socket->isEncrypted()) {
+            std::printf("LOGGEDIN %d %d\n", window.width(), window.height());
+            std::fflush(stdout);
+        }
+    };
+    GuiUtils::runAfterFirstPaint(&window, [&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+            db.setDatabaseName(settingsDir + QStringLiteral("/floor.db"));
+            storeOpen = db.open();
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY, body TEXT)"));
+            query.exec(QStringLiteral("INSERT INTO messages (body) VALUES ('floor')"));
+            query.exec(QStringLiteral("SELECT body FROM messages"));
+            storeOpen = storeOpen && query.next();
+        }
+        socket = std::make_unique<QSslSocket>();
+        QObject::connect(socket.get(), &QSslSocket::encrypted, &window, reportWhenUp);
+        const QList<QSslCertificate> authorities = PbxTrust::load();
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        socket->addCaCertificates(authorities);
+        QT_WARNING_POP
+        socket->setPeerVerifyMode(QSslSocket::VerifyPeer);
+        socket->setProtocol(QSsl::TlsV1_2OrLater);
+        const int colon = address.lastIndexOf(QLatin1Char(':'));
+        const QString host = address.left(colon);
+        socket->connectToHostEncrypted(host, quint16(address.mid(colon + 1).toUInt()), host);
+        reportWhenUp();
+    });
+    return app.exec();
 }
 
 // The platform and X display the children run on.
@@ -228,14 +357,59 @@ private:
 const double kMaxRatio = 1.5;
 const double kMaxMemoryRatio = 1.3;
 
+using ResidentMap = QMap<QString, long>;
+
 struct Sample {
     double ms = 0;
     long rssAtPaintKiB = 0;
     bool openGl = false;
-    long rssKiB = 0;     // read by the parent at kResidentAtMs (or at the log-in, when later)
-    double loginMs = -1; // the client's log-in with its lists, from the start
-    QString sizeProblem; // the window changed its size after its first paint
+    long rssKiB = 0;      // read by the parent at kResidentAtMs (or at the log-in, when later)
+    double loginMs = -1;  // the client's log-in with its lists, from the start
+    QString sizeProblem;  // the window changed its size after its first paint
+    ResidentMap mappings; // with STARTUP_DETAIL, read with rssKiB
 };
+
+const bool gDetail = !qEnvironmentVariableIsEmpty("STARTUP_DETAIL");
+
+// Resident KiB of one process by where it lies: "[heap]", "[anonymous]",
+// "[shared memory]", "[program]" for the process's own executable, else the
+// file's name.
+ResidentMap residentByMapping(qint64 pid)
+{
+    ResidentMap map;
+    QFile exe(QStringLiteral("/proc/%1/exe").arg(pid));
+    const QString program = exe.symLinkTarget();
+    QFile f(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return map;
+    QString current;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty() || fields[0].isEmpty())
+            continue;
+        if (fields[0].contains('-') && !fields[0].endsWith(':')) {
+            // "start-end perms offset dev inode [path]"
+            const QString path =
+                fields.size() > 5 ? QString::fromLocal8Bit(line.mid(line.indexOf(fields[5]))).trimmed() : QString();
+            const bool shared = fields.value(1).contains('s');
+            if (path == QLatin1String("[heap]"))
+                current = path;
+            else if (path.startsWith(QLatin1String("/memfd:")) || path.startsWith(QLatin1String("/SYSV")) ||
+                     (shared && !path.startsWith(QLatin1Char('/'))))
+                current = QStringLiteral("[shared memory]");
+            else if (path.isEmpty() || path.startsWith(QLatin1Char('[')))
+                current = QStringLiteral("[anonymous]");
+            else if (path == program)
+                current = QStringLiteral("[program]");
+            else
+                current = QFileInfo(path).fileName();
+            continue;
+        }
+        if (fields[0] == "Rss:")
+            map[current] += fields.value(1).toLong();
+    }
+    return map;
+}
 
 long residentKiB(qint64 pid)
 {
@@ -315,6 +489,8 @@ bool runOnce(const QString &program, const QStringList &arguments, bool client, 
         output += child.readAllStandardOutput();
     }
     out->rssKiB = child.state() == QProcess::Running ? residentKiB(child.processId()) : -1;
+    if (gDetail && out->rssKiB >= 0)
+        out->mappings = residentByMapping(child.processId());
     output += child.readAllStandardOutput();
     end();
     if (out->rssKiB < 0) {
@@ -361,15 +537,66 @@ template <typename T> T largest(const std::vector<T> &v)
     return *std::max_element(v.begin(), v.end());
 }
 
+// Where the two roles' resident sizes differ, by mapping, median of the
+// runs; the mappings that differ by less than 64 KiB are summed in one line.
+void printResidentDetail(const std::vector<ResidentMap> &minimal, const std::vector<ResidentMap> &client)
+{
+    QSet<QString> names;
+    for (const std::vector<ResidentMap> *maps : {&minimal, &client})
+        for (const ResidentMap &m : *maps)
+            for (auto it = m.begin(); it != m.end(); ++it)
+                names.insert(it.key());
+    struct Row {
+        QString name;
+        long minimal, client;
+    };
+    std::vector<Row> rows;
+    for (const QString &name : names) {
+        std::vector<long> a, b;
+        for (const ResidentMap &m : minimal)
+            a.push_back(m.value(name));
+        for (const ResidentMap &m : client)
+            b.push_back(m.value(name));
+        rows.push_back({name, median(a), median(b)});
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row &x, const Row &y) {
+        return x.client - x.minimal > y.client - y.minimal ||
+               (x.client - x.minimal == y.client - y.minimal && x.name < y.name);
+    });
+    std::printf("  resident at %d s by mapping, KiB, median of the runs (STARTUP_DETAIL):\n", kResidentAtMs / 1000);
+    std::printf("    %8s %8s %8s  %s\n", "minimal", "main", "diff", "mapping");
+    Row small{QStringLiteral("(the others, each within 64 KiB)"), 0, 0};
+    long totalMinimal = 0, totalClient = 0;
+    for (const Row &r : rows) {
+        totalMinimal += r.minimal;
+        totalClient += r.client;
+        if (qAbs(r.client - r.minimal) < 64) {
+            small.minimal += r.minimal;
+            small.client += r.client;
+            continue;
+        }
+        std::printf("    %8ld %8ld %+8ld  %s\n", r.minimal, r.client, r.client - r.minimal, qPrintable(r.name));
+    }
+    std::printf("    %8ld %8ld %+8ld  %s\n", small.minimal, small.client, small.client - small.minimal,
+                qPrintable(small.name));
+    std::printf("    %8ld %8ld %+8ld  %s\n", totalMinimal, totalClient, totalClient - totalMinimal, "total");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0)
+    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0 && qstrcmp(argv[2], "client") == 0)
         return runChild(argv[0], QString::fromLocal8Bit(argv[3]));
+    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
+        int childArgc = 1;
+        return runFloorChild(childArgc, argv, QString::fromLocal8Bit(argv[3]), qstrcmp(argv[2], "floor-form") == 0);
+    }
 
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 11;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool floors = args.removeAll(QStringLiteral("--floor")) > 0;
+    const int runs = !args.isEmpty() ? qMax(1, args.first().toInt()) : 11;
     const QString program = QCoreApplication::applicationFilePath();
     const QString minimalProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_minimal_window");
     PrivateXServer xvfb;
@@ -384,42 +611,82 @@ int main(int argc, char *argv[])
     std::vector<double> msDeskline, msMinimal, pairRatios, memoryRatios, loginMs;
     std::vector<long> rssDeskline, rssMinimal, paintRssDeskline, paintRssMinimal;
     int lateLogins = 0;
-    for (int i = 0; i < runs; ++i) {
+    std::vector<ResidentMap> mapsDeskline, mapsMinimal;
+    const auto runMinimal = [&] {
         Sample s{};
-        // Alternate the roles so that both see the same machine state.
         if (!runOnce(minimalProgram, {}, false, port, &s)) {
             std::fprintf(stderr, "minimal window did not start\n");
-            return 1;
+            return false;
         }
         if (s.openGl) {
             std::fprintf(stderr, "minimal window loaded an OpenGL driver\n");
-            return 1;
+            return false;
         }
         msMinimal.push_back(s.ms);
         rssMinimal.push_back(s.rssKiB);
         paintRssMinimal.push_back(s.rssAtPaintKiB);
-        s = Sample{};
+        mapsMinimal.push_back(s.mappings);
+        return true;
+    };
+    const auto runClient = [&] {
+        Sample s{};
         // The settings directory comes last.
         if (!runOnce(program, {QStringLiteral("--child"), QStringLiteral("client")}, true, port, &s)) {
             std::fprintf(stderr, "main window did not start\n");
-            return 1;
+            return false;
         }
         if (s.openGl) {
             std::fprintf(stderr, "main window loaded an OpenGL driver\n");
-            return 1;
+            return false;
         }
         if (!s.sizeProblem.isEmpty()) {
             std::fprintf(stderr, "main window changed its size: %s\n", qPrintable(s.sizeProblem));
-            return 1;
+            return false;
         }
         if (s.loginMs > kResidentAtMs)
             ++lateLogins;
         msDeskline.push_back(s.ms);
         rssDeskline.push_back(s.rssKiB);
         paintRssDeskline.push_back(s.rssAtPaintKiB);
+        mapsDeskline.push_back(s.mappings);
         loginMs.push_back(s.loginMs);
+        return true;
+    };
+    struct Floor {
+        const char *role;
+        const char *what;
+        std::vector<double> ms, timeRatios, memoryRatios;
+        std::vector<long> rss;
+    };
+    Floor floorRoles[] = {{"floor-libraries", "libraries, TLS log-in, SQLite store", {}, {}, {}, {}},
+                          {"floor-form", "the same with the main form shown", {}, {}, {}, {}}};
+    const auto runFloor = [&](Floor &floor) {
+        Sample s{};
+        if (!runOnce(program, {QStringLiteral("--child"), QString::fromLatin1(floor.role)}, true, port, &s)) {
+            std::fprintf(stderr, "%s did not start\n", floor.role);
+            return false;
+        }
+        floor.ms.push_back(s.ms);
+        floor.rss.push_back(s.rssKiB);
+        return true;
+    };
+    for (int i = 0; i < runs; ++i) {
+        // Both roles of a pair see the same machine state; every other pair
+        // starts with the main window.
+        const bool ok = i % 2 == 0 ? runMinimal() && runClient() : runClient() && runMinimal();
+        if (!ok)
+            return 1;
         pairRatios.push_back(msDeskline.back() / msMinimal.back());
         memoryRatios.push_back(double(rssDeskline.back()) / double(rssMinimal.back()));
+        if (!floors)
+            continue;
+        for (int f = 0; f < 2; ++f) {
+            Floor &floor = floorRoles[i % 2 == 0 ? f : 1 - f];
+            if (!runFloor(floor))
+                return 1;
+            floor.timeRatios.push_back(floor.ms.back() / msMinimal.back());
+            floor.memoryRatios.push_back(double(floor.rss.back()) / double(rssMinimal.back()));
+        }
     }
 
     const double tD = median(msDeskline), tM = median(msMinimal);
@@ -448,5 +715,18 @@ int main(int argc, char *argv[])
     std::printf("  memory ratio      %.2fx [%.2f-%.2f] at %d s, median of %d pairs (target: within %.1fx): %s\n",
                 memoryRatio, smallest(memoryRatios), largest(memoryRatios), kResidentAtMs / 1000, runs, kMaxMemoryRatio,
                 memoryMet ? "met" : "MISSED");
+    if (floors) {
+        std::printf("  floors (--floor), against the minimal window of the same round, median [min-max]:\n");
+        for (const Floor &floor : floorRoles) {
+            const double t = median(floor.timeRatios), m = median(floor.memoryRatios);
+            std::printf("    %-38s first paint %.2fx [%.2f-%.2f] (%.1f ms), memory %.2fx [%.2f-%.2f] (%ld KiB)%s%s\n",
+                        floor.what, t, smallest(floor.timeRatios), largest(floor.timeRatios), median(floor.ms), m,
+                        smallest(floor.memoryRatios), largest(floor.memoryRatios), median(floor.rss),
+                        t > kMaxRatio ? "; first-paint target below it" : "",
+                        m > kMaxMemoryRatio ? "; memory target below it" : "");
+        }
+    }
+    if (gDetail)
+        printResidentDetail(mapsMinimal, mapsDeskline);
     return timeMet && memoryMet ? 0 : 1;
 }

@@ -6,9 +6,11 @@
 
 #include "procmemory.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QWidget>
@@ -68,11 +70,14 @@ inline std::string laterLibraryMapped()
 }
 
 // Reports the first paint of a window ("SHOWN <KiB> <GL> <width> <height>")
-// and, unless keepRunning is set, ends the process. Once shown, every later
-// change of the window's size is reported ("RESIZED <width> <height>"). When
-// needsBackground is set the first paint must already show a
-// background picture, and when withoutLaterLibraries is set none of the
-// libraries above may be mapped yet, or the report is "INCOMPLETE".
+// and, unless keepRunning is set, ends the process. The report comes once the
+// whole first frame is painted, the window's children included, and handed to
+// the window system: on the first event after the paint, ahead of anything
+// the program queued while painting. Once shown, every later change of the
+// window's size is reported ("RESIZED <width> <height>"). When
+// needsBackground is set the first paint must already show a background
+// picture, and when withoutLaterLibraries is set none of the libraries above
+// may be mapped when the paint starts, or the report is "INCOMPLETE".
 class FirstPaint : public QObject
 {
 public:
@@ -85,7 +90,7 @@ public:
         }
         if (event->type() == QEvent::Paint && !done) {
             done = true;
-            auto *window = qobject_cast<QWidget *>(watched);
+            window = qobject_cast<QWidget *>(watched);
             if (needsBackground && window &&
                 window->palette().brush(QPalette::Active, QPalette::Window).style() != Qt::TexturePattern) {
                 std::printf("INCOMPLETE background picture not laid at the first paint\n");
@@ -100,29 +105,44 @@ public:
                     std::_Exit(1);
                 }
             }
-            const QSize size = window ? window->size() : QSize();
-            std::printf("SHOWN %ld %d %d %d\n", benchmem::statusValue("VmRSS"), openGlDriverMapped() ? 1 : 0,
-                        size.width(), size.height());
-            std::fflush(stdout);
-            if (keepRunning)
-                return QObject::eventFilter(watched, event);
-            // What the window starts once it is on screen may run on for
-            // settleMs; the resident size then is reported as well.
-            QTimer::singleShot(settleMs, [settle = settleMs] {
-                if (settle > 0) {
-                    std::printf("SETTLED %ld\n", benchmem::statusValue("VmRSS"));
-                    std::fflush(stdout);
-                }
-                std::_Exit(0);
-            });
+            // The window's paint event comes first: its children are painted
+            // and the frame is flushed after it, in the same turn. A posted
+            // event of high priority is the first thing that runs after that
+            // turn, before the work the program queues at its first paint.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return QObject::eventFilter(watched, event);
     }
+
+protected:
+    void customEvent(QEvent *) override
+    {
+        const QSize size = window ? window->size() : QSize();
+        std::printf("SHOWN %ld %d %d %d\n", benchmem::statusValue("VmRSS"), openGlDriverMapped() ? 1 : 0, size.width(),
+                    size.height());
+        std::fflush(stdout);
+        if (keepRunning)
+            return;
+        // What the window starts once it is on screen may run on for
+        // settleMs; the resident size then is reported as well.
+        QTimer::singleShot(settleMs, [settle = settleMs] {
+            if (settle > 0) {
+                std::printf("SETTLED %ld\n", benchmem::statusValue("VmRSS"));
+                std::fflush(stdout);
+            }
+            std::_Exit(0);
+        });
+    }
+
+public:
     bool done = false;
     bool needsBackground = false;
     bool withoutLaterLibraries = false;
     int settleMs = 0;
     bool keepRunning = false;
+
+private:
+    QPointer<QWidget> window;
 };
 
 } // namespace benchstartup

@@ -115,6 +115,41 @@ Do you want to put the current call on hold and start a new one?</translation>
     </message>
 </context>
 <context>
+    <name>CdrPage</name>
+    <message>
+        <source>Filtro - dalla data</source>
+        <translation>Filter - from date</translation>
+    </message>
+    <message>
+        <source>Non sono presenti chiamate nell&apos;intervallo temporale selezionato.</source>
+        <translation>There are no calls in the selected period.</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>Filtro - alla data</source>
+        <translation>Filter - to date</translation>
+    </message>
+    <message>
+        <source>Filtro Registro</source>
+        <translation>Call log filter</translation>
+    </message>
+    <message>
+        <source>Cerca contatto</source>
+        <translation>Search contact</translation>
+    </message>
+    <message>
+        <source>Cerca nel registro chiamate</source>
+        <translation>Search the call log</translation>
+    </message>
+    <message>
+        <source>Da</source>
+        <translation>From</translation>
+    </message>
+</context>
+<context>
     <name>ChatController</name>
     <message>
         <source>Nuovo messaggio da </source>
@@ -138,6 +173,25 @@ Do you want to put the current call on hold and start a new one?</translation>
     <message>
         <source>Aggiornamento componenti in corso...</source>
         <translation>Updating components...</translation>
+    </message>
+</context>
+<context>
+    <name>ContactsPage</name>
+    <message>
+        <source>Cerca contatto in rubrica</source>
+        <translation>Search the address book</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Aggiungi contatto&lt;br/&gt;in rubrica&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Add contact&lt;br/&gt;to the address book&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Aggiungi contatto</source>
+        <translation>Add contact</translation>
+    </message>
+    <message>
+        <source>Attendere prego - Importazione contatti in corso...</source>
+        <translation>Please wait - importing contacts...</translation>
     </message>
 </context>
 <context>
@@ -2613,56 +2667,8 @@ Error: %1</translation>
         <translation>Address book</translation>
     </message>
     <message>
-        <source>Cerca contatto in rubrica</source>
-        <translation>Search the address book</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Aggiungi contatto&lt;br/&gt;in rubrica&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Add contact&lt;br/&gt;to the address book&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>Aggiungi contatto</source>
-        <translation>Add contact</translation>
-    </message>
-    <message>
-        <source>Attendere prego - Importazione contatti in corso...</source>
-        <translation>Please wait - importing contacts...</translation>
-    </message>
-    <message>
         <source>Recenti</source>
         <translation>Recent</translation>
-    </message>
-    <message>
-        <source>Filtro - dalla data</source>
-        <translation>Filter - from date</translation>
-    </message>
-    <message>
-        <source>Non sono presenti chiamate nell&apos;intervallo temporale selezionato.</source>
-        <translation>There are no calls in the selected period.</translation>
-    </message>
-    <message>
-        <source>A</source>
-        <translation>To</translation>
-    </message>
-    <message>
-        <source>Filtro - alla data</source>
-        <translation>Filter - to date</translation>
-    </message>
-    <message>
-        <source>Filtro Registro</source>
-        <translation>Call log filter</translation>
-    </message>
-    <message>
-        <source>Cerca contatto</source>
-        <translation>Search contact</translation>
-    </message>
-    <message>
-        <source>Cerca nel registro chiamate</source>
-        <translation>Search the call log</translation>
-    </message>
-    <message>
-        <source>Da</source>
-        <translation>From</translation>
     </message>
     <message>
         <source>Code</source>

@@ -115,6 +115,41 @@ Si desidera mettere in attesa la chiamata in corso e avviarne una nuova?</source
     </message>
 </context>
 <context>
+    <name>CdrPage</name>
+    <message>
+        <source>Filtro - dalla data</source>
+        <translation>Filtro - desde la fecha</translation>
+    </message>
+    <message>
+        <source>Non sono presenti chiamate nell&apos;intervallo temporale selezionato.</source>
+        <translation>No hay llamadas en el periodo seleccionado.</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>Hasta</translation>
+    </message>
+    <message>
+        <source>Filtro - alla data</source>
+        <translation>Filtro - hasta la fecha</translation>
+    </message>
+    <message>
+        <source>Filtro Registro</source>
+        <translation>Filtro del registro</translation>
+    </message>
+    <message>
+        <source>Cerca contatto</source>
+        <translation>Buscar contacto</translation>
+    </message>
+    <message>
+        <source>Cerca nel registro chiamate</source>
+        <translation>Buscar en el registro de llamadas</translation>
+    </message>
+    <message>
+        <source>Da</source>
+        <translation>Desde</translation>
+    </message>
+</context>
+<context>
     <name>ChatController</name>
     <message>
         <source>Nuovo messaggio da </source>
@@ -138,6 +173,25 @@ Si desidera mettere in attesa la chiamata in corso e avviarne una nuova?</source
     <message>
         <source>Aggiornamento componenti in corso...</source>
         <translation>Actualizando componentes...</translation>
+    </message>
+</context>
+<context>
+    <name>ContactsPage</name>
+    <message>
+        <source>Cerca contatto in rubrica</source>
+        <translation>Buscar contacto en la agenda</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Aggiungi contatto&lt;br/&gt;in rubrica&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Añadir contacto&lt;br/&gt;a la agenda&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Aggiungi contatto</source>
+        <translation>Añadir contacto</translation>
+    </message>
+    <message>
+        <source>Attendere prego - Importazione contatti in corso...</source>
+        <translation>Espere, por favor - importando contactos...</translation>
     </message>
 </context>
 <context>
@@ -2613,56 +2667,8 @@ Error: %1</translation>
         <translation>Agenda</translation>
     </message>
     <message>
-        <source>Cerca contatto in rubrica</source>
-        <translation>Buscar contacto en la agenda</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Aggiungi contatto&lt;br/&gt;in rubrica&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Añadir contacto&lt;br/&gt;a la agenda&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>Aggiungi contatto</source>
-        <translation>Añadir contacto</translation>
-    </message>
-    <message>
-        <source>Attendere prego - Importazione contatti in corso...</source>
-        <translation>Espere, por favor - importando contactos...</translation>
-    </message>
-    <message>
         <source>Recenti</source>
         <translation>Recientes</translation>
-    </message>
-    <message>
-        <source>Filtro - dalla data</source>
-        <translation>Filtro - desde la fecha</translation>
-    </message>
-    <message>
-        <source>Non sono presenti chiamate nell&apos;intervallo temporale selezionato.</source>
-        <translation>No hay llamadas en el periodo seleccionado.</translation>
-    </message>
-    <message>
-        <source>A</source>
-        <translation>Hasta</translation>
-    </message>
-    <message>
-        <source>Filtro - alla data</source>
-        <translation>Filtro - hasta la fecha</translation>
-    </message>
-    <message>
-        <source>Filtro Registro</source>
-        <translation>Filtro del registro</translation>
-    </message>
-    <message>
-        <source>Cerca contatto</source>
-        <translation>Buscar contacto</translation>
-    </message>
-    <message>
-        <source>Cerca nel registro chiamate</source>
-        <translation>Buscar en el registro de llamadas</translation>
-    </message>
-    <message>
-        <source>Da</source>
-        <translation>Desde</translation>
     </message>
     <message>
         <source>Code</source>

@@ -78,9 +78,6 @@ DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &wid
     connect(&cti, &CtiLib::sigExtenStatusChanged, this, &DirectoryPanel::updateExtenStatus);
     connect(&cti, &CtiLib::sigCdrChanged, this, &DirectoryPanel::recvdCdr);
 
-    // Adding contacts is offered after log-in.
-    ui.btnAddContact->hide();
-    ui.btnAddContact->setEnabled(false);
     // In the large-font view the text of the SMS button is wider than the
     // button: widen it to its text, the other function buttons keep their size.
     if (ui.window && ui.window->property("incrsize").toInt() > 0) {
@@ -89,14 +86,6 @@ DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &wid
         if (textWidth > ui.btnSendSMS->width())
             ui.btnSendSMS->setFixedWidth(textWidth);
     }
-    for (CustomTreeView *view : {ui.tvFavourites, ui.tvExtensions, ui.tvContacts, ui.tvCdr}) {
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        view->setAnimated(false);
-    }
-    // The double-click handler expands and collapses the contact rows: the
-    // view must not toggle them a second time.
-    for (CustomTreeView *view : {ui.tvFavourites, ui.tvExtensions, ui.tvContacts})
-        view->setExpandsOnDoubleClick(false);
     installModels();
 }
 
@@ -167,7 +156,8 @@ void DirectoryPanel::setListRowHeight(int height)
 
 void DirectoryPanel::fitHeadersToFont()
 {
-    for (CustomTreeView *view : {ui.tvFavourites, ui.tvExtensions, ui.tvContacts, ui.tvCdr}) {
+    for (CustomTreeView *view :
+         {favouritesPage.tvFavourites, ui.tvExtensions, contactsPage.tvContacts, cdrPage.tvCdr}) {
         QHeaderView *h = view ? view->header() : nullptr;
         if (!h)
             continue;
@@ -195,24 +185,94 @@ void DirectoryPanel::installModels()
 
     contactsProxy = new ContactFilterProxyModel();
     contactsProxy->setSourceModel(contactsModel);
-    contactsProxy->setSearchText(ui.txtContactsSearch->text());
-    ui.tvContacts->setModel(contactsProxy);
+    contactsProxy->setSearchText(contactsPage.txtContactsSearch ? contactsPage.txtContactsSearch->text() : QString());
 
     extenProxy = new ExtenFilterProxyModel();
     extenProxy->setSourceModel(extenModel);
     extenProxy->setSearchText(ui.txtExtSearch->text());
-    ui.tvExtensions->setModel(extenProxy);
 
     favouritesProxy = new ExtenFavouriteFilterProxyModel();
     favouritesProxy->setSourceModel(extenModel);
     favouritesProxy->setFilterFixedString(QStringLiteral("F"));
-    ui.tvFavourites->setModel(favouritesProxy);
 
     cdrProxy = new CdrFilterProxyModel();
     cdrProxy->setSourceModel(cdrModel);
-    cdrProxy->setFilterDateRange(ui.cdrDateFrom->date(), ui.cdrDateTo->date());
-    cdrProxy->setSearchText(ui.txtCdrSearch->text());
-    ui.tvCdr->setModel(cdrProxy);
+    cdrProxy->setFilterDateRange(cdrDates.from, cdrDates.to);
+    cdrProxy->setSearchText(cdrPage.txtCdrSearch ? cdrPage.txtCdrSearch->text() : QString());
+
+    showModelsIn(ui.tvExtensions);
+}
+
+void DirectoryPanel::showModels()
+{
+    modelsShown = true;
+    for (CustomTreeView *view : {favouritesPage.tvFavourites, ui.tvExtensions, contactsPage.tvContacts, cdrPage.tvCdr})
+        showModelsIn(view);
+}
+
+// A view takes its filter model, its columns as last saved and its delegate;
+// the lists' context menus and the contacts' double click are the panel's.
+void DirectoryPanel::showModelsIn(CustomTreeView *view)
+{
+    if (!view)
+        return;
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setAnimated(false);
+    // The double-click handler expands and collapses the contact rows: the
+    // view must not toggle them a second time.
+    if (view != cdrPage.tvCdr)
+        view->setExpandsOnDoubleClick(false);
+    if (view == ui.tvExtensions) {
+        view->setModel(extenProxy);
+        if (modelsShown)
+            initExtensionsTables(view, true);
+    } else if (view == favouritesPage.tvFavourites) {
+        view->setModel(favouritesProxy);
+        if (modelsShown)
+            initExtensionsTables(view, true);
+    } else if (view == contactsPage.tvContacts) {
+        view->setModel(contactsProxy);
+        if (modelsShown)
+            initContactTables(view, true);
+    } else if (view == cdrPage.tvCdr) {
+        view->setModel(cdrProxy);
+        if (modelsShown)
+            initCdrTables(view, true);
+    }
+}
+
+void DirectoryPanel::attachFavouritesPage(const FavouritesPage &page)
+{
+    favouritesPage = page;
+    showModelsIn(favouritesPage.tvFavourites);
+}
+
+void DirectoryPanel::attachContactsPage(const ContactsPage &page)
+{
+    contactsPage = page;
+    contactsPage.stackedContacts->setCurrentWidget(contactsPage.pageContacts);
+    showAddContactLook();
+    showModelsIn(contactsPage.tvContacts);
+}
+
+void DirectoryPanel::attachCdrPage(const CdrPage &page)
+{
+    cdrPage = page;
+    showCdrDates();
+    showCdrFilterButton();
+    showModelsIn(cdrPage.tvCdr);
+    onCdrResultCountChanged();
+}
+
+void DirectoryPanel::showAddContactLook()
+{
+    QPushButton *button = contactsPage.btnAddContact;
+    if (!button)
+        return;
+    button->setVisible(addContactLook.shown);
+    button->setEnabled(addContactLook.enabled);
+    if (addContactLook.toolTipSet)
+        button->setToolTip(addContactLook.toolTip);
 }
 
 void DirectoryPanel::createCdrFilter()
@@ -236,17 +296,17 @@ void DirectoryPanel::onSessionStarted(const SessionRules::SessionStart &session)
         ui.btnSendSMS->hide();
         ui.btnSendSMS->setToolTip(tr("Servizio Invia SMS non disponibile"));
     }
-    ui.cdrStckWidget->setCurrentWidget(ui.pageCdrNoResults);
+    if (cdrPage.cdrStckWidget)
+        cdrPage.cdrStckWidget->setCurrentWidget(cdrPage.pageCdrNoResults);
 
-    ui.btnAddContact->show();
-    if (features.addContact) {
-        ui.btnAddContact->setEnabled(true);
-        ui.btnAddContact->setToolTip(tr("Aggiungi contatto"));
-    } else {
-        ui.btnAddContact->setEnabled(false);
-        ui.btnAddContact->setToolTip(
-            tr("Aggiunta contatto non supportata dalla versione di %1 a cui si è attualmente connessi.").arg(PbxName));
-    }
+    addContactLook.shown = true;
+    addContactLook.enabled = features.addContact;
+    addContactLook.toolTip =
+        features.addContact
+            ? tr("Aggiungi contatto")
+            : tr("Aggiunta contatto non supportata dalla versione di %1 a cui si è attualmente connessi.").arg(PbxName);
+    addContactLook.toolTipSet = true;
+    showAddContactLook();
 
     // Favourites: kept by the settings store, not asked of the PBX; the
     // stars of the list follow the store's list.
@@ -263,9 +323,11 @@ void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason
     extenDetails.clear();
     extenNames.clear();
     updateRingingStatus();
-    ui.stackedContacts->setCurrentWidget(ui.pageContacts);
-    ui.btnAddContact->hide();
-    ui.btnAddContact->setEnabled(false);
+    if (contactsPage.stackedContacts)
+        contactsPage.stackedContacts->setCurrentWidget(contactsPage.pageContacts);
+    addContactLook.shown = false;
+    addContactLook.enabled = false;
+    showAddContactLook();
     if (reason.isKnown()) {
         extenModel->clear();
         cdrModel->clear();
@@ -390,7 +452,7 @@ void DirectoryPanel::initContactTables(CustomTreeView *view, bool restoreHeaders
         return;
     sizeFiveColumns(view->header());
     finishView(view);
-    if (view == ui.tvContacts)
+    if (view == contactsPage.tvContacts)
         delegateFor(view, contactDelegate);
     view->setSortingEnabled(true);
     view->sortByColumn(2, Qt::AscendingOrder);
@@ -399,7 +461,8 @@ void DirectoryPanel::initContactTables(CustomTreeView *view, bool restoreHeaders
 void DirectoryPanel::initExtensionsTables(CustomTreeView *view, bool restoreHeaders)
 {
     if (!prepareView(view, 8, restoreHeaders, settings,
-                     view == ui.tvFavourites ? QStringLiteral("favTabState") : QStringLiteral("extTabState")))
+                     view == favouritesPage.tvFavourites ? QStringLiteral("favTabState")
+                                                         : QStringLiteral("extTabState")))
         return;
     QHeaderView *h = view->header();
     h->setSectionResizeMode(0, QHeaderView::Fixed);
@@ -417,7 +480,7 @@ void DirectoryPanel::initExtensionsTables(CustomTreeView *view, bool restoreHead
     finishView(view);
     if (view == ui.tvExtensions)
         delegateFor(view, extenDelegate);
-    else if (view == ui.tvFavourites)
+    else if (view == favouritesPage.tvFavourites)
         delegateFor(view, favDelegate);
     view->setSortingEnabled(true);
     view->sortByColumn(2, Qt::AscendingOrder);
@@ -429,7 +492,7 @@ void DirectoryPanel::initCdrTables(CustomTreeView *view, bool restoreHeaders)
         return;
     sizeFiveColumns(view->header());
     finishView(view);
-    if (view == ui.tvCdr)
+    if (view == cdrPage.tvCdr)
         delegateFor(view, cdrDelegate);
     view->setSortingEnabled(true);
     view->sortByColumn(3, Qt::DescendingOrder);
@@ -544,7 +607,8 @@ void DirectoryPanel::onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher
         releaseModel(old);
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "New PhoneBook model has" << contactsModel->rowCount() << "rows."
                                 << "endTs:" << timestamp();
-        ui.stackedContacts->setCurrentWidget(ui.pageContacts);
+        if (contactsPage.stackedContacts)
+            contactsPage.stackedContacts->setCurrentWidget(contactsPage.pageContacts);
     } else {
         releaseModel(build.model);
     }
@@ -756,7 +820,7 @@ void DirectoryPanel::updateRingingStatus()
 
 void DirectoryPanel::onClickedOnExtenTable(QObject *sender, const QModelIndex &index)
 {
-    if (sender != ui.tvExtensions && sender != ui.tvFavourites)
+    if (!sender || (sender != ui.tvExtensions && sender != favouritesPage.tvFavourites))
         return;
     auto *proxy = qobject_cast<const QSortFilterProxyModel *>(index.model());
     if (!index.isValid() || !proxy || index.parent().isValid())
@@ -778,7 +842,7 @@ void DirectoryPanel::onClickedOnExtenTable(QObject *sender, const QModelIndex &i
 void DirectoryPanel::onDblClickedOnContactsTable(QObject *sender, const QModelIndex &index)
 {
     auto *view = qobject_cast<CustomTreeView *>(sender);
-    if (!view || (view != ui.tvContacts && view != ui.tvExtensions && view != ui.tvFavourites))
+    if (!view || (view != contactsPage.tvContacts && view != ui.tvExtensions && view != favouritesPage.tvFavourites))
         return;
     if (!index.isValid() || !qobject_cast<const QSortFilterProxyModel *>(index.model()))
         return;
@@ -792,7 +856,7 @@ void DirectoryPanel::onDblClickedOnContactsTable(QObject *sender, const QModelIn
 
 void DirectoryPanel::onDblClickedOnCdrTable(QObject *sender, const QModelIndex &index)
 {
-    if (sender != ui.tvCdr || !index.isValid() || index.parent().isValid())
+    if (!sender || sender != cdrPage.tvCdr || !index.isValid() || index.parent().isValid())
         return;
     auto *proxy = qobject_cast<const QSortFilterProxyModel *>(index.model());
     if (!proxy)
@@ -825,7 +889,8 @@ void DirectoryPanel::updateCdrSearchResults()
 void DirectoryPanel::triggerContactSearch()
 {
     contactSearchTimer.stop();
-    contactsProxy->setSearchText(ui.txtContactsSearch->text());
+    if (contactsPage.txtContactsSearch)
+        contactsProxy->setSearchText(contactsPage.txtContactsSearch->text());
     trimTimer.start();
 }
 
@@ -844,25 +909,31 @@ void DirectoryPanel::triggerExtSearch()
 void DirectoryPanel::triggerCdrSearch()
 {
     cdrSearchTimer.stop();
-    cdrProxy->setSearchText(ui.txtCdrSearch->text());
+    if (cdrPage.txtCdrSearch)
+        cdrProxy->setSearchText(cdrPage.txtCdrSearch->text());
     onCdrResultCountChanged();
 }
 
 void DirectoryPanel::onCdrResultCountChanged()
 {
-    QAbstractItemModel *model = ui.tvCdr->model();
-    const bool any = model && model->rowCount() > 0;
-    if (any && ui.pageCdr)
-        ui.cdrStckWidget->setCurrentWidget(ui.pageCdr);
+    if (!cdrPage.cdrStckWidget)
+        return;
+    const bool any = cdrProxy && cdrProxy->rowCount() > 0;
+    if (any && cdrPage.pageCdr)
+        cdrPage.cdrStckWidget->setCurrentWidget(cdrPage.pageCdr);
     else
-        ui.cdrStckWidget->setCurrentWidget(ui.pageCdrNoResults);
+        cdrPage.cdrStckWidget->setCurrentWidget(cdrPage.pageCdrNoResults);
 }
 
 void DirectoryPanel::onDateFilterChanged()
 {
-    ui.cdrDateFrom->setMaximumDate(ui.cdrDateTo->date());
-    ui.cdrDateTo->setMinimumDate(ui.cdrDateFrom->date());
-    cdrProxy->setFilterDateRange(ui.cdrDateFrom->date(), ui.cdrDateTo->date());
+    if (cdrPage.cdrDateFrom) {
+        cdrPage.cdrDateFrom->setMaximumDate(cdrPage.cdrDateTo->date());
+        cdrPage.cdrDateTo->setMinimumDate(cdrPage.cdrDateFrom->date());
+        cdrDates.from = cdrPage.cdrDateFrom->date();
+        cdrDates.to = cdrPage.cdrDateTo->date();
+    }
+    cdrProxy->setFilterDateRange(cdrDates.from, cdrDates.to);
     onCdrResultCountChanged();
 }
 
@@ -871,12 +942,20 @@ void DirectoryPanel::onUpdateCdrCurrentDate()
     const int days = settings.getMaxCdrViewDays();
     const QDateTime current = now();
     const QDate today = current.date();
-    ui.cdrDateTo->setMaximumDate(today);
-    ui.cdrDateFrom->setMinimumDate(today.addDays(-days));
-    ui.cdrDateTo->setDate(ui.cdrDateTo->maximumDate());
-    ui.cdrDateFrom->setDate(ui.cdrDateFrom->minimumDate());
+    cdrDates.toMaximum = today;
+    cdrDates.fromMinimum = today.addDays(-days);
+    cdrDates.to = today;
+    cdrDates.from = cdrDates.fromMinimum;
+    if (cdrPage.cdrDateFrom) {
+        cdrPage.cdrDateTo->setMaximumDate(today);
+        cdrPage.cdrDateFrom->setMinimumDate(cdrDates.fromMinimum);
+        cdrPage.cdrDateTo->setDate(cdrPage.cdrDateTo->maximumDate());
+        cdrPage.cdrDateFrom->setDate(cdrPage.cdrDateFrom->minimumDate());
+        cdrDates.from = cdrPage.cdrDateFrom->date();
+        cdrDates.to = cdrPage.cdrDateTo->date();
+    }
     // The list follows the dates also before their edits are connected.
-    cdrProxy->setFilterDateRange(ui.cdrDateFrom->date(), ui.cdrDateTo->date());
+    cdrProxy->setFilterDateRange(cdrDates.from, cdrDates.to);
     QDateTime midnight = current;
     midnight.setDate(today.addDays(1));
     midnight.setTime(QTime(0, 0));
@@ -884,13 +963,29 @@ void DirectoryPanel::onUpdateCdrCurrentDate()
     cdrDateTimer.start(GuiUtils::randomValue(int(qMin<qint64>(untilMidnight, 86400000)), 300000));
 }
 
+// The date fields of a page attached now take the range: the day's limits,
+// then "from" never after "to".
+void DirectoryPanel::showCdrDates()
+{
+    if (!cdrPage.cdrDateFrom || !cdrDates.from.isValid())
+        return;
+    const QSignalBlocker blockFrom(cdrPage.cdrDateFrom);
+    const QSignalBlocker blockTo(cdrPage.cdrDateTo);
+    cdrPage.cdrDateTo->setMaximumDate(cdrDates.toMaximum);
+    cdrPage.cdrDateFrom->setMinimumDate(cdrDates.fromMinimum);
+    cdrPage.cdrDateTo->setDate(cdrDates.to);
+    cdrPage.cdrDateFrom->setDate(cdrDates.from);
+    cdrPage.cdrDateFrom->setMaximumDate(cdrPage.cdrDateTo->date());
+    cdrPage.cdrDateTo->setMinimumDate(cdrPage.cdrDateFrom->date());
+}
+
 void DirectoryPanel::onCdrFilterChanged(MctiConfig::MCdrFilterFlags flags, const QIcon &filterOn,
                                         const QIcon &filterOff)
 {
     cdrProxy->setCdrFilter(flags);
     onCdrResultCountChanged();
-    if (ui.cdrFilterButton)
-        ui.cdrFilterButton->setIcon(int(flags) == CdrRules::AllFilterBits ? filterOff : filterOn);
+    cdrFilterIcon = int(flags) == CdrRules::AllFilterBits ? filterOff : filterOn;
+    showCdrFilterButton();
 }
 
 void DirectoryPanel::openCdrFilter()
@@ -900,14 +995,23 @@ void DirectoryPanel::openCdrFilter()
     cdrFilter->setWindowTitle(tr("Filtro Registro Chiamate"));
     cdrFilter->updateGui();
     cdrFilter->putOnTop();
-    if (ui.cdrFilterButton)
-        ui.cdrFilterButton->setEnabled(false);
+    cdrFilterOpen = true;
+    showCdrFilterButton();
 }
 
 void DirectoryPanel::onCdrFilterClosed()
 {
-    if (ui.cdrFilterButton)
-        ui.cdrFilterButton->setEnabled(true);
+    cdrFilterOpen = false;
+    showCdrFilterButton();
+}
+
+void DirectoryPanel::showCdrFilterButton()
+{
+    if (!cdrPage.cdrFilterButton)
+        return;
+    if (!cdrFilterIcon.isNull())
+        cdrPage.cdrFilterButton->setIcon(cdrFilterIcon);
+    cdrPage.cdrFilterButton->setEnabled(!cdrFilterOpen);
 }
 
 void DirectoryPanel::refreshCdr(bool force)

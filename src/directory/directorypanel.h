@@ -55,23 +55,33 @@ class DirectoryPanel : public QObject
 {
     Q_OBJECT
 public:
-    // The main form's widgets this object drives.
+    // The main form's widgets this object drives from the start.
     struct Widgets {
         QWidget *window = nullptr; // parent of the contact editor
-        CustomTreeView *tvFavourites = nullptr;
         CustomTreeView *tvExtensions = nullptr;
-        CustomTreeView *tvContacts = nullptr;
-        CustomTreeView *tvCdr = nullptr;
         CustomSearchLineEdit *txtExtSearch = nullptr;
+        QPushButton *btnSendSMS = nullptr;
+        QLabel *lblContactsUpdating = nullptr;
+    };
+    // The widgets of the favourites, phone-book and call-history pages, which
+    // the window builds after it is first shown: until a page is attached the
+    // panel keeps what the page is to show (its model, dates, button states)
+    // and the page shows it from then on.
+    struct FavouritesPage {
+        CustomTreeView *tvFavourites = nullptr;
+    };
+    struct ContactsPage {
+        CustomTreeView *tvContacts = nullptr;
         CustomSearchLineEdit *txtContactsSearch = nullptr;
+        QPushButton *btnAddContact = nullptr;
+        QStackedWidget *stackedContacts = nullptr;
+        QWidget *pageContacts = nullptr;
+    };
+    struct CdrPage {
+        CustomTreeView *tvCdr = nullptr;
         CustomSearchLineEdit *txtCdrSearch = nullptr;
         QDateEdit *cdrDateFrom = nullptr;
         QDateEdit *cdrDateTo = nullptr;
-        QPushButton *btnAddContact = nullptr;
-        QPushButton *btnSendSMS = nullptr;
-        QLabel *lblContactsUpdating = nullptr;
-        QStackedWidget *stackedContacts = nullptr;
-        QWidget *pageContacts = nullptr;
         QStackedWidget *cdrStckWidget = nullptr;
         QWidget *pageCdrNoResults = nullptr;
         QWidget *pageCdr = nullptr;
@@ -81,12 +91,19 @@ public:
     // column layouts, refresh period, the call history's days and filter),
     // `cti` and `clock` (the call history's cut-off and date limits) outlive
     // this object, and so does `prompts` (the contact editor's warnings).
-    // The three models start empty, each under a filter proxy shown in its
-    // views.
+    // The three models start empty, each under a filter proxy.
     DirectoryPanel(MSettingsStore &settings, const Widgets &widgets, CtiLib &cti, const Clock &clock,
                    PromptService &prompts, QObject *parent = nullptr);
     ~DirectoryPanel() override;
 
+    // Shows the models in the views with their saved columns: the extension
+    // list's now, those of a page attached later when it comes.
+    void showModels();
+    // A page built: its widgets show what the panel holds and are driven by
+    // it from now on. Each page is attached once.
+    void attachFavouritesPage(const FavouritesPage &page);
+    void attachContactsPage(const ContactsPage &page);
+    void attachCdrPage(const CdrPage &page);
     // The call-history filter widget, made once for the settings.
     void createCdrFilter();
 
@@ -200,7 +217,7 @@ signals:
     void cdrFilterClosed();
 
 private:
-    // Empty models, a filter proxy over each, shown in the four views.
+    // Empty models, a filter proxy over each, shown in the views there are.
     void installModels();
 
     struct CdrBuild {
@@ -251,6 +268,30 @@ private:
     contactItemDelegate *contactDelegate = nullptr;
     cdrItemDelegate *cdrDelegate = nullptr;
     Widgets ui;
+    FavouritesPage favouritesPage; // null widgets until attached
+    ContactsPage contactsPage;
+    CdrPage cdrPage;
+    // What the phone book's add button shows (set on it once attached).
+    struct AddContactLook {
+        bool shown = false;
+        bool enabled = false;
+        QString toolTip; // the form's own until a session sets one
+        bool toolTipSet = false;
+    } addContactLook;
+    void showAddContactLook();
+    // The call history's date range and its limits (the date fields' once
+    // attached); the filter button's icon once the filter was changed, and
+    // whether the filter window is open.
+    struct CdrDates {
+        QDate from, to, fromMinimum, toMaximum;
+    } cdrDates;
+    void showCdrDates();
+    QIcon cdrFilterIcon;
+    bool cdrFilterOpen = false;
+    void showCdrFilterButton();
+    // A view takes its model, and its saved columns once showModels() ran.
+    void showModelsIn(CustomTreeView *view);
+    bool modelsShown = false;
     int rowHeight = NormalRowHeight;
     int searchDebounce = 250;
     bool cdrWaitsForContacts = false;

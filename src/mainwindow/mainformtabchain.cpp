@@ -1,15 +1,30 @@
 #include "mainformtabchain.h"
 
+#include "ui_cdrpage.h"
+#include "ui_contactspage.h"
+#include "ui_favouritespage.h"
 #include "ui_wdgveloraphone.h"
 
 #include <QTabBar>
 
-void relinkMainFormTabArea(Ui::wdgVeloraPhone &ui)
+QList<QWidget *> mainFormTabStops(const Ui::wdgVeloraPhone &form, const Ui::FavouritesPage *favourites,
+                                  const Ui::ContactsPage *contacts, const Ui::CdrPage *cdr)
 {
-    QWidget *const stops[] = {ui.tvFavourites,  ui.txtExtSearch, ui.tvExtensions, ui.txtContactsSearch,
-                              ui.btnAddContact, ui.tvContacts,   ui.txtCdrSearch, ui.cdrDateFrom,
-                              ui.cdrDateTo,     ui.tvCdr,        ui.qscrollArea};
-    QWidget *previous = ui.tabContactsWidget->tabBar();
+    QList<QWidget *> stops;
+    if (favourites)
+        stops << favourites->tvFavourites;
+    stops << form.txtExtSearch << form.tvExtensions;
+    if (contacts)
+        stops << contacts->txtContactsSearch << contacts->btnAddContact << contacts->tvContacts;
+    if (cdr)
+        stops << cdr->txtCdrSearch << cdr->cdrDateFrom << cdr->cdrDateTo << cdr->tvCdr;
+    stops << form.qscrollArea;
+    return stops;
+}
+
+void relinkMainFormTabArea(QTabWidget *tabs, const QList<QWidget *> &stops)
+{
+    QWidget *previous = tabs->tabBar();
     for (QWidget *stop : stops) {
         QWidget::setTabOrder(previous, stop);
         previous = stop;

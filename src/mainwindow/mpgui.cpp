@@ -30,10 +30,15 @@
 #include <QVector>
 
 MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), tabAnimTimer(this)
+    // The forms' widget pointers start null: the pages' stay so until built.
+    : QMainWindow(parent, flags), Ui::wdgVeloraPhone(), Ui::FavouritesPage(), Ui::ContactsPage(), Ui::CdrPage(),
+      tabAnimTimer(this)
 {
-    // Icons decode their pictures when first shown (most never are at start).
+    // Icons decode their pictures when first shown (most never are at start);
+    // the window's own icon, which the window system gets when the window is
+    // shown, is read meanwhile on a worker.
     LazyIconEngine::install();
+    LazyIconEngine::readAhead(MainWindowIcons::appIconFile());
 
     if (MSETTINGS::getFontSizeIncrement() > 0)
         setProperty("incrsize", MSETTINGS::getFontSizeIncrement());
@@ -133,10 +138,9 @@ void MPGui::start()
 
     setupGuiLayout();
 
-    initContactTables(tvContacts, true);
-    initExtensionsTables(tvExtensions, true);
-    initExtensionsTables(tvFavourites, true);
-    initCdrTables(tvCdr, true);
+    // The views take their saved columns (those of the pages built later
+    // when they come).
+    directory->showModels();
     directory->createCdrFilter();
 
     show();
@@ -148,7 +152,8 @@ void MPGui::start()
     // What the first frame does not show waits until the window is on
     // screen, after its first paint: the chat history store, then the log-in
     // with the TLS library and the PBX's certificate authorities it needs
-    // (loaded on a worker while the log-in is prepared).
+    // (loaded on a worker while the log-in is prepared), then the tab pages
+    // not shown yet, one per turn of the event loop while the PBX answers.
     GuiUtils::runAfterFirstPaint(this, [this] {
         logLine(UNQL::LOG_INFO) << "void MPGui::start()"
                                 << QStringLiteral("Open mphone db connection for username %1 and pbx address %2")
@@ -157,6 +162,7 @@ void MPGui::start()
                               settingsStore->getMUsername(), settingsStore->getMAddress());
         session->startTrustLoading();
         connectToM();
+        pages->buildLater();
     });
 }
 

@@ -10,9 +10,13 @@
 
 #include "app/mcticonfig.h"
 #include "formfontfit.h"
+#include "mainformpages.h"
 #include "rebrandingpack.h"
 #include "session/sessionrules.h"
 #include "settings/msettings.h"
+#include "ui_cdrpage.h"
+#include "ui_contactspage.h"
+#include "ui_favouritespage.h"
 #include "ui_wdgveloraphone.h"
 #include "widgets/mpguilabels.h"
 #include "windowbackground.h"
@@ -76,8 +80,11 @@ class UpdateScheduler;
 class wdgBalloonMessage;
 class customShortcut;
 
-// The form class is a second, non-public base: every widget of the main form
-// is a member of the window, reachable by its object name.
+// The form classes are non-public bases: every widget of the main form is a
+// member of the window, reachable by its object name. The favourites, phone
+// book and call history pages have forms of their own (the Ui page bases),
+// built after the window is first painted or when first shown
+// (mainformpages.h): their widgets are null until then.
 //
 // The window is the hub: its slots and signals keep their names and hand the
 // work to one object per subsystem, each holding that subsystem's state,
@@ -85,7 +92,11 @@ class customShortcut;
 // given the session object hears of the PBX session's start and end from it;
 // the window tells its own listeners with sigSessionStarted() and
 // sigSessionEnded().
-class MPGui : public QMainWindow, private Ui::wdgVeloraPhone
+class MPGui : public QMainWindow,
+              private Ui::wdgVeloraPhone,
+              private Ui::FavouritesPage,
+              private Ui::ContactsPage,
+              private Ui::CdrPage
 {
     Q_OBJECT
 public:
@@ -156,6 +167,9 @@ public:
     // book); null when unknown. Forwards to the directory panel.
     QSharedPointer<MctiExtenDetails> resolveContactNumber(const QString &number);
     MessagingPanel *messagingPanel() const { return messaging; }
+    // The pages of the tab area built after the first paint or when first
+    // shown (null before start()).
+    MainFormPages *formPages() const { return pages; }
     QueuesController *queuesController() const { return queues; }
     BalloonBoard *balloonBoard() const { return balloons; }
     // The current window and tray icon (undecorated) and the three state icons.
@@ -419,7 +433,7 @@ public slots:
     void onCdrSettingsChanged();
     void onCdrFilterChanged(MctiConfig::MCdrFilterFlags flags);
     void onCdrFilterClosed();
-    void on_cdrFilterButton_clicked();
+    void onCdrFilterButtonClicked();
 
     // --- chat, voicemail and PBX services
     void setServicesCodes(const ServicesDialCodesMap &codes);
@@ -545,6 +559,15 @@ private:
     void createSubsystems();
     // Made by createSubsystems() once the call lines and the directories exist.
     void createDirectoryActions();
+    // A page of the tab area was built: its widgets are wired and shown in
+    // the window's current state (mpgui_pages.cpp).
+    void onFormPageBuilt(MainFormPages::Page page);
+    void relinkTabArea();
+    // The search boxes and lists of the built pages take the sizes of the
+    // view last chosen (normal or large fonts).
+    void fitListsToView();
+    int listSearchHeight = 0; // 0 until a view is chosen
+    bool largeFontLists = false;
 
     // --- PBX session (log-in steps, disconnection, teardown)
     // The window's side of the session's start, end and refused firmware.
@@ -582,6 +605,7 @@ private:
     MessagingPanel *messaging = nullptr;
     QueuesController *queues = nullptr;
     BalloonBoard *balloons = nullptr;
+    MainFormPages *pages = nullptr;
 
     // --- the window's own state (values after construction)
     bool extendedMode = true;

@@ -5,6 +5,7 @@
 #include "app/globallogger.h"
 #include "customshortcut.h"
 #include "settings/msettings.h"
+#include "widgets/lazyiconengine.h"
 #include "widgets/mpguiassets.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ void MPGui::createIcons()
         icons.cdrTabText = tabContactsWidget->tabText(cdrIndex);
     }
 
-    icons.load();
+    icons.load(LazyIconEngine::fromFile);
 }
 
 void MPGui::createActions()
@@ -175,10 +176,10 @@ void MPGui::createShortcuts()
             connect(shortcut, &QShortcut::activated, this, entry.slot);
     }
 
+    // The phone-book and call-history search boxes get the list when their
+    // pages are built.
     const QStringList keys = shortcutsMap.keys();
     txtExtSearch->setShortcutsList(keys);
-    txtContactsSearch->setShortcutsList(keys);
-    txtCdrSearch->setShortcutsList(keys);
     edtCallerNumber->setShortcutsList(keys);
 }
 
@@ -189,15 +190,18 @@ void MPGui::changeTab()
         return;
     const QString key = shortcut->key().toString(QKeySequence::PortableText);
     if (key == QLatin1String("F9")) {
+        pages->build(MainFormPages::Favourites);
         tabContactsWidget->setCurrentWidget(favouritesTabWidget);
         tvFavourites->setFocus(Qt::TabFocusReason);
     } else if (key == QLatin1String("F10")) {
         tabContactsWidget->setCurrentWidget(extTabWidget);
         txtExtSearch->setFocus(Qt::TabFocusReason);
     } else if (key == QLatin1String("F11")) {
+        pages->build(MainFormPages::Contacts);
         tabContactsWidget->setCurrentWidget(contactsTabWidget);
         txtContactsSearch->setFocus(Qt::TabFocusReason);
     } else if (key == QLatin1String("F12")) {
+        pages->build(MainFormPages::CallHistory);
         tabContactsWidget->setCurrentWidget(cdrTabWidget);
         txtCdrSearch->setFocus(Qt::TabFocusReason);
     }

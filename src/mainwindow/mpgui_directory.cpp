@@ -99,7 +99,7 @@ void MPGui::onCdrSettingsChanged()
     directory->refreshCdr(true);
 }
 
-void MPGui::on_cdrFilterButton_clicked()
+void MPGui::onCdrFilterButtonClicked()
 {
     if (directory)
         directory->openCdrFilter();

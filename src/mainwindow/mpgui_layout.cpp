@@ -17,7 +17,6 @@
 #include "directory/directorypanel.h"
 #include "framework/clock.h"
 #include "framework/promptservice.h"
-#include "mainformtabchain.h"
 #include "messaging/messagingpanel.h"
 #include "phone/mpengine.h"
 #include "phone/phonebackends.h"
@@ -62,9 +61,10 @@ void MPGui::setupGuiLayout()
     windowHints &= ~Qt::WindowMaximizeButtonHint;
     setWindowFlags(windowHints);
 
-    // The form and the background picture.
-    setupUi(this);
-    relinkMainFormTabArea(*this);
+    // The form and the background picture. The favourites, phone-book and
+    // call-history pages are built once the window is on screen (below).
+    Ui::wdgVeloraPhone::setupUi(this);
+    relinkTabArea();
     reloadBackgroundImage();
 
     // The profile picture, empty, and the presence the user picks on it.
@@ -85,8 +85,6 @@ void MPGui::setupGuiLayout()
     edtCallerNumber->setTextMargins(5, 0, 0, 0);
     edtCallerNumber->clear();
     txtExtSearch->clear();
-    txtContactsSearch->clear();
-    txtCdrSearch->clear();
 
     // The operating mode (the shortcuts depend on it).
     appMode = settingsStore->getSelectedAppMode();
@@ -99,6 +97,10 @@ void MPGui::setupGuiLayout()
     createTrayIcon();
     createShortcuts();
     createSubsystems();
+    // The pages that the window does not open on are built after its first
+    // paint, or when first shown, and handed to the subsystems then.
+    pages = new MainFormPages({favouritesTabWidget, contactsTabWidget, cdrTabWidget}, *this, *this, *this, this);
+    connect(pages, &MainFormPages::pageBuilt, this, &MPGui::onFormPageBuilt);
 
     // Keypad, function buttons and volumes as last chosen; the volumes
     // always start hidden.
@@ -132,7 +134,6 @@ void MPGui::setupGuiLayout()
 
     // The call-quality bar is not shown; the keys carry no tooltips.
     pbMos->hide();
-    lblUpdating->setMovie(loaderMovie);
     resetServiceButtons(false);
     for (QPushButton *key : {bt0, bt1, bt2, bt3, bt4, bt5, bt6, bt7, bt8, bt9, btAst, btPound})
         key->setToolTip(QString());
@@ -142,8 +143,8 @@ void MPGui::setupGuiLayout()
     // hand the application's keys over.
     connect(edtCallerNumber, &CustomLineEdit::sigClear, this, &MPGui::clearClicked);
     connect(edtCallerNumber, &CustomLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
-    for (CustomSearchLineEdit *search : {txtExtSearch, txtContactsSearch, txtCdrSearch})
-        connect(search, &CustomSearchLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
+    // The search boxes of the pages built later are connected with them.
+    connect(txtExtSearch, &CustomSearchLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
     // Transfers of the current call (line -1).
     CallController *calling = controller;
     connect(queuesGui, &wdgQueues::sigTransferToOperator, calling,
@@ -152,33 +153,20 @@ void MPGui::setupGuiLayout()
             [calling](const QString &number) { calling->unattendedTransferCall(number); });
     connect(this, &MPGui::sigClosingActiveLineWidget, this, &MPGui::onActiveLineClosing);
 
-    // Directories and call history.
+    // Directories and call history (the favourites, phone-book and
+    // call-history pages are wired when built, onFormPageBuilt()).
     DirectoryPanel *panel = directory;
     DirectoryActions *actions = dirActions;
-    for (CustomTreeView *view : {tvFavourites, tvExtensions}) {
-        connect(view, &CustomTreeView::clicked, panel,
-                [panel, view](const QModelIndex &index) { panel->onClickedOnExtenTable(view, index); });
-        connect(view, &CustomTreeView::customContextMenuRequested, actions,
-                [actions, view](const QPoint &pos) { actions->openExtensionMenu(view, pos); });
-    }
-    for (CustomTreeView *view : {tvFavourites, tvExtensions, tvContacts}) {
-        const auto open = [panel, view](const QModelIndex &index) { panel->onDblClickedOnContactsTable(view, index); };
-        connect(view, &CustomTreeView::doubleClicked, panel, open);
-        connect(view, &CustomTreeView::sigEnterPressed, panel, open);
-    }
-    connect(tvContacts, &CustomTreeView::customContextMenuRequested, actions,
-            [actions, view = tvContacts](const QPoint &pos) { actions->openContactMenu(view, pos); });
-    const auto openCdr = [panel, view = tvCdr](const QModelIndex &index) {
-        panel->onDblClickedOnCdrTable(view, index);
+    connect(tvExtensions, &CustomTreeView::clicked, panel,
+            [panel, view = tvExtensions](const QModelIndex &index) { panel->onClickedOnExtenTable(view, index); });
+    connect(tvExtensions, &CustomTreeView::customContextMenuRequested, actions,
+            [actions, view = tvExtensions](const QPoint &pos) { actions->openExtensionMenu(view, pos); });
+    const auto openExten = [panel, view = tvExtensions](const QModelIndex &index) {
+        panel->onDblClickedOnContactsTable(view, index);
     };
-    connect(tvCdr, &CustomTreeView::doubleClicked, panel, openCdr);
-    connect(tvCdr, &CustomTreeView::sigEnterPressed, panel, openCdr);
-    connect(tvCdr, &CustomTreeView::customContextMenuRequested, actions,
-            [actions, view = tvCdr](const QPoint &pos) { actions->openCdrMenu(view, pos); });
+    connect(tvExtensions, &CustomTreeView::doubleClicked, panel, openExten);
+    connect(tvExtensions, &CustomTreeView::sigEnterPressed, panel, openExten);
     connect(txtExtSearch, &QLineEdit::textChanged, panel, &DirectoryPanel::updateExtSearchResults);
-    connect(txtContactsSearch, &QLineEdit::textChanged, panel, &DirectoryPanel::updateSearchResults);
-    connect(txtCdrSearch, &QLineEdit::textChanged, panel, &DirectoryPanel::updateCdrSearchResults);
-    connect(btnAddContact, &QPushButton::clicked, actions, [actions] { actions->onAddNewContactRequested(QString()); });
     connect(btnSendSMS, &QPushButton::clicked, actions, [actions] { actions->openSmsWindow(QString()); });
     connect(panel, &DirectoryPanel::cdrDateDue, panel, &DirectoryPanel::onUpdateCdrCurrentDate);
     connect(panel, &DirectoryPanel::contactSearchDue, panel, &DirectoryPanel::triggerContactSearch);
@@ -201,8 +189,7 @@ void MPGui::setupGuiLayout()
 
     // Main window and PBX connection.
     connect(edtCallerNumber, &CustomLineEdit::sigShowCompleter, this, &MPGui::onShowCompleterRequested);
-    for (CustomSearchLineEdit *search : {txtExtSearch, txtContactsSearch, txtCdrSearch})
-        connect(search, &CustomSearchLineEdit::sigDownArrowClicked, this, &MPGui::setFocusOnTable);
+    connect(txtExtSearch, &CustomSearchLineEdit::sigDownArrowClicked, this, &MPGui::setFocusOnTable);
     connect(tabContactsWidget, &QTabWidget::currentChanged, this, &MPGui::onCurrentTabChanged);
     // A required restart quits without asking; otherwise the user confirms.
     connect(
@@ -222,14 +209,8 @@ void MPGui::setupGuiLayout()
     connect(trayIcon, &QSystemTrayIcon::messageClicked, this, &MPGui::onSystemTrayMessageClicked);
     connect(&tabAnimTimer, &QTimer::timeout, this, &MPGui::updateTabAnimIcon);
 
-    // Call-record dates: "from" never after "to".
+    // Call-record dates: the last days up to today.
     directory->onUpdateCdrCurrentDate();
-    cdrDateFrom->setMaximumDate(cdrDateTo->date());
-    cdrDateTo->setMinimumDate(cdrDateFrom->date());
-    connect(cdrDateFrom, &QDateEdit::dateChanged, directory, &DirectoryPanel::onDateFilterChanged);
-    connect(cdrDateTo, &QDateEdit::dateChanged, directory, &DirectoryPanel::onDateFilterChanged);
-
-    stackedContacts->setCurrentWidget(pageContacts);
 
     // Only the quit path ends the program.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -259,24 +240,10 @@ void MPGui::createSubsystems()
 
     DirectoryPanel::Widgets directoryWidgets;
     directoryWidgets.window = this;
-    directoryWidgets.tvFavourites = tvFavourites;
     directoryWidgets.tvExtensions = tvExtensions;
-    directoryWidgets.tvContacts = tvContacts;
-    directoryWidgets.tvCdr = tvCdr;
     directoryWidgets.txtExtSearch = txtExtSearch;
-    directoryWidgets.txtContactsSearch = txtContactsSearch;
-    directoryWidgets.txtCdrSearch = txtCdrSearch;
-    directoryWidgets.cdrDateFrom = cdrDateFrom;
-    directoryWidgets.cdrDateTo = cdrDateTo;
-    directoryWidgets.btnAddContact = btnAddContact;
     directoryWidgets.btnSendSMS = btnSendSMS;
     directoryWidgets.lblContactsUpdating = lblContactsUpdating;
-    directoryWidgets.stackedContacts = stackedContacts;
-    directoryWidgets.pageContacts = pageContacts;
-    directoryWidgets.cdrStckWidget = cdrStckWidget;
-    directoryWidgets.pageCdrNoResults = pageCdrNoResults;
-    directoryWidgets.pageCdr = pageCdr;
-    directoryWidgets.cdrFilterButton = cdrFilterButton;
     directory = new DirectoryPanel(*settingsStore, directoryWidgets, *ctiLib, Clock::instance(), prompts(), this);
     callLookup.reset(new DirectoryCallLookup(*directory));
     QueuesController::Widgets queueWidgets;

@@ -560,8 +560,12 @@ void MPGui::saveTablesState()
 {
     if (!settingsDialog || appMode == MSETTINGS::AppModeCtiOnly)
         return;
-    settingsStore->saveTablesHeaders(tvFavourites->header()->saveState(), tvExtensions->header()->saveState(),
-                                     tvContacts->header()->saveState(), tvCdr->header()->saveState());
+    // A page not built yet keeps the columns saved before.
+    const auto state = [this](QTreeView *view, const char *key) {
+        return view ? view->header()->saveState() : settingsStore->savedLayoutState(QLatin1String(key));
+    };
+    settingsStore->saveTablesHeaders(state(tvFavourites, "favTabState"), state(tvExtensions, "extTabState"),
+                                     state(tvContacts, "contTabState"), state(tvCdr, "cdrTabState"));
 }
 
 MPGui::~MPGui()

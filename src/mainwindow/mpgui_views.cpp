@@ -197,27 +197,13 @@ void MPGui::onVimpairedViewRequested(bool on)
     for (QLabel *label : wdgStatusLine->findChildren<QLabel *>())
         fitted << label;
     formFit.apply(fitted, btnSendSMS, on);
-    for (QWidget *box : {static_cast<QWidget *>(txtExtSearch), static_cast<QWidget *>(txtContactsSearch),
-                         static_cast<QWidget *>(txtCdrSearch)}) {
-        box->setMinimumHeight(metrics.searchHeight);
-        box->setMaximumHeight(metrics.searchHeight);
-    }
-    if (directory) {
+    listSearchHeight = metrics.searchHeight;
+    largeFontLists = on;
+    if (directory)
         directory->setListRowHeight(on ? metrics.rowHeight : DirectoryPanel::NormalRowHeight);
-        directory->fitHeadersToFont();
-    }
+    fitListsToView();
     edtCallerNumber->setMinimumHeight(metrics.numberHeight);
     edtCallerNumber->setMaximumHeight(metrics.numberHeight);
-    const struct {
-        QAbstractItemView *view;
-        int large;
-        int normal;
-    } views[] = {{tvExtensions, 32, 26}, {tvFavourites, 32, 26}, {tvContacts, 34, 28}, {tvCdr, 38, 30}};
-    for (const auto &v : views) {
-        const int side = on ? v.large : v.normal;
-        v.view->setIconSize(QSize(side, side));
-        v.view->viewport()->update();
-    }
     // The tabs' names grow with the font: the window widens to show them all.
     tabContactsWidget->tabBar()->ensurePolished();
     adjustWindowToTabbarWidth();
@@ -238,6 +224,35 @@ void MPGui::onVimpairedViewRequested(bool on)
     setMinimumHeight(wanted);
     if (height() < wanted)
         resize(width(), wanted);
+}
+
+void MPGui::fitListsToView()
+{
+    // Nothing to do before the view was first chosen: the form's sizes hold.
+    if (listSearchHeight <= 0)
+        return;
+    // The search boxes and lists of the pages built so far.
+    for (QWidget *box : {static_cast<QWidget *>(txtExtSearch), static_cast<QWidget *>(txtContactsSearch),
+                         static_cast<QWidget *>(txtCdrSearch)}) {
+        if (!box)
+            continue;
+        box->setMinimumHeight(listSearchHeight);
+        box->setMaximumHeight(listSearchHeight);
+    }
+    if (directory)
+        directory->fitHeadersToFont();
+    const struct {
+        QAbstractItemView *view;
+        int large;
+        int normal;
+    } views[] = {{tvExtensions, 32, 26}, {tvFavourites, 32, 26}, {tvContacts, 34, 28}, {tvCdr, 38, 30}};
+    for (const auto &v : views) {
+        if (!v.view)
+            continue;
+        const int side = largeFontLists ? v.large : v.normal;
+        v.view->setIconSize(QSize(side, side));
+        v.view->viewport()->update();
+    }
 }
 
 void MPGui::trayIconActivated(QSystemTrayIcon::ActivationReason reason)

@@ -3,7 +3,6 @@
 #include <QSaveFile>
 
 #include <QHostAddress>
-#include <QRegularExpression>
 
 #include <QDir>
 #include <QFile>
@@ -151,10 +150,22 @@ bool isAcceptableSipAddress(const QString &value)
             host = value.left(colon);
             port = value.mid(colon + 1);
         }
-        // A host name (letters, digits, '-', '_' and dots) or an IPv4 address.
-        static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_](?:[A-Za-z0-9_.-]*[A-Za-z0-9_.])?$"));
-        if (!name.match(host).hasMatch() || host.contains(QLatin1String("..")))
+        // A host name (letters, digits, '-', '_' and dots) or an IPv4 address:
+        // it starts with a letter, digit or '_' and does not end with '-'.
+        // (Checked by hand: a regular expression here brought the PCRE2
+        // compiler and its JIT into the start-up of every window.)
+        const auto word = [](QChar c) {
+            return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                   (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                   (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+        };
+        if (host.isEmpty() || !word(host.front()) || host.back() == QLatin1Char('-') ||
+            host.contains(QLatin1String("..")))
             return false;
+        for (const QChar c : host) {
+            if (!word(c) && c != QLatin1Char('.') && c != QLatin1Char('-'))
+                return false;
+        }
     }
     if (value.contains(QLatin1Char(':')) && !value.startsWith(QLatin1Char('[')) && port.isEmpty())
         return false;

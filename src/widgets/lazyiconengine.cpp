@@ -15,6 +15,8 @@
 #include <QStyleOption>
 
 #include <array>
+#include <future>
+#include <map>
 
 namespace
 {
@@ -71,6 +73,63 @@ void LazyIconEngine::install()
     Q_UNUSED(done);
 }
 
+namespace
+{
+bool isPngFile(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+}
+} // namespace
+
+namespace
+{
+QString storedPath(const QString &fileName)
+{
+    return fileName.startsWith(QLatin1Char(':')) ? fileName : QFileInfo(fileName).absoluteFilePath();
+}
+
+QImage readPng(const QString &path)
+{
+    // Read as PNG straight away: by default the reader first asks every
+    // image-format plug-in whether it reads the format, which costs more than
+    // decoding a small picture. Qt reads a ".png" with its own PNG reader
+    // either way.
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// Pictures being read ahead, by stored path, until an icon takes them.
+std::map<QString, std::future<QImage>> &readingAhead()
+{
+    static std::map<QString, std::future<QImage>> pictures;
+    return pictures;
+}
+} // namespace
+
+void LazyIconEngine::readAhead(const QString &fileName)
+{
+    if (!isPngFile(fileName))
+        return;
+    const QString path = storedPath(fileName);
+    auto &pending = readingAhead();
+    if (pending.find(path) == pending.end())
+        pending.emplace(path, std::async(std::launch::async, [path] { return readPng(path); }));
+}
+
+QIcon LazyIconEngine::fromFile(const QString &fileName)
+{
+    if (!isPngFile(fileName))
+        return QIcon(fileName);
+    auto *engine = new LazyIconEngine;
+    engine->addFile(fileName, QSize(), QIcon::Normal, QIcon::Off);
+    // As QIcon::addFile: a "name@2x.png" beside it serves high-density screens.
+    const QString atNx = qt_findAtNxFile(fileName, qGuiApp->devicePixelRatio());
+    if (atNx != fileName)
+        engine->addFile(atNx, QSize(), QIcon::Normal, QIcon::Off);
+    return QIcon(engine);
+}
+
 int LazyIconEngine::decodedFileCount()
 {
     return decodedFiles;
@@ -80,8 +139,7 @@ void LazyIconEngine::addFile(const QString &fileName, const QSize &size, QIcon::
 {
     if (fileName.isEmpty())
         return;
-    const QString path = fileName.startsWith(QLatin1Char(':')) ? fileName : QFileInfo(fileName).absoluteFilePath();
-    entries.append(Entry{QPixmap(), mode, state, path, size});
+    entries.append(Entry{QPixmap(), mode, state, storedPath(fileName), size});
     undecoded = true;
 }
 
@@ -153,7 +211,22 @@ void LazyIconEngine::decode() const
         }
         const int before = decoded.size();
         ++decodedFiles;
+        const auto ahead = readingAhead().find(entry.fileName);
+        if (ahead != readingAhead().end()) {
+            // Read beside the window's construction: taken as it comes.
+            const QImage image = ahead->second.get();
+            readingAhead().erase(ahead);
+            if (!image.isNull() && (!entry.fileSize.isValid() || image.size() == entry.fileSize)) {
+                decoded.append(Entry{QPixmap::fromImage(image), entry.mode, entry.state, QString(), QSize()});
+                sharedPictures().insert(cacheKey, decoded.last().pixmap);
+                continue;
+            }
+        }
         QImageReader reader(entry.fileName);
+        if (isPngFile(entry.fileName)) {
+            reader.setFormat(QByteArrayLiteral("png"));
+            reader.setAutoDetectImageFormat(false);
+        }
         QImage image;
         QPixmap first;
         bool added = false;

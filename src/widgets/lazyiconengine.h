@@ -23,6 +23,17 @@ public:
 
     // Registers the engine for ".png" icon files in this process (once).
     static void install();
+    // The icon of `fileName` as QIcon(fileName) makes it once the engine is
+    // installed, for a ".png" file without Qt's look-up of an engine by the
+    // file's suffix (a walk through every icon-engine plug-in's metadata for
+    // each icon, most of the cost of making one); any other file is left to
+    // Qt.
+    static QIcon fromFile(const QString &fileName);
+    // Starts decoding a PNG file on a worker thread: the first icon of that
+    // file to be drawn or asked about takes that picture instead of decoding
+    // the file itself (the window's icon, wanted when the window is first
+    // shown, is read beside the window's construction). GUI thread only.
+    static void readAhead(const QString &fileName);
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;

@@ -9,7 +9,12 @@
 
 struct MainWindowIcons {
     // (Re)loads every icon; the three state icons from the rebranding
-    // directory when it holds them. The tab faces are kept.
+    // directory when it holds them. The tab faces are kept. Each icon is
+    // made from its file by `make` (QIcon's own constructor by default).
+    using IconMaker = QIcon (*)(const QString &file);
+    // The file of the window's own icon (appIcon).
+    static QString appIconFile() { return QStringLiteral(":/images/veloraCTI.png"); }
+    void load(IconMaker make);
     void load();
 
     // Saved tab faces: the queue tab's pair puts the tab back with its face,

@@ -1,5 +1,7 @@
 #include "sharedicons.h"
 
+#include "lazyiconengine.h"
+
 #include <QCoreApplication>
 #include <QHash>
 
@@ -34,7 +36,7 @@ QIcon SharedIcons::icon(const QString &file)
     QHash<QString, QIcon> &icons = store().icons;
     auto it = icons.constFind(file);
     if (it == icons.cend())
-        it = icons.insert(file, QIcon(file));
+        it = icons.insert(file, LazyIconEngine::fromFile(file));
     return it.value();
 }
 

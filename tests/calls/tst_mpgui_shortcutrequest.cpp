@@ -35,7 +35,7 @@ void TestShortcutRequest::shortcutKeyInAField_data()
 void TestShortcutRequest::shortcutKeyInAField()
 {
     QFETCH(QString, field);
-    auto w = OfflineWindowEnv::startedWindow(1);
+    auto w = OfflineWindowEnv::startedWindowWithPages(1);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->activateWindow();

@@ -39,6 +39,15 @@ struct OfflineWindowEnv {
         w->start();
         return w;
     }
+    // The same with the tab pages it builds after its first paint (the
+    // favourites, the phone book, the call history) built already, as a user
+    // finds them on opening their tabs; the event loop has not run.
+    static std::unique_ptr<MPGui> startedWindowWithPages(int mode = 0)
+    {
+        auto w = startedWindow(mode);
+        w->formPages()->buildAll();
+        return w;
+    }
 
     QTemporaryDir dir;
     ScriptedPrompts prompts;

@@ -4,8 +4,12 @@
 // screenshots for a look by eye: run with DESKLINE_SCREENSHOT_DIR=<folder>
 // (under xvfb-run with QT_QPA_PLATFORM=xcb for the real font rendering).
 #include "desklineresources.h"
+#include "mainwindow/mainformpages.h"
 #include "mainwindow/mainformtabchain.h"
 #include "testmain.h"
+#include "ui_cdrpage.h"
+#include "ui_contactspage.h"
+#include "ui_favouritespage.h"
 #include "ui_wdgveloraphone.h"
 
 #include <QFontDatabase>
@@ -30,9 +34,21 @@ bool insideChatPanel(const QObject *o)
     return false;
 }
 
+// The main form with its favourites, phone-book and call-history pages, as
+// the window has them once they are built (mainformpages.h): every widget is
+// reachable by its name.
+struct FullForm : Ui::wdgVeloraPhone, Ui::FavouritesPage, Ui::ContactsPage, Ui::CdrPage {
+    void setupUi(QMainWindow *window)
+    {
+        Ui::wdgVeloraPhone::setupUi(window);
+        MainFormPages pages({favouritesTabWidget, contactsTabWidget, cdrTabWidget}, *this, *this, *this);
+        pages.buildAll();
+    }
+};
+
 struct Form {
     QMainWindow window;
-    Ui::wdgVeloraPhone ui;
+    FullForm ui;
     Form() { ui.setupUi(&window); }
 
     // The main form's own objects of that name.
@@ -524,8 +540,9 @@ void TestMainForm::tabOrder()
     // The form links each stop to the next (QWidget::setTabOrder). Qt keeps
     // every link but the one from the tab widget into its own pages: the tab
     // widget hands its focus to its tab bar, and the pages' stops end up in a
-    // focus cycle of their own (see mainformtabchain.h). As built, the order
-    // holds in two runs (which the chat panel's own widgets may join).
+    // focus cycle of their own (see mainformtabchain.h); the stops of the
+    // pages built after the form join the chain at its end. As built, the
+    // form's order does not hold.
     const auto namedChain = [&names](QWidget *start) {
         QStringList chain;
         QWidget *w = start;
@@ -536,15 +553,18 @@ void TestMainForm::tabOrder()
         } while (w != start);
         return chain;
     };
-    const int split = expected.indexOf(QStringLiteral("tvFavourites"));
-    QCOMPARE(namedChain(f.ui.edtCallerNumber).mid(0, split), expected.mid(0, split));
-    QCOMPARE(namedChain(f.ui.tvFavourites).mid(0, expected.size() - split), expected.mid(split));
+    QVERIFY(namedChain(f.ui.edtCallerNumber) != expected);
     // the conference button is not in the chain: the SMS button leads to the keypad
     QCOMPARE(f.ui.btnSendSMS->nextInFocusChain(), static_cast<QWidget *>(f.ui.bt1));
 
     // relinked: one cycle in the form's order, and Tab in a page reaches the dial field again
-    relinkMainFormTabArea(f.ui);
+    const QList<QWidget *> stops = mainFormTabStops(f.ui, &f.ui, &f.ui, &f.ui);
+    relinkMainFormTabArea(f.ui.tabContactsWidget, stops);
     QCOMPARE(namedChain(f.ui.edtCallerNumber), expected);
+    // a page not built yet has no stops: the others keep the form's order
+    QList<QWidget *> withoutPages = mainFormTabStops(f.ui, nullptr, nullptr, nullptr);
+    QCOMPARE(withoutPages.size(), 3);
+    QCOMPARE(withoutPages, (QList<QWidget *>{f.ui.txtExtSearch, f.ui.tvExtensions, f.ui.qscrollArea}));
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.ui.txtExtSearch->setFocus();
@@ -557,7 +577,7 @@ void TestMainForm::tabOrder()
     // on the extensions page the search box leads to its list
     QCOMPARE(visited.value(0), QStringLiteral("tvExtensions"));
     // relinking twice changes nothing
-    relinkMainFormTabArea(f.ui);
+    relinkMainFormTabArea(f.ui.tabContactsWidget, stops);
     QCOMPARE(namedChain(f.ui.edtCallerNumber), expected);
 }
 

@@ -354,7 +354,7 @@ void TestMPGuiViews::slimAndExtendedMode()
 
 void TestMPGuiViews::largeFontView()
 {
-    auto w = startedWindow();
+    auto w = OfflineWindowEnv::startedWindowWithPages();
     const int width = QGuiApplication::primaryScreen()->geometry().width();
     const WindowRules::ViewMetrics metrics = WindowRules::largeFontMetrics(width);
     auto *number = child<QWidget>(w.get(), "edtCallerNumber");

@@ -7,6 +7,7 @@
 #include "calls/callcontroller.h"
 #include "ctilib.h"
 #include "desklineresources.h"
+#include "directory/cdrfilterproxymodel.h"
 #include "directory/cdrmodel.h"
 #include "directory/contactsmodel.h"
 #include "directory/directorypanel.h"
@@ -27,6 +28,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -88,6 +90,7 @@ private slots:
     void shortcutsPerMode();
     void shortcutKeysFromFields();
     void focusMovesToTheList();
+    void tabPagesBuiltAfterTheFirstPaint();
     void stateIconsRebrandable();
     void productName_data();
     void productName();
@@ -324,7 +327,7 @@ void TestMPGuiWindow::backgroundLaidOnceForResizesInARow()
 
 void TestMPGuiWindow::layoutInitialState()
 {
-    auto w = startedWindow();
+    auto w = OfflineWindowEnv::startedWindowWithPages();
     QCOMPARE(child<QLabel>(*w, "lblStatusText")->text(), QString("Utente: NON CONNESSO"));
     QCOMPARE(child<QLabel>(*w, "lblQueueStatus")->text(), QString("Stato Code: N/D"));
     QVERIFY(!child<QLabel>(*w, "lblLedStatus")->pixmap(Qt::ReturnByValue).isNull());
@@ -413,7 +416,7 @@ void TestMPGuiWindow::dialogsCloseOnDisconnection()
 
 void TestMPGuiWindow::directoryModels()
 {
-    auto w = startedWindow();
+    auto w = OfflineWindowEnv::startedWindowWithPages();
     // The models as the window makes them, and as the directory shows them.
     std::unique_ptr<QAbstractItemModel> contacts(w->initContactsBookModel());
     std::unique_ptr<QAbstractItemModel> extensions(w->initExtenModel());
@@ -540,7 +543,7 @@ void TestMPGuiWindow::shortcutsPerMode()
 
 void TestMPGuiWindow::shortcutKeysFromFields()
 {
-    auto w = startedWindow();
+    auto w = OfflineWindowEnv::startedWindowWithPages();
     QApplication::setActiveWindow(w.get());
     auto *number = child<CustomLineEdit>(*w, "edtCallerNumber");
     auto *tabs = child<QTabWidget>(*w, "tabContactsWidget");
@@ -574,13 +577,70 @@ void TestMPGuiWindow::shortcutKeysFromFields()
 
 void TestMPGuiWindow::focusMovesToTheList()
 {
-    auto w = startedWindow();
+    auto w = OfflineWindowEnv::startedWindowWithPages();
     QApplication::setActiveWindow(w.get());
     auto *cdrSearch = child<CustomSearchLineEdit>(*w, "txtCdrSearch");
     child<QTabWidget>(*w, "tabContactsWidget")->setCurrentWidget(child<QWidget>(*w, "cdrTabWidget"));
     cdrSearch->setFocus();
     emit cdrSearch->sigDownArrowClicked();
     QCOMPARE(QApplication::focusWidget(), child<QWidget>(*w, "tvCdr"));
+}
+
+// The favourites, phone-book and call-history pages are not built on the way
+// to the window's first frame: they come after it, one per turn of the event
+// loop, without changing the window's size. A page asked for before its turn
+// is built at once and shows what the window gave it meanwhile.
+void TestMPGuiWindow::tabPagesBuiltAfterTheFirstPaint()
+{
+    auto w = std::make_unique<MPGui>(configForMode(0));
+    w->start();
+    auto *tabs = child<QTabWidget>(*w, "tabContactsWidget");
+    QCOMPARE(tabs->count(), 6);
+    for (const char *name : {"tvFavourites", "tvContacts", "btnAddContact", "tvCdr", "cdrDateFrom"})
+        QVERIFY2(!w->findChild<QWidget *>(QLatin1String(name)), name);
+
+    // F12 typed in the dial field before the call history's turn.
+    QApplication::setActiveWindow(w.get());
+    auto *number = child<CustomLineEdit>(*w, "edtCallerNumber");
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_F12);
+    QCOMPARE(tabs->currentWidget(), child<QWidget>(*w, "cdrTabWidget"));
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(*w, "txtCdrSearch"));
+    QVERIFY(child<QWidget>(*w, "txtCdrSearch")->isVisible());
+    auto *cdr = child<QTreeView>(*w, "tvCdr");
+    QCOMPARE(cdr->model(), static_cast<QAbstractItemModel *>(w->directoryPanel()->callHistoryFilter()));
+    QCOMPARE(cdr->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(child<QStackedWidget>(*w, "cdrStckWidget")->currentWidget(), child<QWidget>(*w, "pageCdrNoResults"));
+    // The range the window set at start: the days the settings keep, up to today.
+    auto *from = child<QDateEdit>(*w, "cdrDateFrom");
+    auto *to = child<QDateEdit>(*w, "cdrDateTo");
+    QCOMPARE(to->date(), QDate::currentDate());
+    QCOMPARE(from->date(), QDate::currentDate().addDays(-w->store()->getMaxCdrViewDays()));
+    QCOMPARE(from->maximumDate(), to->date());
+    QCOMPARE(to->minimumDate(), from->date());
+
+    // The large-font view chosen now reaches the pages built later.
+    w->onVimpairedViewRequested(true);
+    QTRY_VERIFY_WITH_TIMEOUT(w->formPages()->allBuilt(), 10000);
+    QCOMPARE(child<QTreeView>(*w, "tvFavourites")->iconSize(), QSize(32, 32));
+    QCOMPARE(child<QTreeView>(*w, "tvContacts")->iconSize(), QSize(34, 34));
+    QVERIFY(child<QWidget>(*w, "btnAddContact")->isHidden());
+    // Tab from the favourites list goes on in the form's order.
+    QWidget *next = child<QWidget>(*w, "tvFavourites")->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus || next->objectName().isEmpty())
+        next = next->nextInFocusChain();
+    QCOMPARE(next, child<QWidget>(*w, "txtExtSearch"));
+    w->onVimpairedViewRequested(false);
+    w.reset(); // one window at a time, as the program has
+
+    // In the normal view, a window whose pages all come after its first
+    // paint keeps the size it was shown at.
+    auto plain = std::make_unique<MPGui>(configForMode(0));
+    plain->start();
+    const QSize first = plain->size();
+    QTRY_VERIFY_WITH_TIMEOUT(plain->formPages()->allBuilt(), 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(plain->size(), first);
 }
 
 void TestMPGuiWindow::stateIconsRebrandable()

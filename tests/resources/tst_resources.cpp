@@ -378,6 +378,15 @@ void TestResources::translations_data()
                                << "wdgVeloraPhone"
                                << "Stato: NON CONNESSO"
                                << "Estado: NO CONECTADO";
+    // the pages built after the window's first paint have forms of their own
+    QTest::newRow("en phone-book page") << ":/languages/english.qm"
+                                        << "ContactsPage"
+                                        << "Cerca contatto in rubrica"
+                                        << "Search the address book";
+    QTest::newRow("es call-history page") << ":/languages/spanish.qm"
+                                          << "CdrPage"
+                                          << "Cerca nel registro chiamate"
+                                          << "Buscar en el registro de llamadas";
 }
 
 void TestResources::translations()

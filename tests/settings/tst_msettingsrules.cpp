@@ -30,6 +30,8 @@ private slots:
     void equalActionsShareOneEntry();
     void collidingKeyTakesNextFreeKey();
     void actionsForEventInKeyOrder();
+    void sipAddresses_data();
+    void sipAddresses();
 };
 
 void TestMSettingsRules::intRules_data()
@@ -245,6 +247,39 @@ void TestMSettingsRules::actionsForEventInKeyOrder()
     QCOMPARE(MctiActions::forEvent(map, 1), QList<MctiAction>({b, a}));
     QCOMPARE(MctiActions::forEvent(map, 0), QList<MctiAction>({c}));
     QVERIFY(MctiActions::forEvent(map, 2).isEmpty());
+}
+
+void TestMSettingsRules::sipAddresses_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("acceptable");
+    QTest::newRow("host") << "pbx.example.com" << true;
+    QTest::newRow("host and port") << "pbx-1.example.com:5060" << true;
+    QTest::newRow("ipv4 and port") << "10.0.0.1:5061" << true;
+    QTest::newRow("one character") << "a" << true;
+    QTest::newRow("underscores") << "_sip_.host_" << true;
+    QTest::newRow("trailing dot") << "pbx.example." << true;
+    QTest::newRow("ipv6 and port") << "[::1]:5060" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("leading dash") << "-pbx" << false;
+    QTest::newRow("trailing dash") << "pbx-" << false;
+    QTest::newRow("leading dot") << ".pbx" << false;
+    QTest::newRow("double dot") << "pbx..example" << false;
+    QTest::newRow("other character") << "pbx!example" << false;
+    QTest::newRow("non-ascii letter") << QString::fromUtf8("pbx\u00e0.it") << false;
+    QTest::newRow("blank inside") << "pbx example" << false;
+    QTest::newRow("trailing newline") << "pbx\n" << false;
+    QTest::newRow("port zero") << "pbx:0" << false;
+    QTest::newRow("port too high") << "pbx:65536" << false;
+    QTest::newRow("empty port") << "pbx:" << false;
+    QTest::newRow("signed port") << "pbx:+5060" << false;
+}
+
+void TestMSettingsRules::sipAddresses()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, acceptable);
+    QCOMPARE(MSettingsRules::isAcceptableSipAddress(value), acceptable);
 }
 
 DESKLINE_TEST_MAIN(TestMSettingsRules)

@@ -50,6 +50,8 @@ private slots:
     void decodesOnFirstUseOnly();
     void missingAndBrokenFiles();
     void copiesAndLaterAdditions();
+    void fromFileMakesTheSameIcon();
+    void readAheadServesTheFirstIcon();
 
 private:
     QTemporaryDir dir;
@@ -159,6 +161,56 @@ void TestLazyIconEngine::missingAndBrokenFiles()
     QVERIFY(icon.pixmap(16, 16).isNull());
     QCOMPARE(icon.actualSize(QSize(16, 16)), QSize());
     QVERIFY(icon.availableSizes().isEmpty());
+}
+
+// An icon made without Qt's look-up of an engine for the file: the same icon
+// as QIcon(file), decoded on first use; a file of another kind is Qt's.
+void TestLazyIconEngine::fromFileMakesTheSameIcon()
+{
+    QPixmapCache::clear();
+    const QString fresh = writePng(dir.path(), "cyan24.png", {24, 24}, Qt::cyan);
+    const int before = LazyIconEngine::decodedFileCount();
+    const QIcon icon = LazyIconEngine::fromFile(fresh);
+    QVERIFY(!icon.isNull());
+    QCOMPARE(LazyIconEngine::decodedFileCount(), before);
+    const QIcon qts(fresh);
+    for (const QSize &size : {QSize(16, 16), QSize(24, 24), QSize(48, 48)}) {
+        QCOMPARE(icon.actualSize(size), qts.actualSize(size));
+        QCOMPARE(icon.pixmap(size).toImage(), qts.pixmap(size).toImage());
+        QCOMPARE(icon.pixmap(size, QIcon::Disabled).toImage(), qts.pixmap(size, QIcon::Disabled).toImage());
+    }
+    QCOMPARE(icon.availableSizes(), qts.availableSizes());
+    QCOMPARE(LazyIconEngine::decodedFileCount(), before + 1); // the two share one picture
+    QVERIFY(LazyIconEngine::fromFile(dir.path() + "/missing.png").isNull());
+
+    QImage photo(8, 8, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    const QString jpeg = dir.path() + "/photo.jpg";
+    QVERIFY(photo.save(jpeg, "JPG"));
+    QCOMPARE(LazyIconEngine::fromFile(jpeg).pixmap(8, 8).toImage(), QIcon(jpeg).pixmap(8, 8).toImage());
+    QCOMPARE(LazyIconEngine::decodedFileCount(), before + 1);
+}
+
+// A file read ahead on a worker: its first icon shows that picture, the
+// same as one decoded on the spot, counted once; later icons read the file.
+void TestLazyIconEngine::readAheadServesTheFirstIcon()
+{
+    QPixmapCache::clear();
+    const QString file = writePng(dir.path(), "magenta40.png", {40, 40}, Qt::magenta);
+    const QImage expected =
+        QIcon(writePng(dir.path(), "magenta40copy.png", {40, 40}, Qt::magenta)).pixmap(40, 40).toImage();
+    LazyIconEngine::readAhead(file);
+    LazyIconEngine::readAhead(file); // once is enough
+    LazyIconEngine::readAhead(dir.path() + "/missing.png");
+    const int before = LazyIconEngine::decodedFileCount();
+    const QIcon icon = LazyIconEngine::fromFile(file);
+    QCOMPARE(icon.pixmap(40, 40).toImage(), expected);
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(40, 40)});
+    QCOMPARE(LazyIconEngine::decodedFileCount(), before + 1);
+    const QIcon later = LazyIconEngine::fromFile(file);
+    QCOMPARE(later.pixmap(40, 40).toImage(), expected);
+    // A file that cannot be read gives a null icon, read ahead or not.
+    QVERIFY(LazyIconEngine::fromFile(dir.path() + "/missing.png").pixmap(16, 16).isNull());
 }
 
 void TestLazyIconEngine::copiesAndLaterAdditions()
