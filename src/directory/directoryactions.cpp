@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QUrl>
 
@@ -54,6 +55,38 @@ DirectoryActions::DirectoryActions(DirectoryPanel &panel, CtiLib &cti, const Pbx
     connect(&panel, &DirectoryPanel::extenBecameIdle, this, &DirectoryActions::onExtenBecameIdle);
     connect(&cti, &CtiLib::sigSmsSendResult, this, &DirectoryActions::onSmsResult);
     connect(&session, &PbxSession::ended, this, &DirectoryActions::onSessionEnded);
+    // The lists' context menus and the form's message and new-contact
+    // buttons; a page's once the panel has it.
+    const DirectoryPanel::Widgets &form = panel.formWidgets();
+    offerMenus(form.tvExtensions, &DirectoryActions::openExtensionMenu);
+    if (form.btnSendSMS)
+        connect(form.btnSendSMS, &QPushButton::clicked, this, [this] { openSmsWindow(QString()); });
+    const auto favourites = [this] {
+        offerMenus(this->panel.favouritesWidgets().tvFavourites, &DirectoryActions::openExtensionMenu);
+    };
+    const auto contacts = [this] {
+        const DirectoryPanel::ContactsPage &page = this->panel.contactsWidgets();
+        offerMenus(page.tvContacts, &DirectoryActions::openContactMenu);
+        if (page.btnAddContact)
+            connect(page.btnAddContact, &QPushButton::clicked, this, [this] { onAddNewContactRequested(QString()); });
+    };
+    const auto cdr = [this] { offerMenus(this->panel.cdrWidgets().tvCdr, &DirectoryActions::openCdrMenu); };
+    if (panel.favouritesWidgets().tvFavourites)
+        favourites();
+    if (panel.contactsWidgets().tvContacts)
+        contacts();
+    if (panel.cdrWidgets().tvCdr)
+        cdr();
+    connect(&panel, &DirectoryPanel::favouritesPageAttached, this, favourites);
+    connect(&panel, &DirectoryPanel::contactsPageAttached, this, contacts);
+    connect(&panel, &DirectoryPanel::cdrPageAttached, this, cdr);
+}
+
+void DirectoryActions::offerMenus(CustomTreeView *view, void (DirectoryActions::*open)(QObject *, const QPoint &))
+{
+    if (view)
+        connect(view, &CustomTreeView::customContextMenuRequested, this,
+                [this, view, open](const QPoint &pos) { (this->*open)(view, pos); });
 }
 
 DirectoryActions::~DirectoryActions()

@@ -123,6 +123,8 @@ signals:
     void smsFailed(const QString &destination, const QString &reason);
 
 private:
+    // The view's context menu opens with `open`.
+    void offerMenus(CustomTreeView *view, void (DirectoryActions::*open)(QObject *, const QPoint &));
     void onSmsResult(const QString &destination, bool sent, const QString &reason);
     // The connection ended: the messages waiting for their outcome failed.
     void onSessionEnded();

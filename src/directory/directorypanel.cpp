@@ -72,6 +72,16 @@ DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &wid
     connect(&extenSearchTimer, &QTimer::timeout, this, &DirectoryPanel::extenSearchDue);
     connect(&cdrSearchTimer, &QTimer::timeout, this, &DirectoryPanel::cdrSearchDue);
     connect(&cdrDateTimer, &QTimer::timeout, this, &DirectoryPanel::cdrDateDue);
+    connect(this, &DirectoryPanel::cdrDateDue, this, &DirectoryPanel::onUpdateCdrCurrentDate);
+    connect(this, &DirectoryPanel::contactSearchDue, this, &DirectoryPanel::triggerContactSearch);
+    connect(this, &DirectoryPanel::extenSearchDue, this, &DirectoryPanel::triggerExtSearch);
+    connect(this, &DirectoryPanel::cdrSearchDue, this, &DirectoryPanel::triggerCdrSearch);
+    connect(this, &DirectoryPanel::contactsRefreshDue, this, &DirectoryPanel::refreshContactsList);
+    connect(this, &DirectoryPanel::cdrFilterClosed, this, &DirectoryPanel::onCdrFilterClosed);
+    // The extension list and its search box, on the form from the start.
+    driveView(ui.tvExtensions, &DirectoryPanel::onDblClickedOnContactsTable, &DirectoryPanel::onClickedOnExtenTable);
+    if (ui.txtExtSearch)
+        connect(ui.txtExtSearch, &QLineEdit::textChanged, this, &DirectoryPanel::updateExtSearchResults);
     // The PBX's directory deliveries.
     connect(&cti, &CtiLib::sigPhonebookChanged, this, &DirectoryPanel::recvdPhonebook);
     connect(&cti, &CtiLib::sigExtenStatusMapChanged, this, &DirectoryPanel::updateExtenListStatus);
@@ -241,10 +251,25 @@ void DirectoryPanel::showModelsIn(CustomTreeView *view)
     }
 }
 
+void DirectoryPanel::driveView(CustomTreeView *view, RowHandler openRow, RowHandler clickRow)
+{
+    if (!view)
+        return;
+    if (clickRow)
+        connect(view, &CustomTreeView::clicked, this,
+                [this, view, clickRow](const QModelIndex &index) { (this->*clickRow)(view, index); });
+    const auto open = [this, view, openRow](const QModelIndex &index) { (this->*openRow)(view, index); };
+    connect(view, &CustomTreeView::doubleClicked, this, open);
+    connect(view, &CustomTreeView::sigEnterPressed, this, open);
+}
+
 void DirectoryPanel::attachFavouritesPage(const FavouritesPage &page)
 {
     favouritesPage = page;
     showModelsIn(favouritesPage.tvFavourites);
+    driveView(favouritesPage.tvFavourites, &DirectoryPanel::onDblClickedOnContactsTable,
+              &DirectoryPanel::onClickedOnExtenTable);
+    emit favouritesPageAttached();
 }
 
 void DirectoryPanel::attachContactsPage(const ContactsPage &page)
@@ -253,15 +278,24 @@ void DirectoryPanel::attachContactsPage(const ContactsPage &page)
     contactsPage.stackedContacts->setCurrentWidget(contactsPage.pageContacts);
     showAddContactLook();
     showModelsIn(contactsPage.tvContacts);
+    driveView(contactsPage.tvContacts, &DirectoryPanel::onDblClickedOnContactsTable);
+    connect(contactsPage.txtContactsSearch, &QLineEdit::textChanged, this, &DirectoryPanel::updateSearchResults);
+    emit contactsPageAttached();
 }
 
 void DirectoryPanel::attachCdrPage(const CdrPage &page)
 {
     cdrPage = page;
+    // The dates' range first ("from" never after "to"), then their changes.
     showCdrDates();
     showCdrFilterButton();
     showModelsIn(cdrPage.tvCdr);
     onCdrResultCountChanged();
+    driveView(cdrPage.tvCdr, &DirectoryPanel::onDblClickedOnCdrTable);
+    connect(cdrPage.txtCdrSearch, &QLineEdit::textChanged, this, &DirectoryPanel::updateCdrSearchResults);
+    connect(cdrPage.cdrDateFrom, &QDateEdit::dateChanged, this, &DirectoryPanel::onDateFilterChanged);
+    connect(cdrPage.cdrDateTo, &QDateEdit::dateChanged, this, &DirectoryPanel::onDateFilterChanged);
+    emit cdrPageAttached();
 }
 
 void DirectoryPanel::showAddContactLook()

@@ -100,10 +100,16 @@ public:
     // list's now, those of a page attached later when it comes.
     void showModels();
     // A page built: its widgets show what the panel holds and are driven by
-    // it from now on. Each page is attached once.
+    // it from now on (clicks, searches, dates). Each page is attached once;
+    // the matching signal below tells the others who act on its rows.
     void attachFavouritesPage(const FavouritesPage &page);
     void attachContactsPage(const ContactsPage &page);
     void attachCdrPage(const CdrPage &page);
+    // The form's widgets, and those of each page once attached (null before).
+    const Widgets &formWidgets() const { return ui; }
+    const FavouritesPage &favouritesWidgets() const { return favouritesPage; }
+    const ContactsPage &contactsWidgets() const { return contactsPage; }
+    const CdrPage &cdrWidgets() const { return cdrPage; }
     // The call-history filter widget, made once for the settings.
     void createCdrFilter();
 
@@ -215,8 +221,15 @@ signals:
     void cdrDateDue();
     void cdrFilterChanged(MctiConfig::MCdrFilterFlags flags);
     void cdrFilterClosed();
+    void favouritesPageAttached();
+    void contactsPageAttached();
+    void cdrPageAttached();
 
 private:
+    // A view's rows open with `openRow` on a double click or Enter, and
+    // with `clickRow` (when given) on a click.
+    using RowHandler = void (DirectoryPanel::*)(QObject *, const QModelIndex &);
+    void driveView(CustomTreeView *view, RowHandler openRow, RowHandler clickRow = nullptr);
     // Empty models, a filter proxy over each, shown in the views there are.
     void installModels();
 

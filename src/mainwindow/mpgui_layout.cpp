@@ -153,30 +153,13 @@ void MPGui::setupGuiLayout()
             [calling](const QString &number) { calling->unattendedTransferCall(number); });
     connect(this, &MPGui::sigClosingActiveLineWidget, this, &MPGui::onActiveLineClosing);
 
-    // Directories and call history (the favourites, phone-book and
-    // call-history pages are wired when built, onFormPageBuilt()).
+    // Directories and call history: the panel drives the lists, their
+    // searches and dates, the actions their menus and buttons (the pages built
+    // later when attached); the filter's look takes the window's icons.
     DirectoryPanel *panel = directory;
-    DirectoryActions *actions = dirActions;
-    connect(tvExtensions, &CustomTreeView::clicked, panel,
-            [panel, view = tvExtensions](const QModelIndex &index) { panel->onClickedOnExtenTable(view, index); });
-    connect(tvExtensions, &CustomTreeView::customContextMenuRequested, actions,
-            [actions, view = tvExtensions](const QPoint &pos) { actions->openExtensionMenu(view, pos); });
-    const auto openExten = [panel, view = tvExtensions](const QModelIndex &index) {
-        panel->onDblClickedOnContactsTable(view, index);
-    };
-    connect(tvExtensions, &CustomTreeView::doubleClicked, panel, openExten);
-    connect(tvExtensions, &CustomTreeView::sigEnterPressed, panel, openExten);
-    connect(txtExtSearch, &QLineEdit::textChanged, panel, &DirectoryPanel::updateExtSearchResults);
-    connect(btnSendSMS, &QPushButton::clicked, actions, [actions] { actions->openSmsWindow(QString()); });
-    connect(panel, &DirectoryPanel::cdrDateDue, panel, &DirectoryPanel::onUpdateCdrCurrentDate);
-    connect(panel, &DirectoryPanel::contactSearchDue, panel, &DirectoryPanel::triggerContactSearch);
-    connect(panel, &DirectoryPanel::extenSearchDue, panel, &DirectoryPanel::triggerExtSearch);
-    connect(panel, &DirectoryPanel::cdrSearchDue, panel, &DirectoryPanel::triggerCdrSearch);
-    connect(panel, &DirectoryPanel::contactsRefreshDue, panel, &DirectoryPanel::refreshContactsList);
     connect(panel, &DirectoryPanel::cdrFilterChanged, panel, [this](MctiConfig::MCdrFilterFlags flags) {
         directory->onCdrFilterChanged(flags, icons.cdrFilterOnIcon, icons.cdrFilterOffIcon);
     });
-    connect(panel, &DirectoryPanel::cdrFilterClosed, panel, &DirectoryPanel::onCdrFilterClosed);
     connect(settingsDialog, &MSettingsDialog::sigCdrSettingsChanged, this, &MPGui::onCdrSettingsChanged,
             Qt::QueuedConnection);
 
