@@ -39,9 +39,8 @@ CdrModel *initCdrModel()
 
 QString cleanPhoneNumber(const QString &number)
 {
-    // Most numbers come without separators: handed back shared.
-    const auto isSeparator = [](QChar c) {
-        switch (c.unicode()) {
+    const auto isSeparator = [](ushort c) {
+        switch (c) {
         case ' ':
         case '-':
         case ',':
@@ -56,14 +55,22 @@ QString cleanPhoneNumber(const QString &number)
             return false;
         }
     };
-    if (!number.isNull() && std::none_of(number.cbegin(), number.cend(), isSeparator))
+    const ushort *in = number.utf16();
+    const int size = number.size();
+    int kept = 0;
+    while (kept < size && !isSeparator(in[kept]))
+        ++kept;
+    // Most numbers come without separators: handed back shared.
+    if (kept == size && !number.isNull())
         return number;
-    QString out;
-    out.reserve(number.size());
-    for (const QChar c : number) {
-        if (!isSeparator(c))
-            out.append(c);
+    QString out(size, Qt::Uninitialized);
+    ushort *to = reinterpret_cast<ushort *>(out.data());
+    std::copy(in, in + kept, to);
+    for (int i = kept; i < size; ++i) {
+        if (!isSeparator(in[i]))
+            to[kept++] = in[i];
     }
+    out.truncate(kept);
     return out;
 }
 
@@ -137,11 +144,50 @@ QList<QStandardItem *> phonebookEntryToModelRow(const PhoneBookEntry &entry, con
             new QStandardItem(entry.company.trimmed()), new QStandardItem(entry.department.trimmed())};
 }
 
+ContactNumbers collectNumbers(const PhoneBookList &books)
+{
+    ContactNumbers numbers;
+    int entries = 0;
+    for (const PhoneBook &book : books)
+        entries += book.entries.size();
+    numbers.firstOf.reserve(entries + 1);
+    numbers.cleaned.reserve(entries * 2);
+    numbers.index.reserve(entries);
+    for (const PhoneBook &book : books) {
+        for (const PhoneBookEntry &entry : book.entries) {
+            const int first = numbers.cleaned.size();
+            numbers.firstOf.append(first);
+            for (const ContactEntry &field : entry.contacts) {
+                if (field.kind == QLatin1String("phone"))
+                    numbers.cleaned.append(cleanPhoneNumber(field.value));
+            }
+            if (numbers.cleaned.size() == first)
+                continue;
+            // In the books' order: the first contact listing a number wins.
+            const ContactNumberIndex::Contact contact = ContactNumberIndex::contactOfEntry(entry);
+            if (contact.name.isEmpty())
+                continue;
+            for (int i = first; i < numbers.cleaned.size(); ++i)
+                numbers.index.add(numbers.cleaned.at(i), contact);
+        }
+    }
+    numbers.firstOf.append(numbers.cleaned.size());
+    return numbers;
+}
+
 ContactsBuild buildContactsModel(const PhoneBookList &books, QThread *owner, int sortColumn, Qt::SortOrder sortOrder)
+{
+    return buildContactsModel(books, collectNumbers(books), owner, sortColumn, sortOrder);
+}
+
+ContactsBuild buildContactsModel(const PhoneBookList &books, ContactNumbers &&numbers, QThread *owner, int sortColumn,
+                                 Qt::SortOrder sortOrder)
 {
     ContactsBuild build;
     build.model = initContactsBookModel();
-    build.model->buildFrom(books, sortColumn, sortOrder, &build.index);
+    build.model->buildFrom(books, sortColumn, sortOrder, &numbers);
+    build.index = std::move(numbers.index);
+    numbers = ContactNumbers();
     if (owner && build.model->thread() != owner)
         build.model->moveToThread(owner);
     return build;

@@ -64,6 +64,19 @@ private:
     QHash<QString, Contact> names;
 };
 
+// The phone numbers of the books' contacts, cleaned once for the contact
+// rows and the number index, and the index made of them: the first stage of
+// a contacts build, which the call history's names wait for.
+struct ContactNumbers {
+    // The value of every "phone" field, cleaned, entry after entry in the
+    // books' order; the entry's fields in their order.
+    QVector<QString> cleaned;
+    // Per entry in the books' order, where its numbers start in `cleaned`
+    // (one more at the end: the end of the last entry's).
+    QVector<int> firstOf;
+    ContactNumberIndex index;
+};
+
 // The result of a contacts build: the model (no parent, owned by whoever
 // takes it) and the index made from the same rows.
 struct ContactsBuild {
@@ -73,9 +86,15 @@ struct ContactsBuild {
 
 namespace DirectoryModels
 {
+// The cleaned numbers of the books and their index.
+ContactNumbers collectNumbers(const PhoneBookList &books);
 // Builds the contacts model of the books, its rows in the order of the list's
 // sort by `sortColumn` in `sortOrder`; the model is handed to `owner` (the
 // GUI thread) before it is returned. Touches nothing else.
 ContactsBuild buildContactsModel(const PhoneBookList &books, QThread *owner, int sortColumn = 2,
                                  Qt::SortOrder sortOrder = Qt::AscendingOrder);
+// The same with the books' numbers already collected (the index is taken
+// over from `numbers`).
+ContactsBuild buildContactsModel(const PhoneBookList &books, ContactNumbers &&numbers, QThread *owner, int sortColumn,
+                                 Qt::SortOrder sortOrder);
 } // namespace DirectoryModels

@@ -2,6 +2,7 @@
 
 #include "contactrows.h"
 #include "directoryroles.h"
+#include "searchwords.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -40,7 +41,8 @@ QString ContactsModel::cellText(const PhoneBookEntry &entry, int column)
     }
 }
 
-ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility)
+ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility,
+                                          const QString *cleaned)
 {
     Row row;
     row.entry = entry;
@@ -53,7 +55,7 @@ ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QSt
     for (const ContactEntry &field : entry.contacts) {
         Child child;
         if (field.kind == QLatin1String("phone")) {
-            child.value = DirectoryModels::cleanPhoneNumber(field.value);
+            child.value = cleaned ? *cleaned++ : DirectoryModels::cleanPhoneNumber(field.value);
             child.searched = true;
             const QString &sub = field.subtype;
             if (sub == QLatin1String("main") || sub == QLatin1String("work") || sub == QLatin1String("home"))
@@ -82,7 +84,7 @@ ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QSt
             }
         }
     }
-    row.folded = searchText(row).toCaseFolded();
+    row.folded = SearchWords::folded(searchText(row));
     return row;
 }
 
@@ -164,7 +166,7 @@ QVector<int> stableOrder(const QVector<QString> &keys, Qt::SortOrder order)
 } // namespace
 
 void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOrder sortOrder,
-                              ContactNumberIndex *index)
+                              const ContactNumbers *numbers)
 {
     // The rows there are, then the books' entries, in this order.
     struct Source {
@@ -197,29 +199,16 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     }
     QVector<Row> built;
     built.reserve(total);
-    QVector<int> placeOf(total);
+    // Numbers collected from other books are not these rows'.
+    const bool collected = numbers && numbers->firstOf.size() == int(sources.size()) + 1;
     for (int i : qAsConst(sorted)) {
-        placeOf[i] = built.size();
         if (i < kept) {
             built.append(std::move(rows[i]));
         } else {
-            const Source &source = sources[size_t(i - kept)];
-            built.append(makeRow(*source.entry, source.book->source, source.book->visibility));
-        }
-    }
-    if (index) {
-        // In the books' order: the first contact listing a number wins. The
-        // cleaned numbers are the rows' own texts.
-        index->reserve(int(sources.size()));
-        for (int i = kept; i < total; ++i) {
-            const ContactNumberIndex::Contact contact =
-                ContactNumberIndex::contactOfEntry(*sources[size_t(i - kept)].entry);
-            if (contact.name.isEmpty())
-                continue;
-            for (const Child &child : built.at(placeOf.at(i)).children) {
-                if (child.searched && child.kind != NumberKind::Email)
-                    index->add(child.value, contact);
-            }
+            const int entry = i - kept;
+            const Source &source = sources[size_t(entry)];
+            const QString *cleaned = collected ? numbers->cleaned.constData() + numbers->firstOf.at(entry) : nullptr;
+            built.append(makeRow(*source.entry, source.book->source, source.book->visibility, cleaned));
         }
     }
     QVector<QString> builtFolded;

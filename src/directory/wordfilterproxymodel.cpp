@@ -128,7 +128,7 @@ const QString &WordFilterProxyModel::cached(RowCache &cache, int row, int column
     }
     if (!cache.known.at(row)) {
         const QString value = sourceModel()->index(row, column).data(role).toString();
-        cache.texts[row] = fold ? value.toCaseFolded() : value;
+        cache.texts[row] = fold ? SearchWords::folded(value) : value;
         cache.known[row] = true;
     }
     return cache.texts.at(row);
