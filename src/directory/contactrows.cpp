@@ -158,15 +158,23 @@ ContactNumbers collectNumbers(const PhoneBookList &books)
             const int first = numbers.cleaned.size();
             numbers.firstOf.append(first);
             for (const ContactEntry &field : entry.contacts) {
-                if (field.kind == QLatin1String("phone"))
-                    numbers.cleaned.append(cleanPhoneNumber(field.value));
+                if (field.kind != QLatin1String("phone"))
+                    continue;
+                const QString cleaned = cleanPhoneNumber(field.value);
+                // A number without separators comes back as it was received.
+                numbers.cleaned.append(cleaned.constData() == field.value.constData() ? KeptTexts::own(cleaned)
+                                                                                      : cleaned);
             }
             if (numbers.cleaned.size() == first)
                 continue;
             // In the books' order: the first contact listing a number wins.
-            const ContactNumberIndex::Contact contact = ContactNumberIndex::contactOfEntry(entry);
+            ContactNumberIndex::Contact contact = ContactNumberIndex::contactOfEntry(entry);
             if (contact.name.isEmpty())
                 continue;
+            contact.company = numbers.texts.shared(contact.company);
+            contact.unit = numbers.texts.shared(contact.unit);
+            if (contact.name.constData() == entry.company.constData())
+                contact.name = contact.company;
             for (int i = first; i < numbers.cleaned.size(); ++i)
                 numbers.index.add(numbers.cleaned.at(i), contact);
         }
@@ -193,6 +201,24 @@ ContactsBuild buildContactsModel(const PhoneBookList &books, ContactNumbers &&nu
     return build;
 }
 } // namespace DirectoryModels
+
+QString KeptTexts::own(const QString &text)
+{
+    QString kept = text;
+    if (kept.isEmpty() || kept.data_ptr()->ref.isStatic())
+        return kept;
+    return QString(kept.constData(), kept.size());
+}
+
+QString KeptTexts::shared(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    auto it = copies.constFind(text);
+    if (it == copies.constEnd())
+        it = copies.insert(own(text));
+    return *it;
+}
 
 ContactNumberIndex::Contact ContactNumberIndex::contactOfEntry(const PhoneBookEntry &entry)
 {

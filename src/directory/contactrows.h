@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -64,6 +65,23 @@ private:
     QHash<QString, Contact> names;
 };
 
+// The texts a contacts build keeps, copied on the building thread. The
+// decoded delivery's texts lie among the delivery's other blocks, spread over
+// the decoding threads' heaps: a model that kept them would pin those pages
+// long after the rest of the delivery is freed. Its own copies lie together
+// and go together, so freed memory goes back to the system.
+class KeptTexts
+{
+public:
+    // A copy of its own (a text in the program's own data is kept as it is).
+    static QString own(const QString &text);
+    // One copy for all equal texts (first names, companies, kinds of number).
+    QString shared(const QString &text);
+
+private:
+    QSet<QString> copies;
+};
+
 // The phone numbers of the books' contacts, cleaned once for the contact
 // rows and the number index, and the index made of them: the first stage of
 // a contacts build, which the call history's names wait for.
@@ -75,6 +93,8 @@ struct ContactNumbers {
     // (one more at the end: the end of the last entry's).
     QVector<int> firstOf;
     ContactNumberIndex index;
+    // The texts the numbers and the index keep, for the rows to share.
+    KeptTexts texts;
 };
 
 // The result of a contacts build: the model (no parent, owned by whoever

@@ -41,21 +41,40 @@ QString ContactsModel::cellText(const PhoneBookEntry &entry, int column)
     }
 }
 
+// Every field of an entry is copied below: one added to the record must be too.
+static_assert(sizeof(PhoneBookEntry) == sizeof(QList<ContactEntry>) + 12 * sizeof(QString) + sizeof(qint64),
+              "makeRow() keeps a copy of every field of PhoneBookEntry");
+
 ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility,
-                                          const QString *cleaned)
+                                          KeptTexts &texts, const QString *cleaned)
 {
     Row row;
-    row.entry = entry;
-    row.source = source;
-    row.visibility = visibility;
+    PhoneBookEntry &kept = row.entry;
+    kept.firstName = texts.shared(entry.firstName);
+    kept.lastName = KeptTexts::own(entry.lastName);
+    kept.displayName = KeptTexts::own(entry.displayName);
+    kept.company = texts.shared(entry.company);
+    kept.department = texts.shared(entry.department);
+    kept.jobTitle = texts.shared(entry.jobTitle);
+    kept.id = KeptTexts::own(entry.id);
+    kept.lastModified = entry.lastModified;
+    row.source = texts.shared(source);
+    row.visibility = texts.shared(visibility);
     row.personal = source == QLatin1String("velora") && visibility == QLatin1String("Private");
     for (int column = FirstNameColumn; column < ColumnCount; ++column)
-        row.cells[column] = cellText(entry, column);
+        row.cells[column] = cellText(kept, column);
+    kept.contacts.reserve(entry.contacts.size());
     row.children.reserve(entry.contacts.size());
     for (const ContactEntry &field : entry.contacts) {
+        ContactEntry copy{texts.shared(field.kind), texts.shared(field.subtype), QString(), field.preferred};
         Child child;
         if (field.kind == QLatin1String("phone")) {
-            child.value = cleaned ? *cleaned++ : DirectoryModels::cleanPhoneNumber(field.value);
+            QString number = cleaned ? *cleaned++ : DirectoryModels::cleanPhoneNumber(field.value);
+            if (number.constData() == field.value.constData())
+                number = KeptTexts::own(number);
+            // A number received without separators is the cleaned one.
+            copy.value = number == field.value ? number : KeptTexts::own(field.value);
+            child.value = number;
             child.searched = true;
             const QString &sub = field.subtype;
             if (sub == QLatin1String("main") || sub == QLatin1String("work") || sub == QLatin1String("home"))
@@ -64,25 +83,28 @@ ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QSt
                 child.kind = NumberKind::Mobile;
             else if (sub == QLatin1String("exten"))
                 child.kind = NumberKind::Extension;
-        } else if (field.kind == QLatin1String("email")) {
-            child.value = field.value;
-            child.searched = true;
-            child.kind = NumberKind::Email;
+        } else {
+            copy.value = KeptTexts::own(field.value);
+            if (field.kind == QLatin1String("email")) {
+                child.value = copy.value;
+                child.searched = true;
+                child.kind = NumberKind::Email;
+            }
         }
+        kept.contacts.append(copy);
         row.children.append(child);
     }
     // A summary field that repeats one of the contact's numbers or addresses
     // shares its text: a long phone book holds each once.
-    for (QString *summary :
-         {&row.entry.email, &row.entry.extension, &row.entry.phone, &row.entry.mobile, &row.entry.home}) {
-        if (summary->isEmpty())
+    const QString *summaries[] = {&entry.email, &entry.extension, &entry.phone, &entry.mobile, &entry.home};
+    QString *keptSummaries[] = {&kept.email, &kept.extension, &kept.phone, &kept.mobile, &kept.home};
+    for (int i = 0; i < 5; ++i) {
+        const QString &summary = *summaries[i];
+        if (summary.isEmpty())
             continue;
-        for (const ContactEntry &field : entry.contacts) {
-            if (field.value == *summary) {
-                *summary = field.value;
-                break;
-            }
-        }
+        const auto same = std::find_if(kept.contacts.cbegin(), kept.contacts.cend(),
+                                       [&summary](const ContactEntry &field) { return field.value == summary; });
+        *keptSummaries[i] = same != kept.contacts.cend() ? same->value : KeptTexts::own(summary);
     }
     row.folded = SearchWords::folded(searchText(row));
     return row;
@@ -165,8 +187,7 @@ QVector<int> stableOrder(const QVector<QString> &keys, Qt::SortOrder order)
 }
 } // namespace
 
-void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOrder sortOrder,
-                              const ContactNumbers *numbers)
+void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOrder sortOrder, ContactNumbers *numbers)
 {
     // The rows there are, then the books' entries, in this order.
     struct Source {
@@ -201,6 +222,8 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     built.reserve(total);
     // Numbers collected from other books are not these rows'.
     const bool collected = numbers && numbers->firstOf.size() == int(sources.size()) + 1;
+    KeptTexts ownTexts;
+    KeptTexts &texts = collected ? numbers->texts : ownTexts;
     for (int i : qAsConst(sorted)) {
         if (i < kept) {
             built.append(std::move(rows[i]));
@@ -208,7 +231,7 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
             const int entry = i - kept;
             const Source &source = sources[size_t(entry)];
             const QString *cleaned = collected ? numbers->cleaned.constData() + numbers->firstOf.at(entry) : nullptr;
-            built.append(makeRow(*source.entry, source.book->source, source.book->visibility, cleaned));
+            built.append(makeRow(*source.entry, source.book->source, source.book->visibility, texts, cleaned));
         }
     }
     QVector<QString> builtFolded;
@@ -233,7 +256,8 @@ int ContactsModel::appendContact(const PhoneBookEntry &entry, const QString &sou
 {
     const int at = rows.size();
     beginInsertRows(QModelIndex(), at, at);
-    rows.append(makeRow(entry, source, visibility));
+    KeptTexts texts;
+    rows.append(makeRow(entry, source, visibility, texts));
     rows.last().confirmed = confirmed;
     folded.append(rows.last().folded);
     childCounts.append(rows.last().children.size());
@@ -248,7 +272,8 @@ bool ContactsModel::replaceContact(int row, const PhoneBookEntry &entry)
     if (row < 0 || row >= rows.size())
         return false;
     const Row &old = rows.at(row);
-    Row next = makeRow(entry, old.source, old.visibility);
+    KeptTexts texts;
+    Row next = makeRow(entry, old.source, old.visibility, texts);
     next.confirmed = old.confirmed;
     const QModelIndex parent = index(row, 0);
     // The child rows go and come back: their number may have changed.

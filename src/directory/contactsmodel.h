@@ -12,6 +12,7 @@
 #include <QVector>
 
 struct ContactNumbers;
+class KeptTexts;
 
 class ContactsModel : public TwoLevelModel, public PreparedRowTexts
 {
@@ -28,7 +29,7 @@ public:
     // With `numbers` (collected from the same books): the rows take their
     // cleaned numbers from there, shared with the number index.
     void buildFrom(const PhoneBookList &books, int column = LastNameColumn, Qt::SortOrder order = Qt::AscendingOrder,
-                   const ContactNumbers *numbers = nullptr);
+                   ContactNumbers *numbers = nullptr);
 
     // One contact row; `confirmed` false for a row added here and not yet
     // seen in a phone book from the PBX. Returns the row.
@@ -77,8 +78,10 @@ private:
         bool confirmed = true;
     };
     static QString cellText(const PhoneBookEntry &entry, int column);
-    // `cleaned`: the entry's phone numbers already cleaned, in their order.
-    static Row makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility,
+    // The row keeps copies of the entry's texts made by `texts` (see
+    // KeptTexts); `cleaned`: the entry's phone numbers already cleaned (and
+    // copied), in their order.
+    static Row makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility, KeptTexts &texts,
                        const QString *cleaned = nullptr);
     static QString searchText(const Row &row);
     QVariant topData(const Row &row, int column, int role) const;

@@ -157,8 +157,14 @@ void TestDirectoryRules::contactRow()
     for (int c = 0; c < model.columnCount(); ++c) {
         QCOMPARE(contacts.headerData(c, Qt::Horizontal).toString(), headers.at(c));
         QCOMPARE(contacts.headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), c ? headers.at(c) : QString());
-        for (int role : roles)
-            QCOMPARE(contacts.index(0, c).data(role), model.index(0, c).data(role));
+        for (int role : roles) {
+            const QVariant value = contacts.index(0, c).data(role);
+            // The entry as a value: the row keeps a copy of its own.
+            if (role == DirRole::Entry && value.isValid())
+                QCOMPARE(value.value<PhoneBookEntry>(), model.index(0, c).data(role).value<PhoneBookEntry>());
+            else
+                QCOMPARE(value, model.index(0, c).data(role));
+        }
     }
     const QModelIndex parent = contacts.index(0, 0);
     QCOMPARE(contacts.rowCount(parent), first->rowCount());
