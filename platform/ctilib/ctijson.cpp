@@ -484,7 +484,9 @@ bool fromFieldT(const PeerText::Rule &rule, bool repeats, TextReader &r, QString
 {
     if (!(repeats ? r.readRepeatedString(out) : fromT(r, out)))
         return false;
-    out = PeerText::clean(out, rule);
+    // Printable ASCII loses nothing to a rule but its length.
+    if (!r.lastStringPrintable() || (rule.maxLength >= 0 && out.size() > rule.maxLength))
+        out = PeerText::clean(out, rule);
     return true;
 }
 
@@ -512,7 +514,8 @@ bool isRepeatedField(const char *key)
 {
     static const char *const keys[] = {"firstName",  "company",    "department", "jobTitle",   "source",
                                        "visibility", "callerName", "calledName", "callTypeKey"};
-    return std::any_of(std::begin(keys), std::end(keys), [key](const char *k) { return qstrcmp(k, key) == 0; });
+    return isWordField(key) ||
+           std::any_of(std::begin(keys), std::end(keys), [key](const char *k) { return qstrcmp(k, key) == 0; });
 }
 
 template <typename T> void shareWord(T &) {}
@@ -555,6 +558,7 @@ public:
             return true;
         };
         f.name = QByteArray(key);
+        f.latinName = QLatin1String(key);
         f.decodeText = [member, rule = PeerText::ruleFor(QLatin1String(key)), word = isWordField(key),
                         repeats = isRepeatedField(key)](R &r, TextReader &t) {
             if (!fromFieldT(rule, repeats, t, r.*member))
@@ -647,14 +651,22 @@ public:
         quint64 seen = 0;
         TextReader::KeySet others;
         bool more = false;
+        // A peer writes the members in one order, most often the keys' (as
+        // appendJsonText() does, leaving out defaults): a key is looked for
+        // from the place after the last one found.
+        const int count = int(m_textOrder.size());
+        int next = 0;
+        TextReader::Key key;
         while (t.nextMember(&more) && more) {
-            TextReader::Key key;
             if (!t.readKey(key))
                 return false;
             int field = -1;
-            for (int i = 0; i < int(m_fields.size()); ++i) {
-                if (key.equals(QLatin1String(m_fields[size_t(i)].name))) {
+            for (int k = 0; k < count; ++k) {
+                const int place = next + k < count ? next + k : next + k - count;
+                const int i = m_textOrder[size_t(place)];
+                if (key.equals(m_fields[size_t(i)].latinName)) {
                     field = i;
+                    next = place + 1 < count ? place + 1 : 0;
                     break;
                 }
             }
@@ -681,7 +693,8 @@ private:
         std::function<QJsonValue(const R &)> encode;
         std::function<bool(R &, const QJsonValue &, QString *)> decode;
         QJsonValue defaultValue;
-        QByteArray keyText; // "name":
+        QLatin1String latinName; // the key as given to add()
+        QByteArray keyText;      // "name":
         std::function<bool(const R &)> isNew;
         std::function<void(const R &, QByteArray &)> putText;
     };
