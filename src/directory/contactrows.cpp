@@ -152,7 +152,7 @@ ContactNumbers collectNumbers(const PhoneBookList &books)
         entries += book.entries.size();
     numbers.firstOf.reserve(entries + 1);
     numbers.cleaned.reserve(entries * 2);
-    numbers.index.reserve(entries);
+    numbers.index.reserve(entries * 3 / 2);
     for (const PhoneBook &book : books) {
         for (const PhoneBookEntry &entry : book.entries) {
             const int first = numbers.cleaned.size();
@@ -214,9 +214,14 @@ QString KeptTexts::shared(const QString &text)
 {
     if (text.isEmpty())
         return text;
+    Recent &slot = recent[(quintptr(text.constData()) >> 4) & 255];
+    if (slot.from == text.constData())
+        return slot.copy;
     auto it = copies.constFind(text);
     if (it == copies.constEnd())
         it = copies.insert(own(text));
+    slot.from = text.constData();
+    slot.copy = *it;
     return *it;
 }
 
@@ -231,8 +236,12 @@ ContactNumberIndex::Contact ContactNumberIndex::contactOfEntry(const PhoneBookEn
 
 void ContactNumberIndex::add(const QString &cleanedNumber, const Contact &contact)
 {
-    if (!cleanedNumber.isEmpty() && !names.contains(cleanedNumber))
-        names.insert(cleanedNumber, contact);
+    if (cleanedNumber.isEmpty())
+        return;
+    // One lookup: a number taken has a contact with a name.
+    Contact &listed = names[cleanedNumber];
+    if (listed.name.isEmpty())
+        listed = contact;
 }
 
 ContactNumberIndex::Contact ContactNumberIndex::contactOf(const QString &number) const

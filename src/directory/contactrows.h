@@ -76,10 +76,19 @@ public:
     // A copy of its own (a text in the program's own data is kept as it is).
     static QString own(const QString &text);
     // One copy for all equal texts (first names, companies, kinds of number).
+    // The texts given must stay as they are while this object lives.
     QString shared(const QString &text);
 
 private:
     QSet<QString> copies;
+    // The copies of the texts met last, by where their characters lie: a
+    // delivery gives each recurring text as one shared string, so most are
+    // found here without hashing the text.
+    struct Recent {
+        const QChar *from = nullptr;
+        QString copy;
+    };
+    Recent recent[256];
 };
 
 // The phone numbers of the books' contacts, cleaned once for the contact

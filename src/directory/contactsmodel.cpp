@@ -133,13 +133,14 @@ namespace
 {
 // The permutation that orders `keys` stably as QString::compare() does
 // (UTF-16 units in turn, the shorter text first), in `order`. Each text's
-// first eight units are packed into two numbers that sit together in one
-// array: most comparisons are settled there without reaching the texts.
+// first sixteen units are packed into four numbers that sit together in one
+// array: most comparisons (names, numbers) are settled there without reaching
+// the texts.
 QVector<int> stableOrder(const QVector<QString> &keys, Qt::SortOrder order)
 {
+    constexpr int Words = 4; // of four units each
     struct Key {
-        quint64 high = 0; // units 0-3, the first one in the top bits
-        quint64 low = 0;  // units 4-7
+        quint64 units[Words] = {}; // the first unit in the top bits of the first
         int index = 0;
     };
     const int n = keys.size();
@@ -147,35 +148,37 @@ QVector<int> stableOrder(const QVector<QString> &keys, Qt::SortOrder order)
     for (int i = 0; i < n; ++i) {
         const QString &text = keys.at(i);
         const ushort *units = text.utf16();
-        const int size = qMin(text.size(), 8);
+        const int size = qMin(text.size(), Words * 4);
         Key &k = sorted[size_t(i)];
-        for (int u = 0; u < 8; ++u) {
-            const quint64 unit = u < size ? units[u] : 0;
-            if (u < 4)
-                k.high |= unit << (48 - 16 * u);
-            else
-                k.low |= unit << (48 - 16 * (u - 4));
-        }
+        for (int u = 0; u < size; ++u)
+            k.units[u / 4] |= quint64(units[u]) << (48 - 16 * (u % 4));
         k.index = i;
     }
+    const auto packed = [](const Key &a, const Key &b) {
+        for (int w = 0; w < Words; ++w) {
+            if (a.units[w] != b.units[w])
+                return a.units[w] < b.units[w] ? -1 : 1;
+        }
+        return 0;
+    };
     // Equal packed units with a unit 0 among them may still differ in the
     // texts (a unit 0 and the end of a shorter text look alike): those, and
-    // texts longer than eight units, are compared whole.
-    const auto less = [&keys](const Key &a, const Key &b) {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
+    // texts longer than sixteen units, are compared whole.
+    const auto less = [&keys, &packed](const Key &a, const Key &b) {
+        const int p = packed(a, b);
+        if (p != 0)
+            return p < 0;
         const int c = keys.at(a.index).compare(keys.at(b.index));
         return c != 0 ? c < 0 : a.index < b.index;
     };
     if (order == Qt::AscendingOrder) {
         std::sort(sorted.begin(), sorted.end(), less);
     } else {
-        std::sort(sorted.begin(), sorted.end(), [&less, &keys](const Key &a, const Key &b) {
+        std::sort(sorted.begin(), sorted.end(), [&keys, &packed](const Key &a, const Key &b) {
             // Descending by text, equal texts still in their order.
-            if (a.high != b.high || a.low != b.low)
-                return less(b, a);
+            const int p = packed(a, b);
+            if (p != 0)
+                return p > 0;
             const int c = keys.at(a.index).compare(keys.at(b.index));
             return c != 0 ? c > 0 : a.index < b.index;
         });
