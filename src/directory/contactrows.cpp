@@ -168,13 +168,13 @@ ContactNumbers collectNumbers(const PhoneBookList &books)
             if (numbers.cleaned.size() == first)
                 continue;
             // In the books' order: the first contact listing a number wins.
-            ContactNumberIndex::Contact contact = ContactNumberIndex::contactOfEntry(entry);
+            // Its texts are the kept copies, trimmed (never a trimmed
+            // temporary: the copies are found by where their texts lie).
+            const ContactNumberIndex::Contact contact =
+                ContactNumberIndex::contactOf(entry.firstName, entry.lastName, numbers.texts.shared(entry.company),
+                                              numbers.texts.shared(entry.department));
             if (contact.name.isEmpty())
                 continue;
-            contact.company = numbers.texts.shared(contact.company);
-            contact.unit = numbers.texts.shared(contact.unit);
-            if (contact.name.constData() == entry.company.constData())
-                contact.name = contact.company;
             for (int i = first; i < numbers.cleaned.size(); ++i)
                 numbers.index.add(numbers.cleaned.at(i), contact);
         }
@@ -227,11 +227,18 @@ QString KeptTexts::shared(const QString &text)
 
 ContactNumberIndex::Contact ContactNumberIndex::contactOfEntry(const PhoneBookEntry &entry)
 {
+    return contactOf(entry.firstName, entry.lastName, entry.company, entry.department);
+}
+
+ContactNumberIndex::Contact ContactNumberIndex::contactOf(const QString &firstName, const QString &lastName,
+                                                          const QString &company, const QString &unit)
+{
     QString name;
-    name.reserve(entry.firstName.size() + entry.lastName.size() + 1);
-    name.append(entry.firstName).append(QLatin1Char(' ')).append(entry.lastName);
+    name.reserve(firstName.size() + lastName.size() + 1);
+    name.append(firstName).append(QLatin1Char(' ')).append(lastName);
     name = std::move(name).trimmed();
-    return {name.isEmpty() ? entry.company.trimmed() : name, entry.company.trimmed(), entry.department.trimmed()};
+    const QString trimmedCompany = company.trimmed();
+    return {name.isEmpty() ? trimmedCompany : name, trimmedCompany, unit.trimmed()};
 }
 
 void ContactNumberIndex::add(const QString &cleanedNumber, const Contact &contact)

@@ -53,6 +53,9 @@ public:
     // What the index keeps of a phone-book contact: its name ("first last",
     // else the company), company and unit; an empty name for none.
     static Contact contactOfEntry(const PhoneBookEntry &entry);
+    // The same from the entry's name, company and unit texts.
+    static Contact contactOf(const QString &firstName, const QString &lastName, const QString &company,
+                             const QString &unit);
     void add(const QString &cleanedNumber, const Contact &contact);
     void reserve(int numbers) { names.reserve(numbers); }
     // The contact with that number (separators ignored); an empty name when none.
