@@ -32,8 +32,12 @@ bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    // The wait sleeps in the event loop, woken by a timer to look at `done`:
+    // a wait that spun would take a processor from the delivery it times.
+    QTimer wake;
+    wake.start(5);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 
