@@ -3,7 +3,10 @@
 #include "ctijsontext.h"
 #include "peertext.h"
 
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -60,6 +63,169 @@ QJsonValue toJ(const QStringList &v)
 template <typename T> QJsonValue toJ(const QList<T> &v)
 {
     return listToJson(v);
+}
+
+// --- the same values written as JSON text -----------------------------------
+// Byte for byte what QJsonDocument writes (compact) for the value toJ()
+// makes: large deliveries are written without building a document first.
+
+void putString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const auto escape = [&out](char16_t u) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += hex[(u >> shift) & 0xf];
+    };
+    out += '"';
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        // A run of printable ASCII goes over as it is.
+        const char16_t *run = p;
+        while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
+            ++p;
+        if (p > run) {
+            const int n = int(p - run);
+            const int at = out.size();
+            out.resize(at + n);
+            char *dst = out.data() + at;
+            for (int i = 0; i < n; ++i)
+                dst[i] = char(run[i]);
+        }
+        if (p >= end)
+            break;
+        const char16_t u = *p++;
+        switch (u) {
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
+        }
+        if (u < 0x20) {
+            escape(u);
+        } else if (u < 0x800) {
+            out += char(0xc0 | (u >> 6));
+            out += char(0x80 | (u & 0x3f));
+        } else if (QChar::isSurrogate(u)) {
+            // A pair is one character in four bytes; a lone half is escaped.
+            if (QChar::isHighSurrogate(u) && p < end && QChar::isLowSurrogate(*p)) {
+                const char32_t c = QChar::surrogateToUcs4(u, *p++);
+                out += char(0xf0 | (c >> 18));
+                out += char(0x80 | ((c >> 12) & 0x3f));
+                out += char(0x80 | ((c >> 6) & 0x3f));
+                out += char(0x80 | (c & 0x3f));
+            } else {
+                escape(u);
+            }
+        } else {
+            out += char(0xe0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3f));
+            out += char(0x80 | (u & 0x3f));
+        }
+    }
+    out += '"';
+}
+
+// An integral number that fits in 64 bits is written as an integer, any other
+// in the shortest form that reads back the same; what is not finite as null.
+void putNumber(QByteArray &out, double d)
+{
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
+    }
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && double(qint64(d)) == d) {
+        out += QByteArray::number(qint64(d));
+        return;
+    }
+    out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+void putT(QByteArray &out, const QString &v)
+{
+    putString(out, v);
+}
+void putT(QByteArray &out, int v)
+{
+    out += QByteArray::number(v);
+}
+void putT(QByteArray &out, bool v)
+{
+    out += v ? "true" : "false";
+}
+void putT(QByteArray &out, qint64 v)
+{
+    putNumber(out, double(v));
+}
+void putT(QByteArray &out, quint8 v)
+{
+    out += QByteArray::number(int(v));
+}
+void putT(QByteArray &out, quint16 v)
+{
+    out += QByteArray::number(int(v));
+}
+void putT(QByteArray &out, double v)
+{
+    putNumber(out, v);
+}
+void putT(QByteArray &out, const QDateTime &v)
+{
+    if (v.isValid())
+        putString(out, v.toUTC().toString(Qt::ISODateWithMs));
+    else
+        out += "null";
+}
+void putT(QByteArray &out, const QByteArray &v)
+{
+    out += '"';
+    out += v.toBase64();
+    out += '"';
+}
+void putT(QByteArray &out, const QStringList &v)
+{
+    out += '[';
+    for (int i = 0; i < v.size(); ++i) {
+        if (i)
+            out += ',';
+        putString(out, v.at(i));
+    }
+    out += ']';
+}
+template <typename T> void putT(QByteArray &out, const QList<T> &v)
+{
+    appendListJsonText(out, v);
+}
+
+// Whether a field holds the value a new record has (it is then left out).
+template <typename T> bool sameAsNew(const T &value, const T &fresh)
+{
+    return value == fresh;
+}
+// A new record's lists are empty.
+template <typename T> bool sameAsNew(const QList<T> &value, const QList<T> &fresh)
+{
+    return value.isEmpty() && fresh.isEmpty();
 }
 
 bool fail(QString *error, const QString &text)
@@ -318,7 +484,9 @@ bool fromFieldT(const PeerText::Rule &rule, bool repeats, TextReader &r, QString
 {
     if (!(repeats ? r.readRepeatedString(out) : fromT(r, out)))
         return false;
-    out = PeerText::clean(out, rule);
+    // Printable ASCII loses nothing to a rule but its length.
+    if (!r.lastStringPrintable() || (rule.maxLength >= 0 && out.size() > rule.maxLength))
+        out = PeerText::clean(out, rule);
     return true;
 }
 
@@ -346,7 +514,8 @@ bool isRepeatedField(const char *key)
 {
     static const char *const keys[] = {"firstName",  "company",    "department", "jobTitle",   "source",
                                        "visibility", "callerName", "calledName", "callTypeKey"};
-    return std::any_of(std::begin(keys), std::end(keys), [key](const char *k) { return qstrcmp(k, key) == 0; });
+    return isWordField(key) ||
+           std::any_of(std::begin(keys), std::end(keys), [key](const char *k) { return qstrcmp(k, key) == 0; });
 }
 
 template <typename T> void shareWord(T &) {}
@@ -389,6 +558,7 @@ public:
             return true;
         };
         f.name = QByteArray(key);
+        f.latinName = QLatin1String(key);
         f.decodeText = [member, rule = PeerText::ruleFor(QLatin1String(key)), word = isWordField(key),
                         repeats = isRepeatedField(key)](R &r, TextReader &t) {
             if (!fromFieldT(rule, repeats, t, r.*member))
@@ -398,8 +568,34 @@ public:
             return true;
         };
         f.defaultValue = f.encode(R());
+        f.keyText = '"' + f.name + "\":";
+        f.isNew = [member, fresh = R().*member](const R &r) { return sameAsNew(r.*member, fresh); };
+        f.putText = [member](const R &r, QByteArray &out) { putT(out, r.*member); };
+        // Written in the order of the keys, as a JSON object keeps them.
+        const auto at =
+            std::upper_bound(m_textOrder.begin(), m_textOrder.end(), f.name,
+                             [this](const QByteArray &name, int i) { return name < m_fields[size_t(i)].name; });
+        m_textOrder.insert(at, int(m_fields.size()));
         m_fields.push_back(std::move(f));
         return *this;
+    }
+
+    // The text of encode(): the same members, written straight to `out`.
+    void encodeText(const R &r, QByteArray &out) const
+    {
+        out += '{';
+        bool first = true;
+        for (int i : m_textOrder) {
+            const Field &f = m_fields[size_t(i)];
+            if (f.isNew(r))
+                continue;
+            if (!first)
+                out += ',';
+            first = false;
+            out += f.keyText;
+            f.putText(r, out);
+        }
+        out += '}';
     }
 
     // Fields that hold their default value are left out: the receiver
@@ -455,14 +651,22 @@ public:
         quint64 seen = 0;
         TextReader::KeySet others;
         bool more = false;
+        // A peer writes the members in one order, most often the keys' (as
+        // appendJsonText() does, leaving out defaults): a key is looked for
+        // from the place after the last one found.
+        const int count = int(m_textOrder.size());
+        int next = 0;
+        TextReader::Key key;
         while (t.nextMember(&more) && more) {
-            TextReader::Key key;
             if (!t.readKey(key))
                 return false;
             int field = -1;
-            for (int i = 0; i < int(m_fields.size()); ++i) {
-                if (key.equals(QLatin1String(m_fields[size_t(i)].name))) {
+            for (int k = 0; k < count; ++k) {
+                const int place = next + k < count ? next + k : next + k - count;
+                const int i = m_textOrder[size_t(place)];
+                if (key.equals(m_fields[size_t(i)].latinName)) {
                     field = i;
+                    next = place + 1 < count ? place + 1 : 0;
                     break;
                 }
             }
@@ -489,8 +693,13 @@ private:
         std::function<QJsonValue(const R &)> encode;
         std::function<bool(R &, const QJsonValue &, QString *)> decode;
         QJsonValue defaultValue;
+        QLatin1String latinName; // the key as given to add()
+        QByteArray keyText;      // "name":
+        std::function<bool(const R &)> isNew;
+        std::function<void(const R &, QByteArray &)> putText;
     };
     std::vector<Field> m_fields;
+    std::vector<int> m_textOrder; // the fields by key
 };
 
 #define F(Type, field) add(#field, &Type::field)
@@ -901,6 +1110,10 @@ const Codec<CallCenterReport> &reportCodec()
     bool fromJsonText(TextReader &reader, Type &out)                                                                   \
     {                                                                                                                  \
         return codec().decodeText(reader, out);                                                                        \
+    }                                                                                                                  \
+    void appendJsonText(QByteArray &out, const Type &value)                                                            \
+    {                                                                                                                  \
+        codec().encodeText(value, out);                                                                                \
     }
 
 CTIJSON_DEFINE(LoginDetails, loginDetailsCodec)
@@ -1011,6 +1224,24 @@ QJsonArray toJson(const BuddyStatusMap &statuses)
     for (const BuddyStatus &s : statuses)
         a.append(toJson(s));
     return a;
+}
+
+void appendJsonText(QByteArray &out, const QString &text)
+{
+    putString(out, text);
+}
+
+void appendJsonText(QByteArray &out, const BuddyStatusMap &statuses)
+{
+    out += '[';
+    bool first = true;
+    for (const BuddyStatus &s : statuses) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendJsonText(out, s);
+    }
+    out += ']';
 }
 
 // The statuses of a list, by extension (a later one of the same extension wins).

@@ -2,7 +2,9 @@
 //
 // Every record is a JSON object whose keys are the record's field names;
 // fields holding their default value are left out by toJson()
-// (toJsonWithDefaults() writes them all).
+// (toJsonWithDefaults() writes them all). appendJsonText() writes the text
+// QJsonDocument makes of toJson() (compact), byte for byte, without building
+// the document: for large deliveries.
 // Decoding is strict about types (a peer is not trusted): a field of the wrong
 // JSON type makes the whole record invalid and `error` names the field.
 // Missing fields keep their default value; unknown fields are ignored.
@@ -30,7 +32,8 @@ constexpr int MaxListElements = 2000000;
     QJsonObject toJson(const Type &value);                                                                             \
     QJsonObject toJsonWithDefaults(const Type &value);                                                                 \
     bool fromJson(const QJsonValue &json, Type &out, QString *error = nullptr);                                        \
-    bool fromJsonText(TextReader &reader, Type &out);
+    bool fromJsonText(TextReader &reader, Type &out);                                                                  \
+    void appendJsonText(QByteArray &out, const Type &value);
 
 CTIJSON_DECLARE(LoginDetails)
 CTIJSON_DECLARE(IdentityEntry)
@@ -64,6 +67,9 @@ CTIJSON_DECLARE(CallCenterReport)
 
 #undef CTIJSON_DECLARE
 
+// A text as a JSON string, quoted and escaped as QJsonDocument writes it.
+void appendJsonText(QByteArray &out, const QString &text);
+
 // Lists of records: a JSON array of objects.
 template <typename T> QJsonArray listToJson(const QList<T> &list)
 {
@@ -71,6 +77,19 @@ template <typename T> QJsonArray listToJson(const QList<T> &list)
     for (const T &v : list)
         a.append(toJson(v));
     return a;
+}
+
+// The JSON text of listToJson(), written straight to `out` (as
+// appendJsonText() writes the JSON text of toJson()).
+template <typename T> void appendListJsonText(QByteArray &out, const QList<T> &list)
+{
+    out += '[';
+    for (int i = 0; i < list.size(); ++i) {
+        if (i)
+            out += ',';
+        appendJsonText(out, list.at(i));
+    }
+    out += ']';
 }
 
 template <typename T> bool listFromJson(const QJsonValue &json, QList<T> &out, QString *error = nullptr)
@@ -110,6 +129,7 @@ bool fromJson(const QJsonValue &json, ServicesDialCodesMap &out, QString *error 
 
 // Extension statuses: an array of BuddyStatus, keyed by their extension.
 QJsonArray toJson(const BuddyStatusMap &statuses);
+void appendJsonText(QByteArray &out, const BuddyStatusMap &statuses);
 bool fromJson(const QJsonValue &json, BuddyStatusMap &out, QString *error = nullptr);
 
 // Lists of records and extension statuses from JSON text; a plain integer.

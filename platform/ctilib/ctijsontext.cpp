@@ -9,11 +9,6 @@ namespace CtiJson
 namespace
 {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool isContinuation(unsigned char c)
 {
     return (c & 0xc0) == 0x80;
@@ -61,7 +56,7 @@ struct PlainTable {
     bool plain[256];
     constexpr PlainTable() : plain()
     {
-        for (int c = 0x20; c < 0x80; ++c)
+        for (int c = 0x20; c < 0x7f; ++c)
             plain[c] = c != '"' && c != '\\';
     }
 };
@@ -94,37 +89,6 @@ bool TextReader::KeySet::insert(const Key &key)
     return true;
 }
 
-void TextReader::skipBlanks()
-{
-    while (m_pos < m_end && isBlank(*m_pos))
-        ++m_pos;
-}
-
-TextReader::Kind TextReader::peek()
-{
-    skipBlanks();
-    if (m_pos >= m_end)
-        return Kind::End;
-    switch (*m_pos) {
-    case '{':
-        return Kind::Object;
-    case '[':
-        return Kind::Array;
-    case '"':
-        return Kind::String;
-    case 't':
-        return Kind::True;
-    case 'f':
-        return Kind::False;
-    case 'n':
-        return Kind::Null;
-    case '-':
-        return Kind::Number;
-    default:
-        return *m_pos >= '0' && *m_pos <= '9' ? Kind::Number : Kind::Other;
-    }
-}
-
 bool TextReader::scanString(QString *out, const char **rawEnd, bool *escaped)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(m_pos + 1);
@@ -132,6 +96,7 @@ bool TextReader::scanString(QString *out, const char **rawEnd, bool *escaped)
     const unsigned char *const start = p;
     bool ascii = true;
     bool escapes = false;
+    bool printable = true;
     // First the checks, and where the string ends.
     for (;;) {
         while (p < end && kPlain.plain[*p])
@@ -170,6 +135,9 @@ bool TextReader::scanString(QString *out, const char **rawEnd, bool *escaped)
             }
         } else if (c < 0x20) {
             return fail();
+        } else if (c == 0x7f) {
+            printable = false;
+            ++p;
         } else {
             const int n = utf8Sequence(p, end);
             if (n == 0)
@@ -184,6 +152,7 @@ bool TextReader::scanString(QString *out, const char **rawEnd, bool *escaped)
         *rawEnd = reinterpret_cast<const char *>(p);
     if (escaped)
         *escaped = escapes;
+    m_printable = printable && ascii && !escapes;
     m_pos = reinterpret_cast<const char *>(p + 1);
     if (!out)
         return true;
@@ -424,15 +393,23 @@ bool TextReader::readKey(Key &key)
 {
     if (peek() != Kind::String)
         return fail();
+    const char *const start = m_pos;
     key.raw = m_pos + 1;
     const char *rawEnd = nullptr;
     bool escaped = false;
-    QString text;
-    if (!scanString(&text, &rawEnd, &escaped))
+    if (!scanString(nullptr, &rawEnd, &escaped))
         return false;
     key.rawSize = int(rawEnd - key.raw);
     key.escaped = escaped;
-    key.decoded = escaped ? text : QString();
+    key.decoded = QString();
+    if (escaped) {
+        // Read again for its text: keys seldom have escapes.
+        const char *const after = m_pos;
+        m_pos = start;
+        if (!scanString(&key.decoded, nullptr, nullptr))
+            return false;
+        m_pos = after;
+    }
     skipBlanks();
     if (m_pos >= m_end || *m_pos != ':')
         return fail();

@@ -43,7 +43,30 @@ public:
 
     enum class Kind { End, Object, Array, String, Number, True, False, Null, Other };
     // The kind of the next value (blanks skipped), from its first character.
-    Kind peek();
+    Kind peek()
+    {
+        skipBlanks();
+        if (m_pos >= m_end)
+            return Kind::End;
+        switch (*m_pos) {
+        case '{':
+            return Kind::Object;
+        case '[':
+            return Kind::Array;
+        case '"':
+            return Kind::String;
+        case 't':
+            return Kind::True;
+        case 'f':
+            return Kind::False;
+        case 'n':
+            return Kind::Null;
+        case '-':
+            return Kind::Number;
+        default:
+            return *m_pos >= '0' && *m_pos <= '9' ? Kind::Number : Kind::Other;
+        }
+    }
 
     // Values; each false when the next value is not of that kind or is
     // not taken (the reader is then failed()).
@@ -51,6 +74,9 @@ public:
     // The same; a short text met before in this reader (a first name, a
     // company) is handed out again, shared, instead of a copy of its own.
     bool readRepeatedString(QString &out);
+    // The last string read held printable ASCII characters alone, written
+    // without escapes: nothing a text rule drops or turns into a blank.
+    bool lastStringPrintable() const { return m_printable; }
     bool readNumber(double &out);
     bool readBool(bool &out);
     bool readNull();
@@ -101,7 +127,11 @@ private:
         m_failed = true;
         return false;
     }
-    void skipBlanks();
+    void skipBlanks()
+    {
+        while (m_pos < m_end && (*m_pos == ' ' || *m_pos == '\t' || *m_pos == '\n' || *m_pos == '\r'))
+            ++m_pos;
+    }
     // The string whose opening quote is at m_pos; `out` may be null.
     bool scanString(QString *out, const char **rawEnd, bool *escaped);
     bool scanNumber(const char **start);
@@ -115,7 +145,8 @@ private:
     const char *m_end;
     int m_depth;
     bool m_failed = false;
-    bool m_opened = false; // a container has just been opened
+    bool m_opened = false;    // a container has just been opened
+    bool m_printable = false; // see lastStringPrintable()
     // The short texts readRepeatedString() has made, by their raw bytes
     // (which stay in the text being read).
     QHash<QByteArray, QString> m_repeated;

@@ -20,6 +20,10 @@
 #include <QTimer>
 #include <utility>
 
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -42,6 +46,24 @@ const qint64 kDispatchSliceMs = 8;
 // and the decoder busy while a burst is handled a slice at a time; beyond
 // this, what arrives waits in the socket's bounded buffer.
 const qint64 kReceivedBacklog = 4 * 1024 * 1024;
+
+// The processors this process may run on: QThread::idealThreadCount() counts
+// the machine's, also where the process is bound to fewer of them (a
+// container, an affinity mask), and more decoders than processors would keep
+// the GUI thread waiting for one.
+int usableProcessors()
+{
+#if defined(Q_OS_LINUX)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return qMin(count, QThread::idealThreadCount());
+    }
+#endif
+    return QThread::idealThreadCount();
+}
 
 // What the decoder thread makes of one frame.
 struct DecodedFrame {
@@ -1167,7 +1189,7 @@ CtiLib::CtiLib(const QString &osType, const QString &osVersion, const QString &a
     });
 
     // Leaves processor time to the GUI thread while a large delivery is decoded.
-    d->pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount() / 2, 4));
+    d->pool.setMaxThreadCount(qBound(2, usableProcessors() / 2, 4));
 }
 
 CtiLib::~CtiLib()

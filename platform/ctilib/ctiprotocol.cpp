@@ -1,5 +1,6 @@
 #include "ctiprotocol.h"
 
+#include "ctijson.h"
 #include "ctijsontext.h"
 
 #include <QJsonDocument>
@@ -447,6 +448,21 @@ QByteArray encodeEvent(const QString &name, const QJsonObject &data)
     o.insert(QStringLiteral("evt"), name);
     o.insert(QStringLiteral("data"), data);
     return encodeFrame(o);
+}
+
+QByteArray encodeEventText(const QString &name, const QByteArray &dataText)
+{
+    // The members in the order a JSON object keeps its keys.
+    QByteArray out;
+    out.reserve(dataText.size() + name.size() + 40);
+    out += "{\"data\":";
+    out += dataText;
+    out += ",\"evt\":";
+    CtiJson::appendJsonText(out, name);
+    out += ",\"t\":\"evt\",\"v\":";
+    out += QByteArray::number(Version);
+    out += "}\n";
+    return out;
 }
 
 QString sanitizeText(const QString &text, int max)

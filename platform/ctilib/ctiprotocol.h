@@ -101,6 +101,9 @@ bool readEventText(const QByteArray &frame, QString *name,
 QByteArray encodeRequest(qint64 id, const QString &cmd, const QJsonObject &args);
 QByteArray encodeResponse(qint64 id, bool ok, const QJsonObject &result, const QString &error = QString());
 QByteArray encodeEvent(const QString &name, const QJsonObject &data);
+// The frame encodeEvent() makes, byte for byte, of the data object given as
+// its JSON text (see CtiJson::appendJsonText()).
+QByteArray encodeEventText(const QString &name, const QByteArray &dataText);
 // Compact JSON of an object followed by the line end.
 QByteArray encodeFrame(const QJsonObject &object);
 

@@ -399,7 +399,9 @@ QList<QByteArray> PbxSimulator::bookSlices(const PhoneBook &book)
     const int n = book.entries.size();
     for (int from = 0; from == 0 || from < n; from += kPhonebookSlice) {
         PhoneBook slice{book.entries.mid(from, kPhonebookSlice), book.source, book.visibility, book.name};
-        out << QJsonDocument(CtiJson::toJson(slice)).toJson(QJsonDocument::Compact);
+        QByteArray text;
+        CtiJson::appendJsonText(text, slice);
+        out << text;
     }
     return out;
 }
@@ -486,8 +488,10 @@ void PbxSimulator::sendCdr(const QString &userKey)
     // The records of a user are encoded once until they change.
     QByteArray &frame = m_cdrCache[userKey];
     if (frame.isEmpty()) {
-        frame = CtiProtocol::encodeEvent(
-            QStringLiteral("cdr"), {{QStringLiteral("entries"), CtiJson::listToJson(m_data.cdrs.value(userKey))}});
+        QByteArray data = "{\"entries\":";
+        CtiJson::appendListJsonText(data, m_data.cdrs.value(userKey));
+        data += '}';
+        frame = CtiProtocol::encodeEventText(QStringLiteral("cdr"), data);
     }
     for (SimSession *s : list)
         send(s, frame);
@@ -527,7 +531,7 @@ void PbxSimulator::sendMailboxStatus(const QString &userKey, SimSession *only)
         sendEventToUser(userKey, QStringLiteral("mailboxStatus"), status);
 }
 
-QJsonObject PbxSimulator::buddyStatusJson(const SimExtension &x) const
+BuddyStatus PbxSimulator::buddyStatus(const SimExtension &x) const
 {
     BuddyStatus b;
     b.exten = x.number;
@@ -537,7 +541,12 @@ QJsonObject PbxSimulator::buddyStatusJson(const SimExtension &x) const
     b.blfStatus = x.blf;
     const QString key = userKeyOfExten(x.number);
     b.accounts = key.isEmpty() ? QStringList{x.number} : m_data.users.value(key).accounts();
-    return CtiJson::toJson(b);
+    return b;
+}
+
+QJsonObject PbxSimulator::buddyStatusJson(const SimExtension &x) const
+{
+    return CtiJson::toJson(buddyStatus(x));
 }
 
 void PbxSimulator::broadcastExtenStatus(const QString &exten)

@@ -141,10 +141,17 @@ bool PbxSimulator::reqPhonebooks(SimRequest &r, QString *)
 
 bool PbxSimulator::reqExtenStatus(SimRequest &r, QString *)
 {
-    QJsonArray all;
-    for (const SimExtension &x : m_data.extensions)
-        all.append(buddyStatusJson(x));
-    sendEvent(r.session, QStringLiteral("extenStatusMap"), {{QStringLiteral("statuses"), all}});
+    // Written as text: five thousand statuses make a document slowly.
+    QByteArray data = "{\"statuses\":[";
+    bool first = true;
+    for (const SimExtension &x : m_data.extensions) {
+        if (!first)
+            data += ',';
+        first = false;
+        CtiJson::appendJsonText(data, buddyStatus(x));
+    }
+    data += "]}";
+    send(r.session, CtiProtocol::encodeEventText(QStringLiteral("extenStatusMap"), data));
     return true;
 }
 

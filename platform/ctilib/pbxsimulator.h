@@ -229,6 +229,7 @@ private:
     void sendVoicemailList(SimSession *s);
     void sendMailboxStatus(const QString &userKey, SimSession *only = nullptr);
     void broadcastExtenStatus(const QString &exten);
+    BuddyStatus buddyStatus(const SimExtension &x) const;
     QJsonObject buddyStatusJson(const SimExtension &x) const;
     void invalidateCaches();
 

@@ -134,8 +134,12 @@ QString clean(const QString &text, const Rule &rule)
     // Most texts are clean and short: they are handed back as they are.
     bool changes = limit < text.size();
     const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
-    for (int i = 0; i < limit && !changes; ++i)
+    for (int i = 0; i < limit && !changes; ++i) {
+        // Printable ASCII, nearly every character, is always kept.
+        if (in[i] >= 0x20 && in[i] < 0x7f)
+            continue;
         changes = fateOf(in[i], rule.shape) != Fate::Keep;
+    }
     if (!changes)
         return text;
     QString out;

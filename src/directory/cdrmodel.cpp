@@ -2,8 +2,10 @@
 
 #include "cdrrules.h"
 #include "directoryroles.h"
+#include "searchwords.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 namespace
 {
@@ -33,11 +35,15 @@ void CdrModel::appendCalls(const QVector<Call> &calls)
     beginInsertRows(QModelIndex(), rows.size(), rows.size() + calls.size() - 1);
     orderColumn = -1;
     rows.reserve(rows.size() + calls.size());
+    QHash<QString, int> classes; // of the few call type keys
     for (const Call &call : calls) {
         Row row;
         row.call = call;
-        row.folded = searchText(row).toCaseFolded();
-        row.callClass = CdrRules::callClass(call.key);
+        row.folded = SearchWords::folded(searchText(row));
+        auto cls = classes.constFind(call.key);
+        if (cls == classes.constEnd())
+            cls = classes.insert(call.key, CdrRules::callClass(call.key));
+        row.callClass = cls.value();
         const QDate day = CdrRules::startDate(call.start);
         row.day = day.isValid() ? day.toJulianDay() : 0;
         rows.append(row);

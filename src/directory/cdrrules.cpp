@@ -228,6 +228,10 @@ CdrModel *buildModel(const Cdr &cdr, const QDateTime &cutOffTime, const NameReso
     const QDate cutDay = cutOffTime.date();
     QVector<CdrModel::Call> calls;
     calls.reserve(cdr.size());
+    // Durations and call types recur: each text is made once, and the rows
+    // share it.
+    QHash<int, QString> durations;
+    QHash<QString, bool> knownTypes;
     for (const CdrEntry &e : cdr) {
         if (cutOffTime.isValid()) {
             QDate day;
@@ -255,7 +259,10 @@ CdrModel *buildModel(const Cdr &cdr, const QDateTime &cutOffTime, const NameReso
         call.key = e.callTypeKey;
         call.attributes = e.callAttributes;
         call.start = e.startTime;
-        call.duration = durationText(e.duration);
+        auto duration = durations.constFind(e.duration);
+        if (duration == durations.constEnd())
+            duration = durations.insert(e.duration, durationText(e.duration));
+        call.duration = duration.value();
         const QString &sideName = incoming ? e.callerName : e.calledName;
         call.number = incoming ? e.callerNum : e.calledNum;
         call.name = sideName.isEmpty() ? call.number : sideName;
@@ -264,7 +271,10 @@ CdrModel *buildModel(const Cdr &cdr, const QDateTime &cutOffTime, const NameReso
         const QString resolved = resolve ? resolve(call.number) : QString();
         if (!resolved.isEmpty())
             call.name = resolved;
-        if (callType(e.callTypeKey).iconPath.isEmpty()) {
+        auto known = knownTypes.constFind(e.callTypeKey);
+        if (known == knownTypes.constEnd())
+            known = knownTypes.insert(e.callTypeKey, !callType(e.callTypeKey).iconPath.isEmpty());
+        if (!known.value()) {
             if (unknownTypes) {
                 if (unknownTypes->size() < MaxNotes)
                     unknownTypes->append(e.callTypeKey);

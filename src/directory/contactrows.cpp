@@ -39,9 +39,8 @@ CdrModel *initCdrModel()
 
 QString cleanPhoneNumber(const QString &number)
 {
-    // Most numbers come without separators: handed back shared.
-    const auto isSeparator = [](QChar c) {
-        switch (c.unicode()) {
+    const auto isSeparator = [](ushort c) {
+        switch (c) {
         case ' ':
         case '-':
         case ',':
@@ -56,14 +55,22 @@ QString cleanPhoneNumber(const QString &number)
             return false;
         }
     };
-    if (!number.isNull() && std::none_of(number.cbegin(), number.cend(), isSeparator))
+    const ushort *in = number.utf16();
+    const int size = number.size();
+    int kept = 0;
+    while (kept < size && !isSeparator(in[kept]))
+        ++kept;
+    // Most numbers come without separators: handed back shared.
+    if (kept == size && !number.isNull())
         return number;
-    QString out;
-    out.reserve(number.size());
-    for (const QChar c : number) {
-        if (!isSeparator(c))
-            out.append(c);
+    QString out(size, Qt::Uninitialized);
+    ushort *to = reinterpret_cast<ushort *>(out.data());
+    std::copy(in, in + kept, to);
+    for (int i = kept; i < size; ++i) {
+        if (!isSeparator(in[i]))
+            to[kept++] = in[i];
     }
+    out.truncate(kept);
     return out;
 }
 
@@ -137,30 +144,111 @@ QList<QStandardItem *> phonebookEntryToModelRow(const PhoneBookEntry &entry, con
             new QStandardItem(entry.company.trimmed()), new QStandardItem(entry.department.trimmed())};
 }
 
+ContactNumbers collectNumbers(const PhoneBookList &books)
+{
+    ContactNumbers numbers;
+    int entries = 0;
+    for (const PhoneBook &book : books)
+        entries += book.entries.size();
+    numbers.firstOf.reserve(entries + 1);
+    numbers.cleaned.reserve(entries * 2);
+    numbers.index.reserve(entries * 3 / 2);
+    for (const PhoneBook &book : books) {
+        for (const PhoneBookEntry &entry : book.entries) {
+            const int first = numbers.cleaned.size();
+            numbers.firstOf.append(first);
+            for (const ContactEntry &field : entry.contacts) {
+                if (field.kind != QLatin1String("phone"))
+                    continue;
+                const QString cleaned = cleanPhoneNumber(field.value);
+                // A number without separators comes back as it was received.
+                numbers.cleaned.append(cleaned.constData() == field.value.constData() ? KeptTexts::own(cleaned)
+                                                                                      : cleaned);
+            }
+            if (numbers.cleaned.size() == first)
+                continue;
+            // In the books' order: the first contact listing a number wins.
+            // Its texts are the kept copies, trimmed (never a trimmed
+            // temporary: the copies are found by where their texts lie).
+            const ContactNumberIndex::Contact contact =
+                ContactNumberIndex::contactOf(entry.firstName, entry.lastName, numbers.texts.shared(entry.company),
+                                              numbers.texts.shared(entry.department));
+            if (contact.name.isEmpty())
+                continue;
+            for (int i = first; i < numbers.cleaned.size(); ++i)
+                numbers.index.add(numbers.cleaned.at(i), contact);
+        }
+    }
+    numbers.firstOf.append(numbers.cleaned.size());
+    return numbers;
+}
+
 ContactsBuild buildContactsModel(const PhoneBookList &books, QThread *owner, int sortColumn, Qt::SortOrder sortOrder)
+{
+    return buildContactsModel(books, collectNumbers(books), owner, sortColumn, sortOrder);
+}
+
+ContactsBuild buildContactsModel(const PhoneBookList &books, ContactNumbers &&numbers, QThread *owner, int sortColumn,
+                                 Qt::SortOrder sortOrder)
 {
     ContactsBuild build;
     build.model = initContactsBookModel();
-    build.model->buildFrom(books, sortColumn, sortOrder, &build.index);
+    build.model->buildFrom(books, sortColumn, sortOrder, &numbers);
+    build.index = std::move(numbers.index);
+    numbers = ContactNumbers();
     if (owner && build.model->thread() != owner)
         build.model->moveToThread(owner);
     return build;
 }
 } // namespace DirectoryModels
 
+QString KeptTexts::own(const QString &text)
+{
+    QString kept = text;
+    if (kept.isEmpty() || kept.data_ptr()->ref.isStatic())
+        return kept;
+    return QString(kept.constData(), kept.size());
+}
+
+QString KeptTexts::shared(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    Recent &slot = recent[(quintptr(text.constData()) >> 4) & 255];
+    if (slot.from == text.constData())
+        return slot.copy;
+    auto it = copies.constFind(text);
+    if (it == copies.constEnd())
+        it = copies.insert(own(text));
+    slot.from = text.constData();
+    slot.copy = *it;
+    return *it;
+}
+
 ContactNumberIndex::Contact ContactNumberIndex::contactOfEntry(const PhoneBookEntry &entry)
 {
+    return contactOf(entry.firstName, entry.lastName, entry.company, entry.department);
+}
+
+ContactNumberIndex::Contact ContactNumberIndex::contactOf(const QString &firstName, const QString &lastName,
+                                                          const QString &company, const QString &unit)
+{
     QString name;
-    name.reserve(entry.firstName.size() + entry.lastName.size() + 1);
-    name.append(entry.firstName).append(QLatin1Char(' ')).append(entry.lastName);
+    name.reserve(firstName.size() + lastName.size() + 1);
+    name.append(firstName).append(QLatin1Char(' ')).append(lastName);
     name = std::move(name).trimmed();
-    return {name.isEmpty() ? entry.company.trimmed() : name, entry.company.trimmed(), entry.department.trimmed()};
+    const QString trimmedCompany = company.trimmed();
+    return {name.isEmpty() ? trimmedCompany : name, trimmedCompany, unit.trimmed()};
 }
 
 void ContactNumberIndex::add(const QString &cleanedNumber, const Contact &contact)
 {
-    if (!cleanedNumber.isEmpty() && !names.contains(cleanedNumber))
-        names.insert(cleanedNumber, contact);
+    if (cleanedNumber.isEmpty())
+        return;
+    // One lookup: a number taken has a contact with a name.
+    Contact &listed = names[cleanedNumber];
+    if (listed.name.isEmpty())
+        listed = contact;
 }
 
 ContactNumberIndex::Contact ContactNumberIndex::contactOf(const QString &number) const

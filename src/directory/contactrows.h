@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -52,6 +53,9 @@ public:
     // What the index keeps of a phone-book contact: its name ("first last",
     // else the company), company and unit; an empty name for none.
     static Contact contactOfEntry(const PhoneBookEntry &entry);
+    // The same from the entry's name, company and unit texts.
+    static Contact contactOf(const QString &firstName, const QString &lastName, const QString &company,
+                             const QString &unit);
     void add(const QString &cleanedNumber, const Contact &contact);
     void reserve(int numbers) { names.reserve(numbers); }
     // The contact with that number (separators ignored); an empty name when none.
@@ -64,6 +68,47 @@ private:
     QHash<QString, Contact> names;
 };
 
+// The texts a contacts build keeps, copied on the building thread. The
+// decoded delivery's texts lie among the delivery's other blocks, spread over
+// the decoding threads' heaps: a model that kept them would pin those pages
+// long after the rest of the delivery is freed. Its own copies lie together
+// and go together, so freed memory goes back to the system.
+class KeptTexts
+{
+public:
+    // A copy of its own (a text in the program's own data is kept as it is).
+    static QString own(const QString &text);
+    // One copy for all equal texts (first names, companies, kinds of number).
+    // The texts given must stay as they are while this object lives.
+    QString shared(const QString &text);
+
+private:
+    QSet<QString> copies;
+    // The copies of the texts met last, by where their characters lie: a
+    // delivery gives each recurring text as one shared string, so most are
+    // found here without hashing the text.
+    struct Recent {
+        const QChar *from = nullptr;
+        QString copy;
+    };
+    Recent recent[256];
+};
+
+// The phone numbers of the books' contacts, cleaned once for the contact
+// rows and the number index, and the index made of them: the first stage of
+// a contacts build, which the call history's names wait for.
+struct ContactNumbers {
+    // The value of every "phone" field, cleaned, entry after entry in the
+    // books' order; the entry's fields in their order.
+    QVector<QString> cleaned;
+    // Per entry in the books' order, where its numbers start in `cleaned`
+    // (one more at the end: the end of the last entry's).
+    QVector<int> firstOf;
+    ContactNumberIndex index;
+    // The texts the numbers and the index keep, for the rows to share.
+    KeptTexts texts;
+};
+
 // The result of a contacts build: the model (no parent, owned by whoever
 // takes it) and the index made from the same rows.
 struct ContactsBuild {
@@ -73,9 +118,15 @@ struct ContactsBuild {
 
 namespace DirectoryModels
 {
+// The cleaned numbers of the books and their index.
+ContactNumbers collectNumbers(const PhoneBookList &books);
 // Builds the contacts model of the books, its rows in the order of the list's
 // sort by `sortColumn` in `sortOrder`; the model is handed to `owner` (the
 // GUI thread) before it is returned. Touches nothing else.
 ContactsBuild buildContactsModel(const PhoneBookList &books, QThread *owner, int sortColumn = 2,
                                  Qt::SortOrder sortOrder = Qt::AscendingOrder);
+// The same with the books' numbers already collected (the index is taken
+// over from `numbers`).
+ContactsBuild buildContactsModel(const PhoneBookList &books, ContactNumbers &&numbers, QThread *owner, int sortColumn,
+                                 Qt::SortOrder sortOrder);
 } // namespace DirectoryModels

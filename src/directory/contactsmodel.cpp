@@ -2,6 +2,7 @@
 
 #include "contactrows.h"
 #include "directoryroles.h"
+#include "searchwords.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -40,20 +41,40 @@ QString ContactsModel::cellText(const PhoneBookEntry &entry, int column)
     }
 }
 
-ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility)
+// Every field of an entry is copied below: one added to the record must be too.
+static_assert(sizeof(PhoneBookEntry) == sizeof(QList<ContactEntry>) + 12 * sizeof(QString) + sizeof(qint64),
+              "makeRow() keeps a copy of every field of PhoneBookEntry");
+
+ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility,
+                                          KeptTexts &texts, const QString *cleaned)
 {
     Row row;
-    row.entry = entry;
-    row.source = source;
-    row.visibility = visibility;
+    PhoneBookEntry &kept = row.entry;
+    kept.firstName = texts.shared(entry.firstName);
+    kept.lastName = KeptTexts::own(entry.lastName);
+    kept.displayName = KeptTexts::own(entry.displayName);
+    kept.company = texts.shared(entry.company);
+    kept.department = texts.shared(entry.department);
+    kept.jobTitle = texts.shared(entry.jobTitle);
+    kept.id = KeptTexts::own(entry.id);
+    kept.lastModified = entry.lastModified;
+    row.source = texts.shared(source);
+    row.visibility = texts.shared(visibility);
     row.personal = source == QLatin1String("velora") && visibility == QLatin1String("Private");
     for (int column = FirstNameColumn; column < ColumnCount; ++column)
-        row.cells[column] = cellText(entry, column);
+        row.cells[column] = cellText(kept, column);
+    kept.contacts.reserve(entry.contacts.size());
     row.children.reserve(entry.contacts.size());
     for (const ContactEntry &field : entry.contacts) {
+        ContactEntry copy{texts.shared(field.kind), texts.shared(field.subtype), QString(), field.preferred};
         Child child;
         if (field.kind == QLatin1String("phone")) {
-            child.value = DirectoryModels::cleanPhoneNumber(field.value);
+            QString number = cleaned ? *cleaned++ : DirectoryModels::cleanPhoneNumber(field.value);
+            if (number.constData() == field.value.constData())
+                number = KeptTexts::own(number);
+            // A number received without separators is the cleaned one.
+            copy.value = number == field.value ? number : KeptTexts::own(field.value);
+            child.value = number;
             child.searched = true;
             const QString &sub = field.subtype;
             if (sub == QLatin1String("main") || sub == QLatin1String("work") || sub == QLatin1String("home"))
@@ -62,27 +83,30 @@ ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QSt
                 child.kind = NumberKind::Mobile;
             else if (sub == QLatin1String("exten"))
                 child.kind = NumberKind::Extension;
-        } else if (field.kind == QLatin1String("email")) {
-            child.value = field.value;
-            child.searched = true;
-            child.kind = NumberKind::Email;
+        } else {
+            copy.value = KeptTexts::own(field.value);
+            if (field.kind == QLatin1String("email")) {
+                child.value = copy.value;
+                child.searched = true;
+                child.kind = NumberKind::Email;
+            }
         }
+        kept.contacts.append(copy);
         row.children.append(child);
     }
     // A summary field that repeats one of the contact's numbers or addresses
     // shares its text: a long phone book holds each once.
-    for (QString *summary :
-         {&row.entry.email, &row.entry.extension, &row.entry.phone, &row.entry.mobile, &row.entry.home}) {
-        if (summary->isEmpty())
+    const QString *summaries[] = {&entry.email, &entry.extension, &entry.phone, &entry.mobile, &entry.home};
+    QString *keptSummaries[] = {&kept.email, &kept.extension, &kept.phone, &kept.mobile, &kept.home};
+    for (int i = 0; i < 5; ++i) {
+        const QString &summary = *summaries[i];
+        if (summary.isEmpty())
             continue;
-        for (const ContactEntry &field : entry.contacts) {
-            if (field.value == *summary) {
-                *summary = field.value;
-                break;
-            }
-        }
+        const auto same = std::find_if(kept.contacts.cbegin(), kept.contacts.cend(),
+                                       [&summary](const ContactEntry &field) { return field.value == summary; });
+        *keptSummaries[i] = same != kept.contacts.cend() ? same->value : KeptTexts::own(summary);
     }
-    row.folded = searchText(row).toCaseFolded();
+    row.folded = SearchWords::folded(searchText(row));
     return row;
 }
 
@@ -109,13 +133,14 @@ namespace
 {
 // The permutation that orders `keys` stably as QString::compare() does
 // (UTF-16 units in turn, the shorter text first), in `order`. Each text's
-// first eight units are packed into two numbers that sit together in one
-// array: most comparisons are settled there without reaching the texts.
+// first sixteen units are packed into four numbers that sit together in one
+// array: most comparisons (names, numbers) are settled there without reaching
+// the texts.
 QVector<int> stableOrder(const QVector<QString> &keys, Qt::SortOrder order)
 {
+    constexpr int Words = 4; // of four units each
     struct Key {
-        quint64 high = 0; // units 0-3, the first one in the top bits
-        quint64 low = 0;  // units 4-7
+        quint64 units[Words] = {}; // the first unit in the top bits of the first
         int index = 0;
     };
     const int n = keys.size();
@@ -123,35 +148,37 @@ QVector<int> stableOrder(const QVector<QString> &keys, Qt::SortOrder order)
     for (int i = 0; i < n; ++i) {
         const QString &text = keys.at(i);
         const ushort *units = text.utf16();
-        const int size = qMin(text.size(), 8);
+        const int size = qMin(text.size(), Words * 4);
         Key &k = sorted[size_t(i)];
-        for (int u = 0; u < 8; ++u) {
-            const quint64 unit = u < size ? units[u] : 0;
-            if (u < 4)
-                k.high |= unit << (48 - 16 * u);
-            else
-                k.low |= unit << (48 - 16 * (u - 4));
-        }
+        for (int u = 0; u < size; ++u)
+            k.units[u / 4] |= quint64(units[u]) << (48 - 16 * (u % 4));
         k.index = i;
     }
+    const auto packed = [](const Key &a, const Key &b) {
+        for (int w = 0; w < Words; ++w) {
+            if (a.units[w] != b.units[w])
+                return a.units[w] < b.units[w] ? -1 : 1;
+        }
+        return 0;
+    };
     // Equal packed units with a unit 0 among them may still differ in the
     // texts (a unit 0 and the end of a shorter text look alike): those, and
-    // texts longer than eight units, are compared whole.
-    const auto less = [&keys](const Key &a, const Key &b) {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
+    // texts longer than sixteen units, are compared whole.
+    const auto less = [&keys, &packed](const Key &a, const Key &b) {
+        const int p = packed(a, b);
+        if (p != 0)
+            return p < 0;
         const int c = keys.at(a.index).compare(keys.at(b.index));
         return c != 0 ? c < 0 : a.index < b.index;
     };
     if (order == Qt::AscendingOrder) {
         std::sort(sorted.begin(), sorted.end(), less);
     } else {
-        std::sort(sorted.begin(), sorted.end(), [&less, &keys](const Key &a, const Key &b) {
+        std::sort(sorted.begin(), sorted.end(), [&keys, &packed](const Key &a, const Key &b) {
             // Descending by text, equal texts still in their order.
-            if (a.high != b.high || a.low != b.low)
-                return less(b, a);
+            const int p = packed(a, b);
+            if (p != 0)
+                return p > 0;
             const int c = keys.at(a.index).compare(keys.at(b.index));
             return c != 0 ? c > 0 : a.index < b.index;
         });
@@ -163,8 +190,7 @@ QVector<int> stableOrder(const QVector<QString> &keys, Qt::SortOrder order)
 }
 } // namespace
 
-void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOrder sortOrder,
-                              ContactNumberIndex *index)
+void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOrder sortOrder, ContactNumbers *numbers)
 {
     // The rows there are, then the books' entries, in this order.
     struct Source {
@@ -197,29 +223,18 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     }
     QVector<Row> built;
     built.reserve(total);
-    QVector<int> placeOf(total);
+    // Numbers collected from other books are not these rows'.
+    const bool collected = numbers && numbers->firstOf.size() == int(sources.size()) + 1;
+    KeptTexts ownTexts;
+    KeptTexts &texts = collected ? numbers->texts : ownTexts;
     for (int i : qAsConst(sorted)) {
-        placeOf[i] = built.size();
         if (i < kept) {
             built.append(std::move(rows[i]));
         } else {
-            const Source &source = sources[size_t(i - kept)];
-            built.append(makeRow(*source.entry, source.book->source, source.book->visibility));
-        }
-    }
-    if (index) {
-        // In the books' order: the first contact listing a number wins. The
-        // cleaned numbers are the rows' own texts.
-        index->reserve(int(sources.size()));
-        for (int i = kept; i < total; ++i) {
-            const ContactNumberIndex::Contact contact =
-                ContactNumberIndex::contactOfEntry(*sources[size_t(i - kept)].entry);
-            if (contact.name.isEmpty())
-                continue;
-            for (const Child &child : built.at(placeOf.at(i)).children) {
-                if (child.searched && child.kind != NumberKind::Email)
-                    index->add(child.value, contact);
-            }
+            const int entry = i - kept;
+            const Source &source = sources[size_t(entry)];
+            const QString *cleaned = collected ? numbers->cleaned.constData() + numbers->firstOf.at(entry) : nullptr;
+            built.append(makeRow(*source.entry, source.book->source, source.book->visibility, texts, cleaned));
         }
     }
     QVector<QString> builtFolded;
@@ -244,7 +259,8 @@ int ContactsModel::appendContact(const PhoneBookEntry &entry, const QString &sou
 {
     const int at = rows.size();
     beginInsertRows(QModelIndex(), at, at);
-    rows.append(makeRow(entry, source, visibility));
+    KeptTexts texts;
+    rows.append(makeRow(entry, source, visibility, texts));
     rows.last().confirmed = confirmed;
     folded.append(rows.last().folded);
     childCounts.append(rows.last().children.size());
@@ -259,7 +275,8 @@ bool ContactsModel::replaceContact(int row, const PhoneBookEntry &entry)
     if (row < 0 || row >= rows.size())
         return false;
     const Row &old = rows.at(row);
-    Row next = makeRow(entry, old.source, old.visibility);
+    KeptTexts texts;
+    Row next = makeRow(entry, old.source, old.visibility, texts);
     next.confirmed = old.confirmed;
     const QModelIndex parent = index(row, 0);
     // The child rows go and come back: their number may have changed.

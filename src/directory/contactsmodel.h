@@ -11,7 +11,8 @@
 
 #include <QVector>
 
-class ContactNumberIndex;
+struct ContactNumbers;
+class KeptTexts;
 
 class ContactsModel : public TwoLevelModel, public PreparedRowTexts
 {
@@ -25,10 +26,10 @@ public:
     // each entry), then orders the rows as the list's sort by `column` in
     // `order` does (by default its initial sort, by last name), so that the
     // view shows them as they stand.
-    // With `index`: the numbers of the books' contacts go into it too, in the
-    // books' order (their cleaned texts shared with the rows).
+    // With `numbers` (collected from the same books): the rows take their
+    // cleaned numbers from there, shared with the number index.
     void buildFrom(const PhoneBookList &books, int column = LastNameColumn, Qt::SortOrder order = Qt::AscendingOrder,
-                   ContactNumberIndex *index = nullptr);
+                   ContactNumbers *numbers = nullptr);
 
     // One contact row; `confirmed` false for a row added here and not yet
     // seen in a phone book from the PBX. Returns the row.
@@ -77,7 +78,11 @@ private:
         bool confirmed = true;
     };
     static QString cellText(const PhoneBookEntry &entry, int column);
-    static Row makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility);
+    // The row keeps copies of the entry's texts made by `texts` (see
+    // KeptTexts); `cleaned`: the entry's phone numbers already cleaned (and
+    // copied), in their order.
+    static Row makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility, KeptTexts &texts,
+                       const QString *cleaned = nullptr);
     static QString searchText(const Row &row);
     QVariant topData(const Row &row, int column, int role) const;
     QVariant childData(const Child &child, int role) const;

@@ -367,6 +367,9 @@ void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason
         cdrModel->clear();
         contactsModel->clear();
         contactNumbers = ContactNumberIndex();
+        pendingNumbers = ContactNumberIndex();
+        pendingNumbersReady = false;
+        cdrHasPendingNames = false;
         lastCdr.clear();
         // Builds still running belong to the ended session.
         pendingWatcher = nullptr;
@@ -559,15 +562,28 @@ void DirectoryPanel::recvdPhonebook(const PhoneBookList &phonebooks, CTILIB::Pho
                 [this, watcher] { queueInstall([this, watcher] { onContactsModelReady(watcher); }); });
         pendingWatcher = watcher;
         liveWatchers.append(watcher);
+        const quint64 serial = ++contactsBuildSerial;
+        pendingNumbers = ContactNumberIndex();
+        pendingNumbersReady = false;
+        cdrHasPendingNames = false;
         QThread *gui = thread();
         // The rows are put in the list's current order on the worker: the
         // filter then shows them as they stand instead of sorting them here.
         const int column = contactsProxy->shownSortColumn() >= 0 ? contactsProxy->shownSortColumn()
                                                                  : int(ContactsModel::LastNameColumn);
         const Qt::SortOrder order = contactsProxy->shownSortOrder();
-        watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [contacts, gui, column, order]() {
-            return DirectoryModels::buildContactsModel(contacts, gui, column, order);
-        }));
+        DirectoryPanel *panel = this;
+        watcher->setFuture(
+            QtConcurrent::run(QThreadPool::globalInstance(), [contacts, gui, column, order, panel, serial]() {
+                ContactNumbers numbers = DirectoryModels::collectNumbers(contacts);
+                // The call history waits for the names alone, not for the rows:
+                // told while the rows are made. (The panel waits for its builds
+                // before it goes, and a call queued to it goes with it.)
+                QMetaObject::invokeMethod(
+                    panel, [panel, serial, index = numbers.index] { panel->onContactNumbersReady(serial, index); },
+                    Qt::QueuedConnection);
+                return DirectoryModels::buildContactsModel(contacts, std::move(numbers), gui, column, order);
+            }));
     }
     if (flags & CTILIB::PhonebookExtensions)
         recvdExtenList(extensions);
@@ -646,13 +662,34 @@ void DirectoryPanel::onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher
     } else {
         releaseModel(build.model);
     }
-    // The call history names its parties from the new phone book.
-    const bool rebuildCdr = (cdrWaitsForContacts || (install && !lastCdr.isEmpty())) && cdrProxy;
+    // The call history names its parties from the phone book installed: it
+    // was built with this build's numbers already, unless it waited.
+    const bool rebuildCdr = (cdrWaitsForContacts || (!lastCdr.isEmpty() && install != cdrHasPendingNames)) && cdrProxy;
     cdrWaitsForContacts = false;
+    pendingNumbers = ContactNumberIndex();
+    pendingNumbersReady = false;
+    cdrHasPendingNames = false;
     if (rebuildCdr)
         recvdCdr(lastCdr);
     if (install)
         emit contactsModelInstalled();
+}
+
+void DirectoryPanel::onContactNumbersReady(quint64 serial, const ContactNumberIndex &index)
+{
+    if (serial != contactsBuildSerial || !pendingWatcher)
+        return; // a later build has started, or the session ended
+    pendingNumbers = index;
+    pendingNumbersReady = true;
+    buildWaitingCdr();
+}
+
+void DirectoryPanel::buildWaitingCdr()
+{
+    if (cdrWaitsForContacts && !pendingExtenWatcher && (!pendingWatcher || pendingNumbersReady) && cdrProxy) {
+        cdrWaitsForContacts = false;
+        recvdCdr(lastCdr);
+    }
 }
 
 void DirectoryPanel::recvdExtenList(const PhoneBookList &books)
@@ -745,10 +782,7 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
             for (const MctiExtenDetails &renamed : qAsConst(result.renamed))
                 emit extenNameUpdated(renamed);
             updateRingingStatus();
-            if (cdrWaitsForContacts && !pendingWatcher && !pendingExtenWatcher && cdrProxy) {
-                cdrWaitsForContacts = false;
-                recvdCdr(lastCdr);
-            }
+            buildWaitingCdr();
             // Its listeners redo their own views: on a turn of their own.
             queueInstall([this] { emit extenListRebuilt(); }, InstallTurn::Next);
         },
@@ -1077,9 +1111,10 @@ void DirectoryPanel::recvdCdr(const Cdr &cdr)
             QtConcurrent::run(QThreadPool::globalInstance(), [previous]() { *previous = Cdr(); });
     }
     // A phone book or an extension list on its way: its names are wanted in
-    // the list, and its installation builds the list then. One build instead
-    // of two.
-    cdrWaitsForContacts = pendingWatcher != nullptr || pendingExtenWatcher != nullptr;
+    // the list, which is built once they are known (the phone book's as soon
+    // as its numbers are collected, before its rows are made). One build
+    // instead of two.
+    cdrWaitsForContacts = (pendingWatcher != nullptr && !pendingNumbersReady) || pendingExtenWatcher != nullptr;
     if (cdrWaitsForContacts) {
         pendingCdrWatcher = nullptr;
         return;
@@ -1090,9 +1125,11 @@ void DirectoryPanel::recvdCdr(const Cdr &cdr)
                            << days << "days)";
     if (cdrIcons.isEmpty())
         cdrIcons = CdrRules::typeIcons();
-    // The worker resolves names from copies of the two indexes as they are now.
+    // The worker resolves names from copies of the two indexes as they are
+    // now: the phone book's of the build on its way, when there is one.
     const QHash<QString, QString> extenNames = this->extenNames;
-    const ContactNumberIndex contacts = contactNumbers;
+    cdrHasPendingNames = pendingWatcher != nullptr;
+    const ContactNumberIndex contacts = cdrHasPendingNames ? pendingNumbers : contactNumbers;
     const QHash<QString, QIcon> icons = cdrIcons;
     QThread *gui = thread();
     auto *watcher = new QFutureWatcher<CdrBuild>(this);

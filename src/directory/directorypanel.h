@@ -163,8 +163,8 @@ public:
     bool isContactsBuildPending() const { return pendingWatcher != nullptr; }
     // An extension list is being built on a worker.
     bool isExtenBuildPending() const { return pendingExtenWatcher != nullptr; }
-    // A call-history build is running, or waits for the phone book's or the
-    // extension list's (whose names it shows).
+    // A call-history build is running, or waits for the phone book's numbers
+    // or the extension list (whose names it shows).
     bool isCdrBuildPending() const { return pendingCdrWatcher != nullptr || cdrWaitsForContacts; }
 
     // --- user input
@@ -242,6 +242,11 @@ private:
     // away from the GUI thread, not with the finished task.
     using ExtenPrepared = std::shared_ptr<ExtenList::Prepared>;
     void onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher);
+    // The first stage of contacts build `serial` is done: the names of its
+    // numbers are known before its rows.
+    void onContactNumbersReady(quint64 serial, const ContactNumberIndex &index);
+    // Builds the call history that waits for names once they are all known.
+    void buildWaitingCdr();
     void onCdrModelReady(QFutureWatcher<CdrBuild> *watcher);
     void onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher);
     // Installing a finished build takes the GUI thread several milliseconds
@@ -269,6 +274,13 @@ private:
     Cdr lastCdr; // names are resolved again when a new phone book arrives
     ContactNumberIndex contactNumbers;
     QFutureWatcher<ContactsBuild> *pendingWatcher = nullptr;
+    quint64 contactsBuildSerial = 0; // of pendingWatcher's build
+    // The number index of pendingWatcher's build, once its first stage is
+    // done: the call history need not wait for the rows.
+    ContactNumberIndex pendingNumbers;
+    bool pendingNumbersReady = false;
+    // The call history's last build named its parties from pendingNumbers.
+    bool cdrHasPendingNames = false;
     QList<QFutureWatcher<ContactsBuild> *> liveWatchers;
     QFutureWatcher<ExtenPrepared> *pendingExtenWatcher = nullptr;
     QList<QFutureWatcher<ExtenPrepared> *> liveExtenWatchers;

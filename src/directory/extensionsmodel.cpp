@@ -1,6 +1,7 @@
 #include "extensionsmodel.h"
 
 #include "directoryroles.h"
+#include "searchwords.h"
 #include "widgets/mpguilabels.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ void ExtensionsModel::setRows(QVector<Row> newRows)
     QHash<QString, int> newFirst;
     newFirst.reserve(newRows.size());
     for (int r = 0; r < newRows.size(); ++r) {
-        newFolded.append(newRows.at(r).search.toCaseFolded());
+        newFolded.append(SearchWords::folded(newRows.at(r).search));
         if (!newFirst.contains(newRows.at(r).extension))
             newFirst.insert(newRows.at(r).extension, r);
     }

@@ -16,6 +16,10 @@ public:
     bool isEmpty() const { return list.isEmpty(); }
     // True when every word occurs in text (any order, any case); true without words.
     bool matches(const QString &text) const;
+    // The text case-folded, as QString::toCaseFolded() folds it; a text of
+    // ASCII characters (most names and numbers) without the Unicode tables,
+    // and handed back shared when it has no capital letter.
+    static QString folded(QString text);
 
 private:
     QStringList list; // case-folded

@@ -128,7 +128,7 @@ const QString &WordFilterProxyModel::cached(RowCache &cache, int row, int column
     }
     if (!cache.known.at(row)) {
         const QString value = sourceModel()->index(row, column).data(role).toString();
-        cache.texts[row] = fold ? value.toCaseFolded() : value;
+        cache.texts[row] = fold ? SearchWords::folded(value) : value;
         cache.known[row] = true;
     }
     return cache.texts.at(row);
@@ -219,9 +219,15 @@ bool WordFilterProxyModel::wordsAccept(int sourceRow, const QModelIndex &sourceP
 
 bool WordFilterProxyModel::hasChildren(const QModelIndex &parent) const
 {
-    if (parent.isValid() && parent.model() == this && !parent.parent().isValid() && sourceModel()) {
+    const QAbstractItemModel *model = sourceModel();
+    if (parent.isValid() && parent.model() == this && model) {
+        // Whether the row is a top-level one is asked of its source row: the
+        // source answers from the index itself, the filter from its mappings.
         const QModelIndex source = mapToSource(parent);
-        return source.isValid() && sourceModel()->hasChildren(source) && sourceModel()->columnCount(source) > 0;
+        if (!source.isValid())
+            return false;
+        if (!source.parent().isValid())
+            return model->hasChildren(source) && model->columnCount(source) > 0;
     }
     return QSortFilterProxyModel::hasChildren(parent);
 }

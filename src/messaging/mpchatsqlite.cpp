@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -284,7 +285,12 @@ bool readRows(const SqliteApi &sq, sqlite3 *raw, const QString &username, const 
                      SQLITE_STATIC);
         const auto text = [&sq, stmt](int column) {
             const auto *bytes = reinterpret_cast<const char *>(sq.column_text(stmt, column));
-            return bytes ? QString::fromUtf8(bytes, sq.column_bytes(stmt, column)) : QString();
+            if (!bytes)
+                return QString();
+            const int size = sq.column_bytes(stmt, column);
+            // Most stored texts are ASCII: widened without the UTF-8 decoder.
+            const bool ascii = std::all_of(bytes, bytes + size, [](char c) { return uchar(c) < 0x80; });
+            return ascii ? QString::fromLatin1(bytes, size) : QString::fromUtf8(bytes, size);
         };
         out.clear();
         StoredTimeReader times;

@@ -157,8 +157,14 @@ void TestDirectoryRules::contactRow()
     for (int c = 0; c < model.columnCount(); ++c) {
         QCOMPARE(contacts.headerData(c, Qt::Horizontal).toString(), headers.at(c));
         QCOMPARE(contacts.headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), c ? headers.at(c) : QString());
-        for (int role : roles)
-            QCOMPARE(contacts.index(0, c).data(role), model.index(0, c).data(role));
+        for (int role : roles) {
+            const QVariant value = contacts.index(0, c).data(role);
+            // The entry as a value: the row keeps a copy of its own.
+            if (role == DirRole::Entry && value.isValid())
+                QCOMPARE(value.value<PhoneBookEntry>(), model.index(0, c).data(role).value<PhoneBookEntry>());
+            else
+                QCOMPARE(value, model.index(0, c).data(role));
+        }
     }
     const QModelIndex parent = contacts.index(0, 0);
     QCOMPARE(contacts.rowCount(parent), first->rowCount());
@@ -281,6 +287,27 @@ void TestDirectoryRules::contactIndex()
     QCOMPARE(build.index.nameOf(QStringLiteral("x@y")), QString());
     QCOMPARE(build.index.nameOf(QStringLiteral("555")), QString());
     QCOMPARE(build.index.nameOf(QString()), QString());
+
+    // Contacts named by their companies, whose texts have blanks around them:
+    // each keeps its own.
+    PhoneBook firms;
+    QStringList names;
+    for (int i = 0; i < 50; ++i) {
+        names << QStringLiteral("Ditta %1").arg(i, 2, 10, QLatin1Char('0'));
+        PhoneBookEntry e =
+            person(QString::number(i), QString(), QString(), {field("phone", "work", QString::number(i))});
+        e.company = QLatin1Char(' ') + names.last() + QLatin1Char(' ');
+        e.department = QStringLiteral(" Reparto %1 ").arg(i, 2, 10, QLatin1Char('0'));
+        firms.entries << e;
+    }
+    const ContactsBuild built = DirectoryModels::buildContactsModel({firms}, QThread::currentThread());
+    QScopedPointer<ContactsModel> firmsModel(built.model);
+    for (int i = 0; i < 50; ++i) {
+        const ContactNumberIndex::Contact c = built.index.contactOf(QString::number(i));
+        QCOMPARE(c.name, names.at(i));
+        QCOMPARE(c.company, names.at(i));
+        QCOMPARE(c.unit, QStringLiteral("Reparto %1").arg(i, 2, 10, QLatin1Char('0')));
+    }
 }
 
 void TestDirectoryRules::searchWords_data()

@@ -48,6 +48,7 @@ class TestDirectorySession : public QObject
 private slots:
     void listsFillAfterLogin();
     void quickDeliveriesInstallTheLast();
+    void callHistoryNamesFromThePhoneBookOnItsWay();
     void expandedContactIsNotRepaintedForever();
     void dateLimitsAndFilterButton();
     void rowActionsIdleLampAndLargeRows();
@@ -220,6 +221,60 @@ void TestDirectorySession::quickDeliveriesInstallTheLast()
     w.recvdPhonebook(PhoneBookList(), CTILIB::PhonebookExtensions);
     QVERIFY(!panel->isContactsBuildPending());
     QCOMPARE(panel->contactsBookModel(), model);
+}
+
+// The call history that arrives behind a large phone book names its parties
+// from that phone book (the last of two), built once: the names are known
+// before the phone book's rows are made.
+void TestDirectorySession::callHistoryNamesFromThePhoneBookOnItsWay()
+{
+    SessionFixture fx;
+    MPGui w(fx.config());
+    QVERIFY(startAndLogin(w));
+    DirectoryPanel *panel = w.directoryPanel();
+    auto *tvCdr = widgetOf<CustomTreeView>(w, "tvCdr");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->contactsBookModel()->rowCount() == 8 && tvCdr->model()->rowCount() == 8 &&
+                                 !panel->isContactsBuildPending() && !panel->isCdrBuildPending(),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.logText().contains("New CDR model has 8 rows."), 10000);
+    const int buildsBefore = fx.logText().count("Update new CDR model entries...");
+
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many << QStringLiteral("Altro%1").arg(i);
+    const auto naming = [&many](const QString &name) {
+        PhoneBookList books = bookOf(many);
+        PhoneBookEntry e;
+        e.id = name;
+        e.lastName = name;
+        e.contacts = {
+            ContactEntry{QStringLiteral("phone"), QStringLiteral("work"), QStringLiteral("+39 02 999 0001"), true}};
+        books.first().entries << e;
+        return books;
+    };
+    CdrEntry call;
+    call.uid = QStringLiteral("on-its-way");
+    call.callerNum = QStringLiteral("+390299900 01");
+    call.calledNum = QStringLiteral("201");
+    call.direction = QStringLiteral("in");
+    call.startTime = QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    call.duration = 5;
+    call.callTypeKey = QStringLiteral("ANSWER_IN");
+    w.recvdPhonebook(naming(QStringLiteral("Vecchio")), CTILIB::PhonebookPbx);
+    w.recvdPhonebook(naming(QStringLiteral("Nuovo")), CTILIB::PhonebookPbx);
+    w.recvdCdr({call});
+    QVERIFY(panel->isCdrBuildPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isContactsBuildPending() && !panel->isCdrBuildPending(), 10000);
+    QAbstractItemModel *cdr = tvCdr->model();
+    QAbstractItemModelTester tester(cdr, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(cdr->rowCount(), 1);
+    QCOMPARE(cdr->index(0, 1).data().toString(), QStringLiteral("Nuovo"));
+    QCOMPARE(panel->contactNameOf(QStringLiteral("+39029990001")), QStringLiteral("Nuovo"));
+    // Whatever finishes later changes nothing.
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    QCOMPARE(tvCdr->model()->index(0, 1).data().toString(), QStringLiteral("Nuovo"));
+    QCOMPARE(fx.logText().count("Update new CDR model entries..."), buildsBefore + 1);
 }
 
 void TestDirectorySession::expandedContactIsNotRepaintedForever()

@@ -144,6 +144,16 @@ void TestCtiJsonText::sameRecords_data()
     QTest::newRow("raw UTF-8") << book << bookWithName("\"Nicol\xc3\xb2 \xe4\xb8\xad \xf0\x9f\x98\x80\"") << true
                                << true;
     QTest::newRow("long name cut") << book << bookWithName('"' + QByteArray(1000, 'n') + '"') << true << true;
+    QTest::newRow("raw DEL") << book
+                             << bookWithName("\"a\x7f"
+                                             "b\"")
+                             << true << true;
+    QTest::newRow("members in the reverse order of their keys")
+        << book
+        << eventFrame("{\"visibility\":\"Public\",\"source\":\"velora\",\"name\":\"R\",\"entries\":[{\"phone\":\"1\","
+                      "\"lastName\":\"L\",\"id\":\"i\",\"firstName\":\"F\",\"contacts\":[{\"value\":\"1\","
+                      "\"subtype\":\"work\",\"kind\":\"phone\"}],\"company\":\"C\"},{\"id\":\"j\"}]}")
+        << true << true;
     QTest::newRow("bad hex in u escape") << book << bookWithName("\"\\u12G4\"") << false << false;
     QTest::newRow("short u escape") << book << bookWithName("\"\\u12\"") << false << false;
     QTest::newRow("invalid UTF-8") << book << bookWithName("\"a\xff\"") << false << false;

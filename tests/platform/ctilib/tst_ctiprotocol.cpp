@@ -1,4 +1,5 @@
 // Framing, envelopes and the library's text helpers.
+#include "ctijson.h"
 #include "ctilib.h"
 #include "ctiprotocol.h"
 
@@ -197,6 +198,18 @@ void TestCtiProtocol::envelopesRoundTrip()
     QCOMPARE(f.count('\n'), 1);
     QVERIFY(CtiProtocol::parseMessage(f.trimmed(), &m, &error));
     QCOMPARE(m.body.value(QStringLiteral("body")).toString(), QStringLiteral("a\nb"));
+
+    // An event written from its data's text is the same frame.
+    BuddyStatusMap statuses;
+    statuses.insert(
+        QStringLiteral("201"),
+        BuddyStatus{QStringLiteral("201"), 1, QStringLiteral("in\nriunione"), true, 0, {QStringLiteral("sip:201")}});
+    QByteArray data = "{\"statuses\":";
+    CtiJson::appendJsonText(data, statuses);
+    data += '}';
+    QCOMPARE(CtiProtocol::encodeEventText(QStringLiteral("extenStatusMap"), data),
+             CtiProtocol::encodeEvent(QStringLiteral("extenStatusMap"),
+                                      {{QStringLiteral("statuses"), CtiJson::toJson(statuses)}}));
 }
 
 void TestCtiProtocol::sanitizeText()

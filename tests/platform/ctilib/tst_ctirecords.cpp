@@ -7,6 +7,7 @@
 
 #include "testmain.h"
 
+#include <QJsonDocument>
 #include <QMetaMethod>
 
 #include <functional>
@@ -39,6 +40,19 @@ template <typename T> T throughTheWire(const T &value)
     if (!CtiJson::fromJson(QJsonValue(msg.body), out, &error))
         qFatal("decode failed: %s", qPrintable(error));
     return out;
+}
+
+// The text written straight from a record, and the text of its document.
+template <typename T> QByteArray jsonText(const T &value)
+{
+    QByteArray text;
+    CtiJson::appendJsonText(text, value);
+    return text;
+}
+
+QByteArray documentText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 PhoneBookEntry samplePhoneBookEntry()
@@ -97,6 +111,8 @@ class TestCtiRecords : public QObject
 private slots:
     void roundTrip_data();
     void roundTrip();
+    void jsonTextIsTheDocumentsText_data();
+    void jsonTextIsTheDocumentsText();
     void everyFieldIsOnTheWire_data();
     void everyFieldIsOnTheWire();
     void wrongFieldTypeIsRejected_data();
@@ -134,6 +150,7 @@ void TestCtiRecords::roundTrip_data()
         const Type back = throughTheWire(original);                                                                    \
         QVERIFY(back.field == original.field);                                                                         \
         QVERIFY(back == original);                                                                                     \
+        QCOMPARE(jsonText(original), documentText(CtiJson::toJson(original)));                                         \
     })
     ROW(LoginDetails, username, (QStringLiteral("LoginDetails-username")));
     ROW(LoginDetails, userId, (7));
@@ -360,6 +377,57 @@ void TestCtiRecords::roundTrip()
 {
     QFETCH(Check, check);
     check();
+}
+
+// Texts and numbers whose JSON text needs care: the text written straight
+// from the records is the document's, byte for byte.
+void TestCtiRecords::jsonTextIsTheDocumentsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("integer");
+    QTest::addColumn<double>("number");
+    const auto row = [](const char *name, const QString &text, qint64 integer, double number) {
+        QTest::newRow(name) << text << integer << number;
+    };
+    QString pair;
+    pair.append(QChar(0xd83d)).append(QChar(0xde00));
+    QString lone;
+    lone.append(QChar(0xd800)).append(QLatin1Char('x')).append(QChar(0xdc00));
+    row("plain", QStringLiteral("Mario Rossi"), 1700000000000, 0.5);
+    row("escapes", QStringLiteral("a\"b\\c/d\b\f\n\r\t"), -1, -0.0);
+    const char16_t controls[] = {0x01, 0x1f, 0x7f, 0x00, 'x'};
+    row("controls", QString::fromUtf16(controls, 5), 9007199254740992, 1e-7);
+    row("non-ASCII", QString::fromUtf16(u"\u00e9\u07ff\u0800\u20ac\ufffe\uffff"), -9007199254740992, 1e20);
+    row("surrogate pair", pair, 2147483648, 123456.789);
+    row("lone surrogates", lone, 0, 1.5e300);
+    row("empty", QString(), 1, 0.1);
+}
+
+void TestCtiRecords::jsonTextIsTheDocumentsText()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, integer);
+    QFETCH(double, number);
+    PhoneBook book;
+    book.name = text;
+    PhoneBookEntry entry = samplePhoneBookEntry();
+    entry.lastName = text;
+    entry.lastModified = integer;
+    entry.contacts << ContactEntry{QStringLiteral("phone"), QStringLiteral("work"), text, true};
+    book.entries << entry << PhoneBookEntry();
+    QCOMPARE(jsonText(book), documentText(CtiJson::toJson(book)));
+    QueuePeriodicStats stats = sampleQueuePeriodicStats();
+    stats.servedMeanWait = number;
+    QCOMPARE(jsonText(stats), documentText(CtiJson::toJson(stats)));
+    BuddyStatusMap statuses;
+    statuses.insert(QStringLiteral("201"), BuddyStatus{QStringLiteral("201"), 1, text, true, 2, {text}});
+    statuses.insert(QStringLiteral("202"), BuddyStatus());
+    QByteArray list;
+    CtiJson::appendJsonText(list, statuses);
+    QCOMPARE(list, QJsonDocument(CtiJson::toJson(statuses)).toJson(QJsonDocument::Compact));
+    QByteArray records;
+    CtiJson::appendListJsonText(records, Cdr{CdrEntry(), CdrEntry()});
+    QCOMPARE(records, QJsonDocument(CtiJson::listToJson(Cdr{CdrEntry(), CdrEntry()})).toJson(QJsonDocument::Compact));
 }
 
 // The JSON form carries exactly the fields that the table above covers, so a
