@@ -24,7 +24,7 @@ run: build
 	@MODE=$(MODE) bash scripts/run.sh $(BUILD_DIR)
 
 test: deps
-	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DDESKLINE_SANITIZE=ON -DDESKLINE_TESTS=ON
+	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DDESKLINE_SANITIZE=ON -DDESKLINE_TESTS=ON -DDESKLINE_SHARED_LIBS=ON
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	@bash scripts/run-tests.sh $(TEST_BUILD_DIR) $(JOBS)
 
