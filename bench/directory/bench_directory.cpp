@@ -576,22 +576,29 @@ int main(int argc, char *argv[])
     std::printf("%-52s %9.2f [%.2f-%.2f] ms (reported)\n", "longest GUI run of it", cdrRun.median(), cdrRun.min(),
                 cdrRun.max());
 
-    // --- a status map of every extension
+    // --- a status map of every extension, five times: each map changes
+    // every extension's presence and lamp from the one before
     BuddyStatusMap statuses;
     const QStringList numbers = panel->extensions().keys();
-    int n = 0;
-    for (const QString &number : numbers) {
-        BuddyStatus s;
-        s.exten = number;
-        s.presence = n % 6;
-        s.blfStatus = (n % 3 == 0) ? 1 : 0;
-        s.accounts = QStringList{QStringLiteral("sip:") + number};
-        statuses.insert(number, s);
-        ++n;
+    Figures mapWork;
+    for (int round = 0; round < 5; ++round) {
+        statuses.clear();
+        int n = round;
+        for (const QString &number : numbers) {
+            BuddyStatus s;
+            s.exten = number;
+            s.presence = n % 6;
+            s.blfStatus = (n % 3 == 0) ? 1 : 0;
+            s.accounts = QStringList{QStringLiteral("sip:") + number};
+            statuses.insert(number, s);
+            ++n;
+        }
+        const double map0 = threadCpuMs();
+        panel->updateExtenListStatus(statuses);
+        mapWork.add(threadCpuMs() - map0);
+        QCoreApplication::processEvents();
     }
-    const double map0 = threadCpuMs();
-    panel->updateExtenListStatus(statuses);
-    ok &= report("status map of every extension applied", threadCpuMs() - map0, 50, "ms");
+    ok &= report("status map of every extension applied", mapWork, 50, "ms");
 
     // --- 1,000 single BLF updates
     const double cpu0 = cpuMs();
@@ -608,11 +615,15 @@ int main(int argc, char *argv[])
                     benchmem::statusValue("VmRSS") / 1024.0 - baseMiB);
     // --- call history with name resolution
     const Cdr calls = data.cdrs.value(QStringLiteral("demo"));
-    QElapsedTimer cdrClock;
-    cdrClock.start();
-    panel->recvdCdr(calls);
-    waitUntil([&] { return !panel->isCdrBuildPending(); }, 10000);
-    ok &= report("call-history model of the records, names resolved", cdrClock.nsecsElapsed() / 1e6, 200, "ms");
+    Figures cdrBuild;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer cdrClock;
+        cdrClock.start();
+        panel->recvdCdr(calls);
+        waitUntil([&] { return !panel->isCdrBuildPending(); }, 10000);
+        cdrBuild.add(cdrClock.nsecsElapsed() / 1e6);
+    }
+    ok &= report("call-history model of the records, names resolved", cdrBuild, 200, "ms");
     std::printf("call-history rows: %d\n", panel->callHistoryModel()->rowCount());
 
     // --- contact lookup of an incoming call

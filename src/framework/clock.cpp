@@ -6,6 +6,7 @@ class WallClock : public Clock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
 const WallClock wallClock;

@@ -9,6 +9,10 @@ class Clock
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // The same instant in UTC. Comparing and subtracting UTC times costs no
+    // time-zone look-up; local ones make the C library look at the zone's
+    // file again on each conversion.
+    virtual QDateTime nowUtc() const { return now().toUTC(); }
 
     // The clock in use; the wall clock when none was installed.
     static const Clock &instance();

@@ -219,7 +219,7 @@ bool ChatController::sendHistoryRequest()
                                 << m_newest.toString(Qt::ISODateWithMs);
         m_link.getChatHistory(m_newest);
     } else {
-        m_link.getChatHistory(m_clock.now().toUTC().addDays(-1));
+        m_link.getChatHistory(m_clock.nowUtc().addDays(-1));
     }
     return true;
 }
@@ -299,7 +299,7 @@ void ChatController::handleLiveMessage(const ChatMessage &msg)
         return;
     if (!m_panel.newMessageReceived(msg))
         return; // already shown: neither stored nor announced again
-    storeLater(msg, pbxToLocal(msg.time.isValid() ? msg.time : m_clock.now().toUTC()));
+    storeLater(msg, pbxToLocal(msg.time.isValid() ? msg.time : m_clock.nowUtc()));
     if (msg.direction == 0 && msg.type == 0)
         alert(msg);
 }
@@ -334,8 +334,9 @@ void ChatController::storePending()
 
 void ChatController::alert(const ChatMessage &msg)
 {
-    // One alert for a burst of messages, not one for each.
-    const QDateTime now = m_clock.now();
+    // One alert for a burst of messages, not one for each (times in UTC: a
+    // flood compares them thousands of times).
+    const QDateTime now = m_clock.nowUtc();
     const auto inBurst = [&now](const QDateTime &last) {
         return last.isValid() && last <= now && last.msecsTo(now) < AlertBurstGapMs;
     };
