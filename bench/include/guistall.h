@@ -95,4 +95,50 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// A StallProbe read and restarted every `roundMs`: each round's longest
+// stretch of GUI-thread processor time and longest wall-clock gap. A gap the
+// virtual machine's host causes falls in one round; a stall the program
+// causes comes back round after round, so the median round tells them apart.
+class RoundStalls
+{
+public:
+    explicit RoundStalls(int roundMs)
+    {
+        roundEnd.setInterval(roundMs);
+        QObject::connect(&roundEnd, &QTimer::timeout, [this] { endRound(); });
+    }
+    void start()
+    {
+        probe.start();
+        roundEnd.start();
+    }
+    // Stops, counting the partial round when it has ticked at all.
+    void stop()
+    {
+        roundEnd.stop();
+        if (probe.tickCount() > roundStartTicks)
+            endRound();
+        probe.stop();
+    }
+    const std::vector<double> &workMs() const { return work; }
+    const std::vector<double> &wallMs() const { return wall; }
+    double medianWorkMs() const { return median(work); }
+    double worstWallMs() const { return wall.empty() ? 0.0 : *std::max_element(wall.begin(), wall.end()); }
+    double worstWorkMs() const { return work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()); }
+
+private:
+    void endRound()
+    {
+        work.push_back(probe.worstWorkMs());
+        wall.push_back(probe.worstMs());
+        probe.start();
+        roundStartTicks = probe.tickCount();
+    }
+    StallProbe probe;
+    QTimer roundEnd;
+    quint64 roundStartTicks = 0;
+    std::vector<double> work;
+    std::vector<double> wall;
+};
+
 } // namespace benchgui
