@@ -17,6 +17,7 @@
 #include "settings/msettings.h"
 #include "uniqlogger.h"
 #include "updater/updaterdlg.h"
+#include "widgets/cursorblinktimeout.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -417,6 +418,9 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
     ensureSettingsDir(MSETTINGS::getSettingsDirPath(), MSETTINGS::getDefaultSettingsDirPath());
 
     UpdaterDlg *updater = createUpdater(updates, id);
+    // An operator leaves the window open all day, often with the number
+    // field focused: its cursor stops blinking when nobody is at the keys.
+    CursorBlinkTimeout cursorBlink(CursorBlinkTimeout::DefaultIdleMs);
 
     MPGui *window = nullptr;
     const int exitCode = runMainWindowPasses(
