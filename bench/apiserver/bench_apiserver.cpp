@@ -9,18 +9,20 @@
 // hang-up, in turn. Every reply is compared byte for byte with the one
 // expected, and every action must reach the window.
 //
-// Each level runs in ten rounds of half a second. Reported per level: requests,
-// throughput, latency (connect to close) median and maximum, the p99 of the
-// median round and the worst round's, and the longest stall of the GUI
-// thread: the median round's longest stretch of the thread's processor time
-// between two ticks of a 2 ms timer, with the longest wall-clock gap beside
-// it. Targets: every reply correct, p99 at 10 clients at most 50 ms, no GUI
-// stall above 50 ms at any level. Exits 1 on a miss.
+// Each level runs in ten rounds of half a second, the levels taking turns
+// round by round. Reported per level: requests, throughput, latency (connect
+// to close) median and maximum, the p99 of the median round and the worst
+// round's, and the longest stall of the GUI thread: the median round's
+// longest stretch of the thread's processor time between two ticks of a 2 ms
+// timer, with the longest wall-clock gap beside it. Targets: every reply
+// correct, p99 at 10 clients at most 50 ms, no GUI stall above 50 ms at any
+// level. Exits 1 on a miss.
 //
 // Rounds and medians because a virtual machine's host takes a processor away
-// for 30 to 150 ms now and then: a single such gap holds up every request in
-// flight at once and would decide a p99 or a longest gap alone. What the
-// server costs comes back round after round and still fails.
+// for 30 to 150 ms now and then, at times for seconds on end: a single such
+// gap holds up every request in flight at once and would decide a p99 or a
+// longest gap alone. What the server costs comes back round after round and
+// still fails.
 //
 // A last level floods the server with wrong passwords from 20 connections
 // (each sends a guess, waits for the answer or the close, and starts again)
@@ -306,23 +308,37 @@ int main(int argc, char *argv[])
     std::printf("Local API server, %d rounds of %d ms per level, one TLS connection per request\n", rounds, roundMs);
     std::printf("%8s %9s %9s %7s %15s %9s %19s %6s\n", "clients", "requests", "req/s", "p50 ms", "p99 ms (worst)",
                 "max ms", "GUI stall (wall)", "wrong");
-    for (const int clients : {1, 10, 50}) {
+    // One round of a level: `clients` programs for `roundMs`, then the
+    // actions they caused let in.
+    struct Level {
+        explicit Level(int clients) : clients(clients) {}
+        int clients;
+        std::vector<double> latencies;
+        std::vector<double> p99s;
+        std::vector<double> stallWork;
+        double worstWall = 0;
+        double seconds = 0;
+        int wrong = 0;
+        QByteArray firstWrong;
+        int actionsMissing = 0;
+    };
+    const auto runRound = [&](Level &level) {
         std::atomic<bool> stop{false};
         QElapsedTimer wall;
         std::vector<ClientThread *> threads;
-        for (int i = 0; i < clients; ++i)
+        for (int i = 0; i < level.clients; ++i)
             threads.push_back(new ClientThread(server.serverPort(), cert, i, stop, wall));
         const int actionsBefore = window.actions;
-
-        benchgui::RoundStalls stalls(roundMs);
+        // One round: the probe's rounds are longer than it.
+        benchgui::RoundStalls stalls(10 * roundMs);
         wall.start();
         stalls.start();
         for (ClientThread *t : threads)
             t->start();
-        QTimer::singleShot(rounds * roundMs, [&stop] { stop = true; });
+        QTimer::singleShot(roundMs, [&stop] { stop = true; });
         while (std::any_of(threads.begin(), threads.end(), [](ClientThread *t) { return !t->isFinished(); }))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        const double elapsed = double(wall.elapsed()) / 1000.0;
+        level.seconds += double(wall.elapsed()) / 1000.0;
         stalls.stop();
         // Actions arrive queued after their replies: let the last ones in.
         QElapsedTimer settle;
@@ -332,41 +348,53 @@ int main(int argc, char *argv[])
             expectedActions += t->actions;
         while (window.actions - actionsBefore < expectedActions && settle.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        level.actionsMissing += expectedActions - (window.actions - actionsBefore);
 
-        std::vector<double> all;
-        std::vector<qint64> ended;
-        int wrong = 0;
-        QByteArray firstWrong;
+        std::vector<double> round;
         for (ClientThread *t : threads) {
-            all.insert(all.end(), t->latenciesMs.begin(), t->latenciesMs.end());
-            ended.insert(ended.end(), t->endedMs.begin(), t->endedMs.end());
-            if (t->wrong && firstWrong.isEmpty())
-                firstWrong = t->firstWrong;
-            wrong += t->wrong;
+            round.insert(round.end(), t->latenciesMs.begin(), t->latenciesMs.end());
+            if (t->wrong && level.firstWrong.isEmpty())
+                level.firstWrong = t->firstWrong;
+            level.wrong += t->wrong;
             delete t;
         }
-        const std::vector<double> p99s = roundP99s(all, ended, rounds, roundMs);
-        const double p99 = benchgui::median(p99s);
-        const double stallMs = stalls.medianWorkMs();
-        std::printf("%8d %9zu %9.0f %7.1f %7.1f (%5.1f) %9.1f %8.1f (%6.1f) ms %6d\n", clients, all.size(),
-                    double(all.size()) / elapsed, percentile(all, 0.5), p99,
-                    p99s.empty() ? 0.0 : *std::max_element(p99s.begin(), p99s.end()), percentile(all, 1.0), stallMs,
-                    stalls.worstWallMs(), wrong);
-        if (all.empty() || wrong) {
-            std::printf("FAIL: %d wrong replies at %d clients; first: %s\n", wrong, clients, firstWrong.constData());
+        if (!round.empty())
+            level.p99s.push_back(percentile(round, 0.99));
+        level.latencies.insert(level.latencies.end(), round.begin(), round.end());
+        level.stallWork.push_back(stalls.worstWorkMs());
+        level.worstWall = std::max(level.worstWall, stalls.worstWallMs());
+    };
+    // The levels take turns round by round, so a stretch of seconds in which
+    // the host keeps the machine busy falls on a few rounds of each level.
+    std::vector<Level> levels{Level(1), Level(10), Level(50)};
+    for (int r = 0; r < rounds; ++r)
+        for (Level &level : levels)
+            runRound(level);
+    for (const Level &level : levels) {
+        const double p99 = benchgui::median(level.p99s);
+        const double stallMs = benchgui::median(level.stallWork);
+        std::printf("%8d %9zu %9.0f %7.1f %7.1f (%5.1f) %9.1f %8.1f (%6.1f) ms %6d\n", level.clients,
+                    level.latencies.size(), double(level.latencies.size()) / level.seconds,
+                    percentile(level.latencies, 0.5), p99,
+                    level.p99s.empty() ? 0.0 : *std::max_element(level.p99s.begin(), level.p99s.end()),
+                    percentile(level.latencies, 1.0), stallMs, level.worstWall, level.wrong);
+        if (level.latencies.empty() || level.wrong) {
+            std::printf("FAIL: %d wrong replies at %d clients; first: %s\n", level.wrong, level.clients,
+                        level.firstWrong.constData());
             ok = false;
         }
-        if (window.actions - actionsBefore != expectedActions) {
-            std::printf("FAIL: %d actions reached the window, %d expected\n", window.actions - actionsBefore,
-                        expectedActions);
+        if (level.actionsMissing) {
+            std::printf("FAIL: %d actions did not reach the window at %d clients\n", level.actionsMissing,
+                        level.clients);
             ok = false;
         }
-        if (clients == 10 && p99 > 50.0) {
+        if (level.clients == 10 && p99 > 50.0) {
             std::printf("FAIL: p99 %.1f ms at 10 clients, median round (target 50 ms)\n", p99);
             ok = false;
         }
         if (stallMs > 50.0) {
-            std::printf("FAIL: GUI stall of %.1f ms at %d clients, median round (target 50 ms)\n", stallMs, clients);
+            std::printf("FAIL: GUI stall of %.1f ms at %d clients, median round (target 50 ms)\n", stallMs,
+                        level.clients);
             ok = false;
         }
     }
