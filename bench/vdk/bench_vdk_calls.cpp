@@ -4,7 +4,11 @@
 //    (targets: median under 50 ms, p99 under 250 ms);
 //  - CPU of the engine's thread per active G.711 call fed by a WAV file
 //    device, with one and with four lines (target: at most 2 % of one core
-//    per call);
+//    per call), the median of five rounds of a second: this virtual
+//    machine's host takes a processor away for 30 to 150 ms now and then
+//    and the guest counts that as the running thread's time, which in a
+//    single window of seconds alone could add 2 % to a thread that runs
+//    50 times a second;
 //  - resident memory per line with four lines up (target: under 4 MiB).
 // Exits with 1 when a target is missed.
 #include "pbxsimulator.h"
@@ -38,11 +42,12 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return done();
 }
 
-// CPU seconds (user + system) of the process's threads with this name.
+// Processor seconds the process's threads with this name have run
+// (/proc/self/task/<tid>/schedstat, in nanoseconds: the clock ticks of
+// /proc/<tid>/stat are 10 ms, too coarse for a round of a second).
 double threadCpu(const char *name)
 {
     double total = 0.0;
-    const long tick = sysconf(_SC_CLK_TCK);
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         std::ifstream comm(("/proc/self/task/" + tid + "/comm").toStdString());
@@ -50,21 +55,28 @@ double threadCpu(const char *name)
         std::getline(comm, c);
         if (c != name)
             continue;
-        std::ifstream stat(("/proc/self/task/" + tid + "/stat").toStdString());
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        std::vector<std::string> f;
-        while (rest >> field)
-            f.push_back(field);
-        if (f.size() > 12)
-            total += double(std::stoll(f[11]) + std::stoll(f[12])) / double(tick);
+        std::ifstream schedstat(("/proc/self/task/" + tid + "/schedstat").toStdString());
+        long long runNs = 0;
+        if (schedstat >> runNs)
+            total += double(runNs) / 1e9;
     }
     return total;
+}
+
+// The median of `rounds` rounds of a second of the engine thread's share
+// of one core, in percent.
+double medianEngineCpu(int rounds)
+{
+    std::vector<double> shares;
+    for (int r = 0; r < rounds; ++r) {
+        const double c0 = threadCpu("vdk-engine");
+        QElapsedTimer t;
+        t.start();
+        waitUntil([] { return false; }, 1000);
+        shares.push_back((threadCpu("vdk-engine") - c0) / (double(t.nsecsElapsed()) / 1e9) * 100.0);
+    }
+    std::sort(shares.begin(), shares.end());
+    return shares[shares.size() / 2];
 }
 
 } // namespace
@@ -145,21 +157,13 @@ int main(int argc, char *argv[])
         waitUntil([] { return false; }, 500); // settle
         if (rssPerLineKiB)
             *rssPerLineKiB = double(benchmem::statusValue("VmRSS") - rss0) / lines;
-        const double c0 = threadCpu("vdk-engine");
-        QElapsedTimer t;
-        t.start();
-        waitUntil([] { return false; }, 5000);
-        const double cpu = (threadCpu("vdk-engine") - c0) / (t.nsecsElapsed() / 1e9);
+        const double cpu = medianEngineCpu(5);
         for (int line : up)
             engine.abortCall(line);
         waitUntil([&] { return sim.activeCallCount() == 0; }, 5000);
-        return cpu * 100.0 / lines;
+        return cpu / lines;
     };
-    const double idle0 = threadCpu("vdk-engine");
-    QElapsedTimer idleTimer;
-    idleTimer.start();
-    waitUntil([] { return false; }, 2000);
-    const double idle = (threadCpu("vdk-engine") - idle0) / (idleTimer.nsecsElapsed() / 1e9) * 100.0;
+    const double idle = medianEngineCpu(3);
     double rssPerLine = 0.0;
     const double one = cpuWith(1, nullptr);
     const double four = cpuWith(4, &rssPerLine);

@@ -295,6 +295,7 @@ void DirectoryPanel::attachCdrPage(const CdrPage &page)
     connect(cdrPage.txtCdrSearch, &QLineEdit::textChanged, this, &DirectoryPanel::updateCdrSearchResults);
     connect(cdrPage.cdrDateFrom, &QDateEdit::dateChanged, this, &DirectoryPanel::onDateFilterChanged);
     connect(cdrPage.cdrDateTo, &QDateEdit::dateChanged, this, &DirectoryPanel::onDateFilterChanged);
+    connect(cdrPage.cdrFilterButton, &QPushButton::clicked, this, &DirectoryPanel::openCdrFilter);
     emit cdrPageAttached();
 }
 

@@ -433,7 +433,6 @@ public slots:
     void onCdrSettingsChanged();
     void onCdrFilterChanged(MctiConfig::MCdrFilterFlags flags);
     void onCdrFilterClosed();
-    void onCdrFilterButtonClicked();
 
     // --- chat, voicemail and PBX services
     void setServicesCodes(const ServicesDialCodesMap &codes);

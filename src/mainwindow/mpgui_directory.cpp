@@ -99,12 +99,6 @@ void MPGui::onCdrSettingsChanged()
     directory->refreshCdr(true);
 }
 
-void MPGui::onCdrFilterButtonClicked()
-{
-    if (directory)
-        directory->openCdrFilter();
-}
-
 QSharedPointer<MctiExtenDetails> MPGui::resolveContactNumber(const QString &number)
 {
     return directory ? directory->resolveContactNumber(number) : QSharedPointer<MctiExtenDetails>();

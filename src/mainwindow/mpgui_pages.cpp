@@ -42,7 +42,6 @@ void MPGui::onFormPageBuilt(MainFormPages::Page page)
         connect(txtCdrSearch, &CustomSearchLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
         connect(txtCdrSearch, &CustomSearchLineEdit::sigDownArrowClicked, this, &MPGui::setFocusOnTable);
         txtCdrSearch->setShortcutsList(shortcutsMap.keys());
-        connect(cdrFilterButton, &QPushButton::clicked, this, &MPGui::onCdrFilterButtonClicked);
         DirectoryPanel::CdrPage widgets;
         widgets.tvCdr = tvCdr;
         widgets.txtCdrSearch = txtCdrSearch;
