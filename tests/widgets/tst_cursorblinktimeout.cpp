@@ -23,6 +23,16 @@ public:
     int paints = 0;
 };
 
+// A field on screen with the keyboard focus, its paints counted.
+bool showFocused(QLineEdit &field, PaintCount &count)
+{
+    field.installEventFilter(&count);
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    return QTest::qWaitForWindowActive(&field);
+}
+
 } // namespace
 
 class TestCursorBlinkTimeout : public QObject
@@ -49,11 +59,7 @@ void TestCursorBlinkTimeout::focusedFieldStopsRepaintingWhenLeftAlone()
 {
     QLineEdit field;
     PaintCount count;
-    field.installEventFilter(&count);
-    field.show();
-    field.activateWindow();
-    field.setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(&field));
+    QVERIFY(showFocused(field, count));
     // Blinking: the cursor is drawn anew every half period.
     const int before = count.paints;
     QTRY_VERIFY_WITH_TIMEOUT(count.paints >= before + 2, 10000);
@@ -74,11 +80,7 @@ void TestCursorBlinkTimeout::keyMakesTheCursorBlinkAgain()
 {
     QLineEdit field;
     PaintCount count;
-    field.installEventFilter(&count);
-    field.show();
-    field.activateWindow();
-    field.setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(&field));
+    QVERIFY(showFocused(field, count));
     CursorBlinkTimeout timeout(300);
     QTRY_VERIFY_WITH_TIMEOUT(!timeout.blinking(), 10000);
     QTest::keyClick(&field, Qt::Key_2);
