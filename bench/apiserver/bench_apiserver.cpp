@@ -329,8 +329,7 @@ int main(int argc, char *argv[])
         for (int i = 0; i < level.clients; ++i)
             threads.push_back(new ClientThread(server.serverPort(), cert, i, stop, wall));
         const int actionsBefore = window.actions;
-        // One round: the probe's rounds are longer than it.
-        benchgui::RoundStalls stalls(10 * roundMs);
+        benchgui::StallProbe stalls;
         wall.start();
         stalls.start();
         for (ClientThread *t : threads)
@@ -362,7 +361,7 @@ int main(int argc, char *argv[])
             level.p99s.push_back(percentile(round, 0.99));
         level.latencies.insert(level.latencies.end(), round.begin(), round.end());
         level.stallWork.push_back(stalls.worstWorkMs());
-        level.worstWall = std::max(level.worstWall, stalls.worstWallMs());
+        level.worstWall = std::max(level.worstWall, stalls.worstMs());
     };
     // The levels take turns round by round, so a stretch of seconds in which
     // the host keeps the machine busy falls on a few rounds of each level.

@@ -11,6 +11,7 @@
 //    50 times a second;
 //  - resident memory per line with four lines up (target: under 4 MiB).
 // Exits with 1 when a target is missed.
+#include "guistall.h"
 #include "pbxsimulator.h"
 #include "procmemory.h"
 #include "vdkqtengine.h"
@@ -75,8 +76,7 @@ double medianEngineCpu(int rounds)
         waitUntil([] { return false; }, 1000);
         shares.push_back((threadCpu("vdk-engine") - c0) / (double(t.nsecsElapsed()) / 1e9) * 100.0);
     }
-    std::sort(shares.begin(), shares.end());
-    return shares[shares.size() / 2];
+    return benchgui::median(shares);
 }
 
 } // namespace

@@ -14,7 +14,13 @@ void MPGui::onFormPageBuilt(MainFormPages::Page page)
 {
     // The directory panel drives a page's lists, searches and dates once
     // attached, its actions the menus and buttons; the window keeps the
-    // search boxes' keys and the filter button.
+    // search boxes' keys.
+    const auto handKeysOver = [this](CustomSearchLineEdit *search) {
+        search->clear();
+        connect(search, &CustomSearchLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
+        connect(search, &CustomSearchLineEdit::sigDownArrowClicked, this, &MPGui::setFocusOnTable);
+        search->setShortcutsList(shortcutsMap.keys());
+    };
     switch (page) {
     case MainFormPages::Favourites: {
         DirectoryPanel::FavouritesPage widgets;
@@ -23,11 +29,8 @@ void MPGui::onFormPageBuilt(MainFormPages::Page page)
         break;
     }
     case MainFormPages::Contacts: {
-        txtContactsSearch->clear();
+        handKeysOver(txtContactsSearch);
         lblUpdating->setMovie(loaderMovie);
-        connect(txtContactsSearch, &CustomSearchLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
-        connect(txtContactsSearch, &CustomSearchLineEdit::sigDownArrowClicked, this, &MPGui::setFocusOnTable);
-        txtContactsSearch->setShortcutsList(shortcutsMap.keys());
         DirectoryPanel::ContactsPage widgets;
         widgets.tvContacts = tvContacts;
         widgets.txtContactsSearch = txtContactsSearch;
@@ -38,10 +41,7 @@ void MPGui::onFormPageBuilt(MainFormPages::Page page)
         break;
     }
     case MainFormPages::CallHistory: {
-        txtCdrSearch->clear();
-        connect(txtCdrSearch, &CustomSearchLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
-        connect(txtCdrSearch, &CustomSearchLineEdit::sigDownArrowClicked, this, &MPGui::setFocusOnTable);
-        txtCdrSearch->setShortcutsList(shortcutsMap.keys());
+        handKeysOver(txtCdrSearch);
         DirectoryPanel::CdrPage widgets;
         widgets.tvCdr = tvCdr;
         widgets.txtCdrSearch = txtCdrSearch;
