@@ -166,30 +166,50 @@ void PbxSimulator::onReadyRead(SimSession *s)
         dropSession(s, s->reader.error());
 }
 
-static const qint64 kSocketBacklog = 2 * 1024 * 1024;
+// What the socket may hold unsent, and the most handed to it at once. The
+// pieces are small enough that the socket's and the TLS layer's buffers are
+// reused from one piece to the next: a phone book of tens of megabytes written
+// whole would pass through as many freshly allocated buffers of its size.
+static const qint64 kSocketBacklog = 512 * 1024;
+static const int kWritePiece = 64 * 1024;
 
 void PbxSimulator::send(SimSession *s, const QByteArray &frame)
 {
-    if (!s || !s->socket)
+    if (!s || !s->socket || frame.isEmpty())
         return;
-    if (s->outbox.isEmpty() && s->socket->bytesToWrite() < kSocketBacklog)
-        s->socket->write(frame);
-    else
-        s->outbox.append(frame);
+    s->outbox.append(frame);
+    pump(s);
 }
 
 // Everything queued goes to the socket now (before a session ends).
 static void flushAll(SimSession *s)
 {
-    while (!s->outbox.isEmpty())
-        s->socket->write(s->outbox.takeFirst());
+    while (!s->outbox.isEmpty()) {
+        const QByteArray first = s->outbox.takeFirst();
+        s->socket->write(first.constData() + s->outboxSent, first.size() - s->outboxSent);
+        s->outboxSent = 0;
+    }
     s->socket->flush();
+}
+
+// What the socket holds unsent, before and after encryption.
+static qint64 unsent(const QSslSocket *socket)
+{
+    return socket->bytesToWrite() + socket->encryptedBytesToWrite();
 }
 
 void PbxSimulator::pump(SimSession *s)
 {
-    while (!s->outbox.isEmpty() && s->socket->bytesToWrite() < kSocketBacklog)
-        s->socket->write(s->outbox.takeFirst());
+    while (!s->outbox.isEmpty() && unsent(s->socket) < kSocketBacklog) {
+        const QByteArray &first = s->outbox.first();
+        const int piece = qMin(kWritePiece, first.size() - s->outboxSent);
+        s->socket->write(first.constData() + s->outboxSent, piece);
+        s->outboxSent += piece;
+        if (s->outboxSent == first.size()) {
+            s->outbox.removeFirst();
+            s->outboxSent = 0;
+        }
+    }
 }
 
 void PbxSimulator::sendEvent(SimSession *s, const QString &name, const QJsonObject &data)
@@ -469,13 +489,15 @@ void PbxSimulator::sendPhonebooks(SimSession *s, int flags)
     int part = 0;
     for (int index = 0; index < books.size(); ++index) {
         for (const QByteArray &slice : books.at(index)) {
-            QByteArray frame = "{\"v\":1,\"t\":\"evt\",\"evt\":\"phonebookPart\",\"data\":{\"flags\":";
-            frame += QByteArray::number(flags) + ",\"part\":" + QByteArray::number(part++) +
-                     ",\"parts\":" + QByteArray::number(slices) + ",\"index\":" + QByteArray::number(index) +
-                     ",\"book\":";
-            frame += slice;
-            frame += "}}\n";
-            send(s, frame);
+            QByteArray head = "{\"v\":1,\"t\":\"evt\",\"evt\":\"phonebookPart\",\"data\":{\"flags\":";
+            head += QByteArray::number(flags) + ",\"part\":" + QByteArray::number(part++) +
+                    ",\"parts\":" + QByteArray::number(slices) + ",\"index\":" + QByteArray::number(index) +
+                    ",\"book\":";
+            // The frame goes out in its three pieces: the prepared slice is
+            // not copied into a frame of its own for every client.
+            send(s, head);
+            send(s, slice);
+            send(s, QByteArrayLiteral("}}\n"));
         }
     }
 }

@@ -31,9 +31,11 @@ struct SimSession {
     bool loggedIn = false;
     int appMode = 0;
     bool phoneAuthorized = false;
-    // Frames waiting for the socket: a large delivery is fed to the socket a
-    // few megabytes at a time rather than buffered there whole.
+    // Frames waiting for the socket, and how much of the first one it has
+    // taken: a large delivery is fed to the socket a piece at a time as the
+    // connection drains, rather than buffered there whole.
     QList<QByteArray> outbox;
+    int outboxSent = 0;
 };
 
 struct SimLeg {

@@ -4,6 +4,7 @@
 #include "contactsmodel.h"
 #include "directoryroles.h"
 #include "extensionsmodel.h"
+#include "parallelranges.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -146,33 +147,73 @@ QList<QStandardItem *> phonebookEntryToModelRow(const PhoneBookEntry &entry, con
 
 ContactNumbers collectNumbers(const PhoneBookList &books)
 {
-    ContactNumbers numbers;
-    int entries = 0;
-    for (const PhoneBook &book : books)
-        entries += book.entries.size();
-    numbers.firstOf.reserve(entries + 1);
-    numbers.cleaned.reserve(entries * 2);
-    numbers.index.reserve(entries * 3 / 2);
+    std::vector<const PhoneBookEntry *> entries;
     for (const PhoneBook &book : books) {
-        for (const PhoneBookEntry &entry : book.entries) {
-            const int first = numbers.cleaned.size();
-            numbers.firstOf.append(first);
+        for (const PhoneBookEntry &entry : book.entries)
+            entries.push_back(&entry);
+    }
+    const int total = int(entries.size());
+    // The numbers are cleaned and the contacts' index texts made in ranges of
+    // the books side by side; the index then takes them in the books' order.
+    struct Range {
+        int begin = 0;
+        int end = 0;
+        QVector<QString> cleaned;
+        QVector<int> counts;                         // numbers per entry of the range
+        QVector<ContactNumberIndex::Contact> owners; // per entry with numbers
+        KeptTexts texts;
+    };
+    const int rangeCount = parallelRanges(total);
+    std::vector<Range> ranges(static_cast<size_t>(rangeCount));
+    for (int r = 0; r < rangeCount; ++r) {
+        ranges[size_t(r)].begin = int(qint64(total) * r / rangeCount);
+        ranges[size_t(r)].end = int(qint64(total) * (r + 1) / rangeCount);
+    }
+    const auto collect = [&entries](Range &range) {
+        range.counts.reserve(range.end - range.begin);
+        range.cleaned.reserve((range.end - range.begin) * 2);
+        for (int e = range.begin; e < range.end; ++e) {
+            const PhoneBookEntry &entry = *entries[size_t(e)];
+            const int first = range.cleaned.size();
             for (const ContactEntry &field : entry.contacts) {
                 if (field.kind != QLatin1String("phone"))
                     continue;
                 const QString cleaned = cleanPhoneNumber(field.value);
                 // A number without separators comes back as it was received.
-                numbers.cleaned.append(cleaned.constData() == field.value.constData() ? KeptTexts::own(cleaned)
-                                                                                      : cleaned);
+                range.cleaned.append(cleaned.constData() == field.value.constData() ? KeptTexts::own(cleaned)
+                                                                                    : cleaned);
             }
-            if (numbers.cleaned.size() == first)
+            range.counts.append(range.cleaned.size() - first);
+            if (range.cleaned.size() == first)
                 continue;
-            // In the books' order: the first contact listing a number wins.
             // Its texts are the kept copies, trimmed (never a trimmed
             // temporary: the copies are found by where their texts lie).
-            const ContactNumberIndex::Contact contact =
-                ContactNumberIndex::contactOf(entry.firstName, entry.lastName, numbers.texts.shared(entry.company),
-                                              numbers.texts.shared(entry.department));
+            range.owners.append(ContactNumberIndex::contactOf(entry.firstName, entry.lastName,
+                                                              range.texts.shared(entry.company),
+                                                              range.texts.shared(entry.department)));
+        }
+    };
+    runRanges(ranges, collect);
+
+    ContactNumbers numbers;
+    numbers.firstOf.reserve(total + 1);
+    int cleanedCount = 0;
+    for (const Range &range : ranges)
+        cleanedCount += range.cleaned.size();
+    numbers.cleaned.reserve(cleanedCount);
+    numbers.index.reserve(cleanedCount);
+    for (const Range &range : ranges) {
+        int next = 0;
+        int owner = 0;
+        for (const int count : range.counts) {
+            const int first = numbers.cleaned.size();
+            numbers.firstOf.append(first);
+            if (count == 0)
+                continue;
+            for (int i = 0; i < count; ++i)
+                numbers.cleaned.append(range.cleaned.at(next++));
+            const ContactNumberIndex::Contact &contact = range.owners.at(owner++);
+            // In the books' order: the first contact listing a number wins.
             if (contact.name.isEmpty())
                 continue;
             for (int i = first; i < numbers.cleaned.size(); ++i)
@@ -180,6 +221,9 @@ ContactNumbers collectNumbers(const PhoneBookList &books)
         }
     }
     numbers.firstOf.append(numbers.cleaned.size());
+    // The first range's recurring texts go on to the rows.
+    if (!ranges.empty())
+        numbers.texts = std::move(ranges.front().texts);
     return numbers;
 }
 

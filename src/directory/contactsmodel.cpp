@@ -2,6 +2,7 @@
 
 #include "contactrows.h"
 #include "directoryroles.h"
+#include "parallelranges.h"
 #include "searchwords.h"
 
 #include <QCoreApplication>
@@ -221,22 +222,39 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
         sorted.resize(total);
         std::iota(sorted.begin(), sorted.end(), 0);
     }
-    QVector<Row> built;
-    built.reserve(total);
+    // The rows are made in ranges of the order side by side: a phone book of
+    // tens of thousands of contacts is otherwise the longest wait between its
+    // delivery and the list showing it. Each range keeps copies of its own
+    // recurring texts; the first shares those of the number index.
+    QVector<Row> built(total);
+    Row *const out = built.data();
+    Row *const previous = rows.data();
     // Numbers collected from other books are not these rows'.
     const bool collected = numbers && numbers->firstOf.size() == int(sources.size()) + 1;
-    KeptTexts ownTexts;
-    KeptTexts &texts = collected ? numbers->texts : ownTexts;
-    for (int i : qAsConst(sorted)) {
-        if (i < kept) {
-            built.append(std::move(rows[i]));
-        } else {
+    struct Range {
+        int begin;
+        int end;
+    };
+    QVector<Range> ranges;
+    const int rangeCount = DirectoryModels::parallelRanges(total);
+    for (int r = 0; r < rangeCount; ++r)
+        ranges.append({int(qint64(total) * r / rangeCount), int(qint64(total) * (r + 1) / rangeCount)});
+    const auto makeRange = [&](const Range &range) {
+        KeptTexts ownTexts;
+        KeptTexts &texts = collected && range.begin == 0 ? numbers->texts : ownTexts;
+        for (int at = range.begin; at < range.end; ++at) {
+            const int i = sorted.at(at);
+            if (i < kept) {
+                out[at] = std::move(previous[i]);
+                continue;
+            }
             const int entry = i - kept;
             const Source &source = sources[size_t(entry)];
             const QString *cleaned = collected ? numbers->cleaned.constData() + numbers->firstOf.at(entry) : nullptr;
-            built.append(makeRow(*source.entry, source.book->source, source.book->visibility, texts, cleaned));
+            out[at] = makeRow(*source.entry, source.book->source, source.book->visibility, texts, cleaned);
         }
-    }
+    };
+    DirectoryModels::runRanges(ranges, makeRange);
     QVector<QString> builtFolded;
     builtFolded.reserve(built.size());
     QVector<int> builtCounts;

@@ -68,6 +68,7 @@ private slots:
     void cleanNumber_data();
     void cleanNumber();
     void contactIndex();
+    void largeBookBuiltInRanges();
     void searchWords_data();
     void searchWords();
     void cdrFlags_data();
@@ -308,6 +309,59 @@ void TestDirectoryRules::contactIndex()
         QCOMPARE(c.company, names.at(i));
         QCOMPARE(c.unit, QStringLiteral("Reparto %1").arg(i, 2, 10, QLatin1Char('0')));
     }
+}
+
+// A phone book of tens of thousands of contacts is built in ranges side by
+// side: the rows and the index come out as one build in order would make them.
+void TestDirectoryRules::largeBookBuiltInRanges()
+{
+    const int count = 40000;
+    const int half = count / 2;
+    const QStringList lastNames{QStringLiteral("Verdi"), QStringLiteral("Bianchi"), QStringLiteral("Rossi")};
+    PhoneBook book;
+    book.source = QStringLiteral("velora");
+    book.visibility = QStringLiteral("Public");
+    for (int i = 0; i < count; ++i) {
+        // Each number twice, half a book apart: the first contact wins.
+        const QString number = QStringLiteral("+39 02 %1").arg(i % half, 6, 10, QLatin1Char('0'));
+        book.entries << person(QString::number(i), QStringLiteral("Nome%1").arg(i), lastNames.at(i % 3),
+                               {field(QStringLiteral("phone"), QStringLiteral("work"), number),
+                                field(QStringLiteral("email"), QString(), QStringLiteral("n%1@acme.it").arg(i))});
+    }
+    const ContactsBuild build = DirectoryModels::buildContactsModel({book}, QThread::currentThread());
+    QScopedPointer<ContactsModel> model(build.model);
+    QAbstractItemModelTester tester(model.data(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model->rowCount(), count);
+
+    // By last name, and within one last name in the book's order.
+    QVector<bool> seen(count);
+    QString lastName;
+    int lastId = -1;
+    for (int row = 0; row < count; ++row) {
+        const PhoneBookEntry *entry = model->entryAt(row);
+        QVERIFY(entry);
+        const int id = entry->id.toInt();
+        QVERIFY(!seen.at(id));
+        seen[id] = true;
+        QCOMPARE(entry->firstName, QStringLiteral("Nome%1").arg(id));
+        QVERIFY(lastName <= entry->lastName);
+        if (entry->lastName == lastName)
+            QVERIFY(lastId < id);
+        lastName = entry->lastName;
+        lastId = id;
+        // The number and address rows are the contact's own.
+        const QModelIndex parent = model->index(row, 0);
+        QCOMPARE(model->rowCount(parent), 2);
+        QCOMPARE(model->index(0, 0, parent).data(DirRole::ChildValue).toString(),
+                 QStringLiteral("+3902%1").arg(id % half, 6, 10, QLatin1Char('0')));
+        QCOMPARE(model->index(1, 0, parent).data(DirRole::ChildValue).toString(),
+                 QStringLiteral("n%1@acme.it").arg(id));
+    }
+    for (const int i : {0, 1, half / 2, half - 1}) {
+        const QString number = QStringLiteral("+3902%1").arg(i, 6, 10, QLatin1Char('0'));
+        QCOMPARE(build.index.nameOf(number), QStringLiteral("Nome%1 %2").arg(i).arg(lastNames.at(i % 3)));
+    }
+    QCOMPARE(build.index.size(), half);
 }
 
 void TestDirectoryRules::searchWords_data()
