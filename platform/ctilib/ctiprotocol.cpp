@@ -3,6 +3,7 @@
 #include "ctijson.h"
 #include "ctijsontext.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSet>
@@ -152,6 +153,20 @@ namespace
 // A frame at least this long is handed over with the reader's buffer instead
 // of being copied out of it.
 const int kHandOverFrame = 64 * 1024;
+// At most this many buffers of large frames are kept for the next ones, and
+// for this long after the last large frame.
+const int kMaxSpares = 4;
+const qint64 kSpareIdleMs = 10000;
+
+qint64 monotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 // The first line end in [from, size) of the buffer, -1 when none.
 int lineEnd(const QByteArray &buffer, int from)
@@ -198,6 +213,38 @@ bool FrameReader::append(const QByteArray &data)
     return checkPartial();
 }
 
+void FrameReader::makeRoom(int size)
+{
+    if (size <= kHandOverFrame)
+        return; // a small frame: the buffer grows as it always does
+    if (size <= m_buffer.capacity()) {
+        // Reserved: it keeps its room when it is emptied for the next frame.
+        m_buffer.reserve(m_buffer.capacity());
+        return;
+    }
+    // A large frame: into a spare buffer nobody holds any more, else into a
+    // new one with room to grow (reserved, so that it keeps its room when it
+    // is emptied for the next frame).
+    for (int i = 0; i < m_spares.size(); ++i) {
+        QByteArray &spare = m_spares[i];
+        if (!spare.isDetached() || spare.capacity() < size)
+            continue;
+        QByteArray next = std::move(spare);
+        m_spares.remove(i);
+        next.resize(0);
+        next.append(m_buffer);
+        m_buffer = std::move(next);
+        return;
+    }
+    m_buffer.reserve(int(qMin<qint64>(qint64(size) * 2, qint64(m_maxFrame) + 1)));
+}
+
+void FrameReader::releaseIdleSpares()
+{
+    if (!m_spares.isEmpty() && monotonicMs() - m_lastLargeMs > kSpareIdleMs)
+        m_spares.clear();
+}
+
 bool FrameReader::readFrom(QIODevice *device)
 {
     if (m_failed)
@@ -208,6 +255,7 @@ bool FrameReader::readFrom(QIODevice *device)
     const qint64 room = qMin<qint64>(available, qint64(m_maxFrame) + 1);
     if (room > 0) {
         const int old = m_buffer.size();
+        makeRoom(old + int(room));
         m_buffer.resize(old + int(room));
         const qint64 got = device->read(m_buffer.data() + old, room);
         m_buffer.resize(old + int(qMax<qint64>(got, 0)));
@@ -246,12 +294,19 @@ bool FrameReader::next(QByteArray *frame)
             // read) starts a new buffer.
             QByteArray rest = m_buffer.mid(m_start);
             m_buffer.truncate(len);
-            *frame = std::move(m_buffer);
+            *frame = m_buffer;
+            if (m_buffer.capacity() > kHandOverFrame) {
+                if (m_spares.size() == kMaxSpares)
+                    m_spares.removeFirst();
+                m_spares.append(std::move(m_buffer));
+            }
             m_buffer = std::move(rest);
             m_start = 0;
+            m_lastLargeMs = monotonicMs();
             return true;
         }
         *frame = m_buffer.mid(begin, len);
+        releaseIdleSpares();
         return true;
     }
     return false;
@@ -260,6 +315,7 @@ bool FrameReader::next(QByteArray *frame)
 void FrameReader::clear()
 {
     m_buffer.clear();
+    m_spares.clear();
     m_start = 0;
     m_scanned = 0;
     m_failed = false;

@@ -54,6 +54,8 @@ public:
     QString error() const { return m_error; }
     // Bytes received but not yet returned as frames.
     qint64 pending() const { return m_buffer.size() - m_start; }
+    // Buffers of large frames kept to be filled again (see m_spares).
+    int spareBuffers() const { return m_spares.size(); }
     void clear();
 
 private:
@@ -61,6 +63,11 @@ private:
     void compact();
     // Checks the frame under way against the bound once the buffer has grown.
     bool checkPartial();
+    // Room for `size` bytes in the buffer: a large frame grows into a spare
+    // buffer its taker has let go of, or into one reserved with room to spare.
+    void makeRoom(int size);
+    // The spares nobody has used for a while go back to the system.
+    void releaseIdleSpares();
 
     int m_maxFrame;
     QByteArray m_buffer;
@@ -68,6 +75,13 @@ private:
     int m_scanned = 0; // bytes from m_start already known to hold no line end
     bool m_failed = false;
     QString m_error;
+    // The buffers of the last large frames handed over. Whoever took such a
+    // frame lets it go once it is decoded; its buffer is then filled with the
+    // next large frame instead of a new one of megabytes, each of whose pages
+    // would cost a fault to touch (a phone book in parts, the call records of
+    // every refresh). Released once no large frame came for a while.
+    QVector<QByteArray> m_spares;
+    qint64 m_lastLargeMs = 0; // when the last large frame was handed over
 };
 
 struct Message {

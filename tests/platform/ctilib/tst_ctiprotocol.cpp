@@ -16,6 +16,7 @@ class TestCtiProtocol : public QObject
 private slots:
     void framesSplitAnywhere();
     void framesReadFromDevice();
+    void largeFrameBuffersReused();
     void frameBound_data();
     void frameBound();
     void envelopeErrors_data();
@@ -91,6 +92,43 @@ void TestCtiProtocol::framesReadFromDevice()
     FrameReader bounded(256);
     QVERIFY(!bounded.readFrom(&tooLong));
     QVERIFY(bounded.error().contains(QLatin1String("larger than 256")));
+}
+
+// Large frames follow one another into the buffers of those before them
+// once their takers have let them go, never into one still held.
+void TestCtiProtocol::largeFrameBuffersReused()
+{
+    FrameReader r(4 * 1024 * 1024);
+    const auto feed = [&r](char fill) {
+        const QByteArray body = "{\"big\":\"" + QByteArray(300 * 1024, fill) + "\"}";
+        const QByteArray stream = body + '\n';
+        for (int at = 0; at < stream.size(); at += 16 * 1024) {
+            QBuffer chunk;
+            chunk.setData(stream.mid(at, 16 * 1024));
+            chunk.open(QIODevice::ReadOnly);
+            if (!r.readFrom(&chunk))
+                return QByteArray();
+        }
+        QByteArray frame;
+        return r.next(&frame) && frame == body ? frame : QByteArray();
+    };
+    QByteArray first = feed('x');
+    QVERIFY(!first.isEmpty());
+    const char *firstData = first.constData();
+    // Still held: the next frame goes elsewhere and the first stays as it was.
+    QByteArray second = feed('y');
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second.constData() != firstData);
+    QCOMPARE(first.count('x'), 300 * 1024);
+    // Let go: the next frame fills its buffer.
+    first = QByteArray();
+    const QByteArray third = feed('z');
+    QVERIFY(!third.isEmpty());
+    QCOMPARE(static_cast<const void *>(third.constData()), static_cast<const void *>(firstData));
+    QCOMPARE(second.count('y'), 300 * 1024);
+    QVERIFY(r.spareBuffers() <= 4);
+    r.clear();
+    QCOMPARE(r.spareBuffers(), 0);
 }
 
 void TestCtiProtocol::frameBound_data()
