@@ -225,12 +225,17 @@ void FrameReader::makeRoom(int size)
     // A large frame: into a spare buffer nobody holds any more, else into a
     // new one with room to grow (reserved, so that it keeps its room when it
     // is emptied for the next frame).
+    // The largest one: the frame has only begun, its size is not known yet.
+    int best = -1;
     for (int i = 0; i < m_spares.size(); ++i) {
-        QByteArray &spare = m_spares[i];
-        if (!spare.isDetached() || spare.capacity() < size)
-            continue;
-        QByteArray next = std::move(spare);
-        m_spares.remove(i);
+        const QByteArray &spare = m_spares.at(i);
+        if (spare.isDetached() && spare.capacity() >= size &&
+            (best < 0 || spare.capacity() > m_spares.at(best).capacity()))
+            best = i;
+    }
+    if (best >= 0) {
+        QByteArray next = std::move(m_spares[best]);
+        m_spares.remove(best);
         next.resize(0);
         next.append(m_buffer);
         m_buffer = std::move(next);

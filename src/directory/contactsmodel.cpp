@@ -2,6 +2,7 @@
 
 #include "contactrows.h"
 #include "directoryroles.h"
+#include "framework/bulkmemory.h"
 #include "parallelranges.h"
 #include "searchwords.h"
 
@@ -226,7 +227,10 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     // tens of thousands of contacts is otherwise the longest wait between its
     // delivery and the list showing it. Each range keeps copies of its own
     // recurring texts; the first shares those of the number index.
-    QVector<Row> built(total);
+    QVector<Row> built;
+    built.reserve(total);
+    BulkMemory::populate(built.data(), sizeof(Row) * size_t(total));
+    built.resize(total);
     Row *const out = built.data();
     Row *const previous = rows.data();
     // Numbers collected from other books are not these rows'.
