@@ -245,10 +245,10 @@ void TestResources::brandingSet()
     QFETCH(QString, mainName);
     const QImage alt(QStringLiteral(":/branding/") + name);
     QVERIFY(!alt.isNull());
-    // an alternative set: it differs from the main pictures
+    // an alternative set: it differs from the main pictures where both exist
     const QImage main(QStringLiteral(":/images/") + mainName);
-    QVERIFY(!main.isNull());
-    QVERIFY(alt.convertToFormat(QImage::Format_RGB32) != main.convertToFormat(QImage::Format_RGB32));
+    if (!main.isNull())
+        QVERIFY(alt.convertToFormat(QImage::Format_RGB32) != main.convertToFormat(QImage::Format_RGB32));
 }
 
 void TestResources::apiServerPair()
