@@ -174,11 +174,12 @@ int runChild(const char *program, const QString &settingsDir)
 // without any of the subsystems, models or log-in logic.
 int runFloorChild(int argc, char *argv[], const QString &settingsDir, bool form)
 {
-    // Both with the allocator's settings of the program; the form also with
-    // the aids the program's own start-up has: the font configuration read on
-    // a thread beside the application object, the window's pictures decoded
-    // when first drawn and its icon read ahead.
+    // Both with the allocator's and the regular expressions' settings of the
+    // program; the form also with the aids the program's own start-up has:
+    // the font configuration read on a thread beside the application object,
+    // the window's pictures decoded when first drawn and its icon read ahead.
     keepLargeBlocksMapped();
+    interpretRegularExpressions();
     std::unique_ptr<FontConfigPreload> fontConfig;
     if (form) {
         fontConfig = std::make_unique<FontConfigPreload>();

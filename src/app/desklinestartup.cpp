@@ -383,6 +383,7 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
 {
     installCrashHandler();
     keepLargeBlocksMapped();
+    interpretRegularExpressions();
     FontConfigPreload fontConfig;
     // Qt scales every window by its screen's pixel density on its own while
     // this is set, exactly as Qt::AA_EnableHighDpiScaling would have it: the

@@ -1,5 +1,8 @@
 #include "memorytuning.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library
 
 #if defined(__GLIBC__)
@@ -20,4 +23,15 @@ void releaseFreedHeap()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+bool interpretRegularExpressions()
+{
+    const char variable[] = "QT_ENABLE_REGEXP_JIT";
+    if (qEnvironmentVariableIsEmpty(variable))
+        qputenv(variable, QByteArrayLiteral("0"));
+    bool ok = false;
+    const int jit = qEnvironmentVariableIntValue(variable, &ok);
+    // Qt reads a value that is not a number as "on".
+    return ok && jit == 0;
 }

@@ -12,3 +12,13 @@ void keepLargeBlocksMapped();
 // window leaves a few megabytes of freed temporaries (parsed forms, style
 // sheets, decoded pictures) that the heap would otherwise keep resident.
 void releaseFreedHeap();
+
+// Qt compiles a regular expression to machine code on its first match (PCRE's
+// JIT) unless QT_ENABLE_REGEXP_JIT says otherwise. The program's expressions
+// each match a few short texts (numbers, addresses, the local API's tags; Qt's
+// own TLS set-up matches the file names of the system's certificate folder
+// against one), where PCRE's interpreter does as well, and the JIT compiler's
+// code and executable pages cost about a quarter of a megabyte of resident
+// memory. Sets the variable to 0 unless the user set it (a value of their own
+// is kept); true when the interpreter is used.
+bool interpretRegularExpressions();

@@ -7,16 +7,20 @@
 
 QString WindowBackground::currentPath()
 {
-    return MPGUI::rebrandedFilePath(QStringLiteral("background.jpg"), QStringLiteral(":/images/background.jpg"));
+    // A rebranding pack's picture keeps its name, whatever its format; the
+    // built-in one is a PNG, which Qt decodes without a plug-in or a library
+    // of its own.
+    return MPGUI::rebrandedFilePath(QStringLiteral("background.jpg"), QStringLiteral(":/images/background.png"));
 }
 
 void WindowBackground::startLoading()
 {
     loadingPath = currentPath();
     loading = std::async(std::launch::async, [path = loadingPath] {
-        // The first picture a process reads loads every image-format plug-in
-        // (Qt asks each whether it reads PNG): done here, first, it stays off
-        // the forms being built meanwhile.
+        // The pictures of the forms' style sheets are read by Qt's style with
+        // the reader's defaults, and the first of them loads every
+        // image-format plug-in (Qt asks each whether it reads PNG): done
+        // here, first, it stays off the forms being built meanwhile.
         QImageReader(QStringLiteral(":/images/veloraCTI.png")).canRead();
         return MPGUI::readPicture(path);
     });

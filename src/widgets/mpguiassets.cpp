@@ -60,9 +60,25 @@ QString MPGUI::readProductNameFile(const QString &path)
     return productNameFromBytes(file.read(MaxProductNameBytes + 1));
 }
 
+namespace
+{
+// A ".png" file is read with Qt's own PNG reader straight away, as it would
+// be anyway: by default the reader first loads every image-format plug-in
+// (and the libraries they link: JPEG, SVG) to ask whether it reads PNG.
+// Other files are recognised by their contents.
+void readPngByName(QImageReader &reader, const QString &path)
+{
+    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return;
+    reader.setFormat(QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+}
+} // namespace
+
 QImage MPGUI::readPicture(const QString &path)
 {
     QImageReader reader(path);
+    readPngByName(reader, path);
     const QSize size = reader.size(); // from the header, before any decoding
     if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels)
         return QImage();
@@ -92,6 +108,7 @@ QPixmap MPGUI::readCover(const QString &path, const QSize &size, const QSize &ta
     if (size.isEmpty() || target.isEmpty())
         return QPixmap();
     QImageReader reader(path);
+    readPngByName(reader, path);
     const QSize full = reader.size();
     if (!full.isValid() || qint64(full.width()) * full.height() > MaxPicturePixels)
         return QPixmap();

@@ -32,7 +32,9 @@ constexpr qint64 MaxPicturePixels = 40LL * 1000 * 1000;
 
 // The picture at `path`, decoded in the pixel format a window pixmap uses
 // (so that QPixmap::fromImage copies nothing); a null image when the file is
-// missing, unreadable or larger than MaxPicturePixels. Safe on any thread.
+// missing, unreadable or larger than MaxPicturePixels. A ".png" file is read
+// as PNG without asking the image-format plug-ins, which stay unloaded; any
+// other file is recognised by its contents. Safe on any thread.
 QImage readPicture(const QString &path);
 
 // `picture` scaled to cover `target` keeping its aspect ratio, centred and

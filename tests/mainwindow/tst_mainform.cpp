@@ -813,7 +813,7 @@ void TestMainForm::screenshots()
     // the main window paints its background picture itself; do the same here
     // so the white texts of the profile area can be seen
     f.window.setStyleSheet(f.window.styleSheet() +
-                           QStringLiteral("\n#wdgVeloraPhone { background-image: url(:/images/background.jpg); }"));
+                           QStringLiteral("\n#wdgVeloraPhone { background-image: url(:/images/background.png); }"));
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     // the pictures are taken only when a folder is named (ctest -L screenshots)

@@ -94,7 +94,7 @@ void TestResources::images_data()
                                  "answer_local_in.png",
                                  "answer_local_out.png",
                                  "answer_out.png",
-                                 "background.jpg",
+                                 "background.png",
                                  "baloon.png",
                                  "booking.png",
                                  "bookingcancel.png",
@@ -233,20 +233,22 @@ void TestResources::animations()
 void TestResources::brandingSet_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *n :
-         {"ctiDisconnected.png", "ctiRegistered.png", "ctiUnregistered.png", "background.jpg", "veloraCTI.png"})
-        QTest::newRow(n) << QString::fromLatin1(n);
+    QTest::addColumn<QString>("mainName"); // the main set's picture of the same use
+    for (const char *n : {"ctiDisconnected.png", "ctiRegistered.png", "ctiUnregistered.png", "veloraCTI.png"})
+        QTest::newRow(n) << QString::fromLatin1(n) << QString::fromLatin1(n);
+    QTest::newRow("background.jpg") << QStringLiteral("background.jpg") << QStringLiteral("background.png");
 }
 
 void TestResources::brandingSet()
 {
     QFETCH(QString, name);
+    QFETCH(QString, mainName);
     const QImage alt(QStringLiteral(":/branding/") + name);
     QVERIFY(!alt.isNull());
     // an alternative set: it differs from the main pictures where both exist
-    const QImage main(QStringLiteral(":/images/") + name);
+    const QImage main(QStringLiteral(":/images/") + mainName);
     if (!main.isNull())
-        QVERIFY(alt != main);
+        QVERIFY(alt.convertToFormat(QImage::Format_RGB32) != main.convertToFormat(QImage::Format_RGB32));
 }
 
 void TestResources::apiServerPair()
