@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
+
 QString MPGUI::rebrandedFilePath(const QString &name, const QString &resourcePath)
 {
     const QString path = MSETTINGS::getRebrandingFilePath(name);
@@ -99,6 +101,38 @@ QPixmap MPGUI::coverPixmap(const QPixmap &picture, const QSize &target)
         painter.drawPixmap(
             QRect(QPoint(-(scaled.width() - target.width()) / 2, -(scaled.height() - target.height()) / 2), scaled),
             picture);
+    }
+    return shown;
+}
+
+bool MPGUI::rowsOfOneColour(const QImage &picture)
+{
+    if (picture.isNull() || picture.depth() != 32)
+        return false;
+    const int width = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(picture.constScanLine(y));
+        if (std::find_if(row + 1, row + width, [first = row[0]](quint32 p) { return p != first; }) != row + width)
+            return false;
+    }
+    return true;
+}
+
+QPixmap MPGUI::coverFromColumn(const QImage &column, const QSize &size, const QSize &target)
+{
+    if (column.isNull() || size.isEmpty() || target.isEmpty())
+        return QPixmap();
+    // As coverPixmap() lays the whole picture out: the rows fall where they
+    // fall there, the columns are all alike.
+    const QSize scaled = size.scaled(target, Qt::KeepAspectRatioByExpanding);
+    QPixmap shown(qMin(target.width(), ColumnCoverWidth), target.height());
+    if (column.hasAlphaChannel())
+        shown.fill(Qt::transparent);
+    {
+        QPainter painter(&shown);
+        painter.drawImage(
+            QRect(QPoint(-(scaled.width() - target.width()) / 2, -(scaled.height() - target.height()) / 2), scaled),
+            column);
     }
     return shown;
 }

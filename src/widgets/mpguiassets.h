@@ -41,6 +41,17 @@ QImage readPicture(const QString &path);
 // cut to `target` (the window background). Drawn in one pass: only the part
 // that shows is computed.
 QPixmap coverPixmap(const QPixmap &picture, const QSize &target);
+// Whether every row of `picture` is of one colour (a picture that changes
+// only from top to bottom, as the built-in background's gradient does).
+bool rowsOfOneColour(const QImage &picture);
+// Widest cover cut from such a picture: the window's brush repeats it across.
+constexpr int ColumnCoverWidth = 32;
+// The cover of `target` cut from a picture whose rows are each of one colour,
+// given as its first column (`column`) and its whole size (`size`): the same
+// rows coverPixmap() gives the whole picture, at most ColumnCoverWidth wide.
+// Painted with a brush over `target`, it shows what the whole cover shows.
+QPixmap coverFromColumn(const QImage &column, const QSize &size, const QSize &target);
+
 // The picture at `path`, laid out as if it were `size` (its size after any
 // scaling), decoded straight at the scale and cut that cover `target` (what
 // coverPixmap() makes of the whole picture). Null when it cannot be read.

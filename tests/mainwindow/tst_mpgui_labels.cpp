@@ -9,8 +9,10 @@
 #include "widgets/mpguilabels.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 
@@ -34,6 +36,7 @@ private slots:
     void readCover_data() { coverPixmap_data(); }
     void readCover();
     void backgroundLetsGoOfTheDecodedPicture();
+    void builtInBackgroundKeptAsColumn();
     void backgroundNeverBeyondTheScreen();
 };
 
@@ -260,9 +263,45 @@ void TestMPGuiLabels::readCover()
     QVERIFY(MPGUI::readCover(dir.filePath(QStringLiteral("missing.png")), picture.size(), target).isNull());
 }
 
-// The built-in background: the decoded picture serves the first cover only;
-// every later size is read again and still covers the window.
+// What the window shows of a cover: `target` painted with the window's
+// brush, which repeats the cover.
+static QImage paintedWithBrush(const QPixmap &cover, const QSize &target)
+{
+    QImage shown(target, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    QPainter painter(&shown);
+    painter.fillRect(QRect(QPoint(), target), QBrush(cover));
+    return shown;
+}
+
+// A rebranded picture whose rows are not of one colour: the decoded picture
+// serves the first cover only; every later size is read again and still
+// covers the window.
 void TestMPGuiLabels::backgroundLetsGoOfTheDecodedPicture()
+{
+    QTemporaryDir dir;
+    MSETTINGS::setSettingsDirPath(dir.path());
+    QVERIFY(QDir().mkpath(MSETTINGS::getRebrandingDirPath()));
+    QVERIFY(halvesAndBand().save(MSETTINGS::getRebrandingFilePath(QStringLiteral("background.jpg")), "PNG"));
+    WindowBackground background;
+    background.startLoading();
+    background.reload(QSize(1600, 1000));
+    QVERIFY(!background.isNull());
+    QVERIFY(!background.keptAsColumn());
+    QVERIFY(background.holdsDecodedPicture());
+    QCOMPARE(background.cover(QSize(400, 500)).size(), QSize(400, 500));
+    QVERIFY(!background.holdsDecodedPicture());
+    for (const QSize &target : {QSize(520, 500), QSize(400, 500), QSize(1200, 300)}) {
+        const QImage shown = background.cover(target).toImage();
+        QCOMPARE(shown.size(), target);
+        QVERIFY(coversCentred(shown));
+    }
+}
+
+// The built-in background changes only from top to bottom: it is kept as one
+// column, and the window painted with any of its covers shows exactly what
+// the whole picture's cover shows.
+void TestMPGuiLabels::builtInBackgroundKeptAsColumn()
 {
     initDesklineResources();
     QTemporaryDir dir;
@@ -271,13 +310,15 @@ void TestMPGuiLabels::backgroundLetsGoOfTheDecodedPicture()
     background.startLoading();
     background.reload(QSize(1600, 1000));
     QVERIFY(!background.isNull());
-    QVERIFY(background.holdsDecodedPicture());
-    QCOMPARE(background.cover(QSize(400, 500)).size(), QSize(400, 500));
+    QVERIFY(background.keptAsColumn());
     QVERIFY(!background.holdsDecodedPicture());
-    for (const QSize &target : {QSize(520, 500), QSize(400, 500), QSize(1200, 300)}) {
-        const QImage shown = background.cover(target).toImage();
-        QCOMPARE(shown.size(), target);
-        QVERIFY(!shown.isNull());
+    const QPixmap whole = QPixmap::fromImage(MPGUI::readPicture(QStringLiteral(":/images/background.png")));
+    QVERIFY(MPGUI::rowsOfOneColour(whole.toImage()));
+    for (const QSize &target : {QSize(671, 759), QSize(520, 500), QSize(1200, 300), QSize(10, 900)}) {
+        const QPixmap cover = background.cover(target);
+        QVERIFY(cover.width() <= MPGUI::ColumnCoverWidth);
+        QCOMPARE(cover.height(), target.height());
+        QCOMPARE(paintedWithBrush(cover, target), paintedWithBrush(MPGUI::coverPixmap(whole, target), target));
     }
 }
 
@@ -285,15 +326,23 @@ void TestMPGuiLabels::backgroundLetsGoOfTheDecodedPicture()
 // cover no larger than the screen: the brush repeats it.
 void TestMPGuiLabels::backgroundNeverBeyondTheScreen()
 {
-    initDesklineResources();
     QTemporaryDir dir;
     MSETTINGS::setSettingsDirPath(dir.path());
+    QVERIFY(QDir().mkpath(MSETTINGS::getRebrandingDirPath()));
+    QVERIFY(halvesAndBand().save(MSETTINGS::getRebrandingFilePath(QStringLiteral("background.jpg")), "PNG"));
     WindowBackground background;
     background.startLoading();
     background.reload(QSize(1600, 1000));
     QCOMPARE(background.cover(QSize(40816, 600)).size(), QSize(1600, 600));
     QCOMPARE(background.cover(QSize(524287, 2000)).size(), QSize(1600, 1000));
     QCOMPARE(background.cover(QSize(800, 600)).size(), QSize(800, 600));
+    // The built-in picture's covers: as high as the screen at most.
+    MSETTINGS::setSettingsDirPath(QDir(dir.path()).filePath(QStringLiteral("plain")));
+    initDesklineResources();
+    WindowBackground builtIn;
+    builtIn.reload(QSize(1600, 1000));
+    QVERIFY(builtIn.keptAsColumn());
+    QCOMPARE(builtIn.cover(QSize(524287, 2000)).height(), 1000);
 }
 
 DESKLINE_TEST_MAIN(TestMPGuiLabels)
