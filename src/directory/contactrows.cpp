@@ -4,7 +4,7 @@
 #include "contactsmodel.h"
 #include "directoryroles.h"
 #include "extensionsmodel.h"
-#include "parallelranges.h"
+#include "framework/parallelranges.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -163,7 +163,7 @@ ContactNumbers collectNumbers(const PhoneBookList &books)
         QVector<ContactNumberIndex::Contact> owners; // per entry with numbers
         KeptTexts texts;
     };
-    const int rangeCount = parallelRanges(total);
+    const int rangeCount = Parallel::rangeCount(total);
     std::vector<Range> ranges(static_cast<size_t>(rangeCount));
     for (int r = 0; r < rangeCount; ++r) {
         ranges[size_t(r)].begin = int(qint64(total) * r / rangeCount);
@@ -193,7 +193,7 @@ ContactNumbers collectNumbers(const PhoneBookList &books)
                                                               range.texts.shared(entry.department)));
         }
     };
-    runRanges(ranges, collect);
+    Parallel::run(ranges, collect);
 
     ContactNumbers numbers;
     numbers.firstOf.reserve(total + 1);

@@ -3,7 +3,7 @@
 #include "contactrows.h"
 #include "directoryroles.h"
 #include "framework/bulkmemory.h"
-#include "parallelranges.h"
+#include "framework/parallelranges.h"
 #include "searchwords.h"
 
 #include <QCoreApplication>
@@ -240,7 +240,7 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
         int end;
     };
     QVector<Range> ranges;
-    const int rangeCount = DirectoryModels::parallelRanges(total);
+    const int rangeCount = Parallel::rangeCount(total);
     for (int r = 0; r < rangeCount; ++r)
         ranges.append({int(qint64(total) * r / rangeCount), int(qint64(total) * (r + 1) / rangeCount)});
     const auto makeRange = [&](const Range &range) {
@@ -258,7 +258,7 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
             out[at] = makeRow(*source.entry, source.book->source, source.book->visibility, texts, cleaned);
         }
     };
-    DirectoryModels::runRanges(ranges, makeRange);
+    Parallel::run(ranges, makeRange);
     QVector<QString> builtFolded;
     builtFolded.reserve(built.size());
     QVector<int> builtCounts;

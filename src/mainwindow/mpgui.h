@@ -146,6 +146,9 @@ public:
     const QMap<QString, customShortcut *> &shortcuts() const { return shortcutsMap; }
     MSETTINGS::AppMode operatingMode() const { return appMode; }
     int listRowHeight() const;
+    // The area the background picture was last cut to cover (the palette's
+    // picture may be a narrower strip the brush repeats across it).
+    QSize backgroundCoverage() const { return background.coverage(); }
 
     // The subsystem objects. The session, update and phone objects exist from
     // construction on, the others from the layout on (null before start()).

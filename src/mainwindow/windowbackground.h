@@ -34,6 +34,8 @@ public:
     // True when the picture is kept as one column (its rows are each of one
     // colour).
     bool keptAsColumn() const { return !column.isNull(); }
+    // The area the last cover was cut for (after the desktop rule).
+    QSize coverage() const { return lastTarget; }
 
 private:
     // What a read gives: the picture, or only its first column with the

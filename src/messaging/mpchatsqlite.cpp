@@ -1,6 +1,8 @@
 #include "mpchatsqlite.h"
 
 #include "app/globallogger.h"
+#include "framework/bulkmemory.h"
+#include "framework/parallelranges.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 const QString MPChatSqlite::TimeFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss.zzzZ");
 
@@ -58,20 +61,45 @@ int digits(const char *c, int n)
 // UTC is asked once for each hour of the history instead (zones change their
 // offset on the hour) and the times carry it: the same instants, the same
 // wall-clock fields.
+// A stored time as read: the instant and the zone's offset then, to be made
+// a QDateTime where the message is built.
+struct StoredTime {
+    enum Kind : quint8 { Invalid, Offset, LocalFields };
+    Kind kind = Invalid;
+    int offset = 0;   // seconds east of UTC (Offset)
+    qint64 value = 0; // ms since the epoch (Offset); Julian day * 86400000 + ms of the day (LocalFields)
+
+    QDateTime toDateTime() const
+    {
+        switch (kind) {
+        case Offset:
+            return QDateTime::fromMSecsSinceEpoch(value, Qt::OffsetFromUTC, offset);
+        case LocalFields:
+            return QDateTime(QDate::fromJulianDay(value / 86400000),
+                             QTime::fromMSecsSinceStartOfDay(int(value % 86400000)));
+        default:
+            return QDateTime();
+        }
+    }
+};
+
 class StoredTimeReader
 {
 public:
     // The text as stored (UTF-8 bytes, not terminated).
-    QDateTime parse(const char *c, int size)
+    QDateTime parse(const char *c, int size) { return read(c, size).toDateTime(); }
+
+    StoredTime read(const char *c, int size)
     {
+        StoredTime t;
         if (!c || size != 24 || c[4] != '-' || c[7] != '-' || c[10] != 'T' || c[13] != ':' || c[16] != ':' ||
             c[19] != '.' || c[23] != 'Z')
-            return QDateTime();
+            return t;
         // Rows come in time order: mostly the same day and hour as the one before.
         if (std::memcmp(c, m_day, sizeof m_day) != 0) {
             const QDate date(digits(c, 4), digits(c + 5, 2), digits(c + 8, 2));
             if (!date.isValid())
-                return QDateTime();
+                return t;
             std::memcpy(m_day, c, sizeof m_day);
             m_date = date;
             m_hour = -1;
@@ -82,15 +110,19 @@ public:
         const int msec = digits(c + 20, 3);
         if (!QTime::isValid(hour, minute, second, msec)) {
             m_day[0] = 0; // the day is asked again
-            return QDateTime();
+            return t;
         }
+        const qint64 msOfDay = ((hour * 60 + minute) * 60 + second) * qint64(1000) + msec;
         if (hour != m_hour) {
             const qint64 hourKey = m_date.toJulianDay() * 24 + hour;
             auto it = m_offsets.constFind(hourKey);
             if (it == m_offsets.cend()) {
                 const QDateTime local(m_date, QTime(hour, 0), Qt::LocalTime);
-                if (!local.isValid()) // a wall-clock time the zone skips
-                    return QDateTime(m_date, QTime(hour, minute, second, msec));
+                if (!local.isValid()) { // a wall-clock time the zone skips
+                    t.kind = StoredTime::LocalFields;
+                    t.value = m_date.toJulianDay() * 86400000 + msOfDay;
+                    return t;
+                }
                 it = m_offsets.insert(hourKey, local.offsetFromUtc());
             }
             m_hour = hour;
@@ -98,9 +130,10 @@ public:
         }
         // The instant from its fields: no calendar work for each row.
         const qint64 unixEpochDay = 2440588;
-        const qint64 wallMs = (m_date.toJulianDay() - unixEpochDay) * 86400000 +
-                              ((hour * 60 + minute) * 60 + second) * qint64(1000) + msec;
-        return QDateTime::fromMSecsSinceEpoch(wallMs - qint64(m_offset) * 1000, Qt::OffsetFromUTC, m_offset);
+        t.kind = StoredTime::Offset;
+        t.offset = m_offset;
+        t.value = (m_date.toJulianDay() - unixEpochDay) * 86400000 + msOfDay - qint64(m_offset) * 1000;
+        return t;
     }
 
 private:
@@ -259,6 +292,92 @@ const SqliteApi *sqliteApi()
     return loaded.ok ? &loaded.api : nullptr;
 }
 
+// One stored row as read: where its texts lie among the read's bytes (an
+// offset of -1 for a missing text) and its time.
+struct StoredRow {
+    int id = -1, idSize = 0;
+    int exten = -1, extenSize = 0; // rows of one party in a row share its bytes
+    int body = -1, bodySize = 0;
+    StoredTime time;
+    int direction = 0;
+};
+
+// The bytes of a read's texts. It grows in large steps whose pages are made
+// present at once (a month of history is megabytes of text).
+class StoredBytes
+{
+public:
+    int add(const char *data, int size)
+    {
+        if (!data)
+            return -1;
+        const int at = bytes.size();
+        if (at + size > bytes.capacity()) {
+            bytes.reserve(qMax(bytes.capacity() * 2, at + size + 256 * 1024));
+            BulkMemory::populate(bytes.data() + at, size_t(bytes.capacity() - at));
+        }
+        bytes.append(data, size);
+        return at;
+    }
+    const char *at(int offset) const { return bytes.constData() + offset; }
+    void clear() { bytes.resize(0); }
+
+private:
+    QByteArray bytes;
+};
+
+// Most stored texts are ASCII: widened without the UTF-8 decoder.
+QString storedText(const StoredBytes &bytes, int offset, int size)
+{
+    if (offset < 0)
+        return QString();
+    const char *text = bytes.at(offset);
+    const bool ascii = std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; });
+    return ascii ? QString::fromLatin1(text, size) : QString::fromUtf8(text, size);
+}
+
+// The messages of the rows, in their order. A long history's messages are
+// made in ranges side by side: the texts and times of a hundred thousand
+// messages are tens of megabytes of memory to allocate and write.
+ChatMessageList messagesOf(const std::vector<StoredRow> &rows, const StoredBytes &bytes)
+{
+    const int total = int(rows.size());
+    ChatMessageList out;
+    out.reserve(total);
+    for (int i = 0; i < total; ++i)
+        out.append(ChatMessage());
+    QVector<ChatMessage *> messages(total);
+    for (int i = 0; i < total; ++i)
+        messages[i] = &out[i];
+    struct Range {
+        int begin;
+        int end;
+    };
+    QVector<Range> ranges;
+    const int count = Parallel::rangeCount(total, 10000);
+    for (int r = 0; r < count; ++r)
+        ranges.append({int(qint64(total) * r / count), int(qint64(total) * (r + 1) / count)});
+    const auto make = [&rows, &bytes, &messages](const Range &range) {
+        int extenAt = -2;
+        QString exten;
+        for (int i = range.begin; i < range.end; ++i) {
+            const StoredRow &row = rows[size_t(i)];
+            ChatMessage &msg = *messages.at(i);
+            msg.id = storedText(bytes, row.id, row.idSize);
+            if (row.exten != extenAt) {
+                exten = storedText(bytes, row.exten, row.extenSize);
+                extenAt = row.exten;
+            }
+            msg.exten = exten;
+            msg.body = storedText(bytes, row.body, row.bodySize);
+            msg.time = row.time.toDateTime();
+            msg.direction = row.direction;
+        }
+    };
+    Parallel::run(ranges, make);
+    return out;
+}
+
 // Reads this user's rows, oldest first, over an open SQLite connection.
 bool readRows(const SqliteApi &sq, sqlite3 *raw, const QString &username, const QString &pbxAddress,
               ChatMessageList &list, QString *error)
@@ -268,7 +387,8 @@ bool readRows(const SqliteApi &sq, sqlite3 *raw, const QString &username, const 
     sq.exec(raw, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     const QByteArray user = username.toUtf8();
     const QByteArray address = pbxAddress.toUtf8();
-    ChatMessageList out;
+    std::vector<StoredRow> rows;
+    StoredBytes bytes;
     // Rows are stored as they come, which is almost always in time order:
     // read in storage order, which needs no sorting, and only when a row is
     // out of time order read again sorted by time.
@@ -283,20 +403,16 @@ bool readRows(const SqliteApi &sq, sqlite3 *raw, const QString &username, const 
         sq.bind_text(stmt, sq.bind_parameter_index(stmt, ":username"), user.constData(), user.size(), SQLITE_STATIC);
         sq.bind_text(stmt, sq.bind_parameter_index(stmt, ":pbxaddress"), address.constData(), address.size(),
                      SQLITE_STATIC);
-        const auto text = [&sq, stmt](int column) {
-            const auto *bytes = reinterpret_cast<const char *>(sq.column_text(stmt, column));
-            if (!bytes)
-                return QString();
-            const int size = sq.column_bytes(stmt, column);
-            // Most stored texts are ASCII: widened without the UTF-8 decoder.
-            const bool ascii = std::all_of(bytes, bytes + size, [](char c) { return uchar(c) < 0x80; });
-            return ascii ? QString::fromLatin1(bytes, size) : QString::fromUtf8(bytes, size);
+        const auto text = [&sq, stmt, &bytes](int column, int *size) {
+            const auto *data = reinterpret_cast<const char *>(sq.column_text(stmt, column));
+            *size = data ? sq.column_bytes(stmt, column) : 0;
+            return bytes.add(data, *size);
         };
-        out.clear();
+        rows.clear();
+        bytes.clear();
         StoredTimeReader times;
         std::string previousTime;
-        std::string previousExtenBytes; // rows of one party share its text
-        QString previousExten;
+        int previousExten = -1; // rows of one party share its bytes
         int rc;
         while ((rc = sq.step(stmt)) == SQLITE_ROW) {
             const auto *timeBytes = reinterpret_cast<const char *>(sq.column_text(stmt, 3));
@@ -310,21 +426,27 @@ bool readRows(const SqliteApi &sq, sqlite3 *raw, const QString &username, const 
                 }
                 previousTime.assign(timeBytes, size_t(timeSize));
             }
-            out.append(ChatMessage());
-            ChatMessage &msg = out.last();
-            msg.id = text(0);
+            StoredRow row;
+            row.id = text(0, &row.idSize);
             const auto *extenBytes = reinterpret_cast<const char *>(sq.column_text(stmt, 1));
             const int extenSize = sq.column_bytes(stmt, 1);
-            if (extenBytes && previousExtenBytes.compare(0, std::string::npos, extenBytes, size_t(extenSize)) == 0) {
-                msg.exten = previousExten;
+            if (extenBytes && previousExten >= 0 && rows.back().extenSize == extenSize &&
+                std::memcmp(bytes.at(previousExten), extenBytes, size_t(extenSize)) == 0) {
+                row.exten = previousExten;
+                row.extenSize = extenSize;
             } else {
-                msg.exten = text(1);
-                previousExten = msg.exten;
-                previousExtenBytes.assign(extenBytes ? extenBytes : "", extenBytes ? size_t(extenSize) : 0);
+                row.exten = text(1, &row.extenSize);
+                previousExten = row.exten;
             }
-            msg.body = text(2);
-            msg.time = times.parse(timeBytes, timeSize);
-            msg.direction = MPChatSqlite::directionFromStore(sq.column_int(stmt, 4));
+            row.body = text(2, &row.bodySize);
+            row.time = times.read(timeBytes, timeSize);
+            row.direction = MPChatSqlite::directionFromStore(sq.column_int(stmt, 4));
+            if (rows.size() == rows.capacity()) {
+                // Grown in large steps too, present at once.
+                rows.reserve(qMax<size_t>(rows.capacity() * 2, 4096));
+                BulkMemory::populate(rows.data() + rows.size(), (rows.capacity() - rows.size()) * sizeof(StoredRow));
+            }
+            rows.push_back(row);
         }
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
             *error = QString::fromUtf8(sq.errmsg(raw));
@@ -334,7 +456,7 @@ bool readRows(const SqliteApi &sq, sqlite3 *raw, const QString &username, const 
         if (!unordered)
             break;
     }
-    list = std::move(out);
+    list = messagesOf(rows, bytes);
     return true;
 }
 

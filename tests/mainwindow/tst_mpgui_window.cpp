@@ -48,6 +48,12 @@
 
 namespace
 {
+// The width the palette's background picture covers, -1 without one.
+int backgroundWidthOf(const MPGui &w)
+{
+    const QBrush brush = w.palette().brush(QPalette::Active, QPalette::Window);
+    return brush.style() == Qt::TexturePattern && !brush.texture().isNull() ? w.backgroundCoverage().width() : -1;
+}
 
 QByteArray logText(const QString &dir)
 {
@@ -245,33 +251,23 @@ void TestMPGuiWindow::languageSwitch()
 
 // The scaled background is reused only while it still fits: after resizing
 // away and back, and in the window a restart builds, the palette always shows
-// a picture of the window's current width.
+// a picture cut for the window's current width.
 void TestMPGuiWindow::backgroundFollowsTheWindowSize()
 {
     auto w = startedWindow();
-    auto backgroundWidth = [](MPGui &win) {
-        const QBrush brush = win.palette().brush(QPalette::Active, QPalette::Window);
-        return brush.style() == Qt::TexturePattern ? brush.texture().width() : -1;
-    };
     for (int width : {w->width() + 120, w->width(), w->width() + 120}) {
         w->resize(width, w->height());
         QTRY_COMPARE(w->width(), width);
-        QTRY_COMPARE(backgroundWidth(*w), width);
+        QTRY_COMPARE(backgroundWidthOf(*w), width);
     }
     // A restart's new window (one main window at a time, as in the program).
     w.reset();
     auto next = startedWindow();
-    QTRY_COMPARE(backgroundWidth(*next), next->width());
+    QTRY_COMPARE(backgroundWidthOf(*next), next->width());
 }
 
 namespace
 {
-
-int backgroundWidthOf(const QWidget &w)
-{
-    const QBrush brush = w.palette().brush(QPalette::Active, QPalette::Window);
-    return brush.style() == Qt::TexturePattern ? brush.texture().width() : -1;
-}
 
 // Runs `onEvent` for each event of one type that reaches the watched object.
 class EventWatch : public QObject

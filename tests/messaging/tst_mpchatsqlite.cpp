@@ -68,6 +68,7 @@ private slots:
     void readsOwnRowsOldestFirst();
     void closedStoreOpensLater();
     void rowsStoredInTimeOrderReadAsStored();
+    void longHistoryReadWhole();
     void directionMapping_data();
     void directionMapping();
     void retentionKeepsOneCalendarMonth();
@@ -187,6 +188,38 @@ void TestMPChatSqlite::rowsStoredInTimeOrderReadAsStored()
     const MPChatSqlite::ReadResult background = store.readInBackground().result();
     QVERIFY(background.ok);
     QCOMPARE(ids(background.list), ids(read));
+}
+
+// A long history is read in ranges side by side: every message comes back
+// whole and in its place, the parties' runs across the ranges' borders too.
+void TestMPChatSqlite::longHistoryReadWhole()
+{
+    const int count = 25000;
+    const QDateTime start = QDateTime::currentDateTime().addDays(-20);
+    ChatMessageList list;
+    QList<QDateTime> times;
+    for (int i = 0; i < count; ++i) {
+        // Runs of 700 messages with one party, some of them not ASCII.
+        const QString exten = (i / 700) % 2 ? QStringLiteral("202") : QStringLiteral("20\u00e9");
+        list << message(QStringLiteral("m%1").arg(i), exten, i % 2,
+                        i % 5 ? QStringLiteral("testo %1").arg(i) : QStringLiteral("caff\u00e8 %1").arg(i));
+        times << start.addSecs(i * 61);
+    }
+    MPChatSqlite store(dbPath(), QStringLiteral("alice"), QStringLiteral("pbx1"));
+    QVERIFY(store.insertChatMessages(list, times));
+    QVERIFY(store.readDBChat());
+    const MPChatSqlite::ReadResult background = store.readInBackground().result();
+    QVERIFY(background.ok);
+    const ChatMessageList foreground = store.messageList;
+    for (const ChatMessageList *read : {&foreground, &background.list}) {
+        QCOMPARE(read->size(), count);
+        for (int i = 0; i < count; ++i) {
+            const ChatMessage &m = read->at(i);
+            if (m.id != list.at(i).id || m.exten != list.at(i).exten || m.body != list.at(i).body ||
+                m.direction != list.at(i).direction || m.time != times.at(i))
+                QFAIL(qPrintable(QStringLiteral("message %1 read as %2 %3 %4").arg(i).arg(m.id, m.exten, m.body)));
+        }
+    }
 }
 
 void TestMPChatSqlite::directionMapping_data()
