@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace
@@ -40,6 +41,17 @@ QString readStyleSheet(const QString &resource)
 {
     QFile file(resource);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Shows the icon on a tab when it is not shown already. Through the tab bar:
+// the tab widget's own setter lays itself out again and repaints the whole
+// page under the tabs (the lists with all their rows), which a notification
+// blinking on a tab did every 750 ms for as long as nobody opened the tab.
+void showTabIcon(QTabWidget *tabs, int index, const QIcon &icon)
+{
+    QTabBar *bar = tabs->tabBar();
+    if (bar->tabIcon(index).cacheKey() != icon.cacheKey())
+        bar->setTabIcon(index, icon);
 }
 } // namespace
 
@@ -542,10 +554,10 @@ void MPGui::updateCdrIcon()
     if ((tabNotifications & 1) && tabContactsWidget->currentWidget() != cdrTabWidget) {
         const bool wasOn = cdrBlinkPhase;
         cdrBlinkPhase = !cdrBlinkPhase;
-        tabContactsWidget->setTabIcon(index, wasOn ? icons.cdrTabIcon : icons.missedCallIcon);
+        showTabIcon(tabContactsWidget, index, wasOn ? icons.cdrTabIcon : icons.missedCallIcon);
     } else {
         cdrBlinkPhase = false;
-        tabContactsWidget->setTabIcon(index, icons.cdrTabIcon);
+        showTabIcon(tabContactsWidget, index, icons.cdrTabIcon);
     }
 }
 
@@ -557,10 +569,10 @@ void MPGui::updateChatIcon()
     if ((tabNotifications & 2) && tabContactsWidget->currentWidget() != chatTabWidget) {
         const bool wasOn = chatBlinkPhase;
         chatBlinkPhase = !chatBlinkPhase;
-        tabContactsWidget->setTabIcon(index, wasOn ? icons.chatTabIcon : icons.chatNotifyIcon);
+        showTabIcon(tabContactsWidget, index, wasOn ? icons.chatTabIcon : icons.chatNotifyIcon);
     } else {
         chatBlinkPhase = false;
-        tabContactsWidget->setTabIcon(index, icons.chatTabIcon);
+        showTabIcon(tabContactsWidget, index, icons.chatTabIcon);
     }
 }
 

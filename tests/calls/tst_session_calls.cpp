@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "programchild.h"
 
@@ -32,6 +34,19 @@ using namespace sessiontest;
 
 namespace
 {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
 
 // Records what the user would see and also starts programs for real, so a
 // recording program can tell which arguments reached it. They are spawned
@@ -311,6 +326,17 @@ void TestSessionCalls::missedCallIsAnnounced()
     QCOMPARE(model->ringingCounters().directExternal(), 0);
     QVERIFY(prompts.urls.isEmpty()); // an unanswered call runs no finished action
     QVERIFY(timerOf(w, QStringLiteral("tabAnimTimer"))->isActive());
+
+    // The call-record tab blinks until it is opened, all day if need be:
+    // each blink repaints the tab, not the page under the tabs and its list.
+    auto *tabs = widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    QVERIFY(tabs->currentWidget() != widgetOf<QWidget>(w, QStringLiteral("cdrTabWidget")));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    PaintCounter page(tabs->currentWidget());
+    PaintCounter bar(tabs->tabBar());
+    QTRY_VERIFY_WITH_TIMEOUT(bar.count >= 3, 15000);
+    QCOMPARE(page.count, 0);
 }
 
 void TestSessionCalls::disconnectionClosesEveryLine()
