@@ -155,20 +155,18 @@ ContactNumbers collectNumbers(const PhoneBookList &books)
     const int total = int(entries.size());
     // The numbers are cleaned and the contacts' index texts made in ranges of
     // the books side by side; the index then takes them in the books' order.
-    struct Range {
-        int begin = 0;
-        int end = 0;
+    struct Range : Parallel::Range {
+        explicit Range(const Parallel::Range &cut) : Parallel::Range(cut) {}
         QVector<QString> cleaned;
         QVector<int> counts;                         // numbers per entry of the range
         QVector<ContactNumberIndex::Contact> owners; // per entry with numbers
         KeptTexts texts;
     };
-    const int rangeCount = Parallel::rangeCount(total);
-    std::vector<Range> ranges(static_cast<size_t>(rangeCount));
-    for (int r = 0; r < rangeCount; ++r) {
-        ranges[size_t(r)].begin = int(qint64(total) * r / rangeCount);
-        ranges[size_t(r)].end = int(qint64(total) * (r + 1) / rangeCount);
-    }
+    const QVector<Parallel::Range> cuts = Parallel::split(total);
+    std::vector<Range> ranges;
+    ranges.reserve(size_t(cuts.size()));
+    for (const Parallel::Range &cut : cuts)
+        ranges.emplace_back(cut);
     const auto collect = [&entries](Range &range) {
         range.counts.reserve(range.end - range.begin);
         range.cleaned.reserve((range.end - range.begin) * 2);

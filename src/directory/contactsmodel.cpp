@@ -235,15 +235,8 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     Row *const previous = rows.data();
     // Numbers collected from other books are not these rows'.
     const bool collected = numbers && numbers->firstOf.size() == int(sources.size()) + 1;
-    struct Range {
-        int begin;
-        int end;
-    };
-    QVector<Range> ranges;
-    const int rangeCount = Parallel::rangeCount(total);
-    for (int r = 0; r < rangeCount; ++r)
-        ranges.append({int(qint64(total) * r / rangeCount), int(qint64(total) * (r + 1) / rangeCount)});
-    const auto makeRange = [&](const Range &range) {
+    QVector<Parallel::Range> ranges = Parallel::split(total);
+    const auto makeRange = [&](const Parallel::Range &range) {
         KeptTexts ownTexts;
         KeptTexts &texts = collected && range.begin == 0 ? numbers->texts : ownTexts;
         for (int at = range.begin; at < range.end; ++at) {

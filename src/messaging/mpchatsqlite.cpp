@@ -349,15 +349,8 @@ ChatMessageList messagesOf(const std::vector<StoredRow> &rows, const StoredBytes
     QVector<ChatMessage *> messages(total);
     for (int i = 0; i < total; ++i)
         messages[i] = &out[i];
-    struct Range {
-        int begin;
-        int end;
-    };
-    QVector<Range> ranges;
-    const int count = Parallel::rangeCount(total, 10000);
-    for (int r = 0; r < count; ++r)
-        ranges.append({int(qint64(total) * r / count), int(qint64(total) * (r + 1) / count)});
-    const auto make = [&rows, &bytes, &messages](const Range &range) {
+    QVector<Parallel::Range> ranges = Parallel::split(total, 10000);
+    const auto make = [&rows, &bytes, &messages](const Parallel::Range &range) {
         int extenAt = -2;
         QString exten;
         for (int i = range.begin; i < range.end; ++i) {
