@@ -53,6 +53,24 @@ void showTabIcon(QTabWidget *tabs, int index, const QIcon &icon)
     if (bar->tabIcon(index).cacheKey() != icon.cacheKey())
         bar->setTabIcon(index, icon);
 }
+
+// One step of the notification blink on the tab of `page`: while a notice is
+// pending and the tab is not the open one, the tab alternates between the
+// notice and its own icon, the notice first; otherwise it shows its own icon.
+// `noticeShown` carries the alternation from one step to the next.
+void blinkTab(QTabWidget *tabs, QWidget *page, bool pending, bool &noticeShown, const QIcon &own, const QIcon &notice)
+{
+    const int index = tabs->indexOf(page);
+    if (index < 0)
+        return;
+    if (pending && tabs->currentWidget() != page) {
+        noticeShown = !noticeShown;
+        showTabIcon(tabs, index, noticeShown ? notice : own);
+    } else {
+        noticeShown = false;
+        showTabIcon(tabs, index, own);
+    }
+}
 } // namespace
 
 void MPGui::setIcon(const QIcon &icon, bool decorate)
@@ -548,32 +566,14 @@ void MPGui::updateTabAnimIcon()
 
 void MPGui::updateCdrIcon()
 {
-    const int index = tabContactsWidget->indexOf(cdrTabWidget);
-    if (index < 0)
-        return;
-    if ((tabNotifications & 1) && tabContactsWidget->currentWidget() != cdrTabWidget) {
-        const bool wasOn = cdrBlinkPhase;
-        cdrBlinkPhase = !cdrBlinkPhase;
-        showTabIcon(tabContactsWidget, index, wasOn ? icons.cdrTabIcon : icons.missedCallIcon);
-    } else {
-        cdrBlinkPhase = false;
-        showTabIcon(tabContactsWidget, index, icons.cdrTabIcon);
-    }
+    blinkTab(tabContactsWidget, cdrTabWidget, tabNotifications & 1, cdrBlinkPhase, icons.cdrTabIcon,
+             icons.missedCallIcon);
 }
 
 void MPGui::updateChatIcon()
 {
-    const int index = tabContactsWidget->indexOf(chatTabWidget);
-    if (index < 0)
-        return;
-    if ((tabNotifications & 2) && tabContactsWidget->currentWidget() != chatTabWidget) {
-        const bool wasOn = chatBlinkPhase;
-        chatBlinkPhase = !chatBlinkPhase;
-        showTabIcon(tabContactsWidget, index, wasOn ? icons.chatTabIcon : icons.chatNotifyIcon);
-    } else {
-        chatBlinkPhase = false;
-        showTabIcon(tabContactsWidget, index, icons.chatTabIcon);
-    }
+    blinkTab(tabContactsWidget, chatTabWidget, tabNotifications & 2, chatBlinkPhase, icons.chatTabIcon,
+             icons.chatNotifyIcon);
 }
 
 void MPGui::onCopy2CallToggled(bool on)

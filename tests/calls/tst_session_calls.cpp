@@ -5,6 +5,7 @@
 #include "calls/calllines.h"
 #include "calls/callmodel.h"
 #include "mainwindow/session/pbxsession.h"
+#include "paintcounter.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "settings/msettingsstore.h"
@@ -34,19 +35,6 @@ using namespace sessiontest;
 
 namespace
 {
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int count = 0;
-};
 
 // Records what the user would see and also starts programs for real, so a
 // recording program can tell which arguments reached it. They are spawned
@@ -333,10 +321,10 @@ void TestSessionCalls::missedCallIsAnnounced()
     QVERIFY(tabs->currentWidget() != widgetOf<QWidget>(w, QStringLiteral("cdrTabWidget")));
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCoreApplication::processEvents();
-    PaintCounter page(tabs->currentWidget());
-    PaintCounter bar(tabs->tabBar());
-    QTRY_VERIFY_WITH_TIMEOUT(bar.count >= 3, 15000);
-    QCOMPARE(page.count, 0);
+    testsupport::PaintCounter page(tabs->currentWidget());
+    testsupport::PaintCounter bar(tabs->tabBar());
+    QTRY_VERIFY_WITH_TIMEOUT(bar.paints >= 3, 15000);
+    QCOMPARE(page.paints, 0);
 }
 
 void TestSessionCalls::disconnectionClosesEveryLine()

@@ -9,6 +9,7 @@
 #include "directory/directorypanel.h"
 #include "directory/directoryroles.h"
 #include "manualclock.h"
+#include "paintcounter.h"
 #include "queues/queuescontroller.h"
 #include "sessionfixture.h"
 #include "settings/msettingsstore.h"
@@ -76,16 +77,6 @@ PhoneBookList bookOf(const QStringList &lastNames)
     return {book};
 }
 
-// Counts the paint events of a widget.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 } // namespace
 
 void TestDirectorySession::listsFillAfterLogin()
@@ -301,7 +292,7 @@ void TestDirectorySession::expandedContactIsNotRepaintedForever()
     QVERIFY(tvContacts->isFirstColumnSpanned(0, first.sibling(0, 0)));
     QTest::qWait(100);
 
-    PaintCounter counter;
+    testsupport::PaintCounter counter;
     tvContacts->viewport()->installEventFilter(&counter);
     tvContacts->viewport()->repaint();
     const int afterOne = counter.paints;

@@ -1,5 +1,6 @@
 // The text cursor stops blinking once the user has left the window alone,
 // and blinks again with the next key.
+#include "paintcounter.h"
 #include "testmain.h"
 #include "widgets/cursorblinktimeout.h"
 
@@ -11,20 +12,8 @@
 namespace
 {
 
-class PaintCount : public QObject
-{
-public:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    int paints = 0;
-};
-
 // A field on screen with the keyboard focus, its paints counted.
-bool showFocused(QLineEdit &field, PaintCount &count)
+bool showFocused(QLineEdit &field, testsupport::PaintCounter &count)
 {
     field.installEventFilter(&count);
     field.show();
@@ -58,7 +47,7 @@ void TestCursorBlinkTimeout::init()
 void TestCursorBlinkTimeout::focusedFieldStopsRepaintingWhenLeftAlone()
 {
     QLineEdit field;
-    PaintCount count;
+    testsupport::PaintCounter count;
     QVERIFY(showFocused(field, count));
     // Blinking: the cursor is drawn anew every half period.
     const int before = count.paints;
@@ -79,7 +68,7 @@ void TestCursorBlinkTimeout::focusedFieldStopsRepaintingWhenLeftAlone()
 void TestCursorBlinkTimeout::keyMakesTheCursorBlinkAgain()
 {
     QLineEdit field;
-    PaintCount count;
+    testsupport::PaintCounter count;
     QVERIFY(showFocused(field, count));
     CursorBlinkTimeout timeout(300);
     QTRY_VERIFY_WITH_TIMEOUT(!timeout.blinking(), 10000);
