@@ -870,7 +870,7 @@ void TestCtiSession::controlAnswersExactly_data()
     row("chat without a text", false, "chat 201 202", "ERROR usage: chat <from-exten> <to-exten> <text>");
     row("park notice without a slot", false, "parknotice 201 3331234567",
         "ERROR usage: parknotice <exten> <number> <slot> [seconds]");
-    row("queue event of no queue", false, "queueevent 999 1", "ERROR usage: queueevent <queue-id> <waiting>");
+    row("queue event of no queue", false, "queueevent 999 1", "ERROR usage: queueevent <queue-id> <waiting> [times]");
     row("voicemail without a sender", false, "voicemail 201 name=Mario Rossi",
         "ERROR usage: voicemail <exten> <from-number> [seconds] [name=<sender name>]");
     row("echo of something else", false, "echo queue on", "ERROR usage: echo mailbox on|off");
