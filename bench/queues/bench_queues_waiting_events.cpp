@@ -19,14 +19,12 @@
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "guistall.h"
-#include "pbxsimulator.h"
 #include "queues/mspmainwidget.h"
+#include "simthread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QSslConfiguration>
-#include <QThread>
 
 #include <cstdio>
 #include <vector>
@@ -107,12 +105,7 @@ bool oneAtATime(const benchqueues::CallCentre &centre)
 // As the PBX sends them, to a panel logged in to a simulator.
 int burst(const benchqueues::CallCentre &centre)
 {
-    const QString certs = QStringLiteral(DESKLINE_SOURCE_DIR "/resources/cert/");
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.addCaCertificates(certs + QStringLiteral("Quodra s.r.l. Root CA.crt.pem"));
-    conf.addCaCertificates(certs + QStringLiteral("VeloraPBX Intermediate CA.crt.pem"));
-    QSslConfiguration::setDefaultConfiguration(conf);
-
+    benchsim::trustSimulator(QStringLiteral(DESKLINE_SOURCE_DIR));
     PbxSimData data = PbxSimData::demo();
     // The demo user (extension 201) is a member of the demo's two queues,
     // not of the large one.
@@ -120,39 +113,12 @@ int burst(const benchqueues::CallCentre &centre)
     large.id = QStringLiteral("650");
     large.name = QStringLiteral("Assistenza");
     large.members = centre.reply.first().members;
-    QThread simThread;
-    auto *sim = new PbxSimulator;
-    sim->setData(data);
-    sim->moveToThread(&simThread);
-    QObject::connect(&simThread, &QThread::finished, sim, &QObject::deleteLater);
-    simThread.start();
-    struct Stop {
-        QThread &t;
-        ~Stop()
-        {
-            t.quit();
-            t.wait();
-        }
-    } stop{simThread};
-    quint16 port = 0;
-    QMetaObject::invokeMethod(
-        sim, [&] { port = sim->listen(QHostAddress::LocalHost, 0) ? sim->serverPort() : 0; },
-        Qt::BlockingQueuedConnection);
-    if (!port) {
-        std::fprintf(stderr, "simulator did not start\n");
-        return 2;
-    }
+    benchsim::SimulatorThread simulator(data);
+    PbxSimulator *sim = simulator.simulator();
     CtiLib cti(QStringLiteral("linux"), QString(), QStringLiteral("MCTI"), QStringLiteral("bench"),
                QStringLiteral("bench"), QString());
-    cti.init();
-    cti.setServerAddress(QStringLiteral("127.0.0.1:%1").arg(port));
-    bool logged = false;
-    QObject::connect(&cti, &CtiLib::loggedToServer, [&] { logged = true; });
-    cti.connectToServer(QStringLiteral("demo"), QStringLiteral("demo"), QString(), 0);
-    if (!benchgui::waitUntil([&] { return logged; }, 20000)) {
-        std::fprintf(stderr, "log-in failed\n");
+    if (!simulator.port() || !benchsim::logIn(cti, simulator.port(), QStringLiteral("demo"), QStringLiteral("demo")))
         return 2;
-    }
     MspMainWidget panel(cti, centre.extensions, MctiConfig(), prompts());
     panel.resize(1600, 1000);
     panel.show();
@@ -165,11 +131,12 @@ int burst(const benchqueues::CallCentre &centre)
         std::fprintf(stderr, "no statistics of the large queue\n");
         return 2;
     }
-    // The period statistics of the 50,000 operators follow the reply: the
-    // rounds start once the panel has them ("OK").
+    // The period statistics of the 50,000 operators follow the reply, and
+    // their table cells are filled after it: the rounds start once the panel
+    // has them ("OK") and has settled.
     auto *loading = panel.findChild<QLabel *>(QStringLiteral("lblLoadingProgress"));
     benchgui::waitUntil([&] { return loading && loading->text() == QLatin1String("OK"); }, 120000);
-    benchgui::waitUntil([] { return false; }, 500);
+    benchgui::waitUntil([] { return false; }, 3000);
 
     std::vector<double> totals, works, walls;
     bool complete = true;
@@ -183,13 +150,10 @@ int burst(const benchqueues::CallCentre &centre)
         QElapsedTimer clock;
         clock.start();
         const qint64 cpuStart = benchgui::threadCpuNs();
-        QMetaObject::invokeMethod(
-            sim,
-            [sim, round] {
-                for (int i = 0; i < Events; ++i)
-                    sim->sendQueueEvent(QStringLiteral("650"), (i + round) % 20);
-            },
-            Qt::QueuedConnection);
+        simulator.post([sim, round] {
+            for (int i = 0; i < Events; ++i)
+                sim->sendQueueEvent(QStringLiteral("650"), (i + round) % 20);
+        });
         complete =
             benchgui::waitUntil([&] { return delivered >= Events && total && total->text() == last; }, RoundCutMs);
         const double wall = clock.nsecsElapsed() / 1e6;
