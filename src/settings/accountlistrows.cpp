@@ -45,9 +45,10 @@ quint64 linesKey(const IdentityEntry &entry)
 
 } // namespace
 
-AccountListRows::AccountListRows(QListWidget &listWidget, QObject *parent) : QObject(parent), list(listWidget)
+AccountListRows::AccountListRows(QListWidget &listWidget, QObject *parent)
+    : QObject(parent), list(listWidget), viewport(listWidget.viewport())
 {
-    list.viewport()->installEventFilter(this);
+    viewport->installEventFilter(this);
     connect(list.verticalScrollBar(), &QScrollBar::valueChanged, this, &AccountListRows::placeWidgets);
     connect(list.horizontalScrollBar(), &QScrollBar::valueChanged, this, &AccountListRows::placeWidgets);
 }
@@ -106,7 +107,6 @@ QSize AccountListRows::rowSize(const IdentityEntry &entry, std::unique_ptr<wdgAc
 
 void AccountListRows::placeWidgets()
 {
-    QWidget *viewport = list.viewport();
     if (!viewport->isVisible())
         return; // nothing is on screen; the rows are placed when it shows
     const QRect area = viewport->rect();
@@ -146,7 +146,9 @@ void AccountListRows::dropWidget(int row)
 
 bool AccountListRows::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == list.viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    // The list is not asked for its viewport here: this filter also sees the
+    // events of the viewport's destruction, when the list is half gone.
+    if (watched == viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeWidgets();
     return QObject::eventFilter(watched, event);
 }

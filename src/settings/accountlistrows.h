@@ -41,6 +41,7 @@ private:
     QSize rowSize(const IdentityEntry &entry, std::unique_ptr<wdgAccountItem> &measure);
 
     QListWidget &list;
+    QWidget *const viewport; // the list's, whose size and showing place the rows
     IdentityList shown;
     QVector<int> widgetRows;
     // Rows whose texts have as many lines each are as high: one of each is

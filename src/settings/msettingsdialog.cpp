@@ -217,6 +217,8 @@ void MSettingsDialog::buildForm()
 
 MSettingsDialog::~MSettingsDialog()
 {
+    delete accountRows; // before the list it fills
+    accountRows = nullptr;
     delete rapidCallShortcut;
     rapidCallShortcut = nullptr;
     delete ui;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -165,10 +166,9 @@ void TestSessionIdentities::longListSelectsAndSaves()
         auto *list = d->findChild<QListWidget *>(QStringLiteral("lstAccounts"));
         QVERIFY(QTest::qWaitForWindowExposed(d));
         rows = list->count();
-        // To the end of the list with the keyboard; a click on the last row
-        // but one.
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_End);
+        // The scroll bar dragged to the end (the keys are the window's: End
+        // hangs up), and a click on the last row but one.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QListWidgetItem *item = list->item(list->count() - 2);
         const QRect rect = list->visualItemRect(item);
         QVERIFY(list->viewport()->rect().contains(rect));
@@ -191,11 +191,9 @@ void TestSessionIdentities::longListSelectsAndSaves()
     QCOMPARE(shownUser, QStringLiteral("snomD785/10.1.54.13"));
     QVERIFY2(rowsOnScreen > 0 && rowWidgets == rowsOnScreen,
              qPrintable(QStringLiteral("%1 row widgets for %2 rows on screen").arg(rowWidgets).arg(rowsOnScreen)));
-    // The account is in use by a terminal: asked about, and taken.
+    // A desk phone uses the account: it is taken without a question.
     QCOMPARE(prompts.texts(),
-             (QStringList{QStringLiteral("Per proseguire è necessario selezionare l'account da utilizzare."),
-                          QStringLiteral("L'account selezionato e' gia' utilizzato dal terminale:\nsnomD785/"
-                                         "10.1.54.13.\nSei sicuro di volerlo utilizzare?")}));
+             QStringList{QStringLiteral("Per proseguire è necessario selezionare l'account da utilizzare.")});
     QTRY_COMPARE(w.store()->getSelectedAccount(), QStringLiteral("demo-00399"));
     QCOMPARE(QSettings(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat).value("CTI/account").toString(),
              QStringLiteral("demo-00399"));

@@ -1029,7 +1029,7 @@ void TestMSettingsDialog::accountSelection()
 // the mouse and saved as the account in force.
 void TestMSettingsDialog::longAccountList()
 {
-    writeIni("[CTI]\naccount=acc-0042\n");
+    writeIni("[CTI]\nMaddress=pbx.example.com\naccount=acc-0042\n");
     auto dialog = makeDialog();
     dialog->init();
     dialog->updateAppMode(MSETTINGS::AppModeDeskPhone);
