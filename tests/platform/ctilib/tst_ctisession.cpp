@@ -821,6 +821,18 @@ void TestCtiSession::controlCommands_data()
                                            << "ERROR";
     QTest::newRow("queue event") << "queueevent 600 3"
                                  << "OK";
+    QTest::newRow("a burst of queue events") << "queueevent 600 3 50"
+                                             << "OK";
+    QTest::newRow("a burst of no events") << "queueevent 600 3 0"
+                                          << "ERROR";
+    QTest::newRow("a large queue") << "queuemembers 650 300"
+                                   << "OK";
+    QTest::newRow("a queue of lots") << "queuemembers 650 lots"
+                                     << "ERROR";
+    QTest::newRow("identities") << "identities demo 30"
+                                << "OK";
+    QTest::newRow("identities of nobody") << "identities nobody 30"
+                                          << "ERROR";
     QTest::newRow("delay") << "delay answer 10"
                            << "OK";
     QTest::newRow("bad delay") << "delay answer soon"
@@ -925,7 +937,7 @@ void TestCtiSession::controlHelpNamesEveryCommand()
     QSet<QString> names;
     for (const QString &line : help.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         names.insert(line.section(QLatin1Char(' '), 0, 0));
-    QCOMPARE(names.size(), 20);
+    QCOMPARE(names.size(), 22);
     QSignalSpy quit(f.sim.get(), &PbxSimulator::quitRequested);
     for (const QString &name : qAsConst(names)) {
         const QString got = f.sim->executeControl(name);
