@@ -87,6 +87,18 @@ inline bool waitUntil(const std::function<bool()> &done, int ms)
     return done();
 }
 
+// The offscreen platform notes each change of a window's size limits ("This
+// plugin does not support propagateSizeHints()"), thousands of lines in a
+// benchmark's report: they are left out, every other message is printed.
+inline void dropPlatformNotes()
+{
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.contains(QLatin1String("propagateSizeHints")) && previous)
+            previous(type, context, text);
+    });
+}
+
 inline double median(std::vector<double> v)
 {
     if (v.empty())

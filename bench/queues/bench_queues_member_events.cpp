@@ -5,6 +5,7 @@
 //
 // Targets, median of 3 rounds: all 10,000 events within 1 s, and no event
 // (with the turn of the event loop after it) longer than 50 ms.
+#include "callcentre.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "guistall.h"
@@ -41,33 +42,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    MctiExtenMap extensions;
-    QueueStatsList reply;
-    QueueStats big;
-    big.queueId = QStringLiteral("600");
-    big.queueName = QStringLiteral("Assistenza");
-    QueueStats small;
-    small.queueId = QStringLiteral("601");
-    small.queueName = QStringLiteral("Vendite");
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < Members; ++i) {
-        const QString number = QString::number(10000 + i);
-        MctiExtenDetails d(QStringLiteral("Operatore %1").arg(i), number);
-        d.blfState = i % 3 == 0 ? 0 : (i % 3 == 1 ? 1 : 8);
-        d.accounts = QStringList{QStringLiteral("sip%1").arg(number)};
-        extensions.insert(number, d);
-        QueueStatsMember m;
-        m.memberId = QStringLiteral("sip%1").arg(number);
-        m.extension = number;
-        m.memberType = 1;
-        m.paused = i % 7 == 0;
-        m.lastCall = now.addSecs(-i);
-        m.lastPauseChange = now.addSecs(-2 * i);
-        big.members << m;
-        if (i < 20)
-            small.members << m;
-    }
-    reply << big << small;
+    const benchqueues::CallCentre centre = benchqueues::makeLargeQueue(Members);
+    const MctiExtenMap &extensions = centre.extensions;
+    const QueueStatsList &reply = centre.reply;
 
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()}; // never logged in
     MspMainWidget panel(cti, extensions, MctiConfig(), prompts());

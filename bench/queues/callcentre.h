@@ -50,4 +50,38 @@ inline CallCentre makeCallCentre(int queues, int operators, int extensions, int 
     return c;
 }
 
+// One large queue "600" of `members` members (accounts "sip<n>" on extensions
+// "<n>", n from 10000, every seventh paused) and a small one "601" holding the
+// first 20 of them, with an extension record for each member.
+inline CallCentre makeLargeQueue(int members)
+{
+    CallCentre c;
+    QueueStats big;
+    big.queueId = QStringLiteral("600");
+    big.queueName = QStringLiteral("Assistenza");
+    QueueStats small;
+    small.queueId = QStringLiteral("601");
+    small.queueName = QStringLiteral("Vendite");
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < members; ++i) {
+        const QString number = QString::number(10000 + i);
+        MctiExtenDetails d(QStringLiteral("Operatore %1").arg(i), number);
+        d.blfState = i % 3 == 0 ? 0 : (i % 3 == 1 ? 1 : 8);
+        d.accounts = QStringList{QStringLiteral("sip%1").arg(number)};
+        c.extensions.insert(number, d);
+        QueueStatsMember m;
+        m.memberId = QStringLiteral("sip%1").arg(number);
+        m.extension = number;
+        m.memberType = 1;
+        m.paused = i % 7 == 0;
+        m.lastCall = now.addSecs(-i);
+        m.lastPauseChange = now.addSecs(-2 * i);
+        big.members << m;
+        if (i < 20)
+            small.members << m;
+    }
+    c.reply << big << small;
+    return c;
+}
+
 } // namespace benchqueues

@@ -106,8 +106,33 @@ QString ctlParkNotice(PbxSimulator &sim, const Words &w)
 
 QString ctlQueueEvent(PbxSimulator &sim, const Words &w)
 {
-    if (w.size() != 2 || !sim.sendQueueEvent(w.at(0), w.at(1).toInt()))
-        return err(QStringLiteral("usage: queueevent <queue-id> <waiting>"));
+    // An optional count repeats the update: a burst of waiting-call events.
+    bool isInt = true;
+    const int times = w.size() == 3 ? w.at(2).toInt(&isInt) : 1;
+    if (w.size() < 2 || w.size() > 3 || !isInt || times < 1 || times > 1000000 ||
+        !sim.sendQueueEvent(w.at(0), w.at(1).toInt()))
+        return err(QStringLiteral("usage: queueevent <queue-id> <waiting> [times]"));
+    for (int i = 1; i < times; ++i)
+        sim.sendQueueEvent(w.at(0), w.at(1).toInt());
+    return ok();
+}
+
+QString ctlQueueMembers(PbxSimulator &sim, const Words &w)
+{
+    bool isInt = false;
+    const int count = w.value(1).toInt(&isInt);
+    if (w.size() != 2 || !isInt || count < 0 || count > 1000000 || w.at(0).size() > 64)
+        return err(QStringLiteral("usage: queuemembers <queue-id> <count>"));
+    sim.growQueue(w.at(0), count);
+    return ok();
+}
+
+QString ctlIdentities(PbxSimulator &sim, const Words &w)
+{
+    bool isInt = false;
+    const int count = w.value(1).toInt(&isInt);
+    if (w.size() != 2 || !isInt || count < 0 || count > 1000000 || !sim.setGeneratedIdentities(w.at(0), count))
+        return err(QStringLiteral("usage: identities <user> <count>"));
     return ok();
 }
 
@@ -348,7 +373,11 @@ const ControlCommand kCommands[] = {
     {"parknotice", ctlParkNotice,
      "parknotice <exten> <number> <slot> [seconds]  park notice to a user\n"},
     {"queueevent", ctlQueueEvent,
-     "queueevent <queue-id> <waiting>     queue waiting-calls update\n"},
+     "queueevent <queue-id> <waiting> [times]  queue waiting-calls update (repeated: a burst)\n"},
+    {"queuemembers", ctlQueueMembers,
+     "queuemembers <queue-id> <count>     generated members join the queue (made when new) up to count\n"},
+    {"identities", ctlIdentities,
+     "identities <user> <count>           the user's identities become count generated ones\n"},
     {"voicemail", ctlVoicemail,
      "voicemail <exten> <from-number> [seconds] [name=<sender name>]  a new voicemail message\n"},
     {"echo", ctlEcho,

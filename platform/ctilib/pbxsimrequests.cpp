@@ -646,6 +646,13 @@ bool PbxSimulator::reqRemoveQueueMember(SimRequest &r, QString *error)
 
 bool PbxSimulator::reqQueuesStats(SimRequest &r, QString *)
 {
+    sendEvent(r.session, QStringLiteral("queuesStats"),
+              {{QStringLiteral("queues"), CtiJson::listToJson(queueStatsList())}});
+    return true;
+}
+
+QueueStatsList PbxSimulator::queueStatsList() const
+{
     QueueStatsList list;
     for (const SimQueue &q : m_data.queues) {
         QueueStats st;
@@ -661,8 +668,7 @@ bool PbxSimulator::reqQueuesStats(SimRequest &r, QString *)
         }
         list << st;
     }
-    sendEvent(r.session, QStringLiteral("queuesStats"), {{QStringLiteral("queues"), CtiJson::listToJson(list)}});
-    return true;
+    return list;
 }
 
 // Figures made up from the queue and the period, the same on every request.

@@ -240,6 +240,60 @@ bool PbxSimulator::sendQueueEvent(const QString &queueId, int waitingCalls)
     return true;
 }
 
+void PbxSimulator::growQueue(const QString &queueId, int count)
+{
+    SimQueue &queue = m_data.queues[queueId];
+    if (queue.id.isEmpty()) {
+        queue.id = queueId;
+        queue.name = QStringLiteral("Coda %1").arg(queueId);
+    }
+    QList<QueueStatsMember> &members = queue.members;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int n = 10000; members.size() < count; ++n) {
+        QueueStatsMember m;
+        m.memberId = QStringLiteral("sip%1").arg(n);
+        m.extension = QString::number(n);
+        m.memberType = 1;
+        m.paused = n % 7 == 0;
+        m.lastCall = now.addSecs(-(n % 3600));
+        m.lastPauseChange = now.addSecs(-(n % 7200));
+        m.completedCalls = n % 11;
+        members << m;
+    }
+    broadcast(QStringLiteral("queuesStats"), {{QStringLiteral("queues"), CtiJson::listToJson(queueStatsList())}});
+}
+
+bool PbxSimulator::setGeneratedIdentities(const QString &user, int count)
+{
+    const auto u = m_data.users.find(user);
+    if (u == m_data.users.end())
+        return false;
+    IdentityList list;
+    for (int n = 1; n <= count; ++n) {
+        IdentityEntry id;
+        id.identifier = QStringLiteral("%1-%2").arg(user).arg(n, 5, 10, QLatin1Char('0'));
+        id.type = QStringLiteral("SIP");
+        id.sipUsername = id.identifier;
+        id.displayName = id.identifier;
+        if (n % 2) {
+            id.phoneIp = QStringLiteral("10.0.%1.%2").arg(n / 250 % 250).arg(n % 250 + 1);
+            id.phonePort = 5060;
+            id.phoneUserAgent = QStringLiteral("snomD785/10.1.54.13");
+        }
+        id.phoneVendor = QStringLiteral("snom");
+        id.phoneModel = QStringLiteral("D785");
+        id.phoneMac = QStringLiteral("00:04:13:%1:%2:%3")
+                          .arg(n >> 16 & 0xff, 2, 16, QLatin1Char('0'))
+                          .arg(n >> 8 & 0xff, 2, 16, QLatin1Char('0'))
+                          .arg(n & 0xff, 2, 16, QLatin1Char('0'));
+        id.note = QStringLiteral("Postazione %1").arg(n);
+        list << id;
+    }
+    u->identities = list;
+    sendEventToUser(u.key(), QStringLiteral("identities"), {{QStringLiteral("identities"), CtiJson::listToJson(list)}});
+    return true;
+}
+
 QString PbxSimulator::leaveVoicemail(const QString &toExten, const QString &fromNumber, int seconds,
                                      const QString &senderName)
 {

@@ -122,6 +122,15 @@ public:
     bool sendChat(const QString &fromExten, const QString &toExten, const QString &text);
     bool sendParkNotice(const QString &toExten, const QString &number, const QString &slot, int timeoutSecs);
     bool sendQueueEvent(const QString &queueId, int waitingCalls);
+    // A large queue: generated members (account "sip<n>" on extension "<n>",
+    // n from 10000) join the queue (made, named "Coda <id>", when unknown)
+    // until it has `count`; the members it had stay. Every session gets the
+    // queues' statistics, as after a request.
+    void growQueue(const QString &queueId, int count);
+    // The user's identities become `count` generated ones (accounts
+    // "<user>-<n>", each with a desk phone, every other one registered), and
+    // the user's sessions get the new list. False for an unknown user.
+    bool setGeneratedIdentities(const QString &user, int count);
     // A new voicemail message in the mailbox of the user of an extension; its
     // sessions get the new mailbox status. Answers the message's uuid (empty
     // for an unknown extension).
@@ -209,6 +218,7 @@ private:
     bool reqAddQueueMember(SimRequest &r, QString *error);
     bool reqRemoveQueueMember(SimRequest &r, QString *error);
     bool reqQueuesStats(SimRequest &r, QString *error);
+    QueueStatsList queueStatsList() const;
     bool reqQueuePeriodicStats(SimRequest &r, QString *error);
     bool reqOperatorPeriodicStats(SimRequest &r, QString *error);
     bool reqCCReport(SimRequest &r, QString *error);

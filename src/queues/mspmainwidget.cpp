@@ -89,7 +89,7 @@ MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const 
     follow(&CtiLib::sigQueueMemberRemoved, &MspMainWidget::onQueueMemberRemoved);
     follow(&CtiLib::sigQueueEvent, &MspMainWidget::onQueueEvent);
     follow(&CtiLib::sigIdentitiesChanged, &MspMainWidget::setIdentities);
-    ownExtension = cti.getUserExtension();
+    queueModel.setOwnExtension(cti.getUserExtension());
     capabilities = cti.getPbxCapabilities();
     queueRole = cti.getQueueRole();
     connect(&refreshTimer, &QTimer::timeout, this, &MspMainWidget::refreshQueueStats);
@@ -109,6 +109,19 @@ MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const 
             if (q != queueModel.queues.constEnd())
                 updateDisplayedOperatorsNum(*q);
         }
+    });
+    waitingDisplayTimer.setObjectName(QStringLiteral("waitingCallsDisplayTimer"));
+    waitingDisplayTimer.setParent(this);
+    waitingDisplayTimer.setSingleShot(true);
+    waitingDisplayTimer.setInterval(100);
+    connect(&waitingDisplayTimer, &QTimer::timeout, this, [this] {
+        const QSet<QString> ids = std::exchange(waitingToShow, {});
+        for (const QString &id : ids) {
+            const auto q = queueModel.queues.constFind(id);
+            if (q != queueModel.queues.constEnd())
+                updateDisplayedQueueCallsCountAndLht(*q);
+        }
+        updateTotalCallsCount();
     });
     const QString names = cfg.queueNames;
     if (!names.isEmpty())
@@ -657,7 +670,7 @@ void MspMainWidget::addOperatorInfoWdg(const QueueUserStatus &member, const QStr
         cell.setStats(member.completedCalls, member.lastCall, 0, 0);
         item->setData(OperatorRoles::Cell, QVariant::fromValue(cell));
     }
-    if (member.extension == ownExtension) {
+    if (member.extension == queueModel.ownExtension()) {
         emit sigUpdatedOperatorCompletedCalls(queueId, member.memberId, member.completedCalls);
         emit sigUpdatedLastCall(queueId, member.lastCall);
     }
@@ -717,15 +730,8 @@ void MspMainWidget::updateDisplayedQueueCallsCountAndLht(const QueueStatus &q)
         oldest->setText(QString());
     else
         oldest->setText(QueueRules::minSecText(q.oldestCallTime.secsTo(QDateTime::currentDateTime())));
-    const auto it = queueModel.queues.constFind(q.id);
-    if (it == queueModel.queues.constEnd())
-        return;
-    for (const QueueUserStatus &m : it->members) {
-        if (m.extension == ownExtension) {
-            emit sigQueueCallsStatsUpdated(q.id, int(q.waitingCount), q.oldestCallTime);
-            break;
-        }
-    }
+    if (queueModel.hasOwnExtensionMember(q.id))
+        emit sigQueueCallsStatsUpdated(q.id, int(q.waitingCount), q.oldestCallTime);
 }
 
 void MspMainWidget::updateDisplayedOperatorsNum(const QueueStatus &q)
@@ -747,10 +753,10 @@ void MspMainWidget::updateDisplayedOperatorsNum(const QueueStatus &q)
 
 void MspMainWidget::updateTotalCallsCount()
 {
-    const int total = queueModel.waitingTotal(false, ownExtension);
+    const int total = queueModel.waitingTotal(false);
     lblTotCall->setText(QString::number(total));
     emit sigGlobalAllQueuesCallsCountUpdated(total);
-    emit sigLocalAllQueuesCallsCountUpdated(queueModel.waitingTotal(true, ownExtension));
+    emit sigLocalAllQueuesCallsCountUpdated(queueModel.waitingTotal(true));
 }
 
 void MspMainWidget::onQueueEvent(const QueueEvent &event)
@@ -760,8 +766,9 @@ void MspMainWidget::onQueueEvent(const QueueEvent &event)
         return;
     it->waitingCount = quint32(qMax(0, event.waitingCalls));
     it->oldestCallTime = event.waitingCalls >= 1 ? event.oldestCallTime : QDateTime();
-    updateDisplayedQueueCallsCountAndLht(*it);
-    updateTotalCallsCount();
+    waitingToShow.insert(event.queueId);
+    if (!waitingDisplayTimer.isActive())
+        waitingDisplayTimer.start();
 }
 
 // --- operators ------------------------------------------------------------------
@@ -899,9 +906,7 @@ void MspMainWidget::onQueueMemberAdded(const QueueMember &member)
         const bool wasMember = known != q->members.constEnd();
         const QueueRules::CountClass before =
             wasMember ? QueueRules::classify(*known, &extenDetails) : QueueRules::Unregistered;
-        QueueUserStatus &entry = q->members[member.account];
-        entry.memberId = member.account;
-        entry.extension = member.exten;
+        QueueUserStatus &entry = queueModel.putMember(*q, member.account, member.exten);
         entry.penalty = member.penalty;
         entry.lastPauseChange = QDateTime::currentDateTime();
         entry.paused = false;
@@ -953,7 +958,7 @@ void MspMainWidget::onQueueMemberRemoved(const QueueMember &member)
         const auto m = q->members.find(member.account);
         if (m != q->members.end()) {
             const QueueRules::CountClass before = QueueRules::classify(*m, &extenDetails);
-            q->members.erase(m);
+            queueModel.removeMember(*q, m);
             QueueRules::moveCount(*q, &before, nullptr);
         }
         // The main window hears of it when the account left its last queue.
@@ -1261,7 +1266,7 @@ void MspMainWidget::updateOperatorStats(QueueStatus &status, const QString &memb
     }
     m->completedCalls = served;
     m->lastCall = lastCall;
-    if (m->extension == ownExtension) {
+    if (m->extension == queueModel.ownExtension()) {
         emit sigUpdatedOperatorCompletedCalls(status.id, memberId, m->completedCalls);
         emit sigUpdatedLastCall(status.id, lastCall);
     }
@@ -1331,11 +1336,15 @@ bool MspMainWidget::close()
 {
     refreshTimer.stop();
     refreshCoalesceTimer.stop();
+    waitingDisplayTimer.stop();
+    waitingToShow.clear();
     statsGate.reset();
     peerListGate.reset();
     clockTimer.stop();
     resetTables();
+    const QString ownExtension = queueModel.ownExtension();
     queueModel = QueueRules::QueueModel();
+    queueModel.setOwnExtension(ownExtension);
     sessionRunning = false;
     return QWidget::close();
 }

@@ -62,7 +62,7 @@ public:
     {
         queueRole = role;
         capabilities = capabilityWord;
-        ownExtension = extension;
+        queueModel.setOwnExtension(extension);
     }
     void setOwnIdentityNames(const QStringList &names) { ownNames = names; }
     // How long membership events are gathered before one statistics request.
@@ -196,7 +196,6 @@ private:
     QStringList nameFilterList;
     int queueRole = 0;
     quint32 capabilities = 0;
-    QString ownExtension;
     int refreshSecs = 300;
     bool firstIdentitiesPending = true;
     bool skipNextPeriodChange = false;
@@ -213,6 +212,10 @@ private:
     // per event.
     QTimer countsDisplayTimer;
     QSet<QString> countsToShow;
+    // Waiting calls changed by queue events, likewise: a burst of waiting-call
+    // updates shows the last figures of each queue, and the totals, once.
+    QTimer waitingDisplayTimer;
+    QSet<QString> waitingToShow;
     QTimer clockTimer;
     // The statistics request: one on its way until its reply, one waiting.
     bool sendStatsRequest();

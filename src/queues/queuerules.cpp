@@ -114,6 +114,7 @@ void QueueModel::applyStats(const QueueStatsList &list, int role, const QStringL
         status.waitingCount = quint32(qMax(0, q.waitingCalls));
         status.oldestCallTime = q.oldestCallTime;
         status.members.clear();
+        ownExtenMembers.remove(q.queueId);
         status.stale = false;
         seen.insert(q.queueId);
         if (!queueNames.contains(q.queueName))
@@ -123,9 +124,8 @@ void QueueModel::applyStats(const QueueStatsList &list, int role, const QStringL
             const bool own = ownNames.contains(m.memberId);
             if (role != RoleSupervisor && !own)
                 continue;
-            QueueUserStatus &u = status.members[m.memberId];
+            QueueUserStatus &u = putMember(status, m.memberId, m.extension);
             u.memberId = m.memberId;
-            u.extension = m.extension;
             u.penalty = m.penalty;
             u.memberType = m.memberType != 0 ? 1 : 0;
             u.lastCall = m.lastCall;
@@ -201,26 +201,50 @@ QMap<QString, QStringList> QueueModel::liveQueueMembers() const
     return out;
 }
 
-int QueueModel::waitingTotal(bool own, const QString &ownExtension) const
+int QueueModel::waitingTotal(bool own) const
 {
     qint64 total = 0;
-    for (const QueueStatus &q : queues) {
-        if (q.stale)
+    for (auto it = queues.cbegin(); it != queues.cend(); ++it) {
+        if (it->stale || (own && !hasOwnExtensionMember(it->id)))
             continue;
-        if (own) {
-            bool mine = false;
-            for (const QueueUserStatus &m : q.members) {
-                if (m.extension == ownExtension) {
-                    mine = true;
-                    break;
-                }
-            }
-            if (!mine)
-                continue;
-        }
-        total += q.waitingCount;
+        total += it->waitingCount;
     }
     return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
+}
+
+void QueueModel::setOwnExtension(const QString &extension)
+{
+    if (extension == ownExten)
+        return;
+    ownExten = extension;
+    ownExtenMembers.clear();
+    for (const QueueStatus &q : qAsConst(queues)) {
+        for (const QueueUserStatus &m : q.members) {
+            if (m.extension == ownExten)
+                ++ownExtenMembers[q.id];
+        }
+    }
+}
+
+QueueUserStatus &QueueModel::putMember(QueueStatus &queue, const QString &memberId, const QString &extension)
+{
+    auto m = queue.members.find(memberId);
+    if (m == queue.members.end())
+        m = queue.members.insert(memberId, QueueUserStatus());
+    else if (m->extension == ownExten && --ownExtenMembers[queue.id] <= 0)
+        ownExtenMembers.remove(queue.id);
+    m->memberId = memberId;
+    m->extension = extension;
+    if (extension == ownExten)
+        ++ownExtenMembers[queue.id];
+    return *m;
+}
+
+void QueueModel::removeMember(QueueStatus &queue, QMap<QString, QueueUserStatus>::iterator member)
+{
+    if (member->extension == ownExten && --ownExtenMembers[queue.id] <= 0)
+        ownExtenMembers.remove(queue.id);
+    queue.members.erase(member);
 }
 
 QStringList nameFilter(const QString &configured)

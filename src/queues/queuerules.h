@@ -8,6 +8,7 @@
 #include "queuestatus.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -56,6 +57,10 @@ void moveCount(QueueStatus &queue, const CountClass *from, const CountClass *to)
 
 // --- the live model of the queues
 struct QueueModel {
+    // A queue's members change through applyStats(), putMember() and
+    // removeMember() only: they keep the count of each queue's members on the
+    // user's own extension, so that whether a queue is one of the user's is
+    // known without a look at its members.
     QMap<QString, QueueStatus> queues;           // queue id -> state; never shrinks
     QStringList queueNames;                      // queues of the last reply, reply order
     QMap<QString, QStringList> memberQueues;     // member id -> queue ids
@@ -77,8 +82,22 @@ struct QueueModel {
     // queueMembers restricted to live queues, each list sorted.
     QMap<QString, QStringList> liveQueueMembers() const;
     // Sum of waiting calls over the live queues; `own`: only queues with a
-    // member on `ownExtension`.
-    int waitingTotal(bool own, const QString &ownExtension) const;
+    // member on the user's own extension.
+    int waitingTotal(bool own) const;
+
+    // The user's own extension; changing it counts every queue's members again.
+    const QString &ownExtension() const { return ownExten; }
+    void setOwnExtension(const QString &extension);
+    // Whether a member of the queue is on the user's own extension.
+    bool hasOwnExtensionMember(const QString &queueId) const { return ownExtenMembers.value(queueId) > 0; }
+    // The member `memberId` of `queue` (a queue of `queues`), added when new,
+    // now on `extension`.
+    QueueUserStatus &putMember(QueueStatus &queue, const QString &memberId, const QString &extension);
+    void removeMember(QueueStatus &queue, QMap<QString, QueueUserStatus>::iterator member);
+
+private:
+    QString ownExten;
+    QHash<QString, int> ownExtenMembers; // queue id -> its members on ownExten
 };
 
 // Queue-name filter of the configuration: ';'-separated, empty pieces kept.

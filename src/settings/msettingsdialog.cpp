@@ -1,6 +1,8 @@
 #include "msettingsdialog.h"
 #include "ui_msettingsdialog.h"
 
+#include "accountlistrows.h"
+#include "actiontablemodel.h"
 #include "app/globallogger.h"
 #include "framework/promptservice.h"
 #include "framework/systemshortcut.h"
@@ -15,23 +17,18 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLayout>
-#include <QListWidgetItem>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegExp>
 #include <QRegExpValidator>
 #include <QSaveFile>
 #include <QSplitter>
-#include <QStandardItem>
-#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTreeView>
 #include <QValidator>
 
 namespace
 {
-
-constexpr int kRoleActionValue = 1001; // event or action type of a row
-constexpr int kRoleActionKey = 1102;   // key of the row's action in the map
 
 const char *const kCopy2CallToolTip = QT_TRANSLATE_NOOP(
     "MSettingsDialog",
@@ -76,8 +73,7 @@ void MSettingsDialog::setUpStore(QWidget *shortcutWidget)
     // of the main window's start. The certificate chooser (a QFileDialog,
     // costly to build and never shown itself) is made on the first request.
 
-    actionModel = new QStandardItemModel(this);
-    initActionModel(actionModel);
+    actionModel = new ActionTableModel(settings->actions(), this);
 
     rapidCallShortcut = new SystemShortcut(shortcutWidget, logger, this);
     connect(rapidCallShortcut, &SystemShortcut::triggered, this, &MSettingsDialog::sigRapidCallRequested);
@@ -159,6 +155,7 @@ void MSettingsDialog::buildForm()
 
     ui->tbEventsAction->setModel(actionModel);
     ui->tbEventsAction->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    accountRows = new AccountListRows(*ui->lstAccounts, this);
 
     ui->chkIgnoreSsl->hide();
     ui->chkIgnoreSsl->setCheckable(false);
@@ -220,6 +217,8 @@ void MSettingsDialog::buildForm()
 
 MSettingsDialog::~MSettingsDialog()
 {
+    delete accountRows; // before the list it fills
+    accountRows = nullptr;
     delete rapidCallShortcut;
     rapidCallShortcut = nullptr;
     delete ui;
@@ -457,17 +456,7 @@ void MSettingsDialog::setAccountList(IdentityList list)
 
 void MSettingsDialog::showAccountList()
 {
-    ui->lstAccounts->clear();
-    const QString previous = settings->valuesInForce().config.account.previous;
-    for (const IdentityEntry &entry : settings->getAccountList()) {
-        auto *row = new wdgAccountItem(entry, ui->lstAccounts);
-        auto *item = new QListWidgetItem();
-        item->setSizeHint(row->sizeHint());
-        ui->lstAccounts->addItem(item);
-        ui->lstAccounts->setItemWidget(item, row);
-        if (wdgAccountItem::accountName(entry) == previous)
-            ui->lstAccounts->setCurrentItem(item);
-    }
+    accountRows->setIdentities(settings->getAccountList(), settings->valuesInForce().config.account.previous);
 }
 
 const IdentityList &MSettingsDialog::getAccountList() const
@@ -514,30 +503,6 @@ QList<MctiAction> MSettingsDialog::getEventActions(int event) const
     return settings->getEventActions(event);
 }
 
-void MSettingsDialog::initActionModel(QStandardItemModel *model)
-{
-    if (!model)
-        return;
-    model->clear();
-    model->setColumnCount(4);
-    const struct {
-        const char *text;
-        const char *toolTip;
-    } headers[] = {
-        {"E", QT_TR_NOOP("Evento a cui collegare l'azione")},
-        {"T.A.", QT_TR_NOOP("Tipologia di azione da avviare")},
-        {QT_TR_NOOP("Azione"), QT_TR_NOOP("Dettaglio azione")},
-        {"Hash", nullptr},
-    };
-    for (int column = 0; column < 4; ++column) {
-        auto *item =
-            new QStandardItem(column == 2 ? tr(headers[column].text) : QString::fromLatin1(headers[column].text));
-        if (headers[column].toolTip)
-            item->setToolTip(tr(headers[column].toolTip));
-        model->setHorizontalHeaderItem(column, item);
-    }
-}
-
 void MSettingsDialog::resetActionsTable()
 {
     QTableView *view = form()->tbEventsAction;
@@ -554,27 +519,9 @@ void MSettingsDialog::resetActionsTable()
 
 void MSettingsDialog::refreshActionsTable()
 {
-    initActionModel(actionModel);
+    actionModel->reload();
     if (ui)
         resetActionsTable();
-    const MctiActionMap &actions = settings->actions();
-    actionModel->setRowCount(actions.size());
-    int row = 0;
-    for (auto it = actions.constBegin(); it != actions.constEnd(); ++it, ++row) {
-        const MctiAction &action = it.value();
-        auto *eventItem = new QStandardItem(MctiActions::eventShortText(action.event));
-        eventItem->setToolTip(MctiActions::eventToolTip(action.event));
-        eventItem->setData(action.event, kRoleActionValue);
-        eventItem->setData(it.key(), kRoleActionKey);
-        auto *typeItem = new QStandardItem(MctiActions::typeShortText(action.actionType));
-        typeItem->setToolTip(MctiActions::typeToolTip(action.actionType));
-        typeItem->setData(action.actionType, kRoleActionValue);
-        auto *textItem = new QStandardItem(action.actionText);
-        actionModel->setItem(row, 0, eventItem);
-        actionModel->setItem(row, 1, typeItem);
-        actionModel->setItem(row, 2, textItem);
-        actionModel->setItem(row, 3, new QStandardItem());
-    }
 }
 
 void MSettingsDialog::onNewActionSelected(QModelIndex index)
@@ -583,8 +530,8 @@ void MSettingsDialog::onNewActionSelected(QModelIndex index)
         form()->pbEditAction->setEnabled(true);
         form()->pbDeleteAction->setEnabled(true);
         const QAbstractItemModel *model = index.model();
-        form()->cbActionEvent->setCurrentIndex(model->index(index.row(), 0).data(kRoleActionValue).toInt());
-        form()->cbActionType->setCurrentIndex(model->index(index.row(), 1).data(kRoleActionValue).toInt());
+        form()->cbActionEvent->setCurrentIndex(model->index(index.row(), 0).data(ActionTableModel::ValueRole).toInt());
+        form()->cbActionType->setCurrentIndex(model->index(index.row(), 1).data(ActionTableModel::ValueRole).toInt());
         form()->txtAction->setText(model->index(index.row(), 2).data(Qt::DisplayRole).toString());
     } else {
         form()->pbEditAction->setEnabled(false);
@@ -628,7 +575,7 @@ void MSettingsDialog::onUpdateActionRequest()
     if (editActionMode) {
         const QModelIndex current = form()->tbEventsAction->currentIndex();
         if (current.isValid()) {
-            const quint32 key = actionModel->index(current.row(), 0).data(kRoleActionKey).toUInt();
+            const quint32 key = actionModel->index(current.row(), 0).data(ActionTableModel::KeyRole).toUInt();
             auto it = actions.find(key);
             if (it != actions.end()) {
                 it->event = form()->cbActionEvent->currentIndex();
@@ -658,7 +605,7 @@ void MSettingsDialog::onActionDeleteRequest()
     form()->pbSaveAction->hide();
     const QModelIndex current = form()->tbEventsAction->currentIndex();
     if (current.isValid()) {
-        const QVariant key = actionModel->index(current.row(), 0).data(kRoleActionKey);
+        const QVariant key = actionModel->index(current.row(), 0).data(ActionTableModel::KeyRole);
         if (key.isValid()) {
             MctiActionMap actions = settings->actions();
             actions.remove(key.toUInt());

@@ -21,13 +21,14 @@
 #include <QPoint>
 #include <QStringList>
 
+class AccountListRows;
+class ActionTableModel;
 class PromptService;
 class QComboBox;
 class QFileDialog;
 class QLineEdit;
 class QRegExpValidator;
 class QSplitter;
-class QStandardItemModel;
 class QTreeView;
 class SystemShortcut;
 
@@ -84,7 +85,6 @@ public:
     quint32 getActionKey(MctiAction *action) const;
     bool isActionRequested(int event) const;
     QList<MctiAction> getEventActions(int event) const;
-    void initActionModel(QStandardItemModel *model);
     void refreshActionsTable();
 
     // Softphone page.
@@ -234,7 +234,8 @@ private:
     Ui::MSettingsDialog *ui = nullptr; // null until buildForm()
     bool editActionMode = false;
 
-    QStandardItemModel *actionModel = nullptr;
+    ActionTableModel *actionModel = nullptr;
+    AccountListRows *accountRows = nullptr; // made with the form
     QFileDialog *certificateChooser = nullptr;
     SystemShortcut *rapidCallShortcut = nullptr;
     QRegExpValidator *pbxAddressValidator = nullptr;

@@ -8,6 +8,12 @@ wdgAccountItem::wdgAccountItem(const IdentityEntry &identityEntry, QWidget *pare
     // Identity texts come from the PBX: never let a label interpret them.
     for (QLabel *label : {ui->lblAccount, ui->lblUserAgent, ui->lblDevice, ui->lblMac, ui->lblNote})
         label->setTextFormat(Qt::PlainText);
+    setIdentity(identityEntry);
+}
+
+void wdgAccountItem::setIdentity(const IdentityEntry &identityEntry)
+{
+    entry = identityEntry;
     ui->lblAccount->setText(accountName(entry));
     ui->lblUserAgent->setText(userAgentText(entry));
     ui->lblDevice->setText(deviceText(entry));

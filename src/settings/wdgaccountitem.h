@@ -20,6 +20,8 @@ public:
     ~wdgAccountItem() override;
 
     const IdentityEntry &identity() const { return entry; }
+    // Shows another identity.
+    void setIdentity(const IdentityEntry &identityEntry);
 
     // The account name the settings select an identity by.
     static QString accountName(const IdentityEntry &entry);

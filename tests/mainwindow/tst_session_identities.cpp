@@ -3,10 +3,17 @@
 #include "phone/phonebackends.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
+#include "settings/msettings.h"
 #include "settings/msettingsstore.h"
+#include "settings/wdgaccountitem.h"
 #include "testmain.h"
 
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 
@@ -33,6 +40,7 @@ private slots:
     void selection();
     void sameListTwiceChangesNothing();
     void promptOpensTheAccountList();
+    void longListSelectsAndSaves();
 };
 
 void TestSessionIdentities::selection_data()
@@ -131,6 +139,65 @@ void TestSessionIdentities::promptOpensTheAccountList()
              QStringList{QStringLiteral("Per proseguire è necessario selezionare l'account da utilizzare.")});
     QCOMPARE(page, QStringLiteral("tabAccounts"));
     QVERIFY(accounts >= 1);
+}
+
+// The PBX hands over a long identity list without the account in force: the
+// prompt opens the settings on the account list, which shows its rows on
+// screen as the user scrolls (a row widget for each of those, no more), and
+// the account picked at the end of the list is saved and in force.
+void TestSessionIdentities::longListSelectsAndSaves()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MctiConfig c = f.config(QStringLiteral("demo"), QStringLiteral("demo"), 1);
+    c.account.set(QStringLiteral("201"));
+    MPGui w{c};
+    QVERIFY(startAndLogin(w));
+    QTRY_VERIFY(!w.store()->getAccountList().isEmpty());
+    int rows = -1;
+    int rowWidgets = -1;
+    int rowsOnScreen = -1;
+    QString page;
+    QString shownAccount;
+    QString shownUser;
+    prompts.dialogNext([&](QDialog *d) {
+        auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("tabMctiSettings"));
+        page = tabs->currentWidget()->objectName();
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("lstAccounts"));
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        rows = list->count();
+        // The scroll bar dragged to the end (the keys are the window's: End
+        // hangs up), and a click on the last row but one.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QListWidgetItem *item = list->item(list->count() - 2);
+        const QRect rect = list->visualItemRect(item);
+        QVERIFY(list->viewport()->rect().contains(rect));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        if (const QWidget *row = list->itemWidget(item); row && row->isVisible() && row->geometry() == rect) {
+            shownAccount = row->findChild<QLabel *>(QStringLiteral("lblAccount"))->text();
+            shownUser = row->findChild<QLabel *>(QStringLiteral("lblUserAgent"))->text();
+        }
+        rowsOnScreen = 0;
+        for (int r = 0; r < list->count(); ++r)
+            rowsOnScreen += list->visualItemRect(list->item(r)).intersects(list->viewport()->rect()) ? 1 : 0;
+        rowWidgets = list->viewport()->findChildren<wdgAccountItem *>().size();
+        QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QCOMPARE(f.sim->executeControl(QStringLiteral("identities demo 400")), QStringLiteral("OK"));
+    QTRY_COMPARE(prompts.dialogRequests.size(), 1);
+    QCOMPARE(page, QStringLiteral("tabAccounts"));
+    QCOMPARE(rows, 400);
+    QCOMPARE(shownAccount, QStringLiteral("demo-00399"));
+    QCOMPARE(shownUser, QStringLiteral("snomD785/10.1.54.13"));
+    QVERIFY2(rowsOnScreen > 0 && rowWidgets == rowsOnScreen,
+             qPrintable(QStringLiteral("%1 row widgets for %2 rows on screen").arg(rowWidgets).arg(rowsOnScreen)));
+    // A desk phone uses the account: it is taken without a question.
+    QCOMPARE(prompts.texts(),
+             QStringList{QStringLiteral("Per proseguire è necessario selezionare l'account da utilizzare.")});
+    QTRY_COMPARE(w.store()->getSelectedAccount(), QStringLiteral("demo-00399"));
+    QCOMPARE(QSettings(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat).value("CTI/account").toString(),
+             QStringLiteral("demo-00399"));
+    QVERIFY(w.isSessionUp());
 }
 
 DESKLINE_TEST_MAIN(TestSessionIdentities)

@@ -81,6 +81,8 @@ private slots:
     void modelTakesQueuesByRole();
     void modelMarksMissingQueuesStale();
     void modelKeepsMembershipsOnce();
+    void ownQueuesFollowMembers_data();
+    void ownQueuesFollowMembers();
     void nameFilterKeepsEmptyPieces();
     void periodBounds_data();
     void periodBounds();
@@ -268,14 +270,14 @@ void TestQueueRules::modelMarksMissingQueuesStale()
     model.applyStats({queue("600", "Supporto", {member("201", "201")}, 3), queue("601", "Vendite", {}, 4)}, 2, {}, {},
                      nullptr);
     model.queues["601"].column = 1;
-    QCOMPARE(model.waitingTotal(false, QString()), 7);
+    QCOMPARE(model.waitingTotal(false), 7);
     model.applyStats({queue("600", "Supporto", {member("201", "201")}, 3)}, 2, {}, {}, nullptr);
     // The entry stays with its last figures but counts nowhere any more.
     QVERIFY(model.queues.contains("601"));
     QVERIFY(model.queues.value("601").stale);
     QCOMPARE(model.queues.value("601").column, -1);
     QCOMPARE(model.queueNames, QStringList{"Supporto"});
-    QCOMPARE(model.waitingTotal(false, QString()), 3);
+    QCOMPARE(model.waitingTotal(false), 3);
     QCOMPARE(model.liveQueueIds(), QStringList{"600"});
     QCOMPARE(model.queueIdOf("Vendite"), QString());
     // Back in a later reply, it is live again.
@@ -301,6 +303,105 @@ void TestQueueRules::modelKeepsMembershipsOnce()
     QVERIFY(model.ownQueues.isEmpty());
     model.rebuildOwnQueues({"201"});
     QCOMPARE(model.ownQueues.keys(), (QStringList{"600", "601", "602"}));
+}
+
+void TestQueueRules::ownQueuesFollowMembers_data()
+{
+    // Steps on a model of three queues: 600 (2 waiting; a on 201, b on 202),
+    // 601 (3 waiting; c on 203) and 602 (5 waiting, no member), the user on
+    // 201. "+Q:M@E" puts member M on extension E into queue Q, "-Q:M" takes
+    // it out, "o:E" makes E the user's extension, "w:Q=N" is a waiting-call
+    // event, "s" the same statistics reply again.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("ownQueues");
+    QTest::addColumn<int>("ownWaiting");
+    QTest::newRow("the reply") << ""
+                               << "600" << 2;
+    QTest::newRow("the user joins another queue") << "+601:d@201"
+                                                  << "600,601" << 5;
+    QTest::newRow("the user's member leaves") << "-600:a"
+                                              << "" << 0;
+    QTest::newRow("one of two members on the extension leaves") << "+600:e@201 -600:a"
+                                                                << "600" << 2;
+    QTest::newRow("a member moves onto the extension") << "+601:c@201"
+                                                       << "600,601" << 5;
+    QTest::newRow("the member moves off the extension") << "+600:a@209"
+                                                        << "" << 0;
+    QTest::newRow("added twice, removed once") << "+601:d@201 +601:d@201 -601:d"
+                                               << "600" << 2;
+    QTest::newRow("an unknown member leaves") << "-602:z -600:z"
+                                              << "600" << 2;
+    QTest::newRow("the user's extension changes") << "o:203"
+                                                  << "601" << 3;
+    QTest::newRow("changes back") << "o:203 o:201"
+                                  << "600" << 2;
+    QTest::newRow("the reply again") << "+601:d@201 +602:f@201 -600:a s"
+                                     << "600" << 2;
+    QTest::newRow("waiting calls change") << "w:600=7 +602:f@201"
+                                          << "600,602" << 12;
+}
+
+void TestQueueRules::ownQueuesFollowMembers()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, ownQueues);
+    QFETCH(int, ownWaiting);
+    const QueueStatsList reply{queue("600", "Supporto", {member("a", "201"), member("b", "202")}, 2),
+                               queue("601", "Vendite", {member("c", "203")}, 3), queue("602", "Magazzino", {}, 5)};
+    QueueModel model;
+    model.setOwnExtension("201");
+    model.applyStats(reply, RoleSupervisor, {}, {}, nullptr);
+    // What the model keeps against a count of every member.
+    auto check = [&](const QString &after) {
+        int waiting = 0;
+        QStringList mine;
+        for (const QueueStatus &q : qAsConst(model.queues)) {
+            bool own = false;
+            for (const QueueUserStatus &m : q.members)
+                own = own || m.extension == model.ownExtension();
+            QVERIFY2(model.hasOwnExtensionMember(q.id) == own, qPrintable(after + " " + q.id));
+            if (own) {
+                mine << q.id;
+                waiting += int(q.waitingCount);
+            }
+        }
+        QCOMPARE(model.waitingTotal(true), waiting);
+        QCOMPARE(model.waitingTotal(false), [&] {
+            int all = 0;
+            for (const QueueStatus &q : qAsConst(model.queues))
+                all += int(q.waitingCount);
+            return all;
+        }());
+        if (after.isEmpty()) {
+            QCOMPARE(mine.join(QLatin1Char(',')), ownQueues);
+            QCOMPARE(waiting, ownWaiting);
+        }
+    };
+    const QStringList list = steps.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &step : list) {
+        const QString arg = step.mid(step.indexOf(QLatin1Char(':')) + 1);
+        if (step.startsWith(QLatin1Char('+'))) {
+            const QString qid = step.mid(1, 3);
+            const QString id = arg.section(QLatin1Char('@'), 0, 0);
+            QueueUserStatus &m = model.putMember(model.queues[qid], id, arg.section(QLatin1Char('@'), 1));
+            QCOMPARE(m.memberId, id);
+        } else if (step.startsWith(QLatin1Char('-'))) {
+            QueueStatus &q = model.queues[step.mid(1, 3)];
+            const auto m = q.members.find(arg);
+            if (m != q.members.end())
+                model.removeMember(q, m);
+        } else if (step.startsWith(QLatin1String("o:"))) {
+            model.setOwnExtension(arg);
+        } else if (step.startsWith(QLatin1String("w:"))) {
+            model.queues[arg.section(QLatin1Char('='), 0, 0)].waitingCount = arg.section(QLatin1Char('='), 1).toUInt();
+        } else if (step == QLatin1String("s")) {
+            model.applyStats(reply, RoleSupervisor, {}, {}, nullptr);
+        }
+        check(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    check(QString());
 }
 
 void TestQueueRules::nameFilterKeepsEmptyPieces()

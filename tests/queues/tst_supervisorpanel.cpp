@@ -91,6 +91,7 @@ private slots:
     void followsTheClientUntilClosed();
     void rebuildsKeepFormsFlat();
     void queuesMissingFromAReplyLeftOut();
+    void waitingCallsFollowEvents();
     void notANumberShownAsZero();
     void refreshInterval_data();
     void refreshInterval();
@@ -213,6 +214,57 @@ void TestSupervisorPanel::queuesMissingFromAReplyLeftOut()
     e.waitingCalls = 9;
     p.panel.onQueueEvent(e);
     QCOMPARE(totals.last().at(0).toInt(), 2);
+}
+
+// Waiting-call events: a burst shows each queue's last figures and the totals
+// once; the user's own queues are those with a member on the user's extension,
+// as members leave and join.
+void TestSupervisorPanel::waitingCallsFollowEvents()
+{
+    Panel p;
+    p.panel.onQueueStatsRcvd(officeReply());
+    QSignalSpy totals(&p.panel, &MspMainWidget::sigGlobalAllQueuesCallsCountUpdated);
+    QSignalSpy own(&p.panel, &MspMainWidget::sigLocalAllQueuesCallsCountUpdated);
+    QSignalSpy perQueue(&p.panel, &MspMainWidget::sigQueueCallsStatsUpdated);
+    const auto event = [&](const char *queue, int waiting) {
+        QueueEvent e;
+        e.queueId = QString::fromLatin1(queue);
+        e.waitingCalls = waiting;
+        e.oldestCallTime = QDateTime::currentDateTime().addSecs(-30);
+        p.panel.onQueueEvent(e);
+    };
+    const auto shown = [&](int column) { return p.table("tbQueues")->item(0, column)->text(); };
+    auto *total = p.panel.findChild<QLabel *>(QStringLiteral("lblTotCall"));
+    for (int i = 1; i <= 50; ++i) {
+        event("600", i);
+        event("601", 100 - i);
+    }
+    QTRY_COMPARE(total->text(), QStringLiteral("100"));
+    QCOMPARE(shown(0), QStringLiteral("50")); // "Supporto"
+    QCOMPARE(shown(1), QStringLiteral("50")); // "Vendite"
+    QCOMPARE(totals.size(), 1);
+    QCOMPARE(own.last().at(0).toInt(), 100); // 201 is in both
+    QCOMPARE(perQueue.size(), 2);
+
+    // 201 leaves "Vendite": its calls are no longer the user's.
+    QueueMember m;
+    m.account = QStringLiteral("201");
+    m.exten = QStringLiteral("201");
+    m.queueId = QStringLiteral("601");
+    p.panel.onQueueMemberRemoved(m);
+    perQueue.clear();
+    event("601", 3);
+    event("600", 4);
+    QTRY_COMPARE(total->text(), QStringLiteral("7"));
+    QCOMPARE(own.last().at(0).toInt(), 4);
+    QCOMPARE(perQueue.size(), 1);
+    QCOMPARE(perQueue.first().at(0).toString(), QStringLiteral("600"));
+    // Another account on the user's extension joins it: the user's again.
+    m.account = QStringLiteral("sip201");
+    p.panel.onQueueMemberAdded(m);
+    event("601", 5);
+    QTRY_COMPARE(total->text(), QStringLiteral("9"));
+    QCOMPARE(own.last().at(0).toInt(), 9);
 }
 
 void TestSupervisorPanel::notANumberShownAsZero()

@@ -97,6 +97,7 @@ private slots:
     void selectedAppModePrefersPreset();
     void accountRowTexts();
     void accountSelection();
+    void longAccountList();
 
     // Automatic actions.
     void addEditDeleteActions();
@@ -960,8 +961,16 @@ void TestMSettingsDialog::accountRowTexts()
     QCOMPARE(lst->count(), 4);
     QCOMPARE(dialog->getAccountList(), list);
 
+    // What a row shows is its row widget's, there while the row is on screen.
+    dialog->openOnAccountList();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     auto label = [&](int row, const char *name) {
-        return lst->itemWidget(lst->item(row))->findChild<QLabel *>(name)->text();
+        lst->scrollToItem(lst->item(row));
+        const QWidget *shown = lst->itemWidget(lst->item(row));
+        if (!shown || !shown->isVisible() || shown->geometry() != lst->visualItemRect(lst->item(row)))
+            return QStringLiteral("(row %1 not shown)").arg(row);
+        return shown->findChild<QLabel *>(name)->text();
     };
     QCOMPARE(label(0, "lblAccount"), QString("201"));
     QCOMPARE(label(0, "lblUserAgent"), QString("Yealink T46"));
@@ -1013,6 +1022,71 @@ void TestMSettingsDialog::accountSelection()
         dialog->reject();
     });
     dialog->chooseAccount();
+}
+
+// Any number of identities: the rows on screen show theirs as they scroll into
+// view, with a row widget each and no more; a row far down is selected with
+// the mouse and saved as the account in force.
+void TestMSettingsDialog::longAccountList()
+{
+    writeIni("[CTI]\nMaddress=pbx.example.com\naccount=acc-0042\n");
+    auto dialog = makeDialog();
+    dialog->init();
+    dialog->updateAppMode(MSETTINGS::AppModeDeskPhone);
+    IdentityList list;
+    for (int i = 0; i < 3000; ++i) {
+        const bool used = i % 2;
+        list << identity(QStringLiteral("acc-%1").arg(i, 4, 10, QLatin1Char('0')), used ? "10.0.0.1" : "",
+                         used ? "snom D785" : "", "snom", "D785", "", QStringLiteral("note %1").arg(i));
+    }
+    dialog->setAccountList(list);
+    auto *lst = child<QListWidget>(*dialog, "lstAccounts");
+    QAbstractItemModelTester tester(lst->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(lst->count(), 3000);
+    QCOMPARE(lst->currentRow(), 42); // the account in force
+    dialog->openOnAccountList();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+    // Every row on screen, and only those, has its row widget, in its place.
+    const auto checkShownRows = [&] {
+        const QRect area = lst->viewport()->rect();
+        int onScreen = 0;
+        for (int row = 0; row < lst->count(); ++row) {
+            const QRect rect = lst->visualItemRect(lst->item(row));
+            if (!rect.intersects(area))
+                continue;
+            ++onScreen;
+            const QWidget *shown = lst->itemWidget(lst->item(row));
+            QVERIFY2(shown && shown->isVisible() && shown->geometry() == rect, qPrintable(QString::number(row)));
+            QCOMPARE(shown->findChild<QLabel *>("lblAccount")->text(), list.at(row).identifier);
+            QCOMPARE(shown->findChild<QLabel *>("lblNote")->text(), list.at(row).note);
+        }
+        QVERIFY(onScreen > 0);
+        QTRY_COMPARE(lst->viewport()->findChildren<wdgAccountItem *>().size(), onScreen);
+    };
+    QVERIFY(lst->visualItemRect(lst->item(42)).intersects(lst->viewport()->rect()));
+    checkShownRows();
+    // To the end with the keyboard, then back up a page.
+    lst->setFocus();
+    QTest::keyClick(lst, Qt::Key_End);
+    QCOMPARE(lst->currentRow(), 2999);
+    checkShownRows();
+    QTest::keyClick(lst, Qt::Key_PageUp);
+    checkShownRows();
+    // A click on a row in the middle selects it; "Salva" asks about the
+    // account no terminal uses, and takes it.
+    lst->scrollToItem(lst->item(1500));
+    checkShownRows();
+    clickCell(*dialog, "lstAccounts", 1500);
+    QCOMPARE(lst->currentRow(), 1500);
+    prompts->answerNext(QMessageBox::Yes);
+    clickOk(*dialog);
+    QCOMPARE(prompts->texts(),
+             QStringList{"L'account selezionato non e' utilizzato da nessun terminale.\nSei sicuro di volerlo "
+                         "utilizzare?"});
+    QCOMPARE(dialog->getSelectedAccount(), QString("acc-1500"));
+    QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value("CTI/account").toString(), QString("acc-1500"));
 }
 
 // ---------------------------------------------------------------------------

@@ -821,6 +821,18 @@ void TestCtiSession::controlCommands_data()
                                            << "ERROR";
     QTest::newRow("queue event") << "queueevent 600 3"
                                  << "OK";
+    QTest::newRow("a burst of queue events") << "queueevent 600 3 50"
+                                             << "OK";
+    QTest::newRow("a burst of no events") << "queueevent 600 3 0"
+                                          << "ERROR";
+    QTest::newRow("a large queue") << "queuemembers 650 300"
+                                   << "OK";
+    QTest::newRow("a queue of lots") << "queuemembers 650 lots"
+                                     << "ERROR";
+    QTest::newRow("identities") << "identities demo 30"
+                                << "OK";
+    QTest::newRow("identities of nobody") << "identities nobody 30"
+                                          << "ERROR";
     QTest::newRow("delay") << "delay answer 10"
                            << "OK";
     QTest::newRow("bad delay") << "delay answer soon"
@@ -870,7 +882,7 @@ void TestCtiSession::controlAnswersExactly_data()
     row("chat without a text", false, "chat 201 202", "ERROR usage: chat <from-exten> <to-exten> <text>");
     row("park notice without a slot", false, "parknotice 201 3331234567",
         "ERROR usage: parknotice <exten> <number> <slot> [seconds]");
-    row("queue event of no queue", false, "queueevent 999 1", "ERROR usage: queueevent <queue-id> <waiting>");
+    row("queue event of no queue", false, "queueevent 999 1", "ERROR usage: queueevent <queue-id> <waiting> [times]");
     row("voicemail without a sender", false, "voicemail 201 name=Mario Rossi",
         "ERROR usage: voicemail <exten> <from-number> [seconds] [name=<sender name>]");
     row("echo of something else", false, "echo queue on", "ERROR usage: echo mailbox on|off");
@@ -925,7 +937,7 @@ void TestCtiSession::controlHelpNamesEveryCommand()
     QSet<QString> names;
     for (const QString &line : help.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         names.insert(line.section(QLatin1Char(' '), 0, 0));
-    QCOMPARE(names.size(), 20);
+    QCOMPARE(names.size(), 22);
     QSignalSpy quit(f.sim.get(), &PbxSimulator::quitRequested);
     for (const QString &name : qAsConst(names)) {
         const QString got = f.sim->executeControl(name);
