@@ -3,8 +3,8 @@
 // softphone (its engine registered on the simulator's SIP side). The user
 // answers from the ringing line, holds and retrieves with F5 and Ctrl+F5,
 // transfers blind (the line button, then the target typed in the number
-// field) and attended (F7, the target, F7 again); the simulator's trace shows
-// what reached the phone.
+// field) and attended (F7, the target, F7 again; a busy target gives the call
+// back); the simulator's trace shows what reached the phone.
 #include "../apiserver/apiclient.h"
 #include "apiserver/clientapiserver.h"
 #include "calls/calllines.h"
@@ -25,6 +25,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -40,6 +41,8 @@ private slots:
     void blindTransfer();
     void attendedTransfer_data();
     void attendedTransfer();
+    void failedConsultationGivesTheCallBack_data();
+    void failedConsultationGivesTheCallBack();
     void softphoneForwardsFromTheBalloon();
     void attendedTransferFromALocalProgram();
     void hangupAllCallsShutsTheEngineDown();
@@ -182,6 +185,86 @@ void TestSessionPhoneControl::attendedTransfer()
     QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
     QVERIFY(traced(p.trace, QStringLiteral("hangupCall")).isEmpty());
     QVERIFY(traced(p.trace, QStringLiteral("phoneHangup")).isEmpty());
+    QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
+}
+
+void TestSessionPhoneControl::failedConsultationGivesTheCallBack_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("takeBack"); // Delete; else another target
+    QTest::newRow("desk phone, taken back") << 1 << true;
+    QTest::newRow("desk phone, another target") << 1 << false;
+    QTest::newRow("softphone, taken back") << 2 << true;
+    QTest::newRow("softphone, another target") << 2 << false;
+}
+
+// The target of an attended transfer is busy: the consultation call ends
+// and the first call is the user's again, the number field asking for
+// another target. Delete takes the call back; another target is consulted
+// and the transfer completes with F7.
+void TestSessionPhoneControl::failedConsultationGivesTheCallBack()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, takeBack);
+    PhoneWindow p;
+    QVERIFY(p.start(mode));
+    const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
+    QVERIFY(line != -1);
+
+    p.key("F7");
+    QTRY_COMPARE(p.controller()->attendedTransferLine(), line);
+    p.typeAndEnter(QStringLiteral("0612345486")); // busy
+    QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, testsupport::kConditionWaitMs);
+    const qint64 consultation = p.controller()->consultationLine();
+    if (mode == 2) {
+        // The refusal is shown on the consultation line for a while.
+        QPointer<wdgActiveLine> failed = p.calls()->activeLines().value(consultation);
+        QVERIFY(failed);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::child<QLabel>(*failed, QStringLiteral("lblCallStatus"))->text(),
+                                  QStringLiteral("Occupato (486)"), testsupport::kConditionWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!failed, wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
+    }
+    // The first call is the only line and the current one; the number field
+    // has the keyboard and asks for another target.
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->activeLines().keys(), QList<qint64>{line}, testsupport::kConditionWaitMs);
+    QCOMPARE(p.field()->placeholderText(), QStringLiteral("Digita il numero a cui trasferire"));
+    QCOMPARE(p.w->focusWidget(), static_cast<QWidget *>(p.field()));
+    QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 2);
+    QCOMPARE(p.controller()->consultationLine(), qint64(-1));
+    QCOMPARE(p.controller()->attendedTransferLine(), line);
+    QCOMPARE(p.model()->currentLine(), line);
+
+    if (takeBack) {
+        p.key("Del");
+        QTRY_COMPARE_WITH_TIMEOUT(p.calls()->activeLines().value(line)->getCallStatus(), 1,
+                                  testsupport::kConditionWaitMs);
+        QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
+        QVERIFY(p.field()->placeholderText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(p.calls()->heldLines().isEmpty(), testsupport::kConditionWaitMs);
+        if (mode == 1)
+            QTRY_COMPARE(traced(p.trace, QStringLiteral("phoneResume")).size(), 1);
+        // The call goes on with the user: End hangs it up.
+        QCOMPARE(p.f.sim->activeCallCount(), 1);
+        p.key("End");
+        QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(), testsupport::kConditionWaitMs);
+        QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
+        return;
+    }
+    // (The engine may number the new call as the failed one.)
+    p.typeAndEnter(QStringLiteral("203"));
+    QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, testsupport::kConditionWaitMs);
+    const qint64 second = p.controller()->consultationLine();
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().value(second) &&
+                                 p.calls()->activeLines().value(second)->getCallStatus() == 1,
+                             testsupport::kConditionWaitMs);
+    const QString dialled = QLatin1String(mode == 1 ? "phoneMakeCall" : "sipInvite");
+    const QString field = QLatin1String(mode == 1 ? "number" : "target");
+    QCOMPARE(traced(p.trace, dialled).size(), 2);
+    QCOMPARE(traced(p.trace, dialled).last().value(field).toString(), QStringLiteral("203"));
+    p.key("F7");
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty() && p.calls()->heldLines().isEmpty(),
+                             testsupport::kConditionWaitMs);
+    QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
     QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
 }
 
