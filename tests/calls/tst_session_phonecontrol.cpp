@@ -4,7 +4,8 @@
 // answers from the ringing line, holds and retrieves with F5 and Ctrl+F5,
 // transfers blind (the line button, then the target typed in the number
 // field) and attended (F7, the target, F7 again; a busy target gives the call
-// back); the simulator's trace shows what reached the phone.
+// back); the simulator's trace shows what reached the phone. A new SIP
+// password from the PBX is taken once the calls have ended.
 #include "../apiserver/apiclient.h"
 #include "apiserver/clientapiserver.h"
 #include "calls/calllines.h"
@@ -43,6 +44,8 @@ private slots:
     void attendedTransfer();
     void failedConsultationGivesTheCallBack_data();
     void failedConsultationGivesTheCallBack();
+    void newSipPasswordIsUsed_data();
+    void newSipPasswordIsUsed();
     void softphoneForwardsFromTheBalloon();
     void attendedTransferFromALocalProgram();
     void hangupAllCallsShutsTheEngineDown();
@@ -266,6 +269,61 @@ void TestSessionPhoneControl::failedConsultationGivesTheCallBack()
                              testsupport::kConditionWaitMs);
     QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
     QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
+}
+
+void TestSessionPhoneControl::newSipPasswordIsUsed_data()
+{
+    QTest::addColumn<bool>("duringCall");
+    QTest::newRow("no call") << false;
+    QTest::newRow("during a call") << true;
+}
+
+// The PBX gives the softphone's SIP account a new password and takes only
+// that one from then on: the phone registers with it at once, or once the
+// user has ended the call in progress, and stays registered through the
+// registrar's refreshes.
+void TestSessionPhoneControl::newSipPasswordIsUsed()
+{
+    QFETCH(bool, duringCall);
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    auto *account = widgetOf<QLabel>(*p.w, QStringLiteral("lblAccountInfo"));
+    QCOMPARE(account->text(), QStringLiteral("Telefono registrato"));
+    // From the next registration on, the registrar grants three seconds: the
+    // phone refreshes every few seconds.
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip expires 3")), QStringLiteral("OK"));
+    if (duringCall)
+        QVERIFY(p.answeredCall(QStringLiteral("00612345678")) != -1);
+    QList<bool> accepted; // the registrations of 201 the registrar took since the change
+    connect(p.f.sim.get(), &PbxSimulator::sipRegistrationChanged, this,
+            [&accepted](const QString &exten, bool registered) {
+                if (exten == QLatin1String("201"))
+                    accepted << registered;
+            });
+
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sippassword 201 nuova201")), QStringLiteral("OK"));
+    if (duringCall) {
+        // The identities with the new password arrive; the call goes on.
+        const auto newPasswordArrived = [&p] {
+            const IdentityList list = p.w->store()->getAccountList();
+            return std::any_of(list.cbegin(), list.cend(),
+                               [](const IdentityEntry &e) { return e.sipPassword == QLatin1String("nuova201"); });
+        };
+        QTRY_VERIFY(newPasswordArrived());
+        QVERIFY(accepted.isEmpty());
+        QCOMPARE(p.calls()->activeLines().size(), 1);
+        QCOMPARE(account->text(), QStringLiteral("Telefono registrato"));
+        // The user hangs up.
+        p.key("End");
+        QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(), testsupport::kConditionWaitMs);
+    }
+    // The first registration with the new password and two refreshes.
+    QTRY_VERIFY_WITH_TIMEOUT(accepted.count(true) >= 3, testsupport::kConditionWaitMs);
+    QVERIFY(!accepted.contains(false));
+    QVERIFY(p.f.sim->isSipRegistered(QStringLiteral("201")));
+    QVERIFY(p.w->phoneBackends()->isSipRegistered());
+    QCOMPARE(account->text(), QStringLiteral("Telefono registrato"));
+    QVERIFY(p.prompts.shown.isEmpty());
 }
 
 void TestSessionPhoneControl::softphoneForwardsFromTheBalloon()
