@@ -322,15 +322,8 @@ void DirectoryPanel::createCdrFilter()
 void DirectoryPanel::onSessionStarted(const SessionRules::SessionStart &session)
 {
     const SessionRules::SessionFeatures features = SessionRules::sessionFeatures(session);
-    if (features.sendSms) {
-        ui.btnSendSMS->setEnabled(true);
-        ui.btnSendSMS->show();
-        ui.btnSendSMS->setToolTip(tr("Invia SMS"));
-    } else {
-        ui.btnSendSMS->setEnabled(false);
-        ui.btnSendSMS->hide();
-        ui.btnSendSMS->setToolTip(tr("Servizio Invia SMS non disponibile"));
-    }
+    smsOffered = features.sendSms;
+    showSendSmsButton();
     if (cdrPage.cdrStckWidget)
         cdrPage.cdrStckWidget->setCurrentWidget(cdrPage.pageCdrNoResults);
 
@@ -351,8 +344,30 @@ void DirectoryPanel::onSessionStarted(const SessionRules::SessionStart &session)
     contactsRefreshTimer.start(refreshIntervalMs(SessionRules::RefreshPeriod::Contacts, storedSecs));
 }
 
+void DirectoryPanel::showSendSmsButton()
+{
+    if (smsOffered) {
+        ui.btnSendSMS->setEnabled(true);
+        ui.btnSendSMS->show();
+        ui.btnSendSMS->setToolTip(tr("Invia SMS"));
+    } else {
+        ui.btnSendSMS->setEnabled(false);
+        ui.btnSendSMS->hide();
+        ui.btnSendSMS->setToolTip(tr("Servizio Invia SMS non disponibile"));
+    }
+}
+
+void DirectoryPanel::resetSendSmsButton()
+{
+    ui.btnSendSMS->setToolTip(tr("Invia SMS"));
+    ui.btnSendSMS->setAccessibleDescription(tr("Invia SMS"));
+    ui.btnSendSMS->setEnabled(false);
+    ui.btnSendSMS->hide();
+}
+
 void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason)
 {
+    smsOffered = false;
     contactsRefreshTimer.stop();
     extenStatusGate.reset();
     extenDetails.clear();

@@ -195,6 +195,13 @@ public:
     int searchDebounceMs() const { return searchDebounce; }
     void setSearchDebounceMs(int ms);
 
+    // The SMS button back to its idle look: disabled and hidden (at the end
+    // of a session, and when the softphone loses its registration).
+    void resetSendSmsButton();
+    // The SMS button as the session offers the service (the softphone's
+    // registration brings it back).
+    void showSendSmsButton();
+
 public slots:
     void onSessionStarted(const SessionRules::SessionStart &session);
     void onSessionEnded(const SessionRules::DisconnectReason &reason);
@@ -331,6 +338,7 @@ private:
     int rowHeight = NormalRowHeight;
     int searchDebounce = 250;
     bool cdrWaitsForContacts = false;
+    bool smsOffered = false; // the session offers text messages
     // The models and their proxies: made in the constructor, a model replaced
     // by each finished build, never null.
     ContactsModel *contactsModel = nullptr;

@@ -102,6 +102,10 @@ public:
     // while there is no supervisor panel.
     void getQueueInfo(const QString &name, QueueStatus &out) const;
 
+    // The supervisor-panel and pause-all buttons back to their idle look
+    // (disabled, hidden, not paused) and the queue pause states cleared.
+    void resetQueueButtons();
+
 public slots:
     void onSessionStarted(const SessionRules::SessionStart &session);
     void onSessionEnded(const SessionRules::SessionEnd &end);
