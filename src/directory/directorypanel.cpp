@@ -37,6 +37,8 @@
 namespace
 {
 const QString PbxName = QStringLiteral("PBX");
+// The kinds of phone book the contacts list shows.
+const CTILIB::PhonebookTypeFlags ContactBooks = CTILIB::PhonebookPbx | CTILIB::PhonebookExternal;
 } // namespace
 
 DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &widgets, CtiLib &cti, const Clock &clock,
@@ -558,7 +560,7 @@ void DirectoryPanel::recvdPhonebook(const PhoneBookList &phonebooks, CTILIB::Pho
 {
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "recvd PhoneBookList!";
     PhoneBookList contacts, extensions;
-    CTILIB::PhonebookTypeFlags delivered = flags & (CTILIB::PhonebookPbx | CTILIB::PhonebookExternal);
+    CTILIB::PhonebookTypeFlags delivered = flags & ContactBooks;
     for (const PhoneBook &book : phonebooks) {
         const CTILIB::PhonebookTypeFlag kind = ContactsModel::bookKind(book.source);
         if (kind != CTILIB::PhonebookNone) {
@@ -568,12 +570,12 @@ void DirectoryPanel::recvdPhonebook(const PhoneBookList &phonebooks, CTILIB::Pho
             extensions.append(book);
         }
     }
-    if (flags & (CTILIB::PhonebookPbx | CTILIB::PhonebookExternal)) {
+    if (flags & ContactBooks) {
         // A delivery replaces the kinds of phone book it answers for (and any
         // it brings); the contacts of the other kinds stay. Those are taken
         // from the list as it stands: a build under way that changes them is
         // waited for.
-        const bool partial = delivered != (CTILIB::PhonebookPbx | CTILIB::PhonebookExternal);
+        const bool partial = delivered != ContactBooks;
         if (partial && ((pendingWatcher && (pendingReplaced & ~delivered)) || !partialDeliveries.empty()))
             partialDeliveries.push_back({contacts, delivered});
         else
@@ -586,7 +588,7 @@ void DirectoryPanel::recvdPhonebook(const PhoneBookList &phonebooks, CTILIB::Pho
 
 void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::PhonebookTypeFlags replaced)
 {
-    if (replaced == (CTILIB::PhonebookPbx | CTILIB::PhonebookExternal))
+    if (replaced == ContactBooks)
         partialDeliveries.clear(); // older partial deliveries are replaced as well
     int contactEntries = 0;
     for (const PhoneBook &book : contacts)
@@ -597,7 +599,7 @@ void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::Phoneb
                             << "having" << contactEntries << "total entries";
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Create new PhoneBook model..."
                            << "startTs:" << timestamp();
-    const CTILIB::PhonebookTypeFlags keptKinds = ~replaced & (CTILIB::PhonebookPbx | CTILIB::PhonebookExternal);
+    const CTILIB::PhonebookTypeFlags keptKinds = ~replaced & ContactBooks;
     // Shared with the model, not copied: the worker makes books of it.
     const ContactsModel::Snapshot kept = keptKinds ? contactsModel->snapshot() : ContactsModel::Snapshot();
     auto *watcher = new QFutureWatcher<ContactsBuild>(this);

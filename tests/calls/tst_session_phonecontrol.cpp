@@ -32,6 +32,24 @@
 
 using namespace sessiontest;
 
+namespace
+{
+// An outside caller answered from the ringing line, then F7: the call is
+// held and the number field asks for the target of an attended transfer.
+// The call's line, or -1.
+qint64 answeredAndHeldForTransfer(PhoneWindow &p)
+{
+    const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
+    if (line == -1)
+        return -1;
+    p.key("F7");
+    return QTest::qWaitFor([&p, line] { return p.controller()->attendedTransferLine() == line; },
+                           testsupport::kConditionWaitMs)
+               ? line
+               : -1;
+}
+} // namespace
+
 class TestSessionPhoneControl : public QObject
 {
     Q_OBJECT
@@ -143,13 +161,10 @@ void TestSessionPhoneControl::attendedTransfer()
     QFETCH(int, mode);
     PhoneWindow p;
     QVERIFY(p.start(mode));
-    const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
-    QVERIFY(line != -1);
-
     // F7 holds the line and asks for the target; the consultation call goes
     // out on Enter.
-    p.key("F7");
-    QTRY_COMPARE(p.controller()->attendedTransferLine(), line);
+    const qint64 line = answeredAndHeldForTransfer(p);
+    QVERIFY(line != -1);
     QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 2);
     p.typeAndEnter(QStringLiteral("203"));
     QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, 10000);
@@ -211,11 +226,8 @@ void TestSessionPhoneControl::failedConsultationGivesTheCallBack()
     QFETCH(bool, takeBack);
     PhoneWindow p;
     QVERIFY(p.start(mode));
-    const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
+    const qint64 line = answeredAndHeldForTransfer(p);
     QVERIFY(line != -1);
-
-    p.key("F7");
-    QTRY_COMPARE(p.controller()->attendedTransferLine(), line);
     p.typeAndEnter(QStringLiteral("0612345486")); // busy
     QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, testsupport::kConditionWaitMs);
     const qint64 consultation = p.controller()->consultationLine();
