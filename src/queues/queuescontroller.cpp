@@ -190,11 +190,6 @@ void QueuesController::resetQueueButtons()
     ui.btnPauseAll->setEnabled(false);
     ui.btnPauseAll->hide();
     ui.btnPauseAll->setIcon(QIcon(QStringLiteral(":/images/pausa_icon.png")));
-    if (anyQueuePaused || allQueuesPaused) {
-        anyQueuePaused = false;
-        allQueuesPaused = false;
-        emit pauseStateChanged(false, false);
-    }
 }
 
 void QueuesController::onSessionEnded(const SessionRules::SessionEnd &end)
