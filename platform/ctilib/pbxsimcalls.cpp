@@ -470,6 +470,27 @@ int PbxSimulator::hangup(const QString &extenOrUid)
 
 // --- SIP side --------------------------------------------------------------------------------
 
+namespace
+{
+bool isSipIdentity(const IdentityEntry &id)
+{
+    return id.type.compare(QLatin1String("SIP"), Qt::CaseInsensitive) == 0 && !id.sipUsername.isEmpty();
+}
+
+// The registrar's accounts: the users' SIP identities.
+QList<PbxSipServer::Account> sipAccountsOf(const PbxSimData &data)
+{
+    QList<PbxSipServer::Account> accounts;
+    for (const SimUser &u : data.users) {
+        for (const IdentityEntry &id : u.identities) {
+            if (isSipIdentity(id))
+                accounts << PbxSipServer::Account{id.sipUsername, id.sipPassword, u.extension};
+        }
+    }
+    return accounts;
+}
+} // namespace
+
 bool PbxSimulator::listenSip(const QHostAddress &address, quint16 port, QString *error)
 {
     if (m_sip)
@@ -515,14 +536,7 @@ bool PbxSimulator::listenSip(const QHostAddress &address, quint16 port, QString 
         emit sipRegistrationChanged(exten, registered);
     };
     m_sip = new PbxSipServer(this, ev);
-    QList<PbxSipServer::Account> accounts;
-    for (const SimUser &u : qAsConst(m_data.users)) {
-        for (const IdentityEntry &id : u.identities) {
-            if (id.type.compare(QLatin1String("SIP"), Qt::CaseInsensitive) == 0 && !id.sipUsername.isEmpty())
-                accounts << PbxSipServer::Account{id.sipUsername, id.sipPassword, u.extension};
-        }
-    }
-    m_sip->setAccounts(accounts);
+    m_sip->setAccounts(sipAccountsOf(m_data));
     QByteArray chain;
     for (const QSslCertificate &cert : qAsConst(m_chain))
         chain += cert.toPem();
@@ -532,6 +546,34 @@ bool PbxSimulator::listenSip(const QHostAddress &address, quint16 port, QString 
         return false;
     }
     return true;
+}
+
+bool PbxSimulator::setSipPassword(const QString &exten, const QString &password)
+{
+    const QString key = userKeyOfExten(exten);
+    if (key.isEmpty() || password.isEmpty())
+        return false;
+    bool changed = false;
+    for (IdentityEntry &id : m_data.users[key].identities) {
+        if (isSipIdentity(id)) {
+            id.sipPassword = password;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    if (m_sip)
+        m_sip->setAccounts(sipAccountsOf(m_data));
+    // The user's clients hear of it as a PBX tells them: the identities again.
+    sendEventToUser(key, QStringLiteral("identities"),
+                    {{QStringLiteral("identities"), CtiJson::listToJson(m_data.users.value(key).identities)}});
+    return true;
+}
+
+void PbxSimulator::setSipMaxExpires(int secs)
+{
+    if (m_sip)
+        m_sip->setMaxExpires(secs);
 }
 
 quint16 PbxSimulator::sipPort() const

@@ -180,6 +180,13 @@ QString ctlDisconnect(PbxSimulator &sim, const Words &w)
     return ok(QString::number(sim.disconnectClients(w.at(0), rest(w, 1))));
 }
 
+QString ctlSipPassword(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 2 || !sim.setSipPassword(w.at(0), w.at(1)))
+        return err(QStringLiteral("usage: sippassword <exten> <password> (an extension with a SIP identity)"));
+    return ok();
+}
+
 QString ctlRestart(PbxSimulator &sim, const Words &)
 {
     sim.restart();
@@ -260,6 +267,18 @@ QString sipRegisters(PbxSimulator &sim, const Words &w)
     return w.size() == 2 ? ok(QString::number(sim.sipRegisterRequests(w.at(1)))) : QString();
 }
 
+QString sipExpires(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 2)
+        return QString();
+    bool isInt = false;
+    const int secs = w.at(1).toInt(&isInt);
+    if (!isInt || secs < 1 || secs > 3600)
+        return err(QStringLiteral("usage: sip expires <1-3600>"));
+    sim.setSipMaxExpires(secs);
+    return ok();
+}
+
 QString sipTone(PbxSimulator &sim, const Words &w)
 {
     if (w.size() != 2)
@@ -320,8 +339,9 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         const char *name;
         QString (*run)(PbxSimulator &, const Words &);
     } subcommands[] = {
-        {"status", sipStatus}, {"registers", sipRegisters}, {"tone", sipTone},     {"play", sipPlay},
-        {"check", sipCheck},   {"codecs", sipCodecs},       {"digits", sipDigits}, {"hold", sipHold},
+        {"status", sipStatus}, {"registers", sipRegisters}, {"expires", sipExpires},
+        {"tone", sipTone},     {"play", sipPlay},           {"check", sipCheck},
+        {"codecs", sipCodecs}, {"digits", sipDigits},       {"hold", sipHold},
     };
     const QString sub = w.value(0).toLower();
     if (!sim.isSipListening())
@@ -334,7 +354,7 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
             break;
         }
     }
-    return err(QStringLiteral("usage: sip status|registers|tone|play|codecs|check|digits|hold ..."));
+    return err(QStringLiteral("usage: sip status|registers|expires|tone|play|codecs|check|digits|hold ..."));
 }
 
 QString ctlQuit(PbxSimulator &sim, const Words &)
@@ -384,6 +404,8 @@ const ControlCommand kCommands[] = {
      "echo mailbox on|off                 answer each voicemail list request with a mailbox status too\n"},
     {"periodstats", ctlPeriodStats,
      "periodstats <queue-id> on|off       the queue in the period statistics replies or not\n"},
+    {"sippassword", ctlSipPassword,
+     "sippassword <exten> <password>      new SIP password of the extension's identities (sent to its clients)\n"},
     {"disconnect", ctlDisconnect,
      "disconnect <user|*> <reason>        force a disconnection with a reason\n"},
     {"restart", ctlRestart,
@@ -399,6 +421,7 @@ const ControlCommand kCommands[] = {
     {"sip", ctlSip,
      "sip status                          SIP ports and registered extensions\n"
      "sip registers <exten>               REGISTER requests received for the extension's SIP account\n"
+     "sip expires <secs>                  longest registration the registrar grants (1-3600, 3600 at first)\n"
      "sip tone <hz>                       the far end of softphone calls plays a tone (0: silence, -1: no RTP)\n"
      "sip play <wav-file>                 the far end plays a WAV file (8 kHz mono 16-bit)\n"
      "sip codecs <name>...                the far end's codecs in order (PCMA PCMU GSM G726 G722)\n"

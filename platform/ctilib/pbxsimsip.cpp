@@ -68,6 +68,7 @@ public:
     QMap<QString, PbxSipServer::Account> accounts; // by SIP user
     QMap<QString, Binding> bindings;               // by extension
     QMap<QString, int> registerRequests;           // REGISTERs received, by extension
+    uint32_t maxExpires = 3600;                    // the longest binding granted, in seconds
     quint16 udpPort = 0, tlsPortNo = 0;
 
     // loop thread
@@ -242,6 +243,8 @@ bool PbxSipServerPrivate::requestHandler(const sip_msg *msg, void *arg)
     bool registered = false;
     {
         QMutexLocker lock(&d->mutex);
+        // A registrar may grant less than asked for.
+        expires = std::min(expires, d->maxExpires);
         if (!ch) {
             // a query: nothing changes
             registered = d->bindings.contains(acc.exten);
@@ -782,10 +785,17 @@ quint16 PbxSipServer::tlsPort() const
     return d->tlsPortNo;
 }
 
+void PbxSipServer::setMaxExpires(int secs)
+{
+    QMutexLocker lock(&d->mutex);
+    d->maxExpires = uint32_t(qBound(1, secs, 3600));
+}
+
 bool PbxSipServer::isRegistered(const QString &exten) const
 {
     QMutexLocker lock(&d->mutex);
-    return d->bindings.contains(exten);
+    const auto it = d->bindings.constFind(exten);
+    return it != d->bindings.constEnd() && it->expiresAt > tmr_jiffies();
 }
 
 int PbxSipServer::registerRequests(const QString &exten) const

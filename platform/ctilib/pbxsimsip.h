@@ -50,6 +50,9 @@ public:
     ~PbxSipServer();
 
     void setAccounts(const QList<Account> &accounts);
+    // The longest binding the registrar grants (1 to 3600 s; 3600 at first):
+    // a softphone refreshes its registration before that.
+    void setMaxExpires(int secs);
     // UDP and TCP on `port` (0: any), TLS with `certPem` (leaf then chain) and
     // `keyPem` on another free port. Loopback only.
     bool start(const QHostAddress &address, quint16 port, const QByteArray &certPem, const QByteArray &keyPem,

@@ -69,6 +69,14 @@ public:
     int sipRegisterRequests(const QString &exten) const;
     // The contact URI that the phone of `exten` registered; empty when none.
     QString sipContactOf(const QString &exten) const;
+    // The SIP identities of the user of `exten` get a new password: the
+    // registrar takes only that one from now on, and the user's sessions get
+    // the identities again. False for an extension without a user or SIP
+    // identity, or an empty password.
+    bool setSipPassword(const QString &exten, const QString &password);
+    // The longest registration the registrar grants, in seconds (1 to 3600;
+    // 3600 at first); it applies from the next REGISTER on.
+    void setSipMaxExpires(int secs);
     // What the far end of softphone calls plays: a tone (Hz; 0 silence, -1
     // no RTP at all), or
     // a WAV file (8 kHz mono 16-bit).

@@ -64,8 +64,13 @@ CallController::CallController(CallModel &callModel, CallPort &callPort, PhoneEv
     connect(&phoneEvents, &PhoneEvents::answerKey, this, &CallController::answerRequested);
     connect(&phoneEvents, &PhoneEvents::hangupKey, this, [this](qint64 lineId) { hangupCall(lineId); });
     // A phone call that ended leaves the number field without its prompt
-    // (the model, made first, has closed its line by then).
-    connect(&phoneEvents, &PhoneEvents::finished, this, [this] { port.clearPlaceholder(); });
+    // (the model, made first, has closed its line by then), unless a
+    // transfer still waits for its target there.
+    connect(&phoneEvents, &PhoneEvents::finished, this, [this] {
+        const bool targetAwaited = transfer.blindLine != -1 || (transfer.heldLine != -1 && transfer.consultLine == -1);
+        if (!targetAwaited)
+            port.clearPlaceholder();
+    });
 }
 
 // ---------------------------------------------------------------- helpers
@@ -194,9 +199,11 @@ void CallController::onLineClosed(const CallLine &line)
                 model.setCurrentLine(s.consultLine);
             }
         } else if (id == s.consultLine && model.hasActiveLine(s.heldLine)) {
-            // The consultation call is gone: the held call asks for a
-            // target again.
+            // The consultation call is gone (ended, refused, busy): the held
+            // call is the user's current line again and asks for a target
+            // again; Delete takes it back.
             model.setTransferInProgress(s.heldLine, QString());
+            model.setCurrentLine(s.heldLine);
             port.focusNumberField(FieldPrompt::Target);
         }
     }

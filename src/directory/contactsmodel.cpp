@@ -347,6 +347,50 @@ void ContactsModel::clear()
     endResetModel();
 }
 
+CTILIB::PhonebookTypeFlag ContactsModel::bookKind(const QString &source)
+{
+    if (source == QLatin1String("velora"))
+        return CTILIB::PhonebookPbx;
+    if (source == QLatin1String("outlook"))
+        return CTILIB::PhonebookExternal;
+    return CTILIB::PhonebookNone;
+}
+
+ContactsModel::Snapshot ContactsModel::snapshot() const
+{
+    Snapshot taken;
+    taken.rows = rows;
+    return taken;
+}
+
+PhoneBookList ContactsModel::Snapshot::books(CTILIB::PhonebookTypeFlags kinds) const
+{
+    PhoneBookList out;
+    for (const Row &row : rows) {
+        if (!(kinds & bookKind(row.source)))
+            continue;
+        auto book = std::find_if(out.begin(), out.end(), [&row](const PhoneBook &b) {
+            return b.source == row.source && b.visibility == row.visibility;
+        });
+        if (book == out.end()) {
+            out.append(PhoneBook{{}, row.source, row.visibility, QString()});
+            book = out.end() - 1;
+        }
+        book->entries.append(row.entry);
+    }
+    return out;
+}
+
+QStringList ContactsModel::Snapshot::unconfirmedIds(CTILIB::PhonebookTypeFlags kinds) const
+{
+    QStringList ids;
+    for (const Row &row : rows) {
+        if (!row.confirmed && (kinds & bookKind(row.source)))
+            ids.append(row.entry.id);
+    }
+    return ids;
+}
+
 int ContactsModel::rowOfEntry(const QString &id) const
 {
     for (int row = 0; row < rows.size(); ++row) {

@@ -9,6 +9,7 @@
 #include "twolevelmodel.h"
 #include "wordfilterproxymodel.h"
 
+#include <QStringList>
 #include <QVector>
 
 struct ContactNumbers;
@@ -17,6 +18,8 @@ class KeptTexts;
 class ContactsModel : public TwoLevelModel, public PreparedRowTexts
 {
     Q_OBJECT
+    struct Row;
+
 public:
     enum Column { KindColumn = 0, FirstNameColumn, LastNameColumn, CompanyColumn, DepartmentColumn, ColumnCount };
 
@@ -39,6 +42,27 @@ public:
     bool replaceContact(int row, const PhoneBookEntry &entry);
     bool removeContact(int row);
     void clear();
+
+    // The rows as they stand, shared with the model (nothing is copied when
+    // it is taken): a worker reads it while the model goes on changing.
+    class Snapshot
+    {
+    public:
+        // The contacts of the rows whose book is of one of `kinds`, as books
+        // (one per source and visibility, in the rows' order).
+        PhoneBookList books(CTILIB::PhonebookTypeFlags kinds) const;
+        // The identifiers of those rows not yet seen in a phone book from the PBX.
+        QStringList unconfirmedIds(CTILIB::PhonebookTypeFlags kinds) const;
+
+    private:
+        friend class ContactsModel;
+        QVector<Row> rows;
+    };
+    Snapshot snapshot() const;
+    // The kind of phone book a source names: the PBX's own (shared and
+    // personal) or an outside address book; none for other sources.
+    static CTILIB::PhonebookTypeFlag bookKind(const QString &source);
+
     // The row of the contact with that identifier, -1 when none.
     int rowOfEntry(const QString &id) const;
     const PhoneBookEntry *entryAt(int row) const;

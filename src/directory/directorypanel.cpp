@@ -37,6 +37,8 @@
 namespace
 {
 const QString PbxName = QStringLiteral("PBX");
+// The kinds of phone book the contacts list shows.
+const CTILIB::PhonebookTypeFlags ContactBooks = CTILIB::PhonebookPbx | CTILIB::PhonebookExternal;
 } // namespace
 
 DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &widgets, CtiLib &cti, const Clock &clock,
@@ -322,15 +324,8 @@ void DirectoryPanel::createCdrFilter()
 void DirectoryPanel::onSessionStarted(const SessionRules::SessionStart &session)
 {
     const SessionRules::SessionFeatures features = SessionRules::sessionFeatures(session);
-    if (features.sendSms) {
-        ui.btnSendSMS->setEnabled(true);
-        ui.btnSendSMS->show();
-        ui.btnSendSMS->setToolTip(tr("Invia SMS"));
-    } else {
-        ui.btnSendSMS->setEnabled(false);
-        ui.btnSendSMS->hide();
-        ui.btnSendSMS->setToolTip(tr("Servizio Invia SMS non disponibile"));
-    }
+    smsOffered = features.sendSms;
+    showSendSmsButton();
     if (cdrPage.cdrStckWidget)
         cdrPage.cdrStckWidget->setCurrentWidget(cdrPage.pageCdrNoResults);
 
@@ -351,8 +346,30 @@ void DirectoryPanel::onSessionStarted(const SessionRules::SessionStart &session)
     contactsRefreshTimer.start(refreshIntervalMs(SessionRules::RefreshPeriod::Contacts, storedSecs));
 }
 
+void DirectoryPanel::showSendSmsButton()
+{
+    if (smsOffered) {
+        ui.btnSendSMS->setEnabled(true);
+        ui.btnSendSMS->show();
+        ui.btnSendSMS->setToolTip(tr("Invia SMS"));
+    } else {
+        ui.btnSendSMS->setEnabled(false);
+        ui.btnSendSMS->hide();
+        ui.btnSendSMS->setToolTip(tr("Servizio Invia SMS non disponibile"));
+    }
+}
+
+void DirectoryPanel::resetSendSmsButton()
+{
+    ui.btnSendSMS->setToolTip(tr("Invia SMS"));
+    ui.btnSendSMS->setAccessibleDescription(tr("Invia SMS"));
+    ui.btnSendSMS->setEnabled(false);
+    ui.btnSendSMS->hide();
+}
+
 void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason)
 {
+    smsOffered = false;
     contactsRefreshTimer.stop();
     extenStatusGate.reset();
     extenDetails.clear();
@@ -374,6 +391,7 @@ void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason
         lastCdr.clear();
         // Builds still running belong to the ended session.
         pendingWatcher = nullptr;
+        partialDeliveries.clear();
         pendingCdrWatcher = nullptr;
         pendingExtenWatcher = nullptr;
         ++sessionRound;
@@ -542,53 +560,96 @@ void DirectoryPanel::recvdPhonebook(const PhoneBookList &phonebooks, CTILIB::Pho
 {
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "recvd PhoneBookList!";
     PhoneBookList contacts, extensions;
-    int contactEntries = 0;
+    CTILIB::PhonebookTypeFlags delivered = flags & ContactBooks;
     for (const PhoneBook &book : phonebooks) {
-        if (book.source == QLatin1String("velora") || book.source == QLatin1String("outlook")) {
+        const CTILIB::PhonebookTypeFlag kind = ContactsModel::bookKind(book.source);
+        if (kind != CTILIB::PhonebookNone) {
             contacts.append(book);
-            contactEntries += book.entries.size();
+            delivered |= kind;
         } else if (book.source == QLatin1String("exten")) {
             extensions.append(book);
         }
     }
-    if (flags & (CTILIB::PhonebookPbx | CTILIB::PhonebookExternal)) {
-        // The model is built on a worker; its log lines are written here.
-        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "enter";
-        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Received a new PhoneBookList w/" << contacts.size() << "phonebooks"
-                                << "having" << contactEntries << "total entries";
-        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Create new PhoneBook model..."
-                               << "startTs:" << timestamp();
-        auto *watcher = new QFutureWatcher<ContactsBuild>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this,
-                [this, watcher] { queueInstall([this, watcher] { onContactsModelReady(watcher); }); });
-        pendingWatcher = watcher;
-        liveWatchers.append(watcher);
-        const quint64 serial = ++contactsBuildSerial;
-        pendingNumbers = ContactNumberIndex();
-        pendingNumbersReady = false;
-        cdrHasPendingNames = false;
-        QThread *gui = thread();
-        // The rows are put in the list's current order on the worker: the
-        // filter then shows them as they stand instead of sorting them here.
-        const int column = contactsProxy->shownSortColumn() >= 0 ? contactsProxy->shownSortColumn()
-                                                                 : int(ContactsModel::LastNameColumn);
-        const Qt::SortOrder order = contactsProxy->shownSortOrder();
-        DirectoryPanel *panel = this;
-        watcher->setFuture(
-            QtConcurrent::run(QThreadPool::globalInstance(), [contacts, gui, column, order, panel, serial]() {
-                ContactNumbers numbers = DirectoryModels::collectNumbers(contacts);
-                // The call history waits for the names alone, not for the rows:
-                // told while the rows are made. (The panel waits for its builds
-                // before it goes, and a call queued to it goes with it.)
-                QMetaObject::invokeMethod(
-                    panel, [panel, serial, index = numbers.index] { panel->onContactNumbersReady(serial, index); },
-                    Qt::QueuedConnection);
-                return DirectoryModels::buildContactsModel(contacts, std::move(numbers), gui, column, order);
-            }));
+    if (flags & ContactBooks) {
+        // A delivery replaces the kinds of phone book it answers for (and any
+        // it brings); the contacts of the other kinds stay. Those are taken
+        // from the list as it stands: a build under way that changes them is
+        // waited for.
+        const bool partial = delivered != ContactBooks;
+        if (partial && ((pendingWatcher && (pendingReplaced & ~delivered)) || !partialDeliveries.empty()))
+            partialDeliveries.push_back({contacts, delivered});
+        else
+            buildContacts(contacts, delivered);
     }
     if (flags & CTILIB::PhonebookExtensions)
         recvdExtenList(extensions);
     ui.lblContactsUpdating->setText(QString());
+}
+
+void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::PhonebookTypeFlags replaced)
+{
+    if (replaced == ContactBooks)
+        partialDeliveries.clear(); // older partial deliveries are replaced as well
+    int contactEntries = 0;
+    for (const PhoneBook &book : contacts)
+        contactEntries += book.entries.size();
+    // The model is built on a worker; its log lines are written here.
+    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "enter";
+    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Received a new PhoneBookList w/" << contacts.size() << "phonebooks"
+                            << "having" << contactEntries << "total entries";
+    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Create new PhoneBook model..."
+                           << "startTs:" << timestamp();
+    const CTILIB::PhonebookTypeFlags keptKinds = ~replaced & ContactBooks;
+    // Shared with the model, not copied: the worker makes books of it.
+    const ContactsModel::Snapshot kept = keptKinds ? contactsModel->snapshot() : ContactsModel::Snapshot();
+    auto *watcher = new QFutureWatcher<ContactsBuild>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher] { queueInstall([this, watcher] { onContactsModelReady(watcher); }); });
+    pendingWatcher = watcher;
+    pendingReplaced = replaced;
+    liveWatchers.append(watcher);
+    const quint64 serial = ++contactsBuildSerial;
+    pendingNumbers = ContactNumberIndex();
+    pendingNumbersReady = false;
+    cdrHasPendingNames = false;
+    QThread *gui = thread();
+    // The rows are put in the list's current order on the worker: the
+    // filter then shows them as they stand instead of sorting them here.
+    const int column =
+        contactsProxy->shownSortColumn() >= 0 ? contactsProxy->shownSortColumn() : int(ContactsModel::LastNameColumn);
+    const Qt::SortOrder order = contactsProxy->shownSortOrder();
+    DirectoryPanel *panel = this;
+    watcher->setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(), [contacts, kept, keptKinds, gui, column, order, panel, serial]() {
+            // The PBX's books first, then the outside ones: the first
+            // contact listing a number names it.
+            PhoneBookList books;
+            for (const CTILIB::PhonebookTypeFlag kind : {CTILIB::PhonebookPbx, CTILIB::PhonebookExternal}) {
+                if (keptKinds & kind) {
+                    books += kept.books(kind);
+                    continue;
+                }
+                for (const PhoneBook &book : contacts) {
+                    if (ContactsModel::bookKind(book.source) == kind)
+                        books.append(book);
+                }
+            }
+            ContactNumbers numbers = DirectoryModels::collectNumbers(books);
+            // The call history waits for the names alone, not for the rows:
+            // told while the rows are made. (The panel waits for its builds
+            // before it goes, and a call queued to it goes with it.)
+            QMetaObject::invokeMethod(
+                panel, [panel, serial, index = numbers.index] { panel->onContactNumbersReady(serial, index); },
+                Qt::QueuedConnection);
+            ContactsBuild build = DirectoryModels::buildContactsModel(books, std::move(numbers), gui, column, order);
+            // A contact added here and not yet confirmed by the PBX stays so.
+            for (const QString &id : kept.unconfirmedIds(keptKinds)) {
+                const int row = build.model->rowOfEntry(id);
+                if (row >= 0)
+                    build.model->setData(build.model->index(row, ContactsModel::KindColumn), false, DirRole::Confirmed);
+            }
+            return build;
+        }));
 }
 
 void DirectoryPanel::releaseBuild(QFutureWatcher<ContactsBuild> *watcher)
@@ -674,6 +735,12 @@ void DirectoryPanel::onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher
         recvdCdr(lastCdr);
     if (install)
         emit contactsModelInstalled();
+    // A delivery of some kinds that waited for this list comes next.
+    if (!partialDeliveries.empty() && !pendingWatcher) {
+        const PartialDelivery next = partialDeliveries.front();
+        partialDeliveries.pop_front();
+        buildContacts(next.books, next.replaced);
+    }
 }
 
 void DirectoryPanel::onContactNumbersReady(quint64 serial, const ContactNumberIndex &index)

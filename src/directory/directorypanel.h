@@ -195,6 +195,13 @@ public:
     int searchDebounceMs() const { return searchDebounce; }
     void setSearchDebounceMs(int ms);
 
+    // The SMS button back to its idle look: disabled and hidden (at the end
+    // of a session, and when the softphone loses its registration).
+    void resetSendSmsButton();
+    // The SMS button as the session offers the service (the softphone's
+    // registration brings it back).
+    void showSendSmsButton();
+
 public slots:
     void onSessionStarted(const SessionRules::SessionStart &session);
     void onSessionEnded(const SessionRules::DisconnectReason &reason);
@@ -241,6 +248,9 @@ private:
     // A prepared extension list, held once: what its install leaves is freed
     // away from the GUI thread, not with the finished task.
     using ExtenPrepared = std::shared_ptr<ExtenList::Prepared>;
+    // Builds the contacts model on a worker: the delivered books of the
+    // kinds `replaced`, the list's present contacts of the other kinds.
+    void buildContacts(const PhoneBookList &contacts, CTILIB::PhonebookTypeFlags replaced);
     void onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher);
     // The first stage of contacts build `serial` is done: the names of its
     // numbers are known before its rows.
@@ -282,6 +292,14 @@ private:
     // The call history's last build named its parties from pendingNumbers.
     bool cdrHasPendingNames = false;
     QList<QFutureWatcher<ContactsBuild> *> liveWatchers;
+    // Deliveries of some kinds of phone book that wait for the build under
+    // way: they keep the other kinds from the list it installs.
+    struct PartialDelivery {
+        PhoneBookList books;
+        CTILIB::PhonebookTypeFlags replaced;
+    };
+    std::deque<PartialDelivery> partialDeliveries;
+    CTILIB::PhonebookTypeFlags pendingReplaced; // the kinds pendingWatcher's build replaces
     QFutureWatcher<ExtenPrepared> *pendingExtenWatcher = nullptr;
     QList<QFutureWatcher<ExtenPrepared> *> liveExtenWatchers;
     QFutureWatcher<CdrBuild> *pendingCdrWatcher = nullptr;
@@ -320,6 +338,7 @@ private:
     int rowHeight = NormalRowHeight;
     int searchDebounce = 250;
     bool cdrWaitsForContacts = false;
+    bool smsOffered = false; // the session offers text messages
     // The models and their proxies: made in the constructor, a model replaced
     // by each finished build, never null.
     ContactsModel *contactsModel = nullptr;

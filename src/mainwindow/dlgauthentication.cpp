@@ -38,6 +38,9 @@ void dlgAuthentication::restoreParameters()
 {
     txtUsername->setText(settings.getMUsername());
     txtPwd->clear();
+    // What the user types first goes into the empty password field (the
+    // user name field while it is empty too).
+    (txtUsername->text().isEmpty() ? txtUsername : txtPwd)->setFocus(Qt::OtherFocusReason);
 }
 
 void dlgAuthentication::onChangeSettings()

@@ -16,7 +16,8 @@ public:
     // `settings` holds the credentials and outlives the dialog.
     dlgAuthentication(MSettingsStore &settings, QWidget *parent = nullptr);
 
-    // The configured user name in the field, the password field empty.
+    // The configured user name in the field, the password field empty and
+    // focused (the user name field when it is empty).
     void restoreParameters();
 
 public slots:

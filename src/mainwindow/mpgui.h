@@ -576,6 +576,8 @@ private:
     void onSessionStarted(const SessionRules::SessionStart &start);
     void onSessionEnded(const SessionRules::SessionEnd &end);
     void onFirmwareRefused(const LoginDetails &details);
+    // After a refused log-in: the warning, then the dialog for new credentials.
+    void askForCredentials();
     void initClientApiServer();
     QString userFirstName;
     QString userLastName;

@@ -5,6 +5,7 @@
 #include "session/pbxsession.h"
 
 #include "app/globallogger.h"
+#include "directory/directorypanel.h"
 #include "framework/promptservice.h"
 #include "phone/phonebackends.h"
 #include "settings/msettings.h"
@@ -29,6 +30,9 @@ void MPGui::onSipAccountRegistered()
         btnMail->show();
         btnConference->setEnabled(true);
         btnConference->show();
+        // Hidden with them when the registration was lost.
+        if (directory)
+            directory->showSendSmsButton();
     }
     updateTrayIcon();
     edtCallerNumber->setFocus();

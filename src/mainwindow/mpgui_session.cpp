@@ -411,28 +411,10 @@ void MPGui::onSessionEnded(const SessionRules::SessionEnd &end)
     emit sigDisconnected();
     saveTablesState();
 
-    if (parsed.kind == SessionRules::ReasonKind::AuthFailed) {
-        PromptService::Message msg;
-        msg.kind = PromptService::Kind::Warning;
-        msg.title = tr("Errore autenticazione");
-        msg.text = tr("Username o password errati, modificarli per connettersi");
-        msg.buttons = QMessageBox::Ok;
-        QPointer<MPGui> self(this);
-        const bool ok = prompts().message(nullptr, msg) == QMessageBox::Ok;
-        // The box ran its own event loop: check the window and its settings
-        // again before the credential dialog uses them.
-        if (!self)
-            return;
-        if (ok && settingsDialog) {
-            QPointer<dlgAuthentication> dlg(new dlgAuthentication(*settingsStore));
-            dlg->restoreParameters();
-            prompts().execDialog(dlg);
-            if (dlg)
-                dlg->deleteLater();
-            if (!self)
-                return;
-        }
-    }
+    // The question runs its own event loop: it is asked once every listener
+    // of the session has seen its end.
+    if (parsed.kind == SessionRules::ReasonKind::AuthFailed)
+        QMetaObject::invokeMethod(this, &MPGui::askForCredentials, Qt::QueuedConnection);
 
     const QString shown = SessionRules::shownReason(parsed, reason);
     QString trayText;
@@ -460,6 +442,29 @@ void MPGui::onSessionEnded(const SessionRules::SessionEnd &end)
                 true);
     }
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Exiting...";
+}
+
+void MPGui::askForCredentials()
+{
+    // A restart or a new attempt may have come first.
+    if (restartRequested || !settingsDialog || session->state() != PbxSession::State::Disconnected)
+        return;
+    PromptService::Message msg;
+    msg.kind = PromptService::Kind::Warning;
+    msg.title = tr("Errore autenticazione");
+    msg.text = tr("Username o password errati, modificarli per connettersi");
+    msg.buttons = QMessageBox::Ok;
+    QPointer<MPGui> self(this);
+    const bool ok = prompts().message(nullptr, msg) == QMessageBox::Ok;
+    // The box ran its own event loop: check the window and its settings
+    // again before the credential dialog uses them.
+    if (!self || !ok || !settingsDialog)
+        return;
+    QPointer<dlgAuthentication> dlg(new dlgAuthentication(*settingsStore));
+    dlg->restoreParameters();
+    prompts().execDialog(dlg);
+    if (dlg)
+        dlg->deleteLater();
 }
 
 // ---------------------------------------------------------------- quit, restart and teardown

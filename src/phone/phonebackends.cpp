@@ -240,6 +240,7 @@ void PhoneBackends::displayPhoneApiAvailability()
 
 void PhoneBackends::releasePhoneEngine()
 {
+    pendingIdentity.reset();
     if (!phoneEngine)
         return;
     engineAudio.reset();
@@ -252,6 +253,8 @@ void PhoneBackends::releasePhoneEngine()
 
 void PhoneBackends::initOrUpdatePhoneEngine(const IdentityEntry &identity, const QString &registrarAddress)
 {
+    // The identity now in force replaces one that waited for the calls to end.
+    pendingIdentity.reset();
     settings.updateDisplayedCodecs(identity.codecList);
     if (phoneEngine) {
         if (phoneEngine->isShutdownInProgress()) {
@@ -264,10 +267,12 @@ void PhoneBackends::initOrUpdatePhoneEngine(const IdentityEntry &identity, const
         const bool sameAccount = current.sipUsername == identity.sipUsername && current.sipRegistrarAddress.given &&
                                  current.sipRegistrarAddress.value == registrarAddress;
         // A new password for the same account needs an engine of its own; a
-        // call in progress keeps the old one until a later update.
+        // call in progress keeps the old one until the calls have ended.
         const bool newPassword = current.sipPassword != identity.sipPassword;
-        if (sameAccount && newPassword && phoneEngine->hasCalls())
+        if (sameAccount && newPassword && phoneEngine->hasCalls()) {
             logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "SIP password changed during a call: used once the calls end";
+            pendingIdentity = PendingIdentity{identity, registrarAddress};
+        }
         if (sameAccount && (!newPassword || phoneEngine->hasCalls())) {
             phoneEngine->updateCodecsOrder(identity.codecList);
             phoneEngine->updateDtmfMode(identity.dtmfMode);
@@ -326,6 +331,9 @@ void PhoneBackends::initOrUpdatePhoneEngine(const IdentityEntry &identity, const
     connect(engine, &MPEngine::sigUpdatedOutputDevVolume, this, &PhoneBackends::setOutputAudioValue);
     connect(engine, &MPEngine::sigUpdatedInputDevVolume, this, &PhoneBackends::setInputAudioValue);
     connect(engine, &MPEngine::sigPlantronicsMuteChanged, this, &PhoneBackends::setMuteInputAudio);
+    connect(engine, &MPEngine::sigCallTerminated, this, &PhoneBackends::onEngineLineEnded);
+    connect(engine, &MPEngine::sigCallCanceled, this, &PhoneBackends::onEngineLineEnded);
+    connect(engine, &MPEngine::sigSipErrorReceived, this, &PhoneBackends::onEngineLineEnded);
     emit phoneEngineReady(engine);
 
     if (!engine->init()) {
@@ -340,6 +348,23 @@ void PhoneBackends::initOrUpdatePhoneEngine(const IdentityEntry &identity, const
         setOutputAudioValue(outputVolume);
     settings.populateAudioDevices(engine->getAudioInputDeviceList(), engine->getAudioOutputDeviceList());
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Velora CTI initialization completed.";
+}
+
+void PhoneBackends::onEngineLineEnded()
+{
+    // After the call handling has closed the line: the engine may be made
+    // again then.
+    if (pendingIdentity)
+        QMetaObject::invokeMethod(this, &PhoneBackends::applyPendingIdentity, Qt::QueuedConnection);
+}
+
+void PhoneBackends::applyPendingIdentity()
+{
+    if (!pendingIdentity || !phoneEngine || phoneEngine->hasCalls())
+        return;
+    const PendingIdentity next = *pendingIdentity;
+    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "The calls have ended: the new SIP password is used";
+    initOrUpdatePhoneEngine(next.identity, next.registrarAddress);
 }
 
 // ---------------------------------------------------------------- audio levels

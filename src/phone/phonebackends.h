@@ -22,6 +22,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class PromptService;
 class CtiLib;
@@ -177,6 +178,17 @@ private:
     QPointer<PhoneApi> phoneApi;
     int phoneBrand = 0;
     bool phoneApiAuthorized = false;
+
+    // A new SIP password the PBX sent while a call was up: the engine is made
+    // again with it once the calls have ended.
+    struct PendingIdentity {
+        IdentityEntry identity;
+        QString registrarAddress;
+    };
+    std::optional<PendingIdentity> pendingIdentity;
+    // A line of the engine ended: the pending identity is taken once none is left.
+    void onEngineLineEnded();
+    void applyPendingIdentity();
 
     bool sipRegistered = false;
     int inputVolume = 50;

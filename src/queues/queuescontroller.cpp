@@ -183,6 +183,15 @@ void QueuesController::onSessionStarted(const SessionRules::SessionStart &sessio
     updateQCallsCount();
 }
 
+void QueuesController::resetQueueButtons()
+{
+    ui.btnSVP->setEnabled(false);
+    ui.btnSVP->hide();
+    ui.btnPauseAll->setEnabled(false);
+    ui.btnPauseAll->hide();
+    ui.btnPauseAll->setIcon(QIcon(QStringLiteral(":/images/pausa_icon.png")));
+}
+
 void QueuesController::onSessionEnded(const SessionRules::SessionEnd &end)
 {
     const SessionRules::DisconnectReason &reason = end.reason;

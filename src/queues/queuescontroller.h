@@ -102,6 +102,11 @@ public:
     // while there is no supervisor panel.
     void getQueueInfo(const QString &name, QueueStatus &out) const;
 
+    // The supervisor-panel and pause-all buttons back to their idle look:
+    // disabled, hidden, not paused (the pause states themselves are cleared
+    // by the end of the session).
+    void resetQueueButtons();
+
 public slots:
     void onSessionStarted(const SessionRules::SessionStart &session);
     void onSessionEnded(const SessionRules::SessionEnd &end);

@@ -3,8 +3,9 @@
 // softphone (its engine registered on the simulator's SIP side). The user
 // answers from the ringing line, holds and retrieves with F5 and Ctrl+F5,
 // transfers blind (the line button, then the target typed in the number
-// field) and attended (F7, the target, F7 again); the simulator's trace shows
-// what reached the phone.
+// field) and attended (F7, the target, F7 again; a busy target gives the call
+// back); the simulator's trace shows what reached the phone. A new SIP
+// password from the PBX is taken once the calls have ended.
 #include "../apiserver/apiclient.h"
 #include "apiserver/clientapiserver.h"
 #include "calls/calllines.h"
@@ -25,10 +26,29 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
 using namespace sessiontest;
+
+namespace
+{
+// An outside caller answered from the ringing line, then F7: the call is
+// held and the number field asks for the target of an attended transfer.
+// The call's line, or -1.
+qint64 answeredAndHeldForTransfer(PhoneWindow &p)
+{
+    const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
+    if (line == -1)
+        return -1;
+    p.key("F7");
+    return QTest::qWaitFor([&p, line] { return p.controller()->attendedTransferLine() == line; },
+                           testsupport::kConditionWaitMs)
+               ? line
+               : -1;
+}
+} // namespace
 
 class TestSessionPhoneControl : public QObject
 {
@@ -40,6 +60,10 @@ private slots:
     void blindTransfer();
     void attendedTransfer_data();
     void attendedTransfer();
+    void failedConsultationGivesTheCallBack_data();
+    void failedConsultationGivesTheCallBack();
+    void newSipPasswordIsUsed_data();
+    void newSipPasswordIsUsed();
     void softphoneForwardsFromTheBalloon();
     void attendedTransferFromALocalProgram();
     void hangupAllCallsShutsTheEngineDown();
@@ -137,13 +161,10 @@ void TestSessionPhoneControl::attendedTransfer()
     QFETCH(int, mode);
     PhoneWindow p;
     QVERIFY(p.start(mode));
-    const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
-    QVERIFY(line != -1);
-
     // F7 holds the line and asks for the target; the consultation call goes
     // out on Enter.
-    p.key("F7");
-    QTRY_COMPARE(p.controller()->attendedTransferLine(), line);
+    const qint64 line = answeredAndHeldForTransfer(p);
+    QVERIFY(line != -1);
     QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 2);
     p.typeAndEnter(QStringLiteral("203"));
     QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, 10000);
@@ -183,6 +204,138 @@ void TestSessionPhoneControl::attendedTransfer()
     QVERIFY(traced(p.trace, QStringLiteral("hangupCall")).isEmpty());
     QVERIFY(traced(p.trace, QStringLiteral("phoneHangup")).isEmpty());
     QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
+}
+
+void TestSessionPhoneControl::failedConsultationGivesTheCallBack_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("takeBack"); // Delete; else another target
+    QTest::newRow("desk phone, taken back") << 1 << true;
+    QTest::newRow("desk phone, another target") << 1 << false;
+    QTest::newRow("softphone, taken back") << 2 << true;
+    QTest::newRow("softphone, another target") << 2 << false;
+}
+
+// The target of an attended transfer is busy: the consultation call ends
+// and the first call is the user's again, the number field asking for
+// another target. Delete takes the call back; another target is consulted
+// and the transfer completes with F7.
+void TestSessionPhoneControl::failedConsultationGivesTheCallBack()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, takeBack);
+    PhoneWindow p;
+    QVERIFY(p.start(mode));
+    const qint64 line = answeredAndHeldForTransfer(p);
+    QVERIFY(line != -1);
+    p.typeAndEnter(QStringLiteral("0612345486")); // busy
+    QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, testsupport::kConditionWaitMs);
+    const qint64 consultation = p.controller()->consultationLine();
+    if (mode == 2) {
+        // The refusal is shown on the consultation line for a while.
+        QPointer<wdgActiveLine> failed = p.calls()->activeLines().value(consultation);
+        QVERIFY(failed);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::child<QLabel>(*failed, QStringLiteral("lblCallStatus"))->text(),
+                                  QStringLiteral("Occupato (486)"), testsupport::kConditionWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!failed, wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
+    }
+    // The first call is the only line and the current one; the number field
+    // has the keyboard and asks for another target.
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->activeLines().keys(), QList<qint64>{line}, testsupport::kConditionWaitMs);
+    QCOMPARE(p.field()->placeholderText(), QStringLiteral("Digita il numero a cui trasferire"));
+    QCOMPARE(p.w->focusWidget(), static_cast<QWidget *>(p.field()));
+    QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 2);
+    QCOMPARE(p.controller()->consultationLine(), qint64(-1));
+    QCOMPARE(p.controller()->attendedTransferLine(), line);
+    QCOMPARE(p.model()->currentLine(), line);
+
+    if (takeBack) {
+        p.key("Del");
+        QTRY_COMPARE_WITH_TIMEOUT(p.calls()->activeLines().value(line)->getCallStatus(), 1,
+                                  testsupport::kConditionWaitMs);
+        QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
+        QVERIFY(p.field()->placeholderText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(p.calls()->heldLines().isEmpty(), testsupport::kConditionWaitMs);
+        if (mode == 1)
+            QTRY_COMPARE(traced(p.trace, QStringLiteral("phoneResume")).size(), 1);
+        // The call goes on with the user: End hangs it up.
+        QCOMPARE(p.f.sim->activeCallCount(), 1);
+        p.key("End");
+        QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(), testsupport::kConditionWaitMs);
+        QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
+        return;
+    }
+    // (The engine may number the new call as the failed one.)
+    p.typeAndEnter(QStringLiteral("203"));
+    QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, testsupport::kConditionWaitMs);
+    const qint64 second = p.controller()->consultationLine();
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().value(second) &&
+                                 p.calls()->activeLines().value(second)->getCallStatus() == 1,
+                             testsupport::kConditionWaitMs);
+    const QString dialled = QLatin1String(mode == 1 ? "phoneMakeCall" : "sipInvite");
+    const QString field = QLatin1String(mode == 1 ? "number" : "target");
+    QCOMPARE(traced(p.trace, dialled).size(), 2);
+    QCOMPARE(traced(p.trace, dialled).last().value(field).toString(), QStringLiteral("203"));
+    p.key("F7");
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty() && p.calls()->heldLines().isEmpty(),
+                             testsupport::kConditionWaitMs);
+    QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
+    QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
+}
+
+void TestSessionPhoneControl::newSipPasswordIsUsed_data()
+{
+    QTest::addColumn<bool>("duringCall");
+    QTest::newRow("no call") << false;
+    QTest::newRow("during a call") << true;
+}
+
+// The PBX gives the softphone's SIP account a new password and takes only
+// that one from then on: the phone registers with it at once, or once the
+// user has ended the call in progress, and stays registered through the
+// registrar's refreshes.
+void TestSessionPhoneControl::newSipPasswordIsUsed()
+{
+    QFETCH(bool, duringCall);
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    auto *account = widgetOf<QLabel>(*p.w, QStringLiteral("lblAccountInfo"));
+    QCOMPARE(account->text(), QStringLiteral("Telefono registrato"));
+    // From the next registration on, the registrar grants three seconds: the
+    // phone refreshes every few seconds.
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip expires 3")), QStringLiteral("OK"));
+    if (duringCall)
+        QVERIFY(p.answeredCall(QStringLiteral("00612345678")) != -1);
+    QList<bool> accepted; // the registrations of 201 the registrar took since the change
+    connect(p.f.sim.get(), &PbxSimulator::sipRegistrationChanged, this,
+            [&accepted](const QString &exten, bool registered) {
+                if (exten == QLatin1String("201"))
+                    accepted << registered;
+            });
+
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sippassword 201 nuova201")), QStringLiteral("OK"));
+    if (duringCall) {
+        // The identities with the new password arrive; the call goes on.
+        const auto newPasswordArrived = [&p] {
+            const IdentityList list = p.w->store()->getAccountList();
+            return std::any_of(list.cbegin(), list.cend(),
+                               [](const IdentityEntry &e) { return e.sipPassword == QLatin1String("nuova201"); });
+        };
+        QTRY_VERIFY(newPasswordArrived());
+        QVERIFY(accepted.isEmpty());
+        QCOMPARE(p.calls()->activeLines().size(), 1);
+        QCOMPARE(account->text(), QStringLiteral("Telefono registrato"));
+        // The user hangs up.
+        p.key("End");
+        QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(), testsupport::kConditionWaitMs);
+    }
+    // The first registration with the new password and two refreshes.
+    QTRY_VERIFY_WITH_TIMEOUT(accepted.count(true) >= 3, testsupport::kConditionWaitMs);
+    QVERIFY(!accepted.contains(false));
+    QVERIFY(p.f.sim->isSipRegistered(QStringLiteral("201")));
+    QVERIFY(p.w->phoneBackends()->isSipRegistered());
+    QCOMPARE(account->text(), QStringLiteral("Telefono registrato"));
+    QVERIFY(p.prompts.shown.isEmpty());
 }
 
 void TestSessionPhoneControl::softphoneForwardsFromTheBalloon()

@@ -11,13 +11,17 @@
 #include "manualclock.h"
 #include "paintcounter.h"
 #include "queues/queuescontroller.h"
+#include "scriptedprompts.h"
 #include "sessionfixture.h"
+#include "settings/msettingsdialog.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
 #include "widgets/customsearchlineedit.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QIcon>
 #include <QJsonObject>
 #include <QLabel>
@@ -49,6 +53,9 @@ class TestDirectorySession : public QObject
 private slots:
     void listsFillAfterLogin();
     void quickDeliveriesInstallTheLast();
+    void savedSettingsKeepThePhoneBook_data();
+    void savedSettingsKeepThePhoneBook();
+    void deliveryOfOneKindWaitsForTheBuild();
     void callHistoryNamesFromThePhoneBookOnItsWay();
     void expandedContactIsNotRepaintedForever();
     void dateLimitsAndFilterButton();
@@ -212,6 +219,108 @@ void TestDirectorySession::quickDeliveriesInstallTheLast()
     w.recvdPhonebook(PhoneBookList(), CTILIB::PhonebookExtensions);
     QVERIFY(!panel->isContactsBuildPending());
     QCOMPARE(panel->contactsBookModel(), model);
+}
+
+void TestDirectorySession::savedSettingsKeepThePhoneBook_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("copy-to-call ticked") << "chkCopy2CallEnabled" << true;
+    QTest::newRow("pop-up unticked") << "chkPopup" << false;
+}
+
+// Saving settings of the PBX services asks the PBX again for the outside
+// address books alone; the answer holds none, and the PBX's own contacts stay
+// in the phone book, named in the call history and in calls.
+void TestDirectorySession::savedSettingsKeepThePhoneBook()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, ticked);
+    SessionFixture fx;
+    const QString trace = fx.dir.filePath(QStringLiteral("trace.jsonl"));
+    QVERIFY(fx.sim->setTraceFile(trace));
+    ScriptedPrompts prompts;
+    MPGui w(fx.config());
+    QVERIFY(startAndLogin(w));
+    w.show();
+    DirectoryPanel *panel = w.directoryPanel();
+    auto *tvContacts = widgetOf<CustomTreeView>(w, "tvContacts");
+    QTRY_VERIFY_WITH_TIMEOUT(tvContacts && tvContacts->model()->rowCount() == 8 && !panel->isContactsBuildPending(),
+                             testsupport::kConditionWaitMs);
+    QAbstractItemModelTester tester(tvContacts->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const int asked = traced(trace, QStringLiteral("getPhonebooks")).size();
+    QSignalSpy installed(panel, &DirectoryPanel::contactsModelInstalled);
+
+    // The user opens the settings, changes the service and saves.
+    bool saved = false;
+    QTimer::singleShot(0, &w, [&] {
+        MSettingsDialog *dialog = w.settings();
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QCheckBox *>(box)->setChecked(ticked);
+        QAbstractButton *ok =
+            dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        QCOMPARE(ok->text(), QStringLiteral("Salva"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        saved = true;
+    });
+    actionNamed(w, QStringLiteral("settingsAction"))->trigger();
+    QVERIFY(saved);
+    QTRY_COMPARE_WITH_TIMEOUT(traced(trace, QStringLiteral("getPhonebooks")).size(), asked + 1,
+                              testsupport::kConditionWaitMs);
+    QCOMPARE(traced(trace, QStringLiteral("getPhonebooks")).last().value(QStringLiteral("flags")).toInt(),
+             int(CTILIB::PhonebookExternal));
+
+    // The answer (no outside contacts) is built and installed: the PBX's
+    // contacts are all still listed.
+    QTRY_VERIFY_WITH_TIMEOUT(installed.count() == 1 && !panel->isContactsBuildPending(), testsupport::kConditionWaitMs);
+    QCOMPARE(tvContacts->model()->rowCount(), 8);
+    QVERIFY(rowWithText(tvContacts->model(), ContactsModel::LastNameColumn, QStringLiteral("Blu")) >= 0);
+    QVERIFY(!tvContacts->visualRect(tvContacts->model()->index(0, ContactsModel::LastNameColumn)).isEmpty());
+    QCOMPARE(w.resolveContactNumber(QStringLiteral("+39 051 332211"))->name, QStringLiteral("Federica Blu"));
+    QCOMPARE(widgetOf<QLabel>(w, "lblContactsUpdating")->text(), QString());
+}
+
+// A delivery of the PBX's contacts alone that arrives while a whole phone
+// book is still being built keeps the outside contacts of that phone book;
+// one of the outside contacts alone keeps the PBX's.
+void TestDirectorySession::deliveryOfOneKindWaitsForTheBuild()
+{
+    SessionFixture fx;
+    MPGui w(fx.config());
+    QVERIFY(startAndLogin(w));
+    DirectoryPanel *panel = w.directoryPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->contactsBookModel()->rowCount() == 8 && !panel->isContactsBuildPending(),
+                             testsupport::kConditionWaitMs);
+    QSignalSpy installed(panel, &DirectoryPanel::contactsModelInstalled);
+
+    // A whole phone book, large so that it is likely still building: the
+    // PBX's contacts and an outside address book.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many << QStringLiteral("Primo%1").arg(i);
+    PhoneBookList whole = bookOf(many);
+    PhoneBookList outside = bookOf({"Outlook1"});
+    outside.first().source = QStringLiteral("outlook");
+    whole += outside;
+    w.recvdPhonebook(whole, CTILIB::PhonebookPbx | CTILIB::PhonebookExternal);
+    // Then the PBX's contacts alone, after a contact was added.
+    w.recvdPhonebook(bookOf({"Secondo", "Ultimo"}), CTILIB::PhonebookPbx);
+    QTRY_VERIFY_WITH_TIMEOUT(installed.count() == 2 && !panel->isContactsBuildPending(), testsupport::kConditionWaitMs);
+    ContactsModel *model = panel->contactsBookModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model->rowCount(), 3);
+    QVERIFY(model->rowOfEntry(QStringLiteral("Outlook1")) >= 0);
+    QVERIFY(model->rowOfEntry(QStringLiteral("Ultimo")) >= 0);
+    QCOMPARE(panel->contactNameOf(QStringLiteral("025558")), QStringLiteral("Outlook1"));
+
+    // The outside contacts alone, none this time: the PBX's stay.
+    w.recvdPhonebook(PhoneBookList(), CTILIB::PhonebookExternal);
+    QTRY_VERIFY_WITH_TIMEOUT(installed.count() == 3 && !panel->isContactsBuildPending(), testsupport::kConditionWaitMs);
+    model = panel->contactsBookModel();
+    QCOMPARE(model->rowCount(), 2);
+    QVERIFY(model->rowOfEntry(QStringLiteral("Secondo")) >= 0);
+    QCOMPARE(panel->contactNameOf(QStringLiteral("025558")), QString());
+    QCOMPARE(panel->contactNameOf(QStringLiteral("025557")), QStringLiteral("Secondo"));
 }
 
 // The call history that arrives behind a large phone book names its parties

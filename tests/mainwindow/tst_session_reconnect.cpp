@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 
@@ -65,6 +66,8 @@ private slots:
     void reasonsWithoutReconnection_data();
     void reasonsWithoutReconnection();
     void userLogoutDoesNotReconnect();
+    void serviceButtonsGoWithTheSession_data();
+    void serviceButtonsGoWithTheSession();
 };
 
 void TestSessionReconnect::keepAliveTimeoutReconnects()
@@ -230,6 +233,51 @@ void TestSessionReconnect::userLogoutDoesNotReconnect()
     QVERIFY(!timerOf(w, "reconnectTimer")->isActive());
     QVERIFY(prompts.trayMessages.isEmpty());
     QCOMPARE(w.systemTrayIcon()->toolTip(), QStringLiteral("%1 - disconnesso").arg(w.getWindowTitleText()));
+}
+
+void TestSessionReconnect::serviceButtonsGoWithTheSession_data()
+{
+    QTest::addColumn<bool>("logOut"); // else the PBX restarts (a reconnection follows)
+    QTest::newRow("user's log-out") << true;
+    QTest::newRow("PBX restart") << false;
+}
+
+// A supervisor's session shows the SMS, supervisor-panel and pause-all
+// buttons beside the services; once it has ended none of them is left on
+// the window, and the SMS window cannot be opened.
+void TestSessionReconnect::serviceButtonsGoWithTheSession()
+{
+    QFETCH(bool, logOut);
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MPGui w{f.config()};
+    w.pbxSession()->setReconnectDelay({NeverMs, 0});
+    QVERIFY(startAndLogin(w));
+    w.show();
+    const QStringList names{QStringLiteral("btnSendSMS"),    QStringLiteral("btnSVP"),
+                            QStringLiteral("btnPauseAll"),   QStringLiteral("btnMail"),
+                            QStringLiteral("btnConference"), QStringLiteral("btnRedirect")};
+    const auto shown = [&w](const QString &name) {
+        auto *button = widgetOf<QPushButton>(w, name);
+        return button->isVisible() && button->isEnabled();
+    };
+    QTRY_VERIFY(std::all_of(names.cbegin(), names.cend(), shown));
+
+    if (logOut)
+        actionNamed(w, "disconnectAction")->trigger();
+    else
+        f.sim->restart();
+    QVERIFY(waitDisconnected(w));
+    for (const QString &name : names) {
+        auto *button = widgetOf<QPushButton>(w, name);
+        QVERIFY2(button->isHidden() && !button->isEnabled(), qPrintable(name));
+    }
+    QCOMPARE(widgetOf<QPushButton>(w, QStringLiteral("btnSendSMS"))->toolTip(), QStringLiteral("Invia SMS"));
+    // A click where the SMS button was opens no SMS window.
+    QTest::mouseClick(widgetOf<QPushButton>(w, QStringLiteral("btnSendSMS")), Qt::LeftButton);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(top->objectName() != QLatin1String("wdgSms"), "the SMS window opened");
+    QVERIFY(prompts.shown.isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestSessionReconnect)

@@ -2,9 +2,11 @@
 #include "mainwindow/mpgui.h"
 #include "mainwindow/session/pbxsession.h"
 
+#include "directory/directorypanel.h"
 #include "messaging/chatcontroller.h"
 #include "messaging/messagingpanel.h"
 #include "messaging/voicemailpanel.h"
+#include "queues/queuescontroller.h"
 
 void MPGui::onExtenMobileNumRcvd(const QString &number)
 {
@@ -158,10 +160,17 @@ void MPGui::updateUnreadChatMessageCount(int count)
         messaging->chat()->updateUnreadChatMessageCount(count);
 }
 
+// Each owner puts its buttons back: the services', the SMS button and,
+// unless partial, the queue buttons.
 void MPGui::resetServiceButtons(bool partial)
 {
     if (messaging)
         messaging->resetServiceButtons(partial);
+    if (directory)
+        directory->resetSendSmsButton();
+    btnStartAudioCall->setEnabled(false);
+    if (queues && !partial)
+        queues->resetQueueButtons();
 }
 
 void MPGui::updateDndStatus(bool on)

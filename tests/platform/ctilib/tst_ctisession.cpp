@@ -888,6 +888,11 @@ void TestCtiSession::controlAnswersExactly_data()
     row("echo of something else", false, "echo queue on", "ERROR usage: echo mailbox on|off");
     row("echo", false, "echo mailbox on", "OK");
     row("period statistics of no queue", false, "periodstats 999 off", "ERROR usage: periodstats <queue-id> on|off");
+    row("new SIP password without one", false, "sippassword 201",
+        "ERROR usage: sippassword <exten> <password> (an extension with a SIP identity)");
+    row("new SIP password of no user", false, "sippassword 299 segreta",
+        "ERROR usage: sippassword <exten> <password> (an extension with a SIP identity)");
+    row("new SIP password", false, "sippassword 201 segreta", "OK");
     row("disconnect without a reason", false, "disconnect demo", "ERROR usage: disconnect <user|*> <reason>");
     row("disconnect of nobody", false, "disconnect demo Bye bye", "OK 0");
     row("keep-alive without a word", false, "keepalive", "ERROR usage: keepalive on|off");
@@ -898,10 +903,12 @@ void TestCtiSession::controlAnswersExactly_data()
     row("trace off", false, "trace off", "OK");
     row("sip without the SIP side", false, "sip status", "ERROR the SIP side is not listening");
     row("sip without a sub-command", true, "sip",
-        "ERROR usage: sip status|registers|tone|play|codecs|check|digits|hold ...");
+        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold ...");
     row("sip registers without an extension", true, "sip registers",
-        "ERROR usage: sip status|registers|tone|play|codecs|check|digits|hold ...");
+        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold ...");
     row("sip registers", true, "sip REGISTERS 201", "OK 0");
+    row("sip expires out of range", true, "sip expires 0", "ERROR usage: sip expires <1-3600>");
+    row("sip expires", true, "sip expires 30", "OK");
     row("sip tone out of range", true, "sip tone 4000", "ERROR usage: sip tone <0-3900|-1>");
     row("sip tone", true, "sip tone -1", "OK");
     row("sip play of no file", true, "sip play /nonexistent dir/a.wav", "ERROR no file /nonexistent dir/a.wav");
@@ -911,7 +918,7 @@ void TestCtiSession::controlAnswersExactly_data()
     row("sip digits of no call", true, "sip digits 1.2", "OK");
     row("sip hold of no call", true, "sip hold 1.2 on", "ERROR no such SIP call");
     row("sip hold without on or off", true, "sip hold 1.2 maybe",
-        "ERROR usage: sip status|registers|tone|play|codecs|check|digits|hold ...");
+        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold ...");
 }
 
 void TestCtiSession::controlAnswersExactly()
@@ -937,7 +944,7 @@ void TestCtiSession::controlHelpNamesEveryCommand()
     QSet<QString> names;
     for (const QString &line : help.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         names.insert(line.section(QLatin1Char(' '), 0, 0));
-    QCOMPARE(names.size(), 22);
+    QCOMPARE(names.size(), 23);
     QSignalSpy quit(f.sim.get(), &PbxSimulator::quitRequested);
     for (const QString &name : qAsConst(names)) {
         const QString got = f.sim->executeControl(name);
