@@ -1,8 +1,12 @@
 // The phone book as the contacts view shows it: one compact record per
 // contact with its number and address child rows, the item roles answered
 // from the record. Built whole on a worker (rows already in the order of the
-// list's initial sort, search texts prepared), then swapped in on the GUI
-// thread; the contact add, edit and delete flows change single rows.
+// list's initial sort, search texts prepared, and each row's place in the
+// order of every sortable column), then swapped in on the GUI thread; the
+// contact add, edit and delete flows change single rows. A sort by a column
+// puts the rows in that order from the places prepared with them, in one
+// pass without comparing a text (after a row was added or changed here, the
+// places are found again first).
 #pragma once
 
 #include "ctilibtypes.h"
@@ -17,6 +21,8 @@ class KeptTexts;
 class ContactsModel : public TwoLevelModel, public PreparedRowTexts
 {
     Q_OBJECT
+    struct Row;
+
 public:
     enum Column { KindColumn = 0, FirstNameColumn, LastNameColumn, CompanyColumn, DepartmentColumn, ColumnCount };
 
@@ -39,6 +45,23 @@ public:
     bool replaceContact(int row, const PhoneBookEntry &entry);
     bool removeContact(int row);
     void clear();
+    // The rows as they stand, shared with the model (nothing is copied when
+    // it is taken): a worker reads it while the model goes on changing.
+    class Snapshot
+    {
+    public:
+        // True when the rows are the contacts of `books` as they came from
+        // the PBX in the build of the model, none of them changed, added or
+        // removed here since, and every contact of the books is one of them:
+        // a model built from the books would show the same.
+        bool holds(const PhoneBookList &books) const;
+
+    private:
+        friend class ContactsModel;
+        QVector<Row> rows;
+    };
+    Snapshot snapshot() const;
+
     // The row of the contact with that identifier, -1 when none.
     int rowOfEntry(const QString &id) const;
     const PhoneBookEntry *entryAt(int row) const;
@@ -49,6 +72,13 @@ public:
     const QString &sortText(int row, int column) const override;
     bool rowsInOrder(int column, Qt::SortOrder order) const override;
     QVector<QString> foldedSearchTexts() const override;
+    bool sortsItsRows() const override { return true; }
+    QVector<int> rowsSortedFrom() const override { return sortedRows; }
+
+    // Puts the rows in the order of a stable sort of `column`'s texts in
+    // `order` (rows with the same text keep the order they stand in), as
+    // one layout change. The kind column has no text: nothing moves.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -56,7 +86,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 protected:
-    int topRowCount() const override { return rows.size(); }
+    int topRowCount() const override { return storedAt.size(); }
     int topColumnCount() const override { return ColumnCount; }
     // From a compact array: the view asks it of every row at each layout.
     int childRowCount(int row) const override { return childCounts.at(row); }
@@ -74,6 +104,9 @@ private:
         QString cells[ColumnCount]; // column texts, trimmed (cell 0 unused)
         QString folded;             // search text, case-folded
         QVector<Child> children;
+        // Where its contact stood in the books the model was built from;
+        // -1 for a row added or changed here since.
+        int delivered = -1;
         bool personal = false;
         bool confirmed = true;
     };
@@ -89,10 +122,25 @@ private:
 
     // Whether rows a and b stand in the order of the build's sort.
     bool inOrder(const Row &a, const Row &b) const;
+    // Each record's place in the order of `column`'s texts, by where the
+    // record lies in `rows`: found again from the texts when not known.
+    const QVector<int> &placesIn(int column);
+    void forgetPlaces();
 
-    QVector<Row> rows;
+    // The row's record, wherever a sort left it.
+    const Row &record(int row) const { return rows.at(storedAt.at(row)); }
+    Row &record(int row) { return rows[storedAt.at(row)]; }
+
+    QVector<Row> rows;                // the records, in the order they were made
+    QVector<int> storedAt;            // where each row's record lies in `rows`
     QVector<QString> folded;          // the rows' search texts, shared with searches on workers
     QVector<int> childCounts;         // the rows' child row counts
     int orderColumn = LastNameColumn; // the rows stand in this column's order, -1 when not
     Qt::SortOrder order = Qt::AscendingOrder;
+    // Each record's place in the order of a column's texts (equal texts,
+    // equal places), made with the records; empty for column 0, and once a
+    // record is added or changed here until a sort needs them.
+    QVector<int> places[ColumnCount];
+    // Room for the sort's counting and its order, kept from one sort to the next.
+    QVector<int> sortCounts, sortedRows;
 };

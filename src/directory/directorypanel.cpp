@@ -574,8 +574,18 @@ void DirectoryPanel::recvdPhonebook(const PhoneBookList &phonebooks, CTILIB::Pho
                                                                  : int(ContactsModel::LastNameColumn);
         const Qt::SortOrder order = contactsProxy->shownSortOrder();
         DirectoryPanel *panel = this;
+        // The periodic refresh mostly brings the phone book shown: then the
+        // list and its index stay, and nothing is built or installed.
         watcher->setFuture(
-            QtConcurrent::run(QThreadPool::globalInstance(), [contacts, gui, column, order, panel, serial]() {
+            QtConcurrent::run(QThreadPool::globalInstance(), [contacts, shown = contactsModel->snapshot(), gui, column,
+                                                              order, panel, serial]() mutable {
+                const bool unchanged = shown.holds(contacts);
+                shown = ContactsModel::Snapshot(); // the list's rows are its own again
+                if (unchanged) {
+                    ContactsBuild kept;
+                    kept.unchanged = true;
+                    return kept;
+                }
                 ContactNumbers numbers = DirectoryModels::collectNumbers(contacts);
                 // The call history waits for the names alone, not for the rows:
                 // told while the rows are made. (The panel waits for its builds
@@ -660,6 +670,9 @@ void DirectoryPanel::onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher
                                 << "endTs:" << timestamp();
         if (contactsPage.stackedContacts)
             contactsPage.stackedContacts->setCurrentWidget(contactsPage.pageContacts);
+    } else if (build.unchanged) {
+        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "PhoneBook unchanged:" << contactsModel->rowCount() << "rows kept."
+                                << "endTs:" << timestamp();
     } else {
         releaseModel(build.model);
     }
