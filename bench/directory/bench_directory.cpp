@@ -233,69 +233,75 @@ bool report(const char *what, const Figures &f, double target, const char *unit)
     return ok;
 }
 
+// A CTI client of its own, nothing of the window, logged in to the
+// simulator as a colleague; it logs out when it goes.
+struct BareClient {
+    CtiLib cti{QStringLiteral("linux"), QString(), QStringLiteral("MCTI"), QStringLiteral("bench"),
+               QStringLiteral("bench"), QString()};
+    bool logged = false;
+    bool logIn(quint16 port)
+    {
+        cti.init();
+        // The PBX's own authorities, as the window's link trusts them.
+        cti.setExtraCaCertificates(PbxTrust::load());
+        cti.setServerAddress(QStringLiteral("127.0.0.1:%1").arg(port));
+        QObject::connect(&cti, &CtiLib::loggedToServer, [this] { logged = true; });
+        QObject::connect(&cti, &CtiLib::disconnectedFromServer,
+                         [](const QString &reason) { std::fprintf(stderr, "bare client: %s\n", qPrintable(reason)); });
+        cti.connectToServer(QStringLiteral("luca"), QStringLiteral("luca"), QString(), 0);
+        if (!waitUntil([this] { return logged; }, 10000))
+            return false;
+        waitUntil([] { return false; }, 300); // let the post-log-in messages pass
+        return true;
+    }
+    ~BareClient()
+    {
+        if (logged) {
+            cti.logout();
+            waitUntil([] { return false; }, 100);
+        }
+    }
+};
+
 // What the CTI library alone holds for the phone books a periodic refresh
 // asks for (contacts and extensions): the peak of a bare client's resident
 // memory over what it had before asking, MiB; -1 when they did not come.
 double libraryPhoneBookPeakMiB(quint16 port)
 {
-    CtiLib cti(QStringLiteral("linux"), QString(), QStringLiteral("MCTI"), QStringLiteral("bench"),
-               QStringLiteral("bench"), QString());
-    cti.init();
-    cti.setExtraCaCertificates(PbxTrust::load());
-    cti.setServerAddress(QStringLiteral("127.0.0.1:%1").arg(port));
-    bool logged = false, books = false;
-    QObject::connect(&cti, &CtiLib::loggedToServer, [&] { logged = true; });
-    QObject::connect(&cti, &CtiLib::sigPhonebookChanged, [&] { books = true; });
-    cti.connectToServer(QStringLiteral("luca"), QStringLiteral("luca"), QString(), 0);
-    if (!waitUntil([&] { return logged; }, 10000))
+    BareClient bare;
+    bool books = false;
+    QObject::connect(&bare.cti, &CtiLib::sigPhonebookChanged, [&] { books = true; });
+    if (!bare.logIn(port))
         return -1;
-    waitUntil([] { return false; }, 300); // the post-log-in messages pass
     malloc_trim(0);
     const double before = benchmem::statusValue("VmRSS") / 1024.0;
     benchmem::resetPeak();
-    books = false;
-    cti.getContactsList(false, CTILIB::PhonebookAll);
+    bare.cti.getContactsList(false, CTILIB::PhonebookAll);
     if (!waitUntil([&] { return books; }, 30000))
         return -1;
     waitUntil([] { return false; }, 300);
-    const double peak = benchmem::statusValue("VmHWM") / 1024.0;
-    cti.logout();
-    waitUntil([] { return false; }, 100);
-    return peak - before;
+    return benchmem::statusValue("VmHWM") / 1024.0 - before;
 }
 
 // The bare client's delivery: the anchor of the end-to-end figure.
 qint64 anchorDelivery(quint16 port)
 {
-    CtiLib cti(QStringLiteral("linux"), QString(), QStringLiteral("MCTI"), QStringLiteral("bench"),
-               QStringLiteral("bench"), QString());
-    cti.init();
-    // The PBX's own authorities, as the window's link trusts them.
-    cti.setExtraCaCertificates(PbxTrust::load());
-    cti.setServerAddress(QStringLiteral("127.0.0.1:%1").arg(port));
-    bool logged = false, books = false, exten = false, cdr = false;
-    QObject::connect(&cti, &CtiLib::loggedToServer, [&] { logged = true; });
-    QObject::connect(&cti, &CtiLib::disconnectedFromServer,
-                     [](const QString &reason) { std::fprintf(stderr, "bare client: %s\n", qPrintable(reason)); });
-    QObject::connect(&cti, &CtiLib::sigPhonebookChanged, [&] { books = true; });
-    QObject::connect(&cti, &CtiLib::sigExtenStatusMapChanged, [&] { exten = true; });
-    QObject::connect(&cti, &CtiLib::sigCdrChanged, [&] { cdr = true; });
-    cti.connectToServer(QStringLiteral("luca"), QStringLiteral("luca"), QString(), 0);
-    if (!waitUntil([&] { return logged; }, 10000))
+    BareClient bare;
+    bool books = false, exten = false, cdr = false;
+    QObject::connect(&bare.cti, &CtiLib::sigPhonebookChanged, [&] { books = true; });
+    QObject::connect(&bare.cti, &CtiLib::sigExtenStatusMapChanged, [&] { exten = true; });
+    QObject::connect(&bare.cti, &CtiLib::sigCdrChanged, [&] { cdr = true; });
+    if (!bare.logIn(port))
         return -1;
-    waitUntil([] { return false; }, 300); // let the post-log-in messages pass
     books = exten = cdr = false;
     QElapsedTimer clock;
     clock.start();
-    cti.getContactsList(false, CTILIB::PhonebookAll);
-    cti.getExtenStatus();
-    cti.getCDR(false, QString());
+    bare.cti.getContactsList(false, CTILIB::PhonebookAll);
+    bare.cti.getExtenStatus();
+    bare.cti.getCDR(false, QString());
     if (!waitUntil([&] { return books && exten && cdr; }, 30000))
         return -1;
-    const qint64 ms = clock.elapsed();
-    cti.logout();
-    waitUntil([] { return false; }, 100);
-    return ms;
+    return clock.elapsed();
 }
 } // namespace
 

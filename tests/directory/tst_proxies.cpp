@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <functional>
 #include <numeric>
 
 #include "testmain.h"
@@ -64,6 +65,36 @@ QStringList awkwardLastNames()
             QStringLiteral("Bianchi"),
             QStringLiteral("abcdefgh"),
             QStringLiteral("abcdefg")};
+}
+
+// A contact of each awkward last name: id and number ending in its index.
+PhoneBook awkwardBook(const std::function<QString(int)> &firstName)
+{
+    const QStringList lastNames = awkwardLastNames();
+    PhoneBook book;
+    book.source = QStringLiteral("velora");
+    for (int i = 0; i < lastNames.size(); ++i)
+        book.entries << contact(QString::number(i), firstName(i), lastNames.at(i), QString(),
+                                QStringLiteral("02%1").arg(i));
+    return book;
+}
+
+// Orders the indexes of awkward last names as a stable sort by their texts
+// (blanks cut) in `order` does.
+void sortByAwkwardNames(QVector<int> &indexes, Qt::SortOrder order)
+{
+    const QStringList lastNames = awkwardLastNames();
+    std::stable_sort(indexes.begin(), indexes.end(), [&](int a, int b) {
+        const int c = lastNames.at(a).trimmed().compare(lastNames.at(b).trimmed());
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+}
+
+void addSortOrders()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("ascending") << int(Qt::AscendingOrder);
+    QTest::newRow("descending") << int(Qt::DescendingOrder);
 }
 
 ContactsModel *contactsModel()
@@ -308,9 +339,7 @@ void TestDirectoryProxies::rowsBuiltInTheShownOrder()
 
 void TestDirectoryProxies::buildOrderIsTheTextOrder_data()
 {
-    QTest::addColumn<int>("order");
-    QTest::newRow("ascending") << int(Qt::AscendingOrder);
-    QTest::newRow("descending") << int(Qt::DescendingOrder);
+    addSortOrders();
 }
 
 // The build orders the rows as a stable sort by the texts' comparison does:
@@ -320,32 +349,23 @@ void TestDirectoryProxies::buildOrderIsTheTextOrder()
 {
     QFETCH(int, order);
     const Qt::SortOrder sortOrder = Qt::SortOrder(order);
-    const QStringList lastNames = awkwardLastNames();
-    PhoneBook book;
-    book.source = QStringLiteral("velora");
-    for (int i = 0; i < lastNames.size(); ++i)
-        book.entries << contact(QString::number(i), QStringLiteral("N"), lastNames.at(i), QString(), QString());
-    QVector<int> expected(lastNames.size());
+    const PhoneBook book = awkwardBook([](int) { return QStringLiteral("N"); });
+    QVector<int> expected(book.entries.size());
     std::iota(expected.begin(), expected.end(), 0);
-    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-        const int c = lastNames.at(a).trimmed().compare(lastNames.at(b).trimmed());
-        return sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    sortByAwkwardNames(expected, sortOrder);
     const ContactsBuild build =
         DirectoryModels::buildContactsModel({book}, QThread::currentThread(), ContactsModel::LastNameColumn, sortOrder);
     QScopedPointer<ContactsModel> model(build.model);
     Tester tester(model.data(), Fatal);
     QVERIFY(model->rowsInOrder(ContactsModel::LastNameColumn, sortOrder));
-    QCOMPARE(model->rowCount(), lastNames.size());
+    QCOMPARE(model->rowCount(), book.entries.size());
     for (int row = 0; row < model->rowCount(); ++row)
         QCOMPARE(model->entryAt(row)->id, QString::number(expected.at(row)));
 }
 
 void TestDirectoryProxies::sortOrderIsTheTextOrder_data()
 {
-    QTest::addColumn<int>("order");
-    QTest::newRow("ascending") << int(Qt::AscendingOrder);
-    QTest::newRow("descending") << int(Qt::DescendingOrder);
+    addSortOrders();
 }
 
 // A sort the list makes itself orders its rows as a stable sort by the
@@ -356,12 +376,8 @@ void TestDirectoryProxies::sortOrderIsTheTextOrder()
 {
     QFETCH(int, order);
     const Qt::SortOrder sortOrder = Qt::SortOrder(order);
-    const QStringList lastNames = awkwardLastNames();
-    PhoneBook book;
-    book.source = QStringLiteral("velora");
-    for (int i = 0; i < lastNames.size(); ++i)
-        book.entries << contact(QString::number(i), QString(QChar('a' + lastNames.size() - i)), lastNames.at(i),
-                                QString(), QStringLiteral("02%1").arg(i));
+    const int count = awkwardLastNames().size();
+    const PhoneBook book = awkwardBook([count](int i) { return QString(QChar('a' + count - i)); });
     const ContactsBuild build = DirectoryModels::buildContactsModel({book}, QThread::currentThread(),
                                                                     ContactsModel::FirstNameColumn, Qt::AscendingOrder);
     QScopedPointer<ContactsModel> model(build.model);
@@ -369,11 +385,8 @@ void TestDirectoryProxies::sortOrderIsTheTextOrder()
     QVector<int> expected;
     for (int row = 0; row < model->rowCount(); ++row)
         expected << model->entryAt(row)->id.toInt();
-    QCOMPARE(expected.first(), lastNames.size() - 1); // the build put the first names in order
-    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-        const int c = lastNames.at(a).trimmed().compare(lastNames.at(b).trimmed());
-        return sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    QCOMPARE(expected.first(), count - 1); // the build put the first names in order
+    sortByAwkwardNames(expected, sortOrder);
     const QPersistentModelIndex bianchi = model->index(model->rowOfEntry(QStringLiteral("8")), 2);
     const QPersistentModelIndex number = model->index(0, 0, model->index(model->rowOfEntry(QStringLiteral("3")), 0));
     QCOMPARE(number.data().toString(), QStringLiteral("023"));
