@@ -6,17 +6,19 @@
 // measured in the GUI thread's processor time (a busy machine that lets it
 // wait longer does not make its work longer):
 //  - delivery to the four lists shown, a contact changed on the PBX each
-//    time: time from the requests to the three
-//    new models installed and painted (500 ms, wall time), and the longest
-//    run of GUI-thread work meanwhile without a return to the event loop
-//    (16 ms), beside the anchor: the same delivery to a bare CTI client in
-//    the same run;
+//    time: time from the requests to the three new models installed and
+//    painted (500 ms, wall time), and the longest run of GUI-thread work
+//    meanwhile without a return to the event loop (16 ms), beside the
+//    anchor: the same delivery to a bare CTI client in the same run;
 //  - the periodic phone-book refresh, asked as its timer asks it, until what
 //    it brings is installed and what it replaced released: of the phone book
 //    shown (what the PBX mostly sends), the longest run (16 ms) and the
-//    process's peak resident size meanwhile, at most the peak of the log-in's
-//    first delivery in the same run; of a phone book with one contact
-//    changed, the longest run (16 ms), its peak reported;
+//    process's peak resident size over the size before it, beside what a bare
+//    CTI client's peak is for the same phone books in the same run: the
+//    window may hold at most 10 MiB beside the library's own (the delivery
+//    it decodes, which the window cannot do without); of a phone book with
+//    one contact changed, the longest run (16 ms), its peak reported. The
+//    peak against the log-in's first delivery is reported too;
 //  - switching to the phone-book tab and back, painted: longest run (16 ms);
 //  - typing in the phone-book search, key by key, each search run and its
 //    result painted: GUI work per keystroke (8 ms) and longest run of a round
