@@ -5,15 +5,27 @@
 // medians. What the window's user feels is the GUI thread's work, so that is
 // measured in the GUI thread's processor time (a busy machine that lets it
 // wait longer does not make its work longer):
-//  - delivery to the four lists shown: time from the requests to the three
-//    new models installed and painted (500 ms, wall time), and the longest
-//    run of GUI-thread work meanwhile without a return to the event loop
-//    (16 ms), beside the anchor: the same delivery to a bare CTI client in
-//    the same run;
+//  - delivery to the four lists shown, a contact changed on the PBX each
+//    time: time from the requests to the three new models installed and
+//    painted (500 ms, wall time), and the longest run of GUI-thread work
+//    meanwhile without a return to the event loop (16 ms), beside the
+//    anchor: the same delivery to a bare CTI client in the same run;
+//  - the periodic phone-book refresh, asked as its timer asks it, until what
+//    it brings is installed and what it replaced released: of the phone book
+//    shown (what the PBX mostly sends), the longest run (16 ms) and the
+//    process's peak resident size over the size before it, beside what a bare
+//    CTI client's peak is for the same phone books in the same run: the
+//    window may hold at most 10 MiB beside the library's own (the delivery
+//    it decodes, which the window cannot do without); of a phone book with
+//    one contact changed, the longest run (16 ms), its peak reported. The
+//    peak against the log-in's first delivery is reported too;
 //  - switching to the phone-book tab and back, painted: longest run (16 ms);
 //  - typing in the phone-book search, key by key, each search run and its
 //    result painted: GUI work per keystroke (8 ms) and longest run of a round
 //    of typing (16 ms);
+//  - a click on a phone-book column's title ("Nome", "Cognome"), the rows
+//    sorted by it and painted, with and without a search typed: GUI work
+//    (16 ms);
 //  - the periodic call-history refresh, asked and installed: GUI work (16 ms);
 //  - a status map of every extension applied (50 ms);
 //  - 1,000 single BLF updates (100 ms, i.e. 10 % of one core for a second's
@@ -48,6 +60,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHeaderView>
 #include <QSslConfiguration>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -222,38 +235,75 @@ bool report(const char *what, const Figures &f, double target, const char *unit)
     return ok;
 }
 
+// A CTI client of its own, nothing of the window, logged in to the
+// simulator as a colleague; it logs out when it goes.
+struct BareClient {
+    CtiLib cti{QStringLiteral("linux"), QString(), QStringLiteral("MCTI"), QStringLiteral("bench"),
+               QStringLiteral("bench"), QString()};
+    bool logged = false;
+    bool logIn(quint16 port)
+    {
+        cti.init();
+        // The PBX's own authorities, as the window's link trusts them.
+        cti.setExtraCaCertificates(PbxTrust::load());
+        cti.setServerAddress(QStringLiteral("127.0.0.1:%1").arg(port));
+        QObject::connect(&cti, &CtiLib::loggedToServer, [this] { logged = true; });
+        QObject::connect(&cti, &CtiLib::disconnectedFromServer,
+                         [](const QString &reason) { std::fprintf(stderr, "bare client: %s\n", qPrintable(reason)); });
+        cti.connectToServer(QStringLiteral("luca"), QStringLiteral("luca"), QString(), 0);
+        if (!waitUntil([this] { return logged; }, 10000))
+            return false;
+        waitUntil([] { return false; }, 300); // let the post-log-in messages pass
+        return true;
+    }
+    ~BareClient()
+    {
+        if (logged) {
+            cti.logout();
+            waitUntil([] { return false; }, 100);
+        }
+    }
+};
+
+// What the CTI library alone holds for the phone books a periodic refresh
+// asks for (contacts and extensions): the peak of a bare client's resident
+// memory over what it had before asking, MiB; -1 when they did not come.
+double libraryPhoneBookPeakMiB(quint16 port)
+{
+    BareClient bare;
+    bool books = false;
+    QObject::connect(&bare.cti, &CtiLib::sigPhonebookChanged, [&] { books = true; });
+    if (!bare.logIn(port))
+        return -1;
+    malloc_trim(0);
+    const double before = benchmem::statusValue("VmRSS") / 1024.0;
+    benchmem::resetPeak();
+    bare.cti.getContactsList(false, CTILIB::PhonebookAll);
+    if (!waitUntil([&] { return books; }, 30000))
+        return -1;
+    waitUntil([] { return false; }, 300);
+    return benchmem::statusValue("VmHWM") / 1024.0 - before;
+}
+
 // The bare client's delivery: the anchor of the end-to-end figure.
 qint64 anchorDelivery(quint16 port)
 {
-    CtiLib cti(QStringLiteral("linux"), QString(), QStringLiteral("MCTI"), QStringLiteral("bench"),
-               QStringLiteral("bench"), QString());
-    cti.init();
-    // The PBX's own authorities, as the window's link trusts them.
-    cti.setExtraCaCertificates(PbxTrust::load());
-    cti.setServerAddress(QStringLiteral("127.0.0.1:%1").arg(port));
-    bool logged = false, books = false, exten = false, cdr = false;
-    QObject::connect(&cti, &CtiLib::loggedToServer, [&] { logged = true; });
-    QObject::connect(&cti, &CtiLib::disconnectedFromServer,
-                     [](const QString &reason) { std::fprintf(stderr, "bare client: %s\n", qPrintable(reason)); });
-    QObject::connect(&cti, &CtiLib::sigPhonebookChanged, [&] { books = true; });
-    QObject::connect(&cti, &CtiLib::sigExtenStatusMapChanged, [&] { exten = true; });
-    QObject::connect(&cti, &CtiLib::sigCdrChanged, [&] { cdr = true; });
-    cti.connectToServer(QStringLiteral("luca"), QStringLiteral("luca"), QString(), 0);
-    if (!waitUntil([&] { return logged; }, 10000))
+    BareClient bare;
+    bool books = false, exten = false, cdr = false;
+    QObject::connect(&bare.cti, &CtiLib::sigPhonebookChanged, [&] { books = true; });
+    QObject::connect(&bare.cti, &CtiLib::sigExtenStatusMapChanged, [&] { exten = true; });
+    QObject::connect(&bare.cti, &CtiLib::sigCdrChanged, [&] { cdr = true; });
+    if (!bare.logIn(port))
         return -1;
-    waitUntil([] { return false; }, 300); // let the post-log-in messages pass
     books = exten = cdr = false;
     QElapsedTimer clock;
     clock.start();
-    cti.getContactsList(false, CTILIB::PhonebookAll);
-    cti.getExtenStatus();
-    cti.getCDR(false, QString());
+    bare.cti.getContactsList(false, CTILIB::PhonebookAll);
+    bare.cti.getExtenStatus();
+    bare.cti.getCDR(false, QString());
     if (!waitUntil([&] { return books && exten && cdr; }, 30000))
         return -1;
-    const qint64 ms = clock.elapsed();
-    cti.logout();
-    waitUntil([] { return false; }, 100);
-    return ms;
+    return clock.elapsed();
 }
 } // namespace
 
@@ -322,9 +372,12 @@ int main(int argc, char *argv[])
                     build.model->rowCount(), m1 - m0, h1 - h0, h2 - h0, h2 - h3);
         delete build.model;
     }
+    // The peak of the log-in with its first delivery, from here.
+    benchmem::resetPeak();
     MPGui *w = benchgui::loggedInDemoWindow(port);
     if (!w)
         return 2;
+
     DirectoryPanel *panel = w->directoryPanel();
     const auto filled = [&] {
         return panel->contactsBookModel()->rowCount() >= 50000 && panel->extensionsModel()->rowCount() >= 4999 &&
@@ -335,6 +388,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     waitUntil([] { return false; }, 300);
+    const double firstPeakMiB = benchmem::statusValue("VmHWM") / 1024.0;
+
     if (qEnvironmentVariableIsSet("DIRBENCH_DETAIL"))
         std::printf("detail: resident memory after the first delivery: %.1f MiB\n",
                     benchmem::statusValue("VmRSS") / 1024.0 - baseMiB);
@@ -383,10 +438,88 @@ int main(int argc, char *argv[])
             if (it.value() > 1)
                 std::printf("detail:   %.1f ms %s\n", it.value(), it.key().constData());
     }
+    // A change of one shared contact on the PBX (its last name), from the
+    // next phone book it sends on.
+    int changes = 0;
+    const auto changeOneContact = [&] {
+        const int n = ++changes;
+        QMetaObject::invokeMethod(
+            sim,
+            [sim, n] {
+                PbxSimData changed = sim->data();
+                PhoneBookEntry &entry = changed.sharedContacts[(n * 7919) % changed.sharedContacts.size()];
+                entry.lastName = QStringLiteral("Cambiato%1").arg(n);
+                sim->setData(changed);
+            },
+            Qt::BlockingQueuedConnection);
+    };
+
+    // --- the periodic phone-book refresh, as its timer asks it, until the
+    // lists it brings are installed and the old ones released (their memory
+    // handed back once the releases have settled). The phone book the PBX
+    // sends is mostly the one shown, and now and then one with a contact
+    // changed: the window must stay responsive through both; the refresh of
+    // the phone book shown must not take the process above the peak of its
+    // first delivery.
+    Figures libraryShare;
+    for (int round = 0; round < 3; ++round)
+        libraryShare.add(libraryPhoneBookPeakMiB(port));
+    malloc_trim(0);
+    Figures refreshRun, refreshAdded, refreshPeak, changedRun, changedAdded;
+    for (int round = 0; round < 5; ++round) {
+        const bool changed = round % 3 == 2;
+        if (changed)
+            changeOneContact();
+        QAbstractItemModel *contacts = panel->contactsBookModel();
+        QAbstractItemModel *extensions = panel->extensionsModel();
+        settle(200);
+        const double before = benchmem::statusValue("VmRSS") / 1024.0;
+        benchmem::resetPeak();
+        GuiWork work;
+        emit panel->contactsRefreshDue();
+        // The extension list comes with every phone book: once it is
+        // installed, the phone book's own build has started too.
+        const bool done = waitUntil(
+            [&] {
+                return panel->extensionsModel() != extensions && !panel->isContactsBuildPending() &&
+                       !panel->isExtenBuildPending();
+            },
+            60000);
+        if (!done || changed == (panel->contactsBookModel() == contacts)) {
+            std::fprintf(stderr, "the phone-book refresh was not %s\n", changed ? "installed" : "kept");
+            ok = false;
+        }
+        settle(2000);
+        const double peak = benchmem::statusValue("VmHWM") / 1024.0;
+        (changed ? changedRun : refreshRun).add(work.longestRun());
+        (changed ? changedAdded : refreshAdded).add(peak - before);
+        if (!changed)
+            refreshPeak.add(peak);
+        if (detail)
+            std::printf("detail: refresh round %d%s: longest run %.1f ms, resident %.1f MiB before, peak %.1f MiB, "
+                        "%.1f MiB after\n",
+                        round, changed ? " (one contact changed)" : "", work.longestRun(), before, peak,
+                        benchmem::statusValue("VmRSS") / 1024.0);
+    }
+    std::printf("%-52s %9.2f [%.2f-%.2f] MiB (reported)\n", "the CTI library's own peak for the phone books",
+                libraryShare.median(), libraryShare.min(), libraryShare.max());
+    ok &= report("longest GUI run of a periodic phone-book refresh", refreshRun, 16, "ms");
+    std::printf("%-52s %9.2f [%.2f-%.2f] MiB\n", "its peak over the resident before it", refreshAdded.median(),
+                refreshAdded.min(), refreshAdded.max());
+    ok &=
+        report("what it holds beside the CTI library's own", refreshAdded.median() - libraryShare.median(), 10, "MiB");
+    std::printf("%-52s %9.2f MiB, the first delivery's %.2f MiB (%.1f MiB of both the simulator's) (reported)\n",
+                "its peak resident", refreshPeak.median(), firstPeakMiB, baseMiB);
+    ok &= report("longest GUI run of a refresh with a contact changed", changedRun, 16, "ms");
+    std::printf("%-52s %9.2f [%.2f-%.2f] MiB (reported)\n", "its peak over the resident before it",
+                changedAdded.median(), changedAdded.min(), changedAdded.max());
+
     // --- delivery to the shown lists
     Figures deliveryMs, deliveryRun, deliveryWork;
     QList<QTimer *> pollTimers;
     for (int round = 0; round < rounds; ++round) {
+        // A phone book with a change: built and installed whole.
+        changeOneContact();
         QAbstractItemModel *contacts = panel->contactsBookModel();
         QAbstractItemModel *extensions = panel->extensionsModel();
         QAbstractItemModel *cdr = panel->callHistoryModel();
@@ -542,6 +675,69 @@ int main(int argc, char *argv[])
     panel->setSearchDebounceMs(debounce);
     ok &= report("GUI work per search keystroke", keyWork, 8, "ms");
     ok &= report("longest GUI run while typing a search", keyRun, 16, "ms");
+
+    // --- a click on a column's title: the rows sorted by it and painted
+    // (alternately: all the work, without ticks, and the longest run)
+    QHeaderView *header = tvContacts->header();
+    const auto clickTitle = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    // The first rows shown stand in the order of the column's texts.
+    const auto shownSorted = [&](int column, Qt::SortOrder order) {
+        QString previous;
+        for (int row = 0; row < qMin(shown->rowCount(), 200); ++row) {
+            const QString text = shown->index(row, column).data().toString();
+            const int c = row == 0 ? 0 : previous.compare(text);
+            if (order == Qt::AscendingOrder ? c > 0 : c < 0)
+                return false;
+            previous = text;
+        }
+        return shown->rowCount() > 0;
+    };
+    // Twelve clicks on the whole phone book, then four with a search typed
+    // (its rows found on a worker before the clicks).
+    Figures sortWork, sortRun, searchedSortWork;
+    const int titles[] = {ContactsModel::FirstNameColumn, ContactsModel::FirstNameColumn, ContactsModel::LastNameColumn,
+                          ContactsModel::LastNameColumn};
+    for (int round = 0; round < 16; ++round) {
+        const bool searching = round >= 12;
+        if (round == 12) {
+            search->setText(QStringLiteral("mar"));
+            waitUntil([&] { return shown->searchText() == search->text() && !panel->isContactSearchPending(); }, 10000);
+            settle(100);
+        }
+        const int column = titles[round % 4];
+        const bool whole = searching || round % 2 == 0;
+        GuiWork work(whole ? GuiWork::Ticks::Off : GuiWork::Ticks::On);
+        clickTitle(column);
+        // Laid out and painted in the turns that follow.
+        waitUntil([] { return false; }, 100, whole ? 50 : 5);
+        const Qt::SortOrder order = header->sortIndicatorOrder();
+        if (header->sortIndicatorSection() != column || !shownSorted(column, order) ||
+            (!searching && shown->rowCount() != panel->contactsBookModel()->rowCount())) {
+            std::fprintf(stderr, "a click on the title of column %d did not sort the phone book by it\n", column);
+            ok = false;
+        }
+        if (searching)
+            searchedSortWork.add(work.total());
+        else if (whole)
+            sortWork.add(work.total());
+        else
+            sortRun.add(work.longestRun());
+        if (detail)
+            std::printf("detail: sort by column %d %s%s: %s %.2f ms\n", column,
+                        order == Qt::AscendingOrder ? "ascending" : "descending", searching ? ", searched" : "",
+                        whole ? "GUI work" : "longest run", whole ? work.total() : work.longestRun());
+        settle(50);
+    }
+    search->clear();
+    waitUntil([&] { return shown->searchText().isEmpty() && !panel->isContactSearchPending(); }, 10000);
+    ok &= report("GUI work of a sort by a column's title", sortWork, 16, "ms");
+    std::printf("%-52s %9.2f [%.2f-%.2f] ms (reported)\n", "longest GUI run of it", sortRun.median(), sortRun.min(),
+                sortRun.max());
+    ok &= report("GUI work of a sort with a search typed", searchedSortWork, 16, "ms");
 
     // --- the periodic call-history refresh
     tracer.spent.clear();

@@ -1,6 +1,6 @@
 // Start-up benchmark of the main window.
 //
-// The program runs, alternately, two child processes with a fresh settings
+// The program runs, in rounds, three child processes with a fresh settings
 // directory seeded with a settings file, on an X server: the one DISPLAY
 // names, else a private Xvfb started for the run. The time a user waits for
 // is the time until the window is mapped and painted by the window system;
@@ -14,51 +14,60 @@
 //                                    simulator started for the run and the
 //                                    demo user's credentials, and the client
 //                                    logs in with them;
+//   bench_startup --child floor-form <dir>   the form floor (runFloorChild):
+//                                    the main form as the program builds it
+//                                    for its first paint (its fonts, style
+//                                    sheet, background picture and icon), with
+//                                    the program's libraries, a TLS connection
+//                                    to the simulator and an SQLite store, and
+//                                    none of the client's subsystems;
 //   startup_minimal_window           a plain QMainWindow in a program linked
 //                                    with Qt Widgets only, loading nothing of
 //                                    the client.
-// Neither loads Qt's OpenGL integration (the client by its own start-up, the
-// minimal window by the environment it is given). Each child reports when its
-// window has painted for the first time, its resident memory at that moment,
-// the window's size and whether an OpenGL driver is mapped, and runs on. The
-// parent measures the time from starting the child process to that report,
-// and reads the child's resident memory itself (/proc/<pid>/status) 5 s after
-// the start, then ends the child. The client must be logged in with its lists
-// (extensions and phone book) by then; when the log-in comes later the
-// resident size is read once it has come, and the run says so.
+// None loads Qt's OpenGL integration (the client by its own start-up, the
+// others by the environment they are given or the program's own call). Each
+// child reports when its window has painted for the first time, its resident
+// memory at that moment, the window's size and whether an OpenGL driver is
+// mapped, and runs on. The parent measures the time from starting the child
+// process to that report, and reads the child's resident memory itself
+// (/proc/<pid>/status) 5 s after the start, then ends the child. The client
+// must be logged in with its lists (extensions and phone book) by then; when
+// the log-in comes later the resident size is read once it has come, and the
+// run says so.
 //
-// Targets: the main window's first paint within 1.5x the time of the minimal
-// window's, and its resident memory at 5 s within 1.3x. The roles run in
-// pairs, one right after the other and each pair in the other order than the
-// one before (what one run leaves behind, in the X server or the caches,
-// meets each role as often), and each target is checked on the median of the
-// pairs' ratios: a pair sees the same machine state, so a busy moment slows
-// both of its runs, and the median drops the pairs a burst of load hit one
-// side of. The medians of the times and the ratio of the fastest runs are
-// reported too. A run fails outright when the main window's first paint does
-// not already show its background picture (what the first frame shows is not
-// left for later), when a child has an OpenGL driver loaded, when the main
-// window has a library mapped at its first paint that start-up leaves for
-// later (firstpaint.h: the media module's set, libzip, the crypto and TLS
-// libraries, SQLite), and when the main window changes its size after its
-// first paint (the log-in must not widen it). Exits with 1 when a target is
-// missed or a run fails.
+// Targets: the client's first paint within 1.15x the form floor's, and its
+// resident memory at 5 s within 1.15x: the client's start-up costs what its
+// form costs and little more, so a change that adds start-up work of its own
+// (before the first paint, or memory held by 5 s) fails. Each round runs the
+// client between the two others, the form floor before it in one round and
+// after it in the next (what one run leaves behind, in the X server or the
+// caches, meets each role as often); each target is checked on the median of
+// the rounds' ratios of the client to the form floor: the two runs of a
+// round see the same machine state, so a busy moment slows both, and the
+// median drops the rounds a burst of load hit one side of. The ratios to the
+// minimal window are printed beside them (what the client costs over a bare
+// Qt window; no target). A run fails outright when the main window's first
+// paint does not already show its background picture (what the first frame
+// shows is not left for later), when a child has an OpenGL driver loaded,
+// when the main window has a library mapped at its first paint that start-up
+// leaves for later (firstpaint.h: the media module's set, libzip, the crypto
+// and TLS libraries, SQLite), and when the main window changes its size after
+// its first paint (the log-in must not widen it). Exits with 1 when a target
+// is missed or a run fails.
 //
-//     bench_startup [--floor] [runs]   (default 11 runs of each role)
+//     bench_startup [--floor] [runs]   (default 11 rounds)
 //
-// With --floor each round also runs two floors of this program's own (see
-// runFloorChild): the minimal window with what the client cannot do without
-// by 5 s (its libraries, a TLS connection to the simulator with the PBX's
-// authorities, an SQLite store), and the same showing the main form as the
-// program builds it for its first paint. Their ratios to the round's minimal
-// window are printed, and whether a target lies below them: no target is
-// checked on them.
+// With --floor each round also runs the libraries floor: the minimal window
+// with what the client cannot do without by 5 s (its libraries, the TLS
+// connection, the SQLite store), printed against the minimal window beside
+// the form floor.
 //
 // With STARTUP_DETAIL=1 the parent also reads each child's memory map at the
-// moment of the resident size (/proc/<pid>/smaps) and prints where the two
-// roles' resident sizes differ, median of the runs: the heap, the other
-// anonymous memory, shared memory (the window's image shared with the X
-// server), the program's own file and each library, font and other file.
+// moment of the resident size (/proc/<pid>/smaps) and prints where the
+// client's resident size and the form floor's differ, median of the runs: the
+// heap, the other anonymous memory, shared memory (the window's image shared
+// with the X server), the program's own file and each library, font and
+// other file.
 #include "app/desklinestartup.h"
 #include "app/fontconfigpreload.h"
 #include "app/memorytuning.h"
@@ -163,7 +172,7 @@ int runChild(const char *program, const QString &settingsDir)
 }
 
 // What the client cannot do without, and nothing of its own: the floors its
-// figures are measured against (--floor). Both load the program's libraries
+// figures are measured against. Both load the program's libraries
 // (this program is linked as the client is) and, once the window is painted,
 // open an SQLite store in the settings directory and a TLS connection to the
 // simulator with the PBX's authorities, as the log-in and the chat history
@@ -355,8 +364,9 @@ private:
     QProcess sim;
 };
 
-const double kMaxRatio = 1.5;
-const double kMaxMemoryRatio = 1.3;
+// The client against the form floor of the same round.
+const double kMaxRatio = 1.15;
+const double kMaxMemoryRatio = 1.15;
 
 using ResidentMap = QMap<QString, long>;
 
@@ -540,47 +550,46 @@ template <typename T> T largest(const std::vector<T> &v)
 
 // Where the two roles' resident sizes differ, by mapping, median of the
 // runs; the mappings that differ by less than 64 KiB are summed in one line.
-void printResidentDetail(const std::vector<ResidentMap> &minimal, const std::vector<ResidentMap> &client)
+void printResidentDetail(const std::vector<ResidentMap> &floor, const std::vector<ResidentMap> &client)
 {
     QSet<QString> names;
-    for (const std::vector<ResidentMap> *maps : {&minimal, &client})
+    for (const std::vector<ResidentMap> *maps : {&floor, &client})
         for (const ResidentMap &m : *maps)
             for (auto it = m.begin(); it != m.end(); ++it)
                 names.insert(it.key());
     struct Row {
         QString name;
-        long minimal, client;
+        long floor, client;
     };
     std::vector<Row> rows;
     for (const QString &name : names) {
         std::vector<long> a, b;
-        for (const ResidentMap &m : minimal)
+        for (const ResidentMap &m : floor)
             a.push_back(m.value(name));
         for (const ResidentMap &m : client)
             b.push_back(m.value(name));
         rows.push_back({name, median(a), median(b)});
     }
     std::sort(rows.begin(), rows.end(), [](const Row &x, const Row &y) {
-        return x.client - x.minimal > y.client - y.minimal ||
-               (x.client - x.minimal == y.client - y.minimal && x.name < y.name);
+        return x.client - x.floor > y.client - y.floor || (x.client - x.floor == y.client - y.floor && x.name < y.name);
     });
     std::printf("  resident at %d s by mapping, KiB, median of the runs (STARTUP_DETAIL):\n", kResidentAtMs / 1000);
-    std::printf("    %8s %8s %8s  %s\n", "minimal", "main", "diff", "mapping");
+    std::printf("    %8s %8s %8s  %s\n", "form", "main", "diff", "mapping");
     Row small{QStringLiteral("(the others, each within 64 KiB)"), 0, 0};
-    long totalMinimal = 0, totalClient = 0;
+    long totalFloor = 0, totalClient = 0;
     for (const Row &r : rows) {
-        totalMinimal += r.minimal;
+        totalFloor += r.floor;
         totalClient += r.client;
-        if (qAbs(r.client - r.minimal) < 64) {
-            small.minimal += r.minimal;
+        if (qAbs(r.client - r.floor) < 64) {
+            small.floor += r.floor;
             small.client += r.client;
             continue;
         }
-        std::printf("    %8ld %8ld %+8ld  %s\n", r.minimal, r.client, r.client - r.minimal, qPrintable(r.name));
+        std::printf("    %8ld %8ld %+8ld  %s\n", r.floor, r.client, r.client - r.floor, qPrintable(r.name));
     }
-    std::printf("    %8ld %8ld %+8ld  %s\n", small.minimal, small.client, small.client - small.minimal,
+    std::printf("    %8ld %8ld %+8ld  %s\n", small.floor, small.client, small.client - small.floor,
                 qPrintable(small.name));
-    std::printf("    %8ld %8ld %+8ld  %s\n", totalMinimal, totalClient, totalClient - totalMinimal, "total");
+    std::printf("    %8ld %8ld %+8ld  %s\n", totalFloor, totalClient, totalClient - totalFloor, "total");
 }
 
 } // namespace
@@ -609,10 +618,26 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::vector<double> msDeskline, msMinimal, pairRatios, memoryRatios, loginMs;
-    std::vector<long> rssDeskline, rssMinimal, paintRssDeskline, paintRssMinimal;
+    // Each role's figures over the rounds, and its ratios to the round's
+    // minimal window.
+    struct Role {
+        const char *what;
+        std::vector<double> ms, paintRatios, memoryRatios;
+        std::vector<long> rss, paintRss;
+        std::vector<ResidentMap> maps;
+    };
+    Role minimal{"minimal window", {}, {}, {}, {}, {}, {}};
+    Role client{"Deskline main window", {}, {}, {}, {}, {}, {}};
+    Role form{"form floor", {}, {}, {}, {}, {}, {}};
+    Role libraries{"libraries floor", {}, {}, {}, {}, {}, {}};
+    std::vector<double> loginMs, paintToForm, memoryToForm;
     int lateLogins = 0;
-    std::vector<ResidentMap> mapsDeskline, mapsMinimal;
+    const auto keep = [](Role &role, const Sample &s) {
+        role.ms.push_back(s.ms);
+        role.rss.push_back(s.rssKiB);
+        role.paintRss.push_back(s.rssAtPaintKiB);
+        role.maps.push_back(s.mappings);
+    };
     const auto runMinimal = [&] {
         Sample s{};
         if (!runOnce(minimalProgram, {}, false, port, &s)) {
@@ -623,10 +648,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "minimal window loaded an OpenGL driver\n");
             return false;
         }
-        msMinimal.push_back(s.ms);
-        rssMinimal.push_back(s.rssKiB);
-        paintRssMinimal.push_back(s.rssAtPaintKiB);
-        mapsMinimal.push_back(s.mappings);
+        keep(minimal, s);
         return true;
     };
     const auto runClient = [&] {
@@ -646,58 +668,48 @@ int main(int argc, char *argv[])
         }
         if (s.loginMs > kResidentAtMs)
             ++lateLogins;
-        msDeskline.push_back(s.ms);
-        rssDeskline.push_back(s.rssKiB);
-        paintRssDeskline.push_back(s.rssAtPaintKiB);
-        mapsDeskline.push_back(s.mappings);
+        keep(client, s);
         loginMs.push_back(s.loginMs);
         return true;
     };
-    struct Floor {
-        const char *role;
-        const char *what;
-        std::vector<double> ms, timeRatios, memoryRatios;
-        std::vector<long> rss;
-    };
-    Floor floorRoles[] = {{"floor-libraries", "libraries, TLS log-in, SQLite store", {}, {}, {}, {}},
-                          {"floor-form", "the same with the main form shown", {}, {}, {}, {}}};
-    const auto runFloor = [&](Floor &floor) {
+    const auto runFloor = [&](Role &floor, const char *role) {
         Sample s{};
-        if (!runOnce(program, {QStringLiteral("--child"), QString::fromLatin1(floor.role)}, true, port, &s)) {
-            std::fprintf(stderr, "%s did not start\n", floor.role);
+        if (!runOnce(program, {QStringLiteral("--child"), QString::fromLatin1(role)}, true, port, &s)) {
+            std::fprintf(stderr, "%s did not start\n", role);
             return false;
         }
-        floor.ms.push_back(s.ms);
-        floor.rss.push_back(s.rssKiB);
+        if (s.openGl) {
+            std::fprintf(stderr, "%s loaded an OpenGL driver\n", role);
+            return false;
+        }
+        keep(floor, s);
         return true;
     };
     for (int i = 0; i < runs; ++i) {
-        // Both roles of a pair see the same machine state; every other pair
-        // starts with the main window.
-        const bool ok = i % 2 == 0 ? runMinimal() && runClient() : runClient() && runMinimal();
-        if (!ok)
+        // The client between the two others; the form floor right before it
+        // in one round, right after it in the next.
+        const bool ok = i % 2 == 0 ? runMinimal() && runFloor(form, "floor-form") && runClient()
+                                   : runClient() && runFloor(form, "floor-form") && runMinimal();
+        if (!ok || (floors && !runFloor(libraries, "floor-libraries")))
             return 1;
-        pairRatios.push_back(msDeskline.back() / msMinimal.back());
-        memoryRatios.push_back(double(rssDeskline.back()) / double(rssMinimal.back()));
-        if (!floors)
-            continue;
-        for (int f = 0; f < 2; ++f) {
-            Floor &floor = floorRoles[i % 2 == 0 ? f : 1 - f];
-            if (!runFloor(floor))
-                return 1;
-            floor.timeRatios.push_back(floor.ms.back() / msMinimal.back());
-            floor.memoryRatios.push_back(double(floor.rss.back()) / double(rssMinimal.back()));
+        paintToForm.push_back(client.ms.back() / form.ms.back());
+        memoryToForm.push_back(double(client.rss.back()) / double(form.rss.back()));
+        for (Role *role : {&client, &form, &libraries}) {
+            if (role->ms.size() < minimal.ms.size())
+                continue;
+            role->paintRatios.push_back(role->ms.back() / minimal.ms.back());
+            role->memoryRatios.push_back(double(role->rss.back()) / double(minimal.rss.back()));
         }
     }
 
-    const double tD = median(msDeskline), tM = median(msMinimal);
-    std::printf("bench_startup: %d runs each, %s, no OpenGL, median [min-max]\n", runs, qPrintable(platform));
-    std::printf("  %-22s first paint %7.1f ms [%.1f-%.1f], resident %6ld KiB then, %6ld KiB [%ld-%ld] at %d s\n",
-                "minimal window", tM, smallest(msMinimal), largest(msMinimal), median(paintRssMinimal),
-                median(rssMinimal), smallest(rssMinimal), largest(rssMinimal), kResidentAtMs / 1000);
-    std::printf("  %-22s first paint %7.1f ms [%.1f-%.1f], resident %6ld KiB then, %6ld KiB [%ld-%ld] at %d s\n",
-                "Deskline main window", tD, smallest(msDeskline), largest(msDeskline), median(paintRssDeskline),
-                median(rssDeskline), smallest(rssDeskline), largest(rssDeskline), kResidentAtMs / 1000);
+    std::printf("bench_startup: %d rounds, %s, no OpenGL, median [min-max]\n", runs, qPrintable(platform));
+    for (const Role *role : {&minimal, &form, &libraries, &client}) {
+        if (role->ms.empty())
+            continue;
+        std::printf("  %-22s first paint %7.1f ms [%.1f-%.1f], resident %6ld KiB then, %6ld KiB [%ld-%ld] at %d s\n",
+                    role->what, median(role->ms), smallest(role->ms), largest(role->ms), median(role->paintRss),
+                    median(role->rss), smallest(role->rss), largest(role->rss), kResidentAtMs / 1000);
+    }
     std::printf(
         "  %-22s logged in with its lists at %.0f ms [%.0f-%.0f]%s; kept its size\n", "", median(loginMs),
         smallest(loginMs), largest(loginMs),
@@ -705,29 +717,26 @@ int main(int argc, char *argv[])
             ? qPrintable(
                   QStringLiteral(" (%1 runs after %2 s: resident read then)").arg(lateLogins).arg(kResidentAtMs / 1000))
             : "");
-    const double ratio = median(pairRatios);
-    const double memoryRatio = median(memoryRatios);
-    const bool timeMet = ratio <= kMaxRatio;
-    const bool memoryMet = memoryRatio <= kMaxMemoryRatio;
-    std::printf("  ratio of medians %.2fx, of the fastest runs %.1f ms / %.1f ms = %.2fx\n", tD / tM,
-                smallest(msDeskline), smallest(msMinimal), smallest(msDeskline) / smallest(msMinimal));
-    std::printf("  first-paint ratio %.2fx [%.2f-%.2f], median of %d pairs (target: within %.1fx): %s\n", ratio,
-                smallest(pairRatios), largest(pairRatios), runs, kMaxRatio, timeMet ? "met" : "MISSED");
-    std::printf("  memory ratio      %.2fx [%.2f-%.2f] at %d s, median of %d pairs (target: within %.1fx): %s\n",
-                memoryRatio, smallest(memoryRatios), largest(memoryRatios), kResidentAtMs / 1000, runs, kMaxMemoryRatio,
-                memoryMet ? "met" : "MISSED");
-    if (floors) {
-        std::printf("  floors (--floor), against the minimal window of the same round, median [min-max]:\n");
-        for (const Floor &floor : floorRoles) {
-            const double t = median(floor.timeRatios), m = median(floor.memoryRatios);
-            std::printf("    %-38s first paint %.2fx [%.2f-%.2f] (%.1f ms), memory %.2fx [%.2f-%.2f] (%ld KiB)%s%s\n",
-                        floor.what, t, smallest(floor.timeRatios), largest(floor.timeRatios), median(floor.ms), m,
-                        smallest(floor.memoryRatios), largest(floor.memoryRatios), median(floor.rss),
-                        t > kMaxRatio ? "; first-paint target below it" : "",
-                        m > kMaxMemoryRatio ? "; memory target below it" : "");
-        }
+    std::printf("  against the minimal window of the same round (no target):\n");
+    for (const Role *role : {&form, &libraries, &client}) {
+        if (role->paintRatios.empty())
+            continue;
+        std::printf("    %-22s first paint %.2fx [%.2f-%.2f], memory %.2fx [%.2f-%.2f] at %d s\n", role->what,
+                    median(role->paintRatios), smallest(role->paintRatios), largest(role->paintRatios),
+                    median(role->memoryRatios), smallest(role->memoryRatios), largest(role->memoryRatios),
+                    kResidentAtMs / 1000);
     }
+    const double paintRatio = median(paintToForm);
+    const double memoryRatio = median(memoryToForm);
+    const bool timeMet = paintRatio <= kMaxRatio;
+    const bool memoryMet = memoryRatio <= kMaxMemoryRatio;
+    std::printf("  the main window against the form floor of the same round, median of %d rounds:\n", runs);
+    std::printf("    first paint %.2fx [%.2f-%.2f] (target: within %.2fx): %s\n", paintRatio, smallest(paintToForm),
+                largest(paintToForm), kMaxRatio, timeMet ? "met" : "MISSED");
+    std::printf("    memory      %.2fx [%.2f-%.2f] at %d s (target: within %.2fx): %s\n", memoryRatio,
+                smallest(memoryToForm), largest(memoryToForm), kResidentAtMs / 1000, kMaxMemoryRatio,
+                memoryMet ? "met" : "MISSED");
     if (gDetail)
-        printResidentDetail(mapsMinimal, mapsDeskline);
+        printResidentDetail(form.maps, client.maps);
     return timeMet && memoryMet ? 0 : 1;
 }

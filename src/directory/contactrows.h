@@ -110,10 +110,12 @@ struct ContactNumbers {
 };
 
 // The result of a contacts build: the model (no parent, owned by whoever
-// takes it) and the index made from the same rows.
+// takes it) and the index made from the same rows; neither when the list
+// shown already holds the books as they came (`unchanged`).
 struct ContactsBuild {
     ContactsModel *model = nullptr;
     ContactNumberIndex index;
+    bool unchanged = false;
 };
 
 namespace DirectoryModels

@@ -7,6 +7,7 @@
 #include "searchwords.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -134,11 +135,10 @@ QString ContactsModel::searchText(const Row &row)
 namespace
 {
 // The permutation that orders `keys` stably as QString::compare() does
-// (UTF-16 units in turn, the shorter text first), in `order`. Each text's
-// first sixteen units are packed into four numbers that sit together in one
-// array: most comparisons (names, numbers) are settled there without reaching
-// the texts.
-QVector<int> stableOrder(const QVector<QString> &keys, Qt::SortOrder order)
+// (UTF-16 units in turn, the shorter text first). Each text's first sixteen
+// units are packed into four numbers that sit together in one array: most
+// comparisons (names, numbers) are settled there without reaching the texts.
+QVector<int> stableOrder(const QVector<QString> &keys)
 {
     constexpr int Words = 4; // of four units each
     struct Key {
@@ -156,39 +156,81 @@ QVector<int> stableOrder(const QVector<QString> &keys, Qt::SortOrder order)
             k.units[u / 4] |= quint64(units[u]) << (48 - 16 * (u % 4));
         k.index = i;
     }
-    const auto packed = [](const Key &a, const Key &b) {
-        for (int w = 0; w < Words; ++w) {
-            if (a.units[w] != b.units[w])
-                return a.units[w] < b.units[w] ? -1 : 1;
-        }
-        return 0;
-    };
     // Equal packed units with a unit 0 among them may still differ in the
     // texts (a unit 0 and the end of a shorter text look alike): those, and
     // texts longer than sixteen units, are compared whole.
-    const auto less = [&keys, &packed](const Key &a, const Key &b) {
-        const int p = packed(a, b);
-        if (p != 0)
-            return p < 0;
+    std::sort(sorted.begin(), sorted.end(), [&keys](const Key &a, const Key &b) {
+        for (int w = 0; w < Words; ++w) {
+            if (a.units[w] != b.units[w])
+                return a.units[w] < b.units[w];
+        }
         const int c = keys.at(a.index).compare(keys.at(b.index));
         return c != 0 ? c < 0 : a.index < b.index;
-    };
-    if (order == Qt::AscendingOrder) {
-        std::sort(sorted.begin(), sorted.end(), less);
-    } else {
-        std::sort(sorted.begin(), sorted.end(), [&keys, &packed](const Key &a, const Key &b) {
-            // Descending by text, equal texts still in their order.
-            const int p = packed(a, b);
-            if (p != 0)
-                return p > 0;
-            const int c = keys.at(a.index).compare(keys.at(b.index));
-            return c != 0 ? c > 0 : a.index < b.index;
-        });
-    }
+    });
     QVector<int> out(n);
     for (int i = 0; i < n; ++i)
         out[i] = sorted[size_t(i)].index;
     return out;
+}
+
+// Each text's place in the ascending order of `keys`: equal texts share a
+// place, and a text that sorts after another has a greater one.
+QVector<int> placesOf(const QVector<QString> &keys)
+{
+    const QVector<int> sorted = stableOrder(keys);
+    QVector<int> places(keys.size());
+    int place = 0;
+    for (int at = 0; at < sorted.size(); ++at) {
+        if (at > 0 && keys.at(sorted.at(at)) != keys.at(sorted.at(at - 1)))
+            ++place;
+        places[sorted.at(at)] = place;
+    }
+    return places;
+}
+
+// The order of a stable sort of items by their places, in `order`, into
+// `sorted` (the item each position takes): items with the same place keep
+// the order they are in. One pass to count the places, one to lay the items
+// out; `counts` is room for the counting.
+template <typename PlaceOf>
+void orderByPlaces(int count, const PlaceOf &placeOf, Qt::SortOrder order, QVector<int> &counts, QVector<int> &sorted)
+{
+    int places = 0;
+    for (int i = 0; i < count; ++i)
+        places = qMax(places, placeOf(i) + 1);
+    counts.fill(0, places);
+    for (int i = 0; i < count; ++i)
+        ++counts[placeOf(i)];
+    // Where the first item of each place goes.
+    int at = 0;
+    for (int p = 0; p < places; ++p) {
+        const int place = order == Qt::AscendingOrder ? p : places - 1 - p;
+        const int items = counts.at(place);
+        counts[place] = at;
+        at += items;
+    }
+    sorted.resize(count);
+    for (int i = 0; i < count; ++i)
+        sorted[counts[placeOf(i)]++] = i;
+}
+
+// Puts each of `arrays` in the order `sorted` gives (position `at` takes the
+// element at sorted[at]) in place, cycle by cycle: no array is copied.
+template <typename... Arrays> void permuteInPlace(const QVector<int> &sorted, Arrays &...arrays)
+{
+    const int n = sorted.size();
+    std::vector<bool> placed(size_t(n), false);
+    for (int start = 0; start < n; ++start) {
+        if (placed[size_t(start)] || sorted.at(start) == start)
+            continue;
+        int at = start;
+        for (int from = sorted.at(at); from != start; from = sorted.at(at)) {
+            (std::swap(arrays[at], arrays[from]), ...);
+            placed[size_t(at)] = true;
+            at = from;
+        }
+        placed[size_t(at)] = true;
+    }
 }
 } // namespace
 
@@ -199,26 +241,45 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
         const PhoneBookEntry *entry;
         const PhoneBook *book;
     };
-    const int kept = rows.size();
+    const int kept = storedAt.size();
     std::vector<Source> sources;
     for (const PhoneBook &book : books) {
         for (const PhoneBookEntry &entry : book.entries)
             sources.push_back({&entry, &book});
     }
     const int total = kept + int(sources.size());
-    // Stable, by the same comparison the list's sort uses: rows with the
-    // same text keep the order they came in. The order is found first, from
-    // the texts of the column, and the rows are made in it.
-    const bool sortable = column > KindColumn && column < ColumnCount;
-    QVector<int> sorted;
-    if (sortable) {
+    // Each row's place in the order of every column's texts, by the same
+    // comparison the list's sort uses: found here once (the columns side by
+    // side), they make any later sort of the rows one pass.
+    struct Column {
+        int column;
+        QVector<int> places;
+    };
+    std::vector<Column> columns;
+    for (int c = FirstNameColumn; c < ColumnCount; ++c)
+        columns.push_back({c, {}});
+    const auto place = [&](Column &job) {
         QVector<QString> keys;
         keys.reserve(total);
         for (int i = 0; i < kept; ++i)
-            keys.append(rows.at(i).cells[column]);
+            keys.append(record(i).cells[job.column]);
         for (const Source &source : sources)
-            keys.append(cellText(*source.entry, column));
-        sorted = stableOrder(keys, sortOrder);
+            keys.append(cellText(*source.entry, job.column));
+        job.places = placesOf(keys);
+    };
+    if (Parallel::rangeCount(total) > 1)
+        Parallel::run(columns, place);
+    else
+        std::for_each(columns.begin(), columns.end(), place);
+    // Stable: rows with the same text keep the order they came in. The
+    // order is found first and the rows are made in it.
+    const bool sortable = column > KindColumn && column < ColumnCount;
+    QVector<int> sorted;
+    if (sortable) {
+        const QVector<int> &places = columns[size_t(column - FirstNameColumn)].places;
+        QVector<int> counts;
+        orderByPlaces(
+            total, [&places](int i) { return places.at(i); }, sortOrder, counts, sorted);
     } else {
         sorted.resize(total);
         std::iota(sorted.begin(), sorted.end(), 0);
@@ -242,13 +303,16 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
         for (int at = range.begin; at < range.end; ++at) {
             const int i = sorted.at(at);
             if (i < kept) {
-                out[at] = std::move(previous[i]);
-                continue;
+                out[at] = std::move(previous[storedAt.at(i)]);
+                out[at].delivered = -1;
+            } else {
+                const int entry = i - kept;
+                const Source &source = sources[size_t(entry)];
+                const QString *cleaned =
+                    collected ? numbers->cleaned.constData() + numbers->firstOf.at(entry) : nullptr;
+                out[at] = makeRow(*source.entry, source.book->source, source.book->visibility, texts, cleaned);
+                out[at].delivered = entry;
             }
-            const int entry = i - kept;
-            const Source &source = sources[size_t(entry)];
-            const QString *cleaned = collected ? numbers->cleaned.constData() + numbers->firstOf.at(entry) : nullptr;
-            out[at] = makeRow(*source.entry, source.book->source, source.book->visibility, texts, cleaned);
         }
     };
     Parallel::run(ranges, makeRange);
@@ -260,36 +324,51 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
         builtFolded.append(r.folded);
         builtCounts.append(r.children.size());
     }
+    QVector<int> builtAt(total);
+    std::iota(builtAt.begin(), builtAt.end(), 0);
+    // The records lie in the order they were made in.
+    QVector<int> builtPlaces[ColumnCount];
+    for (const Column &job : columns) {
+        QVector<int> &inOrder = builtPlaces[job.column];
+        inOrder.resize(total);
+        for (int at = 0; at < total; ++at)
+            inOrder[at] = job.places.at(sorted.at(at));
+    }
     beginResetModel();
     rows.swap(built);
+    storedAt.swap(builtAt);
     folded.swap(builtFolded);
     childCounts.swap(builtCounts);
     orderColumn = sortable ? column : -1;
     order = sortOrder;
+    for (int c = 0; c < ColumnCount; ++c)
+        places[c].swap(builtPlaces[c]);
     endResetModel();
 }
 
 int ContactsModel::appendContact(const PhoneBookEntry &entry, const QString &source, const QString &visibility,
                                  bool confirmed)
 {
-    const int at = rows.size();
+    const int at = storedAt.size();
     beginInsertRows(QModelIndex(), at, at);
     KeptTexts texts;
     rows.append(makeRow(entry, source, visibility, texts));
     rows.last().confirmed = confirmed;
+    storedAt.append(rows.size() - 1);
     folded.append(rows.last().folded);
     childCounts.append(rows.last().children.size());
-    if (at > 0 && !inOrder(rows.at(at - 1), rows.at(at)))
+    if (at > 0 && !inOrder(record(at - 1), record(at)))
         orderColumn = -1;
+    forgetPlaces();
     endInsertRows();
     return at;
 }
 
 bool ContactsModel::replaceContact(int row, const PhoneBookEntry &entry)
 {
-    if (row < 0 || row >= rows.size())
+    if (row < 0 || row >= storedAt.size())
         return false;
-    const Row &old = rows.at(row);
+    const Row &old = record(row);
     KeptTexts texts;
     Row next = makeRow(entry, old.source, old.visibility, texts);
     next.confirmed = old.confirmed;
@@ -297,20 +376,21 @@ bool ContactsModel::replaceContact(int row, const PhoneBookEntry &entry)
     // The child rows go and come back: their number may have changed.
     if (!old.children.isEmpty()) {
         beginRemoveRows(parent, 0, old.children.size() - 1);
-        rows[row].children.clear();
+        record(row).children.clear();
         childCounts[row] = 0;
         endRemoveRows();
     }
     const QVector<Child> children = next.children;
     next.children.clear();
-    if (orderColumn >= 0 && next.cells[orderColumn] != rows.at(row).cells[orderColumn])
+    if (orderColumn >= 0 && next.cells[orderColumn] != record(row).cells[orderColumn])
         orderColumn = -1;
-    rows[row] = next;
+    record(row) = next;
     folded[row] = next.folded;
+    forgetPlaces();
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
     if (!children.isEmpty()) {
         beginInsertRows(parent, 0, children.size() - 1);
-        rows[row].children = children;
+        record(row).children = children;
         childCounts[row] = children.size();
         endInsertRows();
     }
@@ -319,10 +399,20 @@ bool ContactsModel::replaceContact(int row, const PhoneBookEntry &entry)
 
 bool ContactsModel::removeContact(int row)
 {
-    if (row < 0 || row >= rows.size())
+    if (row < 0 || row >= storedAt.size())
         return false;
     beginRemoveRows(QModelIndex(), row, row);
-    rows.remove(row);
+    const int stored = storedAt.at(row);
+    rows.remove(stored);
+    for (QVector<int> &known : places) {
+        if (!known.isEmpty())
+            known.remove(stored);
+    }
+    storedAt.remove(row);
+    for (int &at : storedAt) {
+        if (at > stored)
+            --at;
+    }
     folded.remove(row);
     childCounts.remove(row);
     endRemoveRows();
@@ -340,10 +430,12 @@ void ContactsModel::clear()
 {
     beginResetModel();
     rows.clear();
+    storedAt.clear();
     folded.clear();
     childCounts.clear();
     orderColumn = LastNameColumn;
     order = Qt::AscendingOrder;
+    forgetPlaces();
     endResetModel();
 }
 
@@ -391,10 +483,90 @@ QStringList ContactsModel::Snapshot::unconfirmedIds(CTILIB::PhonebookTypeFlags k
     return ids;
 }
 
+bool ContactsModel::Snapshot::holds(const PhoneBookList &books) const
+{
+    std::vector<std::pair<const PhoneBookEntry *, const PhoneBook *>> delivered;
+    for (const PhoneBook &book : books) {
+        for (const PhoneBookEntry &entry : book.entries)
+            delivered.emplace_back(&entry, &book);
+    }
+    if (size_t(rows.size()) != delivered.size())
+        return false;
+    std::vector<bool> seen(delivered.size(), false);
+    for (const Row &row : rows) {
+        const int at = row.delivered;
+        if (at < 0 || size_t(at) >= delivered.size() || seen[size_t(at)] || !row.confirmed)
+            return false;
+        seen[size_t(at)] = true;
+        const PhoneBook &book = *delivered[size_t(at)].second;
+        if (row.source != book.source || row.visibility != book.visibility || row.entry != *delivered[size_t(at)].first)
+            return false;
+    }
+    return true;
+}
+
+void ContactsModel::forgetPlaces()
+{
+    for (QVector<int> &known : places)
+        known.clear();
+}
+
+const QVector<int> &ContactsModel::placesIn(int column)
+{
+    QVector<int> &known = places[column];
+    if (known.size() != rows.size() || rows.isEmpty()) {
+        QVector<QString> keys;
+        keys.reserve(rows.size());
+        for (const Row &row : qAsConst(rows))
+            keys.append(row.cells[column]);
+        known = placesOf(keys);
+    }
+    return known;
+}
+
+void ContactsModel::sort(int column, Qt::SortOrder sortOrder)
+{
+    if (column <= KindColumn || column >= ColumnCount || rowsInOrder(column, sortOrder))
+        return;
+    const int *const placeOf = placesIn(column).constData();
+    const int *const stored = storedAt.constData();
+    const int n = storedAt.size();
+    orderByPlaces(
+        n, [placeOf, stored](int row) { return placeOf[stored[row]]; }, sortOrder, sortCounts, sortedRows);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Child indexes name their parent by row: they follow it.
+    const QModelIndexList from = persistentIndexList();
+    if (!from.isEmpty()) {
+        QHash<int, int> movedTo;
+        for (const QModelIndex &idx : from)
+            movedTo.insert(idx.internalId() == TopLevel ? idx.row() : parentRow(idx), -1);
+        for (int at = 0; at < n; ++at) {
+            const auto it = movedTo.find(sortedRows.at(at));
+            if (it != movedTo.end())
+                it.value() = at;
+        }
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &idx : from) {
+            if (idx.internalId() == TopLevel)
+                to.append(createIndex(movedTo.value(idx.row()), idx.column(), TopLevel));
+            else
+                to.append(createIndex(idx.row(), idx.column(), quintptr(movedTo.value(parentRow(idx)) + 1)));
+        }
+        changePersistentIndexList(from, to);
+    }
+    // The records stay where they are, and the rows' arrays are put in the
+    // new order where they lie: a sort allocates nothing.
+    permuteInPlace(sortedRows, storedAt, folded, childCounts);
+    orderColumn = column;
+    order = sortOrder;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 int ContactsModel::rowOfEntry(const QString &id) const
 {
-    for (int row = 0; row < rows.size(); ++row) {
-        if (rows.at(row).entry.id == id)
+    for (int row = 0; row < storedAt.size(); ++row) {
+        if (record(row).entry.id == id)
             return row;
     }
     return -1;
@@ -402,7 +574,7 @@ int ContactsModel::rowOfEntry(const QString &id) const
 
 const PhoneBookEntry *ContactsModel::entryAt(int row) const
 {
-    return row >= 0 && row < rows.size() ? &rows.at(row).entry : nullptr;
+    return row >= 0 && row < storedAt.size() ? &record(row).entry : nullptr;
 }
 
 const QString &ContactsModel::foldedSearchText(int row) const
@@ -427,7 +599,7 @@ bool ContactsModel::inOrder(const Row &a, const Row &b) const
 bool ContactsModel::rowsInOrder(int column, Qt::SortOrder sortOrder) const
 {
     // The kind column has no sort text: any order is its.
-    if (rows.size() < 2 || column == KindColumn)
+    if (storedAt.size() < 2 || column == KindColumn)
         return true;
     return column == orderColumn && sortOrder == order;
 }
@@ -435,9 +607,9 @@ bool ContactsModel::rowsInOrder(int column, Qt::SortOrder sortOrder) const
 const QString &ContactsModel::sortText(int row, int column) const
 {
     static const QString none;
-    if (row < 0 || row >= rows.size() || column < 0 || column >= ColumnCount)
+    if (row < 0 || row >= storedAt.size() || column < 0 || column >= ColumnCount)
         return none;
-    return rows.at(row).cells[column];
+    return record(row).cells[column];
 }
 
 QVariant ContactsModel::data(const QModelIndex &index, int role) const
@@ -445,8 +617,8 @@ QVariant ContactsModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.model() != this)
         return QVariant();
     if (index.internalId() == TopLevel)
-        return topData(rows.at(index.row()), index.column(), role);
-    return childData(rows.at(parentRow(index)).children.at(index.row()), role);
+        return topData(record(index.row()), index.column(), role);
+    return childData(record(parentRow(index)).children.at(index.row()), role);
 }
 
 QVariant ContactsModel::topData(const Row &row, int column, int role) const
@@ -523,13 +695,14 @@ bool ContactsModel::setData(const QModelIndex &index, const QVariant &value, int
 {
     if (!index.isValid() || index.model() != this || index.internalId() != TopLevel || index.column() != KindColumn)
         return false;
-    Row &row = rows[index.row()];
+    Row &row = record(index.row());
     if (role == DirRole::Personal)
         row.personal = value.toBool();
     else if (role == DirRole::Confirmed)
         row.confirmed = value.toBool();
     else
         return false;
+    row.delivered = -1; // no longer as the PBX delivered it
     emit dataChanged(index, index, {role});
     return true;
 }

@@ -1,8 +1,12 @@
 // The phone book as the contacts view shows it: one compact record per
 // contact with its number and address child rows, the item roles answered
 // from the record. Built whole on a worker (rows already in the order of the
-// list's initial sort, search texts prepared), then swapped in on the GUI
-// thread; the contact add, edit and delete flows change single rows.
+// list's initial sort, search texts prepared, and each row's place in the
+// order of every sortable column), then swapped in on the GUI thread; the
+// contact add, edit and delete flows change single rows. A sort by a column
+// puts the rows in that order from the places prepared with them, in one
+// pass without comparing a text (after a row was added or changed here, the
+// places are found again first).
 #pragma once
 
 #include "ctilibtypes.h"
@@ -53,6 +57,11 @@ public:
         PhoneBookList books(CTILIB::PhonebookTypeFlags kinds) const;
         // The identifiers of those rows not yet seen in a phone book from the PBX.
         QStringList unconfirmedIds(CTILIB::PhonebookTypeFlags kinds) const;
+        // True when the rows are the contacts of `books` as they came from
+        // the PBX in the build of the model, none of them changed, added or
+        // removed here since, and every contact of the books is one of them:
+        // a model built from the books would show the same.
+        bool holds(const PhoneBookList &books) const;
 
     private:
         friend class ContactsModel;
@@ -73,6 +82,13 @@ public:
     const QString &sortText(int row, int column) const override;
     bool rowsInOrder(int column, Qt::SortOrder order) const override;
     QVector<QString> foldedSearchTexts() const override;
+    bool sortsItsRows() const override { return true; }
+    QVector<int> rowsSortedFrom() const override { return sortedRows; }
+
+    // Puts the rows in the order of a stable sort of `column`'s texts in
+    // `order` (rows with the same text keep the order they stand in), as
+    // one layout change. The kind column has no text: nothing moves.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -80,7 +96,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 protected:
-    int topRowCount() const override { return rows.size(); }
+    int topRowCount() const override { return storedAt.size(); }
     int topColumnCount() const override { return ColumnCount; }
     // From a compact array: the view asks it of every row at each layout.
     int childRowCount(int row) const override { return childCounts.at(row); }
@@ -98,6 +114,9 @@ private:
         QString cells[ColumnCount]; // column texts, trimmed (cell 0 unused)
         QString folded;             // search text, case-folded
         QVector<Child> children;
+        // Where its contact stood in the books the model was built from;
+        // -1 for a row added or changed here since.
+        int delivered = -1;
         bool personal = false;
         bool confirmed = true;
     };
@@ -113,10 +132,25 @@ private:
 
     // Whether rows a and b stand in the order of the build's sort.
     bool inOrder(const Row &a, const Row &b) const;
+    // Each record's place in the order of `column`'s texts, by where the
+    // record lies in `rows`: found again from the texts when not known.
+    const QVector<int> &placesIn(int column);
+    void forgetPlaces();
 
-    QVector<Row> rows;
+    // The row's record, wherever a sort left it.
+    const Row &record(int row) const { return rows.at(storedAt.at(row)); }
+    Row &record(int row) { return rows[storedAt.at(row)]; }
+
+    QVector<Row> rows;                // the records, in the order they were made
+    QVector<int> storedAt;            // where each row's record lies in `rows`
     QVector<QString> folded;          // the rows' search texts, shared with searches on workers
     QVector<int> childCounts;         // the rows' child row counts
     int orderColumn = LastNameColumn; // the rows stand in this column's order, -1 when not
     Qt::SortOrder order = Qt::AscendingOrder;
+    // Each record's place in the order of a column's texts (equal texts,
+    // equal places), made with the records; empty for column 0, and once a
+    // record is added or changed here until a sort needs them.
+    QVector<int> places[ColumnCount];
+    // Room for the sort's counting and its order, kept from one sort to the next.
+    QVector<int> sortCounts, sortedRows;
 };

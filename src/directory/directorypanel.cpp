@@ -600,8 +600,9 @@ void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::Phoneb
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Create new PhoneBook model..."
                            << "startTs:" << timestamp();
     const CTILIB::PhonebookTypeFlags keptKinds = ~replaced & ContactBooks;
-    // Shared with the model, not copied: the worker makes books of it.
-    const ContactsModel::Snapshot kept = keptKinds ? contactsModel->snapshot() : ContactsModel::Snapshot();
+    // Shared with the model, not copied: the worker makes books of it, or
+    // compares a whole delivery with it.
+    ContactsModel::Snapshot kept = contactsModel->snapshot();
     auto *watcher = new QFutureWatcher<ContactsBuild>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
             [this, watcher] { queueInstall([this, watcher] { onContactsModelReady(watcher); }); });
@@ -620,7 +621,7 @@ void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::Phoneb
     const Qt::SortOrder order = contactsProxy->shownSortOrder();
     DirectoryPanel *panel = this;
     watcher->setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(), [contacts, kept, keptKinds, gui, column, order, panel, serial]() {
+        QThreadPool::globalInstance(), [contacts, kept, keptKinds, gui, column, order, panel, serial]() mutable {
             // The PBX's books first, then the outside ones: the first
             // contact listing a number names it.
             PhoneBookList books;
@@ -632,6 +633,17 @@ void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::Phoneb
                 for (const PhoneBook &book : contacts) {
                     if (ContactsModel::bookKind(book.source) == kind)
                         books.append(book);
+                }
+            }
+            // The periodic refresh mostly brings the phone book shown: then
+            // the list and its index stay, and nothing is built or installed.
+            if (!keptKinds) {
+                const bool unchanged = kept.holds(books);
+                kept = ContactsModel::Snapshot(); // the list's rows are its own again
+                if (unchanged) {
+                    ContactsBuild shown;
+                    shown.unchanged = true;
+                    return shown;
                 }
             }
             ContactNumbers numbers = DirectoryModels::collectNumbers(books);
@@ -721,6 +733,9 @@ void DirectoryPanel::onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher
                                 << "endTs:" << timestamp();
         if (contactsPage.stackedContacts)
             contactsPage.stackedContacts->setCurrentWidget(contactsPage.pageContacts);
+    } else if (build.unchanged) {
+        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "PhoneBook unchanged:" << contactsModel->rowCount() << "rows kept."
+                                << "endTs:" << timestamp();
     } else {
         releaseModel(build.model);
     }

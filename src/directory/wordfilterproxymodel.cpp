@@ -21,6 +21,10 @@ void WordFilterProxyModel::setSourceModel(QAbstractItemModel *model)
                                      &WordFilterProxyModel::forgetAll);
         sourceConnections << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this,
                                      &WordFilterProxyModel::forgetAll);
+        // Before the base class takes the new layout in (connected after
+        // these): it filters the rows again.
+        sourceConnections << connect(model, &QAbstractItemModel::layoutChanged, this,
+                                     &WordFilterProxyModel::followSourceSort);
         sourceConnections << connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
                                      &WordFilterProxyModel::forgetAll);
         sourceConnections << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -64,6 +68,20 @@ void WordFilterProxyModel::sort(int column, Qt::SortOrder order)
 {
     shownColumn = column;
     shownOrder = order;
+    if (prepared && prepared->sortsItsRows() && column >= 0 && sortRole() == Qt::DisplayRole &&
+        sortCaseSensitivity() == Qt::CaseSensitive && !isSortLocaleAware() && !prepared->rowsInOrder(column, order)) {
+        // The rows shown in source order first (the filter's own order of
+        // them is dropped), then the source orders them: the filter takes
+        // its new rows as they stand.
+        if (!sourceOrder) {
+            sourceOrder = true;
+            QSortFilterProxyModel::sort(-1, Qt::AscendingOrder);
+        }
+        sourceSorting = true;
+        sourceModel()->sort(column, order);
+        sourceSorting = false;
+        acceptedBeforeSort.clear();
+    }
     sourceOrder = sourceHasShownOrder();
     if (sourceOrder)
         QSortFilterProxyModel::sort(-1, Qt::AscendingOrder);
@@ -99,10 +117,27 @@ void WordFilterProxyModel::setSourceModel(QAbstractItemModel *model, const QVect
 
 void WordFilterProxyModel::forgetAll()
 {
+    if (sourceSorting)
+        acceptedBeforeSort = accepted;
     searchCache = RowCache();
     sortCache = RowCache();
     accepted.clear();
     ++rowsChanged;
+}
+
+void WordFilterProxyModel::followSourceSort()
+{
+    if (!sourceSorting || acceptedBeforeSort.isEmpty() || !prepared)
+        return;
+    const QVector<int> from = prepared->rowsSortedFrom();
+    if (from.size() != acceptedBeforeSort.size())
+        return;
+    QBitArray hits(from.size());
+    for (int row = 0; row < from.size(); ++row) {
+        if (acceptedBeforeSort.testBit(from.at(row)))
+            hits.setBit(row);
+    }
+    accepted = hits;
 }
 
 void WordFilterProxyModel::forgetRows(int first, int last)

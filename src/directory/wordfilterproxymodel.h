@@ -30,6 +30,12 @@ public:
     // True when the top-level rows stand in the order a stable sort of their
     // sort texts of `column` (case-sensitive, not locale-aware) gives.
     virtual bool rowsInOrder(int column, Qt::SortOrder order) const = 0;
+    // True when the model's sort() puts its top-level rows in that order
+    // itself (rows with equal texts keeping the order they stand in).
+    virtual bool sortsItsRows() const { return false; }
+    // While such a sort tells of its new layout: the row each top-level row
+    // came from.
+    virtual QVector<int> rowsSortedFrom() const { return {}; }
 
     // Orders `rows` stably by the sort text of `column` that `text` gives for
     // a row: the order the filter's sort shows them in.
@@ -68,7 +74,8 @@ public:
     // The sort the views asked for. When the source's rows already stand in
     // that order (it was built so, on a worker), the filter shows them in
     // source order and sorts nothing, neither now nor when a new source model
-    // comes; a change that puts the rows out of order makes it sort again.
+    // comes; a source that sorts its rows itself is asked to. A change that
+    // puts the rows out of order makes the filter sort again.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int shownSortColumn() const { return shownColumn; }
     Qt::SortOrder shownSortOrder() const { return shownOrder; }
@@ -94,6 +101,8 @@ private:
     const QString &cached(RowCache &cache, int row, int column, int role, bool fold) const;
     void forgetAll();
     void forgetRows(int first, int last);
+    // The source sorted its rows: the rows found by the last search follow them.
+    void followSourceSort();
     bool sourceHasShownOrder() const;
     void sortAgainIfOutOfOrder();
     void startSearch();
@@ -115,6 +124,10 @@ private:
     // The result of the last search on a worker: which top-level rows hold
     // every word searched; dropped when the rows or the words change.
     QBitArray accepted;
+    // While the source sorts its rows at the filter's asking: the rows found
+    // by the last search, in the order before the sort.
+    bool sourceSorting = false;
+    QBitArray acceptedBeforeSort;
     quint64 rowsChanged = 0;  // counts the changes of the source's rows
     quint64 searchedRows = 0; // the count when the running search began
     QFutureWatcher<QBitArray> *pendingSearch = nullptr;

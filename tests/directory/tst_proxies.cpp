@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <functional>
 #include <numeric>
 
 #include "testmain.h"
@@ -41,6 +42,59 @@ PhoneBookEntry contact(const QString &id, const QString &first, const QString &l
     f.value = phone;
     e.contacts = {f};
     return e;
+}
+
+// Last names whose order is easy to get wrong: long common beginnings, NUL
+// units, units beyond the first plane (compared as UTF-16 units), blanks
+// cut, equal texts.
+QStringList awkwardLastNames()
+{
+    return {QStringLiteral("Rossi123456789"),
+            QStringLiteral("Rossi123456788"),
+            QStringLiteral("Rossi12345678"),
+            QStringLiteral("Ab"),
+            QString(QStringLiteral("Ab")) + QChar(0),
+            QString(QStringLiteral("Ab")) + QChar(0) + QLatin1Char('c'),
+            QString(QStringLiteral("Ab")) + QChar(1),
+            QStringLiteral("  Bianchi "),
+            QStringLiteral("Bianchi"),
+            QString(),
+            QStringLiteral("\U0001F600"),
+            QStringLiteral("\uFFFD"),
+            QStringLiteral("\u00C8"),
+            QStringLiteral("Bianchi"),
+            QStringLiteral("abcdefgh"),
+            QStringLiteral("abcdefg")};
+}
+
+// A contact of each awkward last name: id and number ending in its index.
+PhoneBook awkwardBook(const std::function<QString(int)> &firstName)
+{
+    const QStringList lastNames = awkwardLastNames();
+    PhoneBook book;
+    book.source = QStringLiteral("velora");
+    for (int i = 0; i < lastNames.size(); ++i)
+        book.entries << contact(QString::number(i), firstName(i), lastNames.at(i), QString(),
+                                QStringLiteral("02%1").arg(i));
+    return book;
+}
+
+// Orders the indexes of awkward last names as a stable sort by their texts
+// (blanks cut) in `order` does.
+void sortByAwkwardNames(QVector<int> &indexes, Qt::SortOrder order)
+{
+    const QStringList lastNames = awkwardLastNames();
+    std::stable_sort(indexes.begin(), indexes.end(), [&](int a, int b) {
+        const int c = lastNames.at(a).trimmed().compare(lastNames.at(b).trimmed());
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+}
+
+void addSortOrders()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("ascending") << int(Qt::AscendingOrder);
+    QTest::newRow("descending") << int(Qt::DescendingOrder);
 }
 
 ContactsModel *contactsModel()
@@ -83,7 +137,10 @@ private slots:
     void rowsBuiltInTheShownOrder();
     void buildOrderIsTheTextOrder_data();
     void buildOrderIsTheTextOrder();
+    void sortOrderIsTheTextOrder_data();
+    void sortOrderIsTheTextOrder();
     void largeListSearchedOnAWorker();
+    void searchedRowsFollowASort();
 };
 
 void TestDirectoryProxies::contactWords_data()
@@ -233,8 +290,10 @@ void TestDirectoryProxies::cdrSettersSkipUnchanged()
     QVERIFY(proxy.dateInRange(QDate(2000, 1, 1)));
 }
 
-// Rows built in the order the view asks for are shown as they stand; a
-// contact added out of that order makes the filter sort for real.
+// Rows built in the order the view asks for are shown as they stand; the
+// view's other sorts the list makes itself, from the places its build found.
+// A contact added out of the order makes the filter sort for real, until the
+// next sort, which the list makes again (the places found anew).
 void TestDirectoryProxies::rowsBuiltInTheShownOrder()
 {
     PhoneBook book;
@@ -257,22 +316,30 @@ void TestDirectoryProxies::rowsBuiltInTheShownOrder()
         return names;
     };
     QCOMPARE(firstNames(), (QStringList{"Roberto", "Mario", "Anna"}));
-    // The view's other sort is a real one.
+    Tester sourceTester(model, Fatal);
     proxy.sort(ContactsModel::LastNameColumn, Qt::AscendingOrder);
-    QVERIFY(!proxy.showsSourceOrder());
+    QVERIFY(proxy.showsSourceOrder());
+    QVERIFY(model->rowsInOrder(ContactsModel::LastNameColumn, Qt::AscendingOrder));
     QCOMPARE(firstNames(), (QStringList{"Roberto", "Anna", "Mario"}));
+    QCOMPARE(model->entryAt(0)->id, QStringLiteral("3"));
+    proxy.sort(ContactsModel::CompanyColumn, Qt::DescendingOrder);
+    QVERIFY(proxy.showsSourceOrder());
+    QCOMPARE(firstNames(), (QStringList{"Anna", "Roberto", "Mario"}));
     proxy.sort(ContactsModel::FirstNameColumn, Qt::DescendingOrder);
     QVERIFY(proxy.showsSourceOrder());
+    QCOMPARE(firstNames(), (QStringList{"Roberto", "Mario", "Anna"}));
     model->appendContact(contact("4", "Zeno", "Bianchi", "", "024"), "velora", "Private", false);
     QTRY_VERIFY(!proxy.showsSourceOrder());
     QCOMPARE(firstNames(), (QStringList{"Zeno", "Roberto", "Mario", "Anna"}));
+    proxy.sort(ContactsModel::LastNameColumn, Qt::AscendingOrder);
+    QVERIFY(proxy.showsSourceOrder());
+    QCOMPARE(firstNames(), (QStringList{"Zeno", "Roberto", "Anna", "Mario"}));
+    QCOMPARE(model->entryAt(0)->id, QStringLiteral("4"));
 }
 
 void TestDirectoryProxies::buildOrderIsTheTextOrder_data()
 {
-    QTest::addColumn<int>("order");
-    QTest::newRow("ascending") << int(Qt::AscendingOrder);
-    QTest::newRow("descending") << int(Qt::DescendingOrder);
+    addSortOrders();
 }
 
 // The build orders the rows as a stable sort by the texts' comparison does:
@@ -282,40 +349,60 @@ void TestDirectoryProxies::buildOrderIsTheTextOrder()
 {
     QFETCH(int, order);
     const Qt::SortOrder sortOrder = Qt::SortOrder(order);
-    const QStringList lastNames = {QStringLiteral("Rossi123456789"),
-                                   QStringLiteral("Rossi123456788"),
-                                   QStringLiteral("Rossi12345678"),
-                                   QStringLiteral("Ab"),
-                                   QString(QStringLiteral("Ab")) + QChar(0),
-                                   QString(QStringLiteral("Ab")) + QChar(0) + QLatin1Char('c'),
-                                   QString(QStringLiteral("Ab")) + QChar(1),
-                                   QStringLiteral("  Bianchi "),
-                                   QStringLiteral("Bianchi"),
-                                   QString(),
-                                   QStringLiteral("\U0001F600"),
-                                   QStringLiteral("\uFFFD"),
-                                   QStringLiteral("\u00C8"),
-                                   QStringLiteral("Bianchi"),
-                                   QStringLiteral("abcdefgh"),
-                                   QStringLiteral("abcdefg")};
-    PhoneBook book;
-    book.source = QStringLiteral("velora");
-    for (int i = 0; i < lastNames.size(); ++i)
-        book.entries << contact(QString::number(i), QStringLiteral("N"), lastNames.at(i), QString(), QString());
-    QVector<int> expected(lastNames.size());
+    const PhoneBook book = awkwardBook([](int) { return QStringLiteral("N"); });
+    QVector<int> expected(book.entries.size());
     std::iota(expected.begin(), expected.end(), 0);
-    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-        const int c = lastNames.at(a).trimmed().compare(lastNames.at(b).trimmed());
-        return sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    sortByAwkwardNames(expected, sortOrder);
     const ContactsBuild build =
         DirectoryModels::buildContactsModel({book}, QThread::currentThread(), ContactsModel::LastNameColumn, sortOrder);
     QScopedPointer<ContactsModel> model(build.model);
     Tester tester(model.data(), Fatal);
     QVERIFY(model->rowsInOrder(ContactsModel::LastNameColumn, sortOrder));
-    QCOMPARE(model->rowCount(), lastNames.size());
+    QCOMPARE(model->rowCount(), book.entries.size());
     for (int row = 0; row < model->rowCount(); ++row)
         QCOMPARE(model->entryAt(row)->id, QString::number(expected.at(row)));
+}
+
+void TestDirectoryProxies::sortOrderIsTheTextOrder_data()
+{
+    addSortOrders();
+}
+
+// A sort the list makes itself orders its rows as a stable sort by the
+// texts' comparison does, equal texts in the order they stood in (here the
+// first names' order of the build); what refers to a row (a selection, the
+// current row, an open contact's number) follows it.
+void TestDirectoryProxies::sortOrderIsTheTextOrder()
+{
+    QFETCH(int, order);
+    const Qt::SortOrder sortOrder = Qt::SortOrder(order);
+    const int count = awkwardLastNames().size();
+    const PhoneBook book = awkwardBook([count](int i) { return QString(QChar('a' + count - i)); });
+    const ContactsBuild build = DirectoryModels::buildContactsModel({book}, QThread::currentThread(),
+                                                                    ContactsModel::FirstNameColumn, Qt::AscendingOrder);
+    QScopedPointer<ContactsModel> model(build.model);
+    Tester tester(model.data(), Fatal);
+    QVector<int> expected;
+    for (int row = 0; row < model->rowCount(); ++row)
+        expected << model->entryAt(row)->id.toInt();
+    QCOMPARE(expected.first(), count - 1); // the build put the first names in order
+    sortByAwkwardNames(expected, sortOrder);
+    const QPersistentModelIndex bianchi = model->index(model->rowOfEntry(QStringLiteral("8")), 2);
+    const QPersistentModelIndex number = model->index(0, 0, model->index(model->rowOfEntry(QStringLiteral("3")), 0));
+    QCOMPARE(number.data().toString(), QStringLiteral("023"));
+    QSignalSpy layout(model.data(), &QAbstractItemModel::layoutChanged);
+    model->sort(ContactsModel::LastNameColumn, sortOrder);
+    QCOMPARE(layout.count(), 1);
+    QVERIFY(model->rowsInOrder(ContactsModel::LastNameColumn, sortOrder));
+    for (int row = 0; row < model->rowCount(); ++row)
+        QCOMPARE(model->entryAt(row)->id, QString::number(expected.at(row)));
+    QCOMPARE(model->entryAt(bianchi.row())->id, QStringLiteral("8"));
+    QCOMPARE(bianchi.column(), 2);
+    QCOMPARE(model->entryAt(number.parent().row())->id, QStringLiteral("3"));
+    QCOMPARE(number.data().toString(), QStringLiteral("023"));
+    // The order it stands in already: nothing moves.
+    model->sort(ContactsModel::LastNameColumn, sortOrder);
+    QCOMPARE(layout.count(), 1);
 }
 
 // Over a large phone book the words are matched on a worker; the result
@@ -347,6 +434,41 @@ void TestDirectoryProxies::largeListSearchedOnAWorker()
     proxy.setSearchText(QString());
     QVERIFY(!proxy.isSearchPending());
     QCOMPARE(proxy.rowCount(), rows);
+}
+
+// The rows a search found on a worker stay those shown when the list sorts
+// itself, in the new order, without searching again.
+void TestDirectoryProxies::searchedRowsFollowASort()
+{
+    PhoneBook book;
+    book.source = QStringLiteral("velora");
+    const int rows = WordFilterProxyModel::WorkerSearchRows + 10;
+    for (int i = 0; i < rows; ++i)
+        book.entries << contact(QString::number(i), QStringLiteral("Nome%1").arg((i * 7919) % rows),
+                                QStringLiteral("Rossi%1").arg(i), i % 3 == 0 ? "Acme" : "Altro",
+                                QStringLiteral("02%1").arg(i));
+    ContactFilterProxyModel proxy;
+    ContactsModel *model = DirectoryModels::buildContactsModel({book}, QThread::currentThread()).model;
+    model->setParent(&proxy);
+    proxy.sort(ContactsModel::LastNameColumn, Qt::AscendingOrder);
+    proxy.setSourceModel(model);
+    Tester tester(&proxy, Fatal);
+    proxy.setSearchText(QStringLiteral("acme"));
+    QTRY_VERIFY_WITH_TIMEOUT(!proxy.isSearchPending(), 20000);
+    const int found = (rows + 2) / 3;
+    QCOMPARE(proxy.rowCount(), found);
+    proxy.sort(ContactsModel::FirstNameColumn, Qt::DescendingOrder);
+    QVERIFY(!proxy.isSearchPending());
+    QVERIFY(proxy.showsSourceOrder());
+    QCOMPARE(proxy.rowCount(), found);
+    QString previous;
+    for (int row = 0; row < proxy.rowCount(); ++row) {
+        const QModelIndex company = proxy.index(row, ContactsModel::CompanyColumn);
+        QCOMPARE(company.data().toString(), QStringLiteral("Acme"));
+        const QString first = proxy.index(row, ContactsModel::FirstNameColumn).data().toString();
+        QVERIFY(row == 0 || previous.compare(first) >= 0);
+        previous = first;
+    }
 }
 
 DESKLINE_TEST_MAIN(TestDirectoryProxies)

@@ -63,6 +63,8 @@ private slots:
     void contactRow_data();
     void contactRow();
     void contactsModelEdits();
+    void snapshotHoldsTheBooksShown_data();
+    void snapshotHoldsTheBooksShown();
     void defaultRowAction_data();
     void defaultRowAction();
     void cleanNumber_data();
@@ -211,6 +213,69 @@ void TestDirectoryRules::contactsModelEdits()
     QCOMPARE(model.index(0, 0, model.index(model.rowOfEntry("a"), 0)).data().toString(), QStringLiteral("069"));
     QVERIFY(model.index(model.rowOfEntry("a"), 0).data(DirRole::SearchText).toString().endsWith("069"));
     QVERIFY(!model.removeContact(99));
+}
+
+void TestDirectoryRules::snapshotHoldsTheBooksShown_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("as delivered") << "" << true;
+    QTest::newRow("sorted here by another column") << "sorted" << true;
+    QTest::newRow("a name changed") << "name" << false;
+    QTest::newRow("a number changed") << "number" << false;
+    QTest::newRow("a contact more") << "more" << false;
+    QTest::newRow("a contact less") << "less" << false;
+    QTest::newRow("two contacts swapped") << "swapped" << false;
+    QTest::newRow("the book made private") << "private" << false;
+    QTest::newRow("a contact added here") << "added" << false;
+    QTest::newRow("a contact edited here") << "edited" << false;
+    QTest::newRow("a contact removed here") << "removed" << false;
+    QTest::newRow("a contact marked here") << "marked" << false;
+}
+
+// Whether a delivery would show what the list shows: only when nothing of
+// the books changed, nor the list since it was built from them.
+void TestDirectoryRules::snapshotHoldsTheBooksShown()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, holds);
+    PhoneBook shared;
+    shared.source = QStringLiteral("velora");
+    shared.visibility = QStringLiteral("Public");
+    shared.entries = {person("a", "Anna", "Verdi", {field("phone", "work", "02 1")}),
+                      person("b", "Bruno", "Bianchi", {field("phone", "work", "02 2"), field("email", "", "b@x")}),
+                      person("c", "Carla", "Neri", {field("phone", "mobile", "333 3")})};
+    PhoneBook personal = shared;
+    personal.visibility = QStringLiteral("Private");
+    personal.entries = {person("d", "Dario", "Alberti", {field("phone", "home", "06 4")})};
+    const PhoneBookList books{shared, personal};
+    const ContactsBuild build = DirectoryModels::buildContactsModel(books, QThread::currentThread());
+    QScopedPointer<ContactsModel> model(build.model);
+    QAbstractItemModelTester tester(model.data(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    PhoneBookList delivered = books;
+    if (change == "sorted")
+        model->sort(ContactsModel::FirstNameColumn, Qt::DescendingOrder);
+    else if (change == "name")
+        delivered[0].entries[1].firstName = QStringLiteral("Bruna");
+    else if (change == "number")
+        delivered[0].entries[2].contacts[0].value = QStringLiteral("333 4");
+    else if (change == "more")
+        delivered[1].entries << person("e", "Elena", "Rossi", {});
+    else if (change == "less")
+        delivered[0].entries.removeLast();
+    else if (change == "swapped")
+        delivered[0].entries.swapItemsAt(0, 1);
+    else if (change == "private")
+        delivered[0].visibility = QStringLiteral("Private");
+    else if (change == "added")
+        model->appendContact(person("e", "Elena", "Rossi", {}), "velora", "Private", false);
+    else if (change == "edited")
+        model->replaceContact(model->rowOfEntry("a"), shared.entries.first());
+    else if (change == "removed")
+        model->removeContact(model->rowOfEntry("c"));
+    else if (change == "marked")
+        model->setData(model->index(model->rowOfEntry("b"), 0), true, DirRole::Personal);
+    QCOMPARE(model->snapshot().holds(delivered), holds);
 }
 
 void TestDirectoryRules::defaultRowAction_data()

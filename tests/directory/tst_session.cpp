@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QIcon>
 #include <QJsonObject>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThreadPool>
 
@@ -56,6 +58,7 @@ private slots:
     void savedSettingsKeepThePhoneBook_data();
     void savedSettingsKeepThePhoneBook();
     void deliveryOfOneKindWaitsForTheBuild();
+    void refreshOfTheShownPhoneBookKeepsTheList();
     void callHistoryNamesFromThePhoneBookOnItsWay();
     void expandedContactIsNotRepaintedForever();
     void dateLimitsAndFilterButton();
@@ -321,6 +324,73 @@ void TestDirectorySession::deliveryOfOneKindWaitsForTheBuild()
     QVERIFY(model->rowOfEntry(QStringLiteral("Secondo")) >= 0);
     QCOMPARE(panel->contactNameOf(QStringLiteral("025558")), QString());
     QCOMPARE(panel->contactNameOf(QStringLiteral("025557")), QStringLiteral("Secondo"));
+}
+
+// The periodic refresh mostly brings the phone book shown: the list stays as
+// it is (no build, no install, the user's sort kept). A contact changed on
+// the PBX makes the next refresh show the new list, in the same order.
+void TestDirectorySession::refreshOfTheShownPhoneBookKeepsTheList()
+{
+    SessionFixture fx;
+    MPGui w(fx.config());
+    QVERIFY(startAndLogin(w));
+    w.show();
+    DirectoryPanel *panel = w.directoryPanel();
+    auto *tvContacts = widgetOf<CustomTreeView>(w, "tvContacts");
+    QVERIFY(tvContacts);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->contactsBookModel()->rowCount() == 8 && !panel->isContactsBuildPending(), 10000);
+    QAbstractItemModelTester tester(tvContacts->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    // The tab "Rubrica", then a click on the title "Nome": the rows stand in
+    // the order of the first names.
+    auto *tabs = widgetOf<QTabWidget>(w, "tabContactsWidget");
+    QVERIFY(tabs);
+    const int rubrica = tabs->indexOf(widgetOf<QWidget>(w, "contactsTabWidget"));
+    QCOMPARE(tabs->tabText(rubrica), QStringLiteral("Rubrica"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(rubrica).center());
+    QTRY_VERIFY(tvContacts->isVisible());
+    QHeaderView *header = tvContacts->header();
+    QCOMPARE(tvContacts->model()->headerData(ContactsModel::FirstNameColumn, Qt::Horizontal).toString(),
+             QStringLiteral("Nome"));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(ContactsModel::FirstNameColumn) + 5, header->height() / 2));
+    QTRY_COMPARE(header->sortIndicatorSection(), int(ContactsModel::FirstNameColumn));
+    const auto shownFirstNames = [&] {
+        QStringList names;
+        QAbstractItemModel *shown = tvContacts->model();
+        for (int row = 0; row < shown->rowCount(); ++row)
+            names << shown->index(row, ContactsModel::FirstNameColumn).data().toString();
+        return names;
+    };
+    QStringList sorted = shownFirstNames();
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(shownFirstNames(), sorted);
+
+    ContactsModel *list = panel->contactsBookModel();
+    QSignalSpy installed(panel, &DirectoryPanel::contactsModelInstalled);
+    emit panel->contactsRefreshDue(); // as the refresh timer does
+    QTRY_VERIFY_WITH_TIMEOUT(fx.logText().contains("PhoneBook unchanged: 8 rows kept."), 10000);
+    QTRY_VERIFY(!panel->isContactsBuildPending());
+    QCOMPARE(panel->contactsBookModel(), list);
+    QCOMPARE(installed.count(), 0);
+    QCOMPARE(shownFirstNames(), sorted);
+    QCOMPARE(panel->contactNameOf("+39 051 332211"), QStringLiteral("Federica Blu"));
+
+    // A contact renamed on the PBX.
+    PbxSimData data = fx.sim->data();
+    const int federica = int(std::find_if(data.sharedContacts.cbegin(), data.sharedContacts.cend(),
+                                          [](const PhoneBookEntry &e) { return e.firstName == "Federica"; }) -
+                             data.sharedContacts.cbegin());
+    QVERIFY(federica < data.sharedContacts.size());
+    data.sharedContacts[federica].firstName = QStringLiteral("Adele");
+    fx.sim->setData(data);
+    emit panel->contactsRefreshDue();
+    QTRY_COMPARE_WITH_TIMEOUT(installed.count(), 1, 10000);
+    QVERIFY(panel->contactsBookModel() != list);
+    QCOMPARE(shownFirstNames().first(), QStringLiteral("Adele"));
+    QCOMPARE(header->sortIndicatorSection(), int(ContactsModel::FirstNameColumn));
+    QCOMPARE(panel->contactNameOf("+39 051 332211"), QStringLiteral("Adele Blu"));
 }
 
 // The call history that arrives behind a large phone book names its parties
