@@ -323,8 +323,18 @@ void TestSessionCalls::missedCallIsAnnounced()
     QCoreApplication::processEvents();
     testsupport::PaintCounter page(tabs->currentWidget());
     testsupport::PaintCounter bar(tabs->tabBar());
-    QTRY_VERIFY_WITH_TIMEOUT(bar.paints >= 3, 15000);
-    QCOMPARE(page.paints, 0);
+    // A report of the session that arrives late on a busy machine may
+    // repaint the page once; a blink that repainted it would do so at every
+    // blink. So the page must stay untouched over three blinks in one of a
+    // few rounds.
+    bool quiet = false;
+    for (int round = 0; round < 4 && !quiet; ++round) {
+        page.paints = 0;
+        bar.paints = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(bar.paints >= 3, 15000);
+        quiet = page.paints == 0;
+    }
+    QVERIFY2(quiet, "the page under the tabs is repainted while the tab blinks");
 }
 
 void TestSessionCalls::disconnectionClosesEveryLine()
