@@ -69,8 +69,15 @@ private slots:
     void dialogButtons_data();
     void dialogButtons();
     void twoCallsQuestion();
-    void dates_data();
-    void dates();
+    void chatDate_data() { datesTable(); }
+    void chatDate();
+    void historyFilterDate_data() { datesTable(); }
+    void historyFilterDate();
+    void queuesPeriod_data() { datesTable(); }
+    void queuesPeriod();
+
+private:
+    static void datesTable();
 };
 
 void TestSessionInterfaceLanguage::dialogButtons_data()
@@ -134,7 +141,8 @@ void TestSessionInterfaceLanguage::twoCallsQuestion()
     QCOMPARE(calls->activeLines().size(), 1);
 }
 
-void TestSessionInterfaceLanguage::dates_data()
+// The same dates in each language.
+void TestSessionInterfaceLanguage::datesTable()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("chatDay");      // a message of Saturday 12 December 2026
@@ -148,23 +156,20 @@ void TestSessionInterfaceLanguage::dates_data()
                              << QStringList{"lun", "mar", "mié", "jue", "vie", "sáb", "dom"};
 }
 
-void TestSessionInterfaceLanguage::dates()
+// A chat message's bubble, opened from the chat list.
+void TestSessionInterfaceLanguage::chatDate()
 {
     QFETCH(int, language);
     QFETCH(QString, chatDay);
-    QFETCH(QString, filterDate);
-    QFETCH(QStringList, dayNames);
     SessionFixture f;
     setLanguage(f, language);
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    auto *tabs = widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
-
-    // A chat message, opened from the chat list.
     MessagingPanel *messaging = w.messagingPanel();
     QTRY_VERIFY(messaging->chat()->isChatConnected());
-    tabs->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("chatTabWidget")));
+    widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"))
+        ->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("chatTabWidget")));
     const QDateTime sent(QDate(2026, 12, 12), QTime(12, 0, 5), Qt::UTC);
     QJsonObject message;
     message.insert(QStringLiteral("id"), QStringLiteral("dated-1"));
@@ -187,15 +192,36 @@ void TestSessionInterfaceLanguage::dates()
     auto *time = bubble->findChild<QLabel *>(QStringLiteral("lblTime"));
     QCOMPARE(time->text(), chatDay + sent.toLocalTime().toString(QStringLiteral(" HH:mm:ss")));
     QTRY_VERIFY(shownWhole(time));
+}
 
-    // The call history's date filter, as the user sets it.
-    tabs->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("cdrTabWidget")));
+// The call history's date filter, as the user sets it.
+void TestSessionInterfaceLanguage::historyFilterDate()
+{
+    QFETCH(int, language);
+    QFETCH(QString, filterDate);
+    SessionFixture f;
+    setLanguage(f, language);
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"))
+        ->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("cdrTabWidget")));
     QDateEdit *from = nullptr;
     QTRY_VERIFY((from = widgetOf<QDateEdit>(w, QStringLiteral("cdrDateFrom"))) && from->isVisible());
     from->setDate(QDate(2026, 12, 5));
     QCOMPARE(from->text(), filterDate);
+}
 
-    // The queues' statistics period: its first day named in the language.
+// The queues' statistics period: its first day named in the language, in
+// the queues tab and in the supervisor's panel.
+void TestSessionInterfaceLanguage::queuesPeriod()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, dayNames);
+    SessionFixture f;
+    setLanguage(f, language);
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
     MspMainWidget *supervisor = w.supervisorPanelWidget();
     QTRY_VERIFY(supervisor && supervisor->periodFrom().isValid());
     const QDateTime start = supervisor->periodFrom();
