@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <memory>
+
 using namespace sessiontest;
 
 namespace
@@ -55,10 +57,21 @@ wdgChatMsg *bubbleOf(wdgChat *chat, const QString &id)
     return nullptr;
 }
 
-// The language of the settings file, read when the window starts.
-void setLanguage(const SessionFixture &f, int language)
+// A window started in `language` (of the settings file it reads when it
+// starts), logged in and on the screen; null when it is not.
+std::unique_ptr<MPGui> windowIn(const SessionFixture &f, int language)
 {
     f.writeCtiSettings({{QStringLiteral("Language"), language}});
+    auto w = std::make_unique<MPGui>(f.config());
+    if (!startAndLogin(*w) || !QTest::qWaitForWindowExposed(w.get()))
+        return nullptr;
+    return w;
+}
+
+// Shows the page `page` of the lists, as a click on its tab does.
+void showPage(MPGui &w, const QString &page)
+{
+    widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"))->setCurrentWidget(widgetOf<QWidget>(w, page));
 }
 } // namespace
 
@@ -95,15 +108,14 @@ void TestSessionInterfaceLanguage::dialogButtons()
     QFETCH(int, language);
     QFETCH(QStringList, buttons);
     SessionFixture f;
-    setLanguage(f, language);
     QStringList shown;
     testsupport::ModalAnswerer answerer([&shown](QWidget *modal) {
         shown = buttonTexts(modal);
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    testsupport::clickButton(w, QStringLiteral("btnRedirect"));
+    const auto w = windowIn(f, language);
+    QVERIFY(w);
+    testsupport::clickButton(*w, QStringLiteral("btnRedirect"));
     QCOMPARE(answerer.answered(), 1);
     QCOMPARE(shown, buttons);
 }
@@ -162,14 +174,10 @@ void TestSessionInterfaceLanguage::chatDate()
     QFETCH(int, language);
     QFETCH(QString, chatDay);
     SessionFixture f;
-    setLanguage(f, language);
-    MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    MessagingPanel *messaging = w.messagingPanel();
-    QTRY_VERIFY(messaging->chat()->isChatConnected());
-    widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"))
-        ->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("chatTabWidget")));
+    const auto w = windowIn(f, language);
+    QVERIFY(w);
+    QTRY_VERIFY(w->messagingPanel()->chat()->isChatConnected());
+    showPage(*w, QStringLiteral("chatTabWidget"));
     const QDateTime sent(QDate(2026, 12, 12), QTime(12, 0, 5), Qt::UTC);
     QJsonObject message;
     message.insert(QStringLiteral("id"), QStringLiteral("dated-1"));
@@ -180,7 +188,7 @@ void TestSessionInterfaceLanguage::chatDate()
     message.insert(QStringLiteral("direction"), 0); // received
     message.insert(QStringLiteral("type"), 0);
     QVERIFY(f.sim->sendRawEvent(QStringLiteral("201"), QStringLiteral("chatMessage"), message));
-    auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+    auto *panel = widgetOf<wdgChatPanel>(*w, QStringLiteral("chatPanel"));
     QTRY_VERIFY(panel->chatFor(QStringLiteral("202")));
     wdgChat *chat = panel->chatFor(QStringLiteral("202"));
     QListWidgetItem *item = panel->getChatSession(chat)->item;
@@ -200,14 +208,11 @@ void TestSessionInterfaceLanguage::historyFilterDate()
     QFETCH(int, language);
     QFETCH(QString, filterDate);
     SessionFixture f;
-    setLanguage(f, language);
-    MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"))
-        ->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("cdrTabWidget")));
+    const auto w = windowIn(f, language);
+    QVERIFY(w);
+    showPage(*w, QStringLiteral("cdrTabWidget"));
     QDateEdit *from = nullptr;
-    QTRY_VERIFY((from = widgetOf<QDateEdit>(w, QStringLiteral("cdrDateFrom"))) && from->isVisible());
+    QTRY_VERIFY((from = widgetOf<QDateEdit>(*w, QStringLiteral("cdrDateFrom"))) && from->isVisible());
     from->setDate(QDate(2026, 12, 5));
     QCOMPARE(from->text(), filterDate);
 }
@@ -219,16 +224,15 @@ void TestSessionInterfaceLanguage::queuesPeriod()
     QFETCH(int, language);
     QFETCH(QStringList, dayNames);
     SessionFixture f;
-    setLanguage(f, language);
-    MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    MspMainWidget *supervisor = w.supervisorPanelWidget();
+    const auto w = windowIn(f, language);
+    QVERIFY(w);
+    MspMainWidget *supervisor = w->supervisorPanelWidget();
     QTRY_VERIFY(supervisor && supervisor->periodFrom().isValid());
     const QDateTime start = supervisor->periodFrom();
     const QString period =
         dayNames.at(start.date().dayOfWeek() - 1) + start.toString(QStringLiteral(" dd/MM/yy hh:mm"));
     QLabel *inTab = nullptr;
-    for (QLabel *label : w.findChildren<QLabel *>(QStringLiteral("lblFromPeriod"))) {
+    for (QLabel *label : w->findChildren<QLabel *>(QStringLiteral("lblFromPeriod"))) {
         if (!supervisor->isAncestorOf(label))
             inTab = label;
     }
