@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config git
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   qtmultimedia5-dev libqt5multimedia5-plugins libqt5svg5-dev libqt5sql5-sqlite libsqlite3-dev
+  # Qt's own texts (standard buttons, calendar, text field menus) in the interface language.
+  qttranslations5-l10n
   # Voicemail playback through Qt Multimedia: GStreamer's WAV parser, converters and sinks.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
   libzip-dev zlib1g-dev libssl-dev openssl zip unzip gzip

@@ -273,7 +273,7 @@ bool CallControl::confirmBusyTarget(const QString &number)
                  .arg(number);
     m.buttons = QMessageBox::Yes | QMessageBox::No;
     m.buttonTexts.insert(QMessageBox::Yes, tr("Si"));
-    return prompts().message(nullptr, m) == QMessageBox::Yes;
+    return prompts().message(ui.window, m) == QMessageBox::Yes;
 }
 
 bool CallControl::askNumber(NumberDialog dialog, QString *number)

@@ -1,8 +1,23 @@
 #include "wordfilterproxymodel.h"
 
+#include <QAbstractTableModel>
 #include <QtConcurrent>
 
-WordFilterProxyModel::WordFilterProxyModel(QObject *parent) : QSortFilterProxyModel(parent) {}
+// No rows, and the columns of the source to come. A view keeps its columns
+// (widths, resize modes, hidden ones) through a reset that keeps their count;
+// a filter without any source has none, and the view would start over with
+// default columns.
+class WordFilterProxyModel::NoRows : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    int columns = 0;
+    int rowCount(const QModelIndex &) const override { return 0; }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : columns; }
+    QVariant data(const QModelIndex &, int) const override { return QVariant(); }
+};
+
+WordFilterProxyModel::WordFilterProxyModel(QObject *parent) : QSortFilterProxyModel(parent), noRows(new NoRows(this)) {}
 
 void WordFilterProxyModel::setSourceModel(QAbstractItemModel *model)
 {
@@ -46,7 +61,8 @@ void WordFilterProxyModel::setSourceModel(QAbstractItemModel *model)
     // source's own order, or a real sort when the rows do not have it.
     const bool wanted = sourceHasShownOrder();
     if (wanted != sourceOrder || (!wanted && sortColumn() != shownColumn)) {
-        QSortFilterProxyModel::setSourceModel(nullptr);
+        noRows->columns = model ? model->columnCount() : 0;
+        QSortFilterProxyModel::setSourceModel(noRows);
         sourceOrder = wanted;
         if (wanted)
             QSortFilterProxyModel::sort(-1, Qt::AscendingOrder);

@@ -108,6 +108,8 @@ private:
     void startSearch();
     void onSearchDone();
 
+    class NoRows;
+    NoRows *noRows = nullptr;                   // stands in for the source while a new one's sort is settled
     const PreparedRowTexts *prepared = nullptr; // the source, when it offers them
     QList<QMetaObject::Connection> sourceConnections;
     QVector<QString> presetTexts;

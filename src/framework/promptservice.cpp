@@ -3,16 +3,26 @@
 #include "media/mediamodule.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 
 namespace
 {
 PromptService *g_installed = nullptr;
+
+// The window a question belongs to: the one that asks, else the one the user
+// is in. A box of a window shows above it, also above a window that stays
+// on top; a box of none may open behind the window that waits for it.
+QWidget *asker(QWidget *parent)
+{
+    return parent ? parent : QApplication::activeWindow();
 }
+} // namespace
 
 PromptService &PromptService::instance()
 {
@@ -82,21 +92,26 @@ QMessageBox::StandardButton DefaultPromptService::message(QWidget *parent, const
         icon = QMessageBox::Question;
         break;
     }
-    QMessageBox box(icon, msg.title, msg.text, msg.buttons, parent);
-    box.setTextFormat(msg.format);
+    // On the heap: the window that asks may go while the box waits, and
+    // takes the box with it.
+    QPointer<QMessageBox> box = new QMessageBox(icon, msg.title, msg.text, msg.buttons, asker(parent));
+    box->setTextFormat(msg.format);
     if (msg.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(msg.defaultButton);
+        box->setDefaultButton(msg.defaultButton);
     for (auto it = msg.buttonTexts.cbegin(); it != msg.buttonTexts.cend(); ++it) {
-        if (QAbstractButton *b = box.button(it.key()))
+        if (QAbstractButton *b = box->button(it.key()))
             b->setText(it.value());
     }
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const int answer = box->exec();
+    delete box;
+    return static_cast<QMessageBox::StandardButton>(answer);
 }
 
 QString DefaultPromptService::getText(QWidget *parent, const QString &title, const QString &label,
                                       const QString &initial, bool password, bool *ok)
 {
-    return QInputDialog::getText(parent, title, label, password ? QLineEdit::Password : QLineEdit::Normal, initial, ok);
+    return QInputDialog::getText(asker(parent), title, label, password ? QLineEdit::Password : QLineEdit::Normal,
+                                 initial, ok);
 }
 
 int DefaultPromptService::execDialog(QDialog *dialog)
@@ -107,13 +122,13 @@ int DefaultPromptService::execDialog(QDialog *dialog)
 QString DefaultPromptService::getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
                                               const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(asker(parent), caption, dir, filter);
 }
 
 QString DefaultPromptService::getTypedOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
                                                    const QString &filter)
 {
-    QFileDialog dialog(parent, caption, dir, filter);
+    QFileDialog dialog(asker(parent), caption, dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -124,12 +139,12 @@ QString DefaultPromptService::getTypedOpenFileName(QWidget *parent, const QStrin
 QString DefaultPromptService::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                               const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(asker(parent), caption, dir, filter);
 }
 
 QString DefaultPromptService::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return QFileDialog::getExistingDirectory(asker(parent), caption, dir);
 }
 
 void DefaultPromptService::showTrayMessage(QSystemTrayIcon *tray, const QString &title, const QString &text,

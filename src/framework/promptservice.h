@@ -36,6 +36,9 @@ public:
 
     virtual ~PromptService() = default;
 
+    // `parent` is the window that asks (or a widget in it): the question shows
+    // above it. Without one, the window the user is in is taken.
+
     // Shows a message box and returns the button pressed.
     virtual QMessageBox::StandardButton message(QWidget *parent, const Message &msg) = 0;
 

@@ -8,6 +8,7 @@
 #include "cocoawrapper.h"
 #include "ctilib.h"
 #include "directory/directorypanel.h"
+#include "framework/interfacelanguage.h"
 #include "framework/promptservice.h"
 #include "media/mediamodule.h"
 #include "messaging/messagingpanel.h"
@@ -50,6 +51,7 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     clipboard = QGuiApplication::clipboard();
 
     translator = new QTranslator(this);
+    qtTranslator = new QTranslator(this);
     completer = new QCompleter(this);
 
     tabAnimTimer.setObjectName(QStringLiteral("tabAnimTimer"));
@@ -170,6 +172,9 @@ void MPGui::onLanguageChangeRequested(int language)
 {
     if (!translator)
         return;
+    // Qt's texts and the dates follow every language, Italian included.
+    if (!InterfaceLanguage::apply(language, *qtTranslator))
+        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Qt's own translation not found for language" << language;
     QString file;
     if (language == 1)
         file = QStringLiteral(":/languages/english.qm");

@@ -588,6 +588,7 @@ private:
 
     bool restartRequested = false;
     QTranslator *translator = nullptr;
+    QTranslator *qtTranslator = nullptr; // Qt's own texts, in the interface language
     MSETTINGS::AppMode appMode = MSETTINGS::AppModeCtiOnly;
     QString windowTitleText;
 

@@ -164,7 +164,7 @@ void MPGui::onFirmwareRefused(const LoginDetails &details)
                    .arg(SessionRules::MinFirmwareMinor)
                    .arg(SessionRules::MinFirmwarePatch);
     msg.buttons = QMessageBox::Ok;
-    prompts().message(nullptr, msg);
+    prompts().message(this, msg);
     if (!quitApplication(false, true) && ctiLib && ctiLib->isConnected()) {
         // The user stays: leave the incompatible PBX instead of keeping a
         // session that the window does not show. "UserRequest" brings no
@@ -455,12 +455,12 @@ void MPGui::askForCredentials()
     msg.text = tr("Username o password errati, modificarli per connettersi");
     msg.buttons = QMessageBox::Ok;
     QPointer<MPGui> self(this);
-    const bool ok = prompts().message(nullptr, msg) == QMessageBox::Ok;
+    const bool ok = prompts().message(this, msg) == QMessageBox::Ok;
     // The box ran its own event loop: check the window and its settings
     // again before the credential dialog uses them.
     if (!self || !ok || !settingsDialog)
         return;
-    QPointer<dlgAuthentication> dlg(new dlgAuthentication(*settingsStore));
+    QPointer<dlgAuthentication> dlg(new dlgAuthentication(*settingsStore, this));
     dlg->restoreParameters();
     prompts().execDialog(dlg);
     if (dlg)
@@ -488,7 +488,7 @@ bool MPGui::confirmQuit()
     msg.defaultButton = QMessageBox::No;
     msg.buttonTexts.insert(QMessageBox::Yes, tr("Si"));
     // Only No declines; closing the box counts as No.
-    return prompts().message(nullptr, msg) != QMessageBox::No;
+    return prompts().message(this, msg) != QMessageBox::No;
 }
 
 bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)

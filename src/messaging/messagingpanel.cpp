@@ -75,7 +75,7 @@ DlgRedirect *MessagingPanel::redirectDialog()
     // Built when first needed. The forward number: an optional "+", then
     // digits, "#" and "*".
     if (!dlgRedirect) {
-        dlgRedirect = new DlgRedirect(nullptr, Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+        dlgRedirect = new DlgRedirect(window(), Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
         dlgRedirect->numberEdit()->setValidator(new QRegExpValidator(
             QRegExp(QStringLiteral("^\\+?[0-9#*]*$"), Qt::CaseSensitive, QRegExp::RegExp), dlgRedirect));
     }

@@ -10,6 +10,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -152,7 +153,8 @@ private:
     const MainWindowIcons &icons;
     // Closed until openChatDb(), which waits for the window on screen.
     const std::unique_ptr<MPChatSqlite> chatDb;
-    DlgRedirect *dlgRedirect = nullptr;
+    // A child of the window that asks: the window may take it along first.
+    QPointer<DlgRedirect> dlgRedirect;
     VoicemailPanel *voicemailPanel = nullptr;
     void showServices(int which);
     QWidget *window() const;

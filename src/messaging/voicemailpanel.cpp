@@ -101,8 +101,11 @@ VoicemailPanel::VoicemailPanel(const Widgets &widgets, std::shared_ptr<Voicemail
         scrollArea->setFrameShape(QFrame::NoFrame);
         scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scrollArea->setWidgetResizable(true);
+        // Framed in the highlight colour while it has the keyboard focus.
         scrollArea->setStyleSheet(QStringLiteral("#voicemailScrollArea, #voicemailScrollArea > QWidget > QWidget "
-                                                 "{ background: transparent; }"));
+                                                 "{ background: transparent; } "
+                                                 "#voicemailScrollArea { border: 1px solid transparent; } "
+                                                 "#voicemailScrollArea:focus { border-color: palette(highlight); }"));
         scrollArea->setWidget(ui.pageVoicemail);
         ui.voicemailStckWidget->insertWidget(index, scrollArea);
     }

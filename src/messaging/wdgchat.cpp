@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QSaveFile>
@@ -519,7 +520,8 @@ QString wdgChat::conversationText()
 
 QUrl wdgChat::mailUrl()
 {
-    const QString subject = tr("Invio Chat del ") + QDate::currentDate().toString(QStringLiteral("d MMMM yyyy"));
+    const QString subject =
+        tr("Invio Chat del ") + QLocale().toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy"));
     // Each value is percent-encoded whole, so "&", "#", "?" or "=" in the
     // conversation stay inside the body.
     QUrlQuery query;

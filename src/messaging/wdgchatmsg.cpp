@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QResizeEvent>
 #include <QSpacerItem>
 #include <QStyle>
@@ -96,8 +97,9 @@ QString wdgChatMsg::shownText(const QString &text, bool *cut)
 
 QString wdgChatMsg::timeText(const QDateTime &time)
 {
+    // Day and month names in the interface language.
     if (time.isValid())
-        return time.date().toString(Qt::TextDate) + QLatin1Char(' ') + time.time().toString(Qt::TextDate);
+        return QLocale().toString(time, QStringLiteral("ddd d MMM yyyy HH:mm:ss"));
     const QDateTime now = QDateTime::currentDateTime();
     return now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + now.toString(QStringLiteral("hh:mm"));
 }

@@ -23,7 +23,8 @@ public:
 
     // The start of `text` a bubble shows; `cut` tells whether anything was left out.
     static QString shownText(const QString &text, bool *cut = nullptr);
-    // The time as a bubble shows it (the current time for an invalid one).
+    // The time as a bubble shows it, in the interface language (the current
+    // time for an invalid one).
     static QString timeText(const QDateTime &time);
     // The look of a bubble, for the style sheet of the widget that holds it.
     static QString styleSheetText();

@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMovie>
 #include <QSplitter>
@@ -39,6 +40,13 @@ enum LoadKind { LoadLost = 0, LoadServed = 1, LoadMwt = 2, LoadMct = 3 };
 using OperatorRoles::Blf;
 using OperatorRoles::Ringing;
 const QString accountSeparator = QStringLiteral("*->*");
+
+// A bound of the period as the panel shows it, day name in the interface
+// language.
+QString periodText(const QDateTime &bound)
+{
+    return QLocale().toString(bound, QStringLiteral("ddd dd/MM/yy hh:mm"));
+}
 } // namespace
 
 // Reports are queued: one posted before close() is dropped when it arrives.
@@ -1056,8 +1064,8 @@ void MspMainWidget::onPeriodChanged(int index)
     }
     periodStart = from;
     periodEnd = to;
-    const QString fromText = from.toString(QStringLiteral("ddd dd/MM/yy hh:mm"));
-    const QString toText = to.toString(QStringLiteral("ddd dd/MM/yy hh:mm"));
+    const QString fromText = periodText(from);
+    const QString toText = periodText(to);
     lblFromPeriod->setText(fromText);
     lblToPeriod->setText(toText);
     emit sigStatsPeriodChanged(fromText, toText);
@@ -1078,8 +1086,8 @@ void MspMainWidget::openChangePeriodDialog()
     customPeriod = true;
     periodStart = periodDialog->from();
     periodEnd = periodDialog->to();
-    const QString fromText = periodStart.toString(QStringLiteral("ddd dd/MM/yy hh:mm"));
-    const QString toText = periodEnd.toString(QStringLiteral("ddd dd/MM/yy hh:mm"));
+    const QString fromText = periodText(periodStart);
+    const QString toText = periodText(periodEnd);
     lblFromPeriod->setText(fromText);
     lblToPeriod->setText(toText);
     emit sigStatsPeriodChanged(fromText, toText);

@@ -2,9 +2,18 @@
 
 #include "app/globallogger.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 
-queueScrollArea::queueScrollArea(QWidget *parent) : QScrollArea(parent) {}
+queueScrollArea::queueScrollArea(QWidget *parent) : QScrollArea(parent)
+{
+    // A control of the queues that takes the keyboard focus comes into view,
+    // also when the Tab key brings the focus in from outside the area.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && widget() && widget()->isAncestorOf(now))
+            ensureWidgetVisible(now);
+    });
+}
 
 void queueScrollArea::resizeEvent(QResizeEvent *event)
 {

@@ -1,5 +1,6 @@
 // Scroll area of the operator's queues tab; reports the size of its viewport
-// whenever it changes, so the queue list can lay itself out to fit.
+// whenever it changes, so the queue list can lay itself out to fit, and
+// scrolls to the control that takes the keyboard focus.
 #pragma once
 
 #include <QScrollArea>

@@ -952,7 +952,7 @@ void MSettingsDialog::resetHotKeys()
     if (!invalid.isEmpty()) {
         logLine(UNQL::LOG_WARNING, Q_FUNC_INFO,
                 QStringLiteral("Cannot change settings due to these invalid shortcuts: %1").arg(invalid));
-        prompts.information(nullptr, tr("Tasti di scelta rapida non validi"),
+        prompts.information(this, tr("Tasti di scelta rapida non validi"),
                             tr("I seguenti tasti di scelta rapida non sono validi o non è stato possibile registrarli "
                                "sul sistema: \n\n%1\nVerranno ripristinati i valori precedenti.")
                                 .arg(invalid));

@@ -24,10 +24,12 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 
 using namespace sessiontest;
 using testsupport::child;
@@ -92,6 +94,7 @@ class TestActionsSession : public QObject
     Q_OBJECT
 private slots:
     void personalContactAddEditDelete();
+    void columnsStayAfterAContactIsAdded();
     void callHistoryNumberJoinsThePhoneBook();
     void bookingEndsWhenTheLampGoesIdle();
     void bookingOutlivesAReconnection();
@@ -186,6 +189,50 @@ void TestActionsSession::personalContactAddEditDelete()
     QTRY_VERIFY(!hasPersonal(*f.sim, QStringLiteral("Carlotta")));
     QTest::qWait(200); // the PBX's next phone book does not bring it back
     QVERIFY(!rowOf(contacts, DirRole::EntryId, QStringLiteral("pc-1")).isValid());
+}
+
+// The phone book's columns as painted: the type column keeps its width and
+// the last one reaches the list's right edge, whatever the window's width.
+void TestActionsSession::columnsStayAfterAContactIsAdded()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    CustomTreeView *contacts = view(w, "tvContacts");
+    widgetOf<QTabWidget>(w, "tabContactsWidget")->setCurrentWidget(widgetOf<QWidget>(w, "contactsTabWidget"));
+    QTRY_VERIFY(rowOf(contacts, DirRole::EntryId, QStringLiteral("pc-1")).isValid());
+    QHeaderView *header = contacts->header();
+    const auto typeWidth = [header] { return header->sectionSize(0); };
+    const auto lastColumnEnd = [header] { return header->sectionViewportPosition(4) + header->sectionSize(4); };
+    QTRY_COMPARE(lastColumnEnd(), contacts->viewport()->width());
+    const int shownType = typeWidth();
+    QVERIFY2(shownType < 40, qPrintable(QString::number(shownType))); // an icon's width
+
+    // Added with "Salva": a surname that goes before the rows shown, so the
+    // list sorts again; then the PBX's next phone book confirms it.
+    prompts.dialogNext([](QDialog *d) {
+        QTest::keyClicks(child<QLineEdit>(*d, "txtName"), QStringLiteral("Aldo"));
+        QTest::keyClicks(child<QLineEdit>(*d, "txtSurname"), QStringLiteral("Abate"));
+        auto *row = qobject_cast<DlgContactEdit *>(d)->entryRows().first();
+        QTest::keyClicks(child<QLineEdit>(*row, "txtValue"), QStringLiteral("0611223344"));
+        clickButton(*d, QStringLiteral("btSave"));
+    });
+    clickButton(w, QStringLiteral("btnAddContact"));
+    QTRY_VERIFY(hasPersonal(*f.sim, QStringLiteral("Abate")));
+    const QString id = f.sim->data().personalContacts.value(QStringLiteral("demo")).last().id;
+    QTRY_VERIFY(rowOf(contacts, DirRole::EntryId, id).data(DirRole::Confirmed).toBool());
+    QVERIFY(rowOf(contacts, DirRole::EntryId, id).row() < contacts->model()->rowCount() - 1); // sorted in
+
+    QTRY_COMPARE(lastColumnEnd(), contacts->viewport()->width());
+    QCOMPARE(typeWidth(), shownType);
+    // A wider window: the last column takes the new room.
+    const int before = contacts->viewport()->width();
+    w.resize(w.width() + 120, w.height());
+    QTRY_VERIFY(contacts->viewport()->width() > before);
+    QTRY_COMPARE(lastColumnEnd(), contacts->viewport()->width());
+    QCOMPARE(typeWidth(), shownType);
 }
 
 void TestActionsSession::callHistoryNumberJoinsThePhoneBook()

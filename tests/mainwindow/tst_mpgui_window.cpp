@@ -382,7 +382,9 @@ void TestMPGuiWindow::redirectValidator()
     auto w = startedWindow();
     DlgRedirect *dlg = w->redirectDialog();
     QVERIFY(dlg);
-    QVERIFY(!dlg->parent());
+    // A dialog of the window (shown above it), in a window of its own.
+    QCOMPARE(dlg->parentWidget(), static_cast<QWidget *>(w.get()));
+    QVERIFY(dlg->isWindow());
     QVERIFY(dlg->windowFlags() & Qt::WindowTitleHint);
     QLineEdit *edit = dlg->numberEdit();
     QVERIFY(edit->validator());

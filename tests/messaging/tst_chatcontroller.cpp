@@ -260,9 +260,8 @@ void TestChatController::pbxHistoryIsShownAndStoredInLocalTime()
     QVERIFY(reader.messageList.first().time.toString(MPChatSqlite::TimeFormat) !=
             utc.toString(MPChatSqlite::TimeFormat));
     // The bubble shows the local time too.
-    QCOMPARE(
-        m_panel->chatFor("201")->bubbles().first()->findChild<QLabel *>("lblTime")->text(),
-        utc.toLocalTime().time().toString(Qt::TextDate).prepend(utc.toLocalTime().date().toString(Qt::TextDate) + " "));
+    QCOMPARE(m_panel->chatFor("201")->bubbles().first()->findChild<QLabel *>("lblTime")->text(),
+             wdgChatMsg::timeText(utc.toLocalTime()));
 }
 
 void TestChatController::liveMessageIsStoredAndAlertsOnce()

@@ -1,0 +1,135 @@
+// Every control that the Tab key reaches in a logged-in window shows that it
+// has the keyboard focus: what is painted around it with the focus differs
+// from what is painted once the focus went on. Without a mark, Tab walked the
+// function buttons unseen and Space toggled "do not disturb" or dialled the
+// voicemail on a button nobody could tell was focused.
+#include "queues/wdgqueues.h"
+#include "scriptedprompts.h"
+#include "sessionfixture.h"
+#include "testhelpers.h"
+#include "testmain.h"
+
+#include <QAbstractItemView>
+#include <QPointer>
+#include <QTabWidget>
+
+using namespace sessiontest;
+
+namespace
+{
+// What the window shows on and around a control (a mark may be drawn at its
+// edge), over the window's own background.
+QImage paintedAround(QWidget *w)
+{
+    QWidget *window = w->window();
+    const QRect around = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).adjusted(-2, -2, 2, 2);
+    return window->grab(around).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels that a user tells apart: a clear change of colour.
+int changedPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int distance = qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+            if (distance >= 60)
+                ++changed;
+        }
+    }
+    return changed;
+}
+} // namespace
+
+class TestSessionFocusMark : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyTabStopShowsTheFocus_data();
+    void everyTabStopShowsTheFocus();
+};
+
+void TestSessionFocusMark::everyTabStopShowsTheFocus_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("fontIncrement");
+    QTest::addColumn<QStringList>("functionButtons");
+    QTest::newRow("CTI only, default fonts") << 0 << 0 << QStringList{"btnRedirect", "btnMail", "btnSVP"};
+    // The desk phone brings the do-not-disturb button.
+    QTest::newRow("desk phone, large fonts") << 1 << 1 << QStringList{"btnRedirect", "btnDnd", "btnMail", "btnSVP"};
+}
+
+void TestSessionFocusMark::everyTabStopShowsTheFocus()
+{
+    QFETCH(int, mode);
+    QFETCH(int, fontIncrement);
+    QFETCH(QStringList, functionButtons);
+    SessionFixture f;
+    MSETTINGS::setFontSizeIncrement(fontIncrement);
+    ScriptedPrompts prompts;
+    MctiConfig c = f.config(QStringLiteral("demo"), QStringLiteral("demo"), mode);
+    if (mode == 1)
+        c.account.set(QStringLiteral("201"));
+    MPGui w{c};
+    QVERIFY(startAndLogin(w));
+    // What the PBX brings in after the log-in is there: the phone's
+    // do-not-disturb button, the user's queues, the lists' rows.
+    if (mode == 1) {
+        auto *dnd = widgetOf<QWidget>(w, QStringLiteral("btnDnd"));
+        QTRY_VERIFY(dnd->isVisible() && dnd->isEnabled());
+    }
+    QTRY_VERIFY(widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"))->queueCount() > 0);
+    MSETTINGS::setFontSizeIncrement(0);
+    auto *extensions = widgetOf<QAbstractItemView>(w, QStringLiteral("tvExtensions"));
+    QTRY_VERIFY(extensions->model() && extensions->model()->rowCount() > 0);
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto *number = widgetOf<QWidget>(w, QStringLiteral("edtCallerNumber"));
+    auto *tabs = widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    // Tab once round the window with each page of the lists shown, as a user
+    // walks it; then each control again with the focus on another one.
+    QStringList visited;
+    QStringList unmarked;
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        number->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(number->hasFocus());
+        QList<QPair<QPointer<QWidget>, QImage>> stops;
+        QWidget *focused = number;
+        for (int step = 0; step < 200; ++step) {
+            if (stops.isEmpty() || stops.last().first != focused)
+                stops.append({focused, paintedAround(focused)});
+            QTest::keyClick(focused, Qt::Key_Tab);
+            QCoreApplication::processEvents(); // a list scrolls to the control focused
+            focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (focused == number)
+                break;
+        }
+        QCOMPARE(QApplication::focusWidget(), number);
+        QVERIFY(stops.size() > 1);
+        for (const auto &stop : qAsConst(stops)) {
+            QWidget *w = stop.first;
+            QVERIFY(w);
+            // The number field leaves the focus to the next control.
+            QWidget *elsewhere = w == number ? stops.at(1).first.data() : number;
+            elsewhere->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QString name = w->objectName();
+            if (changedPixels(stop.second, paintedAround(w)) < 8 && !unmarked.contains(name))
+                unmarked << name;
+            if (!visited.contains(name))
+                visited << name;
+        }
+    }
+    QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no focus mark on: ") + unmarked.join(QLatin1Char(' '))));
+    for (const QString &button : functionButtons)
+        QVERIFY2(visited.contains(button), qPrintable(visited.join(QLatin1Char(' '))));
+}
+
+DESKLINE_TEST_MAIN(TestSessionFocusMark)
+#include "tst_session_focusmark.moc"
