@@ -67,6 +67,12 @@ QMessageBox::StandardButton PromptService::question(QWidget *parent, const QStri
 
 QMessageBox::StandardButton DefaultPromptService::message(QWidget *parent, const Message &msg)
 {
+    const std::unique_ptr<QMessageBox> box = messageBox(parent, msg);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
+}
+
+std::unique_ptr<QMessageBox> DefaultPromptService::messageBox(QWidget *parent, const Message &msg)
+{
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (msg.kind) {
     case Kind::Information:
@@ -82,21 +88,38 @@ QMessageBox::StandardButton DefaultPromptService::message(QWidget *parent, const
         icon = QMessageBox::Question;
         break;
     }
-    QMessageBox box(icon, msg.title, msg.text, msg.buttons, parent);
-    box.setTextFormat(msg.format);
+    auto box = std::make_unique<QMessageBox>(icon, msg.title, msg.text, msg.buttons, parent);
+    box->setTextFormat(msg.format);
     if (msg.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(msg.defaultButton);
+        box->setDefaultButton(msg.defaultButton);
     for (auto it = msg.buttonTexts.cbegin(); it != msg.buttonTexts.cend(); ++it) {
-        if (QAbstractButton *b = box.button(it.key()))
+        if (QAbstractButton *b = box->button(it.key()))
             b->setText(it.value());
     }
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return box;
 }
 
 QString DefaultPromptService::getText(QWidget *parent, const QString &title, const QString &label,
                                       const QString &initial, bool password, bool *ok)
 {
-    return QInputDialog::getText(parent, title, label, password ? QLineEdit::Password : QLineEdit::Normal, initial, ok);
+    const std::unique_ptr<QInputDialog> dialog = textDialog(parent, title, label, initial, password);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog->textValue() : QString();
+}
+
+std::unique_ptr<QInputDialog> DefaultPromptService::textDialog(QWidget *parent, const QString &title,
+                                                               const QString &label, const QString &initial,
+                                                               bool password)
+{
+    // As QInputDialog::getText() builds it.
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dialog->setTextValue(initial);
+    dialog->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    return dialog;
 }
 
 int DefaultPromptService::execDialog(QDialog *dialog)

@@ -13,6 +13,7 @@
 #include "directory/directorypanel.h"
 #include "directory/directoryroles.h"
 #include "directory/mctiextendetails.h"
+#include "paintedtexts.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
 #include "phonewindow.h"
@@ -150,19 +151,32 @@ void TestSessionCallWiring::queueCallShowsItsQueue()
     p.w->store()->setActions(actions);
     // The supervisor panel knows the queues by name once the session is up.
     QTRY_VERIFY_WITH_TIMEOUT(p.w->resolveQueueName(QStringLiteral("600")) == QLatin1String("Supporto"), 10000);
+    p.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
 
-    QVERIFY(!p.f.sim->injectIncomingCall(QStringLiteral("00612345678"), QStringLiteral("201"), QStringLiteral("600"))
+    // What the user reads: the queue on the line and in the balloon, and the
+    // caller whole in both, each text inside the rectangle it is painted in.
+    QVERIFY(!p.f.sim
+                 ->injectIncomingCall(QStringLiteral("0698765432"), QStringLiteral("201"), QStringLiteral("600"),
+                                      QStringLiteral("Anna Rossi"))
                  .isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(p.calls()->ringingLines().size(), 1, 10000);
     const qint64 line = p.calls()->ringingLines().firstKey();
     QWidget *ringing = p.calls()->ringingLines().value(line);
-    QTRY_COMPARE(labelOf(ringing, "lblQueueInfo")->text(), QStringLiteral("Supporto"));
-    QVERIFY(labelOf(ringing, "lblQueueText")->isVisibleTo(ringing));
-    QCOMPARE(labelOf(ringing, "lblQueueText")->text().trimmed(), QStringLiteral("Coda:"));
+    const auto readsWhole = [](QWidget *w, const char *name, const QString &text) {
+        QLabel *label = labelOf(w, name);
+        return testsupport::shownText(label) == text && testsupport::readsWhole(label);
+    };
+    QTRY_VERIFY(readsWhole(ringing, "lblQueueInfo", QStringLiteral("Supporto")));
+    QVERIFY(readsWhole(ringing, "lblQueueText", QStringLiteral("Coda:")));
+    QVERIFY(readsWhole(ringing, "lblSpeaker", QStringLiteral("Anna Rossi")));
+    QVERIFY(readsWhole(ringing, "lblNum", QStringLiteral("0698765432")));
     QTRY_VERIFY(p.calls()->balloon(Balloon::IncomingCallBalloon, line));
     wdgBalloonMessage *balloon = p.calls()->balloon(Balloon::IncomingCallBalloon, line);
-    QTRY_COMPARE(labelOf(balloon, "lblAdditionalInfo")->text(), QStringLiteral("Coda: Supporto"));
-    QVERIFY(labelOf(balloon, "lblAdditionalInfo")->isVisibleTo(balloon));
+    QTRY_VERIFY(readsWhole(balloon, "lblAdditionalInfo", QStringLiteral("Coda: Supporto")));
+    QVERIFY2(balloon->message().startsWith(QStringLiteral("Chiamata in arrivo da:\nAnna Rossi (")),
+             qPrintable(balloon->message()));
+    QVERIFY(readsWhole(balloon, "lblMsg", balloon->message()));
 
     // Answered, the line keeps showing the queue.
     if (mode == 0)
@@ -175,8 +189,9 @@ void TestSessionCallWiring::queueCallShowsItsQueue()
     QTRY_VERIFY_WITH_TIMEOUT(
         p.calls()->activeLines().value(line) && p.calls()->activeLines().value(line)->getCallStatus() == 1, 10000);
     wdgActiveLine *active = p.calls()->activeLines().value(line);
-    QCOMPARE(labelOf(active, "lblQueueInfo")->text(), QStringLiteral("Supporto"));
-    QVERIFY(labelOf(active, "lblQueueText")->isVisibleTo(active));
+    QTRY_VERIFY(readsWhole(active, "lblQueueInfo", QStringLiteral("Supporto")));
+    QVERIFY(readsWhole(active, "lblQueueText", QStringLiteral("Coda:")));
+    QVERIFY(readsWhole(active, "lblSpeaker", QStringLiteral("Anna Rossi")));
     QCOMPARE(p.model()->callRecords().value(line).queueName, QStringLiteral("Supporto"));
     QTRY_VERIFY(openedUrls(p.prompts).contains(QStringLiteral("https://crm.local/q?name=Supporto")));
 }
