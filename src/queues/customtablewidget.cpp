@@ -17,7 +17,7 @@ void CustomTableWidget::adjustLayout()
         // text (two lines for the period rows) or its cells need: the table
         // then scrolls.
         const int share = qMax(26, (height() - horizontalHeader()->height()) / rowCount());
-        const int columnWidth = (width() - verticalHeader()->width()) / columnCount() - 1;
+        const int columnWidth = viewport()->width() / columnCount() - 1;
         for (int c = 0; c < columnCount(); ++c)
             setColumnWidth(c, columnWidth);
         for (int r = 0; r < rowCount(); ++r)

@@ -170,6 +170,7 @@ void MspMainWidget::setupGuiLayout()
     grid->addLayout(loading, 0, 5);
     auto *period = new QGridLayout;
     period->setContentsMargins(3, 3, 3, 3);
+    period->setHorizontalSpacing(4);
     cbTimeRange = new QComboBox(this);
     cbTimeRange->setObjectName(QStringLiteral("cbTimeRange"));
     cbTimeRange->setMinimumWidth(150);

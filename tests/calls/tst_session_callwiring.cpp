@@ -359,7 +359,10 @@ void TestSessionCallWiring::heldLineFollowsTheConnectedParty()
     QCOMPARE(p.f.sim->transferParty(QStringLiteral("00612345678"), QStringLiteral("00039067654321")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(held->getRemoteNum(), QStringLiteral("00039067654321"), 10000);
     QCOMPARE(held->getRemoteName(), QStringLiteral("Anna Neri"));
-    QCOMPARE(labelOf(held, "lblSpeaker")->text(), QStringLiteral("Anna Neri"));
+    p.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    QTRY_COMPARE(testsupport::shownText(labelOf(held, "lblSpeaker")), QStringLiteral("Anna Neri"));
+    QVERIFY(testsupport::readsWhole(labelOf(held, "lblSpeaker")));
     QCOMPARE(p.calls()->activeLines().value(line)->getRemoteName(), QStringLiteral("Anna Neri"));
     QCOMPARE(p.w->phoneBackends()->deskPhone()->getLineIdFromCaller(QStringLiteral("00039067654321")), line);
 }

@@ -52,19 +52,29 @@ bool insideScrolledView(const QWidget *w)
     return false;
 }
 
-// What of the widget can be seen: its rectangle as its parents (and the
-// widgets above it) leave it; the whole rectangle in a scrolled view.
+// What of the widget its parents (and the widgets above it) leave to be
+// seen. A scroll area (a list, a header) is seen through its viewport, which
+// covers it.
+QRegion seenRegion(const QWidget *w)
+{
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w))
+        return area->viewport()->visibleRegion().translated(area->viewport()->pos());
+    return w->visibleRegion();
+}
+
+// What of the widget can be seen: its rectangle as its parents leave it; the
+// whole rectangle in a scrolled view.
 QRect shownPart(const QWidget *w)
 {
     if (insideScrolledView(w))
         return w->rect();
-    return w->visibleRegion().boundingRect();
+    return seenRegion(w).boundingRect();
 }
 
 // The widget is shown and some of it can be seen.
 bool onView(const QWidget *w)
 {
-    return w->isVisible() && !w->visibleRegion().isEmpty();
+    return w->isVisible() && !seenRegion(w).isEmpty();
 }
 
 QString describe(const QWidget *w, const QString &text)
@@ -338,7 +348,9 @@ QStringList headerFaults(const QHeaderView *header)
 
 QString shownText(const QLabel *label)
 {
-    return PeerLabel::shownText(label);
+    // A plain label paints its own text (cut where it does not fit); a
+    // bounded one elides it.
+    return PeerLabel::isBounded(label) ? PeerLabel::shownText(label) : label->text();
 }
 
 bool readsWhole(const QLabel *label)
