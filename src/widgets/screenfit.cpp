@@ -35,7 +35,7 @@ namespace
 // window is first shown).
 QSize frameExtra(const QWidget *window)
 {
-    return window->frameGeometry().size() - window->size();
+    return (window->frameGeometry().size() - window->size()).expandedTo(QSize(0, 0));
 }
 } // namespace
 

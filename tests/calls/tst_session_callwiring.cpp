@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -162,8 +163,11 @@ void TestSessionCallWiring::queueCallShowsItsQueue()
                  .isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(p.calls()->ringingLines().size(), 1, 10000);
     const qint64 line = p.calls()->ringingLines().firstKey();
-    QWidget *ringing = p.calls()->ringingLines().value(line);
-    const auto readsWhole = [](QWidget *w, const char *name, const QString &text) {
+    // (Held weakly: a line or balloon that goes away fails the check.)
+    const QPointer<QWidget> ringing = p.calls()->ringingLines().value(line);
+    const auto readsWhole = [](const QPointer<QWidget> &w, const char *name, const QString &text) {
+        if (!w)
+            return false;
         QLabel *label = labelOf(w, name);
         return testsupport::shownText(label) == text && testsupport::readsWhole(label);
     };
@@ -172,23 +176,23 @@ void TestSessionCallWiring::queueCallShowsItsQueue()
     QVERIFY(readsWhole(ringing, "lblSpeaker", QStringLiteral("Anna Rossi")));
     QVERIFY(readsWhole(ringing, "lblNum", QStringLiteral("0698765432")));
     QTRY_VERIFY(p.calls()->balloon(Balloon::IncomingCallBalloon, line));
-    wdgBalloonMessage *balloon = p.calls()->balloon(Balloon::IncomingCallBalloon, line);
-    QTRY_VERIFY(readsWhole(balloon, "lblAdditionalInfo", QStringLiteral("Coda: Supporto")));
+    const QPointer<wdgBalloonMessage> balloon = p.calls()->balloon(Balloon::IncomingCallBalloon, line);
+    QTRY_VERIFY(readsWhole(balloon.data(), "lblAdditionalInfo", QStringLiteral("Coda: Supporto")));
     QVERIFY2(balloon->message().startsWith(QStringLiteral("Chiamata in arrivo da:\nAnna Rossi (")),
              qPrintable(balloon->message()));
-    QVERIFY(readsWhole(balloon, "lblMsg", balloon->message()));
+    QVERIFY(readsWhole(balloon.data(), "lblMsg", balloon->message()));
 
     // Answered, the line keeps showing the queue.
     if (mode == 0)
         QVERIFY(p.f.sim->answerRinging(QStringLiteral("201")));
     else
         QTest::mouseClick(testsupport::child<QAbstractButton>(
-                              *static_cast<QWidget *>(mode == 2 ? static_cast<QWidget *>(balloon) : ringing),
+                              *static_cast<QWidget *>(mode == 2 ? static_cast<QWidget *>(balloon) : ringing.data()),
                               mode == 2 ? QStringLiteral("btnStartCall") : QStringLiteral("btnAnswerCall")),
                           Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(
         p.calls()->activeLines().value(line) && p.calls()->activeLines().value(line)->getCallStatus() == 1, 10000);
-    wdgActiveLine *active = p.calls()->activeLines().value(line);
+    const QPointer<QWidget> active = p.calls()->activeLines().value(line);
     QTRY_VERIFY(readsWhole(active, "lblQueueInfo", QStringLiteral("Supporto")));
     QVERIFY(readsWhole(active, "lblQueueText", QStringLiteral("Coda:")));
     QVERIFY(readsWhole(active, "lblSpeaker", QStringLiteral("Anna Rossi")));
