@@ -44,10 +44,14 @@ foreach(warning IN LISTS DESKLINE_CONNECTION_WARNINGS)
   endif()
 endforeach()
 
-# deskline_add_test(NAME name SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [ENV VAR=value ...])
+# deskline_add_test(NAME name SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [ENV VAR=value ...] [OWN_RUNS])
 # A Qt Test executable run by CTest on the offscreen platform with a fresh
 # temporary HOME (see tests/support/testmain.h); it fails on any failed
-# connection warning in its output.
+# connection warning in its output. A test whose first source is listed in
+# DESKLINE_PAINTED_TESTS (tests/CMakeLists.txt) as "<source>=<width>x<height>"
+# looks at what is painted: it runs on an X server of its own with a screen
+# of that size (deskline_add_painted_test). With OWN_RUNS only the executable
+# is made: the caller adds its runs.
 # A test whose first source is listed in DESKLINE_WIDGET_FREE_TESTS (set in
 # tests/CMakeLists.txt) tests the widget-free layer: it links deskline_model
 # (and the resource bundles, which deskline_core brings the others) where the
@@ -55,7 +59,7 @@ endforeach()
 # (testsupport_core). Such tests are collected in the global property
 # DESKLINE_WIDGET_FREE_TEST_TARGETS for the check of the layers (tests/layers).
 function(deskline_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "OWN_RUNS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   list(GET T_SOURCES 0 first_source)
   get_filename_component(first_source ${first_source} ABSOLUTE)
@@ -77,10 +81,21 @@ function(deskline_add_test)
   if(TARGET deskline_media)
     add_dependencies(${T_NAME} deskline_media)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_OWN_RUNS)
+    return()
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  foreach(painted IN LISTS DESKLINE_PAINTED_TESTS)
+    if(painted MATCHES "^([^=]+)=(.+)$" AND CMAKE_MATCH_1 STREQUAL first_source)
+      target_link_libraries(${T_NAME} PRIVATE testsupport_painted)
+      deskline_add_painted_test(NAME ${T_NAME} TARGET ${T_NAME} SCREEN ${CMAKE_MATCH_2} TIMEOUT ${T_TIMEOUT}
+        LABELS ${T_LABELS} ENV ${T_ENV})
+      return()
+    endif()
+  endforeach()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
@@ -88,22 +103,38 @@ function(deskline_add_test)
     FAIL_REGULAR_EXPRESSION "${DESKLINE_CONNECTION_WARNINGS}")
 endfunction()
 
+# deskline_add_painted_test(NAME name TARGET test-executable SCREEN <width>x<height>
+#                           [ARGS ...] [TIMEOUT s] [LABELS ...] [ENV VAR=value ...])
+# Runs a test executable that looks at what is painted (texts cut by their
+# widgets, windows beyond the screen, pictures) on a private Xvfb with one
+# screen of that size, through tests/support/on-xvfb.sh, with Qt's xcb
+# platform. Labelled "painted"; pictures land in <build>/screenshots.
+function(deskline_add_painted_test)
+  cmake_parse_arguments(P "" "NAME;TARGET;SCREEN;TIMEOUT" "ARGS;LABELS;ENV" ${ARGN})
+  if(NOT P_TIMEOUT)
+    set(P_TIMEOUT 600)
+  endif()
+  add_test(NAME ${P_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/on-xvfb.sh ${P_SCREEN} $<TARGET_FILE:${P_TARGET}>
+    ${P_ARGS})
+  set_tests_properties(${P_NAME} PROPERTIES
+    TIMEOUT ${P_TIMEOUT}
+    LABELS "painted;${P_LABELS}"
+    ENVIRONMENT "DESKLINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};DESKLINE_BINARY_DIR=${CMAKE_BINARY_DIR};DESKLINE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${P_ENV}"
+    FAIL_REGULAR_EXPRESSION "${DESKLINE_CONNECTION_WARNINGS}")
+endfunction()
+
 # deskline_add_screenshot_test(NAME name TARGET test-executable FUNCTION function)
 # Runs one function of a test executable that saves pictures of windows for a
-# look by eye. It carries the label "screenshots", which `make test` leaves
-# out (scripts/run-tests.sh); run them with `ctest -L screenshots`. The
-# pictures land in <build>/screenshots. Without DESKLINE_SCREENSHOT_DIR, which
-# this entry sets, such functions skip.
+# look by eye, on an X server of its own (deskline_add_painted_test). It
+# carries the label "screenshots" (`run-tests.sh <build> <jobs> screenshots`
+# runs only those). The pictures land in <build>/screenshots. Without
+# DESKLINE_SCREENSHOT_DIR, which this entry sets, such functions skip.
 function(deskline_add_screenshot_test)
   cmake_parse_arguments(S "" "NAME;TARGET;FUNCTION" "" ${ARGN})
   if(NOT TARGET ${S_TARGET})
     message(WARNING "screenshot test ${S_NAME}: no test executable ${S_TARGET}")
     return()
   endif()
-  add_test(NAME ${S_NAME} COMMAND ${S_TARGET} ${S_FUNCTION})
-  set_tests_properties(${S_NAME} PROPERTIES
-    TIMEOUT 300
-    LABELS screenshots
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DESKLINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};DESKLINE_BINARY_DIR=${CMAKE_BINARY_DIR};DESKLINE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots"
-    FAIL_REGULAR_EXPRESSION "${DESKLINE_CONNECTION_WARNINGS}")
+  deskline_add_painted_test(NAME ${S_NAME} TARGET ${S_TARGET} SCREEN 1280x1024 ARGS ${S_FUNCTION} TIMEOUT 300
+    LABELS screenshots)
 endfunction()

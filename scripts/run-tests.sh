@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Runs every test under the sanitizers; any sanitizer report fails the run.
-# Tests labelled "screenshots" only save pictures for a look by eye and are
-# left out; `run-tests.sh <build> <jobs> screenshots` runs only them.
+# The tests that look at what is painted (CTest label "painted": the texts
+# and windows the user reads, the screenshots) run on an X server of their
+# own, a private Xvfb each (tests/support/on-xvfb.sh), whether or not a
+# display is there; `run-tests.sh <build> <jobs> screenshots` runs only the
+# pictures for a look by eye (label "screenshots").
 #
 #   run-tests.sh [build-dir] [jobs] [screenshots]
 set -uo pipefail
 build_dir=${1:-build-test}
 jobs=${2:-$(nproc)}
+labels=()
 if [ "${3:-}" = screenshots ]; then
   labels=(-L screenshots)
-else
-  labels=(-LE screenshots)
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "Xvfb is missing: the tests of what is painted need it (scripts/install-deps.sh installs it)." >&2
+  exit 1
+fi
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
@@ -20,7 +26,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 
 cd "$build_dir" || exit 1
-ctest --output-on-failure -j "$jobs" --timeout 600 "${labels[@]}"
+ctest --output-on-failure -j "$jobs" --timeout 600 ${labels[@]+"${labels[@]}"}
 rc=$?
 
 # LeakSanitizer's stop-the-world tracer sometimes crashes at a process's exit
@@ -54,7 +60,7 @@ if [ $rc -ne 0 ] && again=$(tracer_crashes); then
   echo "LeakSanitizer's tracer crashed at exit after all tests passed in: $(echo $again)."
   echo "Running them once more."
   regex="^($(paste -sd'|' <<<"$again"))\$"
-  ctest --output-on-failure -j "$jobs" --timeout 600 "${labels[@]}" -R "$regex"
+  ctest --output-on-failure -j "$jobs" --timeout 600 ${labels[@]+"${labels[@]}"} -R "$regex"
   rc=$?
 fi
 if [ $rc -ne 0 ]; then

@@ -1145,6 +1145,11 @@ void DirectoryPanel::openCdrFilter()
         return;
     cdrFilter->setWindowTitle(tr("Filtro Registro Chiamate"));
     cdrFilter->updateGui();
+    // Not yet shown: it opens over the window that asks (the window system
+    // would put it under the mouse, partly below the screen).
+    QWidget *owner = cdrPage.cdrFilterButton ? cdrPage.cdrFilterButton->window() : nullptr;
+    if (owner && !cdrFilter->isVisible())
+        cdrFilter->move(owner->frameGeometry().center() - cdrFilter->rect().center());
     cdrFilter->putOnTop();
     cdrFilterOpen = true;
     showCdrFilterButton();

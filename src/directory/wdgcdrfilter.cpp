@@ -1,6 +1,7 @@
 #include "wdgcdrfilter.h"
 
 #include "settings/msettingsstore.h"
+#include "widgets/screenfit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,6 +9,10 @@
 wdgCdrFilter::wdgCdrFilter(MSettingsStore &settingsStore, QWidget *parent) : QWidget(parent), settings(settingsStore)
 {
     setupUi(this);
+    // A fixed size, the form's or the larger one its texts need in the
+    // program's fonts: no box or button is cut.
+    ensurePolished();
+    setFixedSize(sizeHint().expandedTo(minimumSize()));
     boxes = {incoming_cB, outcoming_cB, int_source_cB, ext_source_cB, other_source_cB,
              direct_cB,   group_cB,     queue_cB,      answered_cB,   notAnswered_cB};
     updateGui();
@@ -91,6 +96,8 @@ void wdgCdrFilter::on_restoreButton_clicked()
 void wdgCdrFilter::putOnTop()
 {
     show();
+    // Where it was last, or where the window system put it: on the screen.
+    ScreenFit::keepInside(this);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();

@@ -77,6 +77,16 @@ QMessageBox::StandardButton PromptService::question(QWidget *parent, const QStri
 
 QMessageBox::StandardButton DefaultPromptService::message(QWidget *parent, const Message &msg)
 {
+    // On the heap: the window that asks may go while the box waits, and
+    // takes the box with it.
+    QPointer<QMessageBox> box = messageBox(parent, msg).release();
+    const int answer = box->exec();
+    delete box;
+    return static_cast<QMessageBox::StandardButton>(answer);
+}
+
+std::unique_ptr<QMessageBox> DefaultPromptService::messageBox(QWidget *parent, const Message &msg)
+{
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (msg.kind) {
     case Kind::Information:
@@ -92,9 +102,7 @@ QMessageBox::StandardButton DefaultPromptService::message(QWidget *parent, const
         icon = QMessageBox::Question;
         break;
     }
-    // On the heap: the window that asks may go while the box waits, and
-    // takes the box with it.
-    QPointer<QMessageBox> box = new QMessageBox(icon, msg.title, msg.text, msg.buttons, asker(parent));
+    auto box = std::make_unique<QMessageBox>(icon, msg.title, msg.text, msg.buttons, asker(parent));
     box->setTextFormat(msg.format);
     if (msg.defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(msg.defaultButton);
@@ -102,16 +110,33 @@ QMessageBox::StandardButton DefaultPromptService::message(QWidget *parent, const
         if (QAbstractButton *b = box->button(it.key()))
             b->setText(it.value());
     }
-    const int answer = box->exec();
-    delete box;
-    return static_cast<QMessageBox::StandardButton>(answer);
+    return box;
 }
 
 QString DefaultPromptService::getText(QWidget *parent, const QString &title, const QString &label,
                                       const QString &initial, bool password, bool *ok)
 {
-    return QInputDialog::getText(asker(parent), title, label, password ? QLineEdit::Password : QLineEdit::Normal,
-                                 initial, ok);
+    // On the heap, as a message box is.
+    QPointer<QInputDialog> dialog = textDialog(parent, title, label, initial, password).release();
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    const QString text = accepted ? dialog->textValue() : QString();
+    delete dialog;
+    if (ok)
+        *ok = accepted;
+    return text;
+}
+
+std::unique_ptr<QInputDialog> DefaultPromptService::textDialog(QWidget *parent, const QString &title,
+                                                               const QString &label, const QString &initial,
+                                                               bool password)
+{
+    // As QInputDialog::getText() builds it.
+    auto dialog = std::make_unique<QInputDialog>(asker(parent));
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dialog->setTextValue(initial);
+    dialog->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    return dialog;
 }
 
 int DefaultPromptService::execDialog(QDialog *dialog)

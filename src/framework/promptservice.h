@@ -12,7 +12,10 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <memory>
+
 class QDialog;
+class QInputDialog;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -98,6 +101,12 @@ inline PromptService &prompts()
 class DefaultPromptService : public PromptService
 {
 public:
+    // The message box and the text question as they are shown, built and
+    // not yet run (tests look at them as the user would).
+    static std::unique_ptr<QMessageBox> messageBox(QWidget *parent, const Message &msg);
+    static std::unique_ptr<QInputDialog> textDialog(QWidget *parent, const QString &title, const QString &label,
+                                                    const QString &initial, bool password);
+
     QMessageBox::StandardButton message(QWidget *parent, const Message &msg) override;
     QString getText(QWidget *parent, const QString &title, const QString &label, const QString &initial, bool password,
                     bool *ok) override;

@@ -13,12 +13,15 @@ CustomTableWidget::CustomTableWidget(QWidget *parent) : QTableWidget(parent)
 void CustomTableWidget::adjustLayout()
 {
     if (columnCount() > 0 && rowCount() > 0) {
-        const int rowHeight = qMax(26, (height() - horizontalHeader()->height()) / rowCount());
-        const int columnWidth = (width() - verticalHeader()->width()) / columnCount() - 1;
+        // The rows share the height; a row is never lower than its header's
+        // text (two lines for the period rows) or its cells need: the table
+        // then scrolls.
+        const int share = qMax(26, (height() - horizontalHeader()->height()) / rowCount());
+        const int columnWidth = viewport()->width() / columnCount() - 1;
         for (int c = 0; c < columnCount(); ++c)
             setColumnWidth(c, columnWidth);
         for (int r = 0; r < rowCount(); ++r)
-            setRowHeight(r, rowHeight);
+            setRowHeight(r, qMax(share, qMax(verticalHeader()->sectionSizeHint(r), sizeHintForRow(r))));
     }
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }

@@ -191,19 +191,23 @@ void MspMainWidget::setupGuiLayout()
     grid->addLayout(loading, 0, 5);
     auto *period = new QGridLayout;
     period->setContentsMargins(3, 3, 3, 3);
+    period->setHorizontalSpacing(4);
     cbTimeRange = new QComboBox(this);
     cbTimeRange->setObjectName(QStringLiteral("cbTimeRange"));
     cbTimeRange->setMinimumWidth(150);
     period->addWidget(cbTimeRange, 0, 0, 1, 2);
+    // "Da:" and "A:" as wide as their text in the panel's font.
     auto *from = new QLabel(tr("Da:"), this);
-    from->setMaximumWidth(15);
+    from->setObjectName(QStringLiteral("label"));
+    from->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     period->addWidget(from, 1, 0);
     lblFromPeriod = new MPClickableLabel(this);
     lblFromPeriod->setObjectName(QStringLiteral("lblFromPeriod"));
     lblFromPeriod->setAlignment(Qt::AlignCenter);
     period->addWidget(lblFromPeriod, 1, 1);
     auto *to = new QLabel(tr("A:"), this);
-    to->setMaximumWidth(15);
+    to->setObjectName(QStringLiteral("label_3"));
+    to->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     period->addWidget(to, 2, 0);
     lblToPeriod = new MPClickableLabel(this);
     lblToPeriod->setObjectName(QStringLiteral("lblToPeriod"));

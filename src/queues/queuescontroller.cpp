@@ -10,6 +10,7 @@
 #include "wdgqueues.h"
 #include "widgets/mainwindowicons.h"
 #include "widgets/mpguiassets.h"
+#include "widgets/screenfit.h"
 
 #include <QAction>
 #include <QFrame>
@@ -127,7 +128,8 @@ void QueuesController::initSupervisorPanel()
     releaseSupervisorPanel();
     supervisorPanel = new MspMainWidget(ctiLib, extensions, settings.getConfig(), prompts, nullptr);
     supervisorPanel->setMinimumSize(950, 650);
-    supervisorPanel->resize(1024, 768);
+    // Sizes that a small screen (or a high scale) bounds.
+    ScreenFit::fit(supervisorPanel, QSize(1024, 768));
     supervisorPanel->updateLogoFile(QStringLiteral(":/images/velora-pbx-CCenter.png"));
     supervisorPanel->updateThresholdLists(settings.getAnswCallsTimeThresholdList(),
                                           settings.getLostCallsTimeThresholdList());
@@ -487,6 +489,7 @@ void QueuesController::onSupervisorPanelTrigger()
     if (!supervisorPanel)
         return;
     supervisorPanel->show();
+    ScreenFit::fit(supervisorPanel, supervisorPanel->size());
     supervisorPanel->setWindowState((supervisorPanel->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     supervisorPanel->raise();
     supervisorPanel->activateWindow();

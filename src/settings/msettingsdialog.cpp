@@ -7,6 +7,7 @@
 #include "framework/promptservice.h"
 #include "framework/systemshortcut.h"
 #include "wdgaccountitem.h"
+#include "widgets/screenfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QRegExp>
 #include <QRegExpValidator>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTreeView>
@@ -148,6 +150,14 @@ void MSettingsDialog::buildForm()
 {
     ui = new Ui::MSettingsDialog;
     ui->setupUi(this);
+    // The pages scroll where the screen is smaller than they are (large
+    // fonts, a high scale): the dialog never reaches beyond the screen.
+    pageScroll = new QScrollArea(this);
+    pageScroll->setObjectName(QStringLiteral("pageScroll"));
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setWidgetResizable(true);
+    delete ui->gridLayout_6->replaceWidget(ui->tabMctiSettings, pageScroll);
+    pageScroll->setWidget(ui->tabMctiSettings);
 
     ui->cbRapidCallModifier->setCurrentIndex(0);
     ui->leRapidCallKey->setText(QStringLiteral("1"));
@@ -270,10 +280,13 @@ void MSettingsDialog::openOnAccountList()
 
 void MSettingsDialog::showEvent(QShowEvent *event)
 {
-    // Never open narrower than the pages need (larger fonts widen them).
-    // Measured here rather than when built: measuring polishes every widget
-    // of the form, which a dialog that is never opened need not pay for.
-    resize(size().expandedTo(minimumSizeHint()));
+    // Never open smaller than the pages need (larger fonts widen them), as
+    // far as the screen allows. Measured here rather than when built:
+    // measuring polishes every widget of the form, which a dialog that is
+    // never opened need not pay for.
+    const QSize pages = pageScroll->widget()->minimumSizeHint();
+    const QSize around = minimumSizeHint() - pageScroll->minimumSizeHint();
+    ScreenFit::fit(this, size().expandedTo(pages + around));
     QDialog::showEvent(event);
 }
 

@@ -28,6 +28,7 @@ class QComboBox;
 class QFileDialog;
 class QLineEdit;
 class QRegExpValidator;
+class QScrollArea;
 class QSplitter;
 class QTreeView;
 class SystemShortcut;
@@ -232,6 +233,7 @@ private:
     MSettingsStore *ownedStore = nullptr; // the store made by the MctiConfig constructor
 
     Ui::MSettingsDialog *ui = nullptr; // null until buildForm()
+    QScrollArea *pageScroll = nullptr; // holds the pages, from buildForm() on
     bool editActionMode = false;
 
     ActionTableModel *actionModel = nullptr;

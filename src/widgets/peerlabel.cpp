@@ -6,20 +6,95 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace
 {
 
 const char *const boundProperty = "peerTextBounded";
 
-// One line of plain text that does not fit the label's contents.
-bool needsElision(const QLabel *label)
+// A label whose text the elision may replace: plain text only.
+bool elidable(const QLabel *label)
 {
     const QString text = label->text();
-    if (text.isEmpty() || label->wordWrap() || label->textFormat() == Qt::RichText ||
-        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)) || text.contains(QLatin1Char('\n')))
-        return false;
-    return label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width();
+    return !text.isEmpty() && label->textFormat() != Qt::RichText &&
+           !(label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+}
+
+// The lines of `text` laid out at `width` (paragraphs at each line break),
+// with their start in the text and their width.
+struct Line {
+    int start = 0;
+    int length = 0;
+    qreal width = 0;
+};
+
+QList<Line> layLines(const QString &text, const QFont &font, int width, QTextOption::WrapMode wrap)
+{
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(wrap);
+    layout.setTextOption(option);
+    QList<Line> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append({line.textStart(), line.textLength(), line.naturalTextWidth()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The lines the label shows in its contents: its own text as its lines
+// when it fits; otherwise as many lines as the height holds, the last one
+// elided at its end. One line when the label does not wrap and its text has
+// no line break.
+QStringList fittedLines(const QLabel *label)
+{
+    const QString text = label->text();
+    const QRect area = label->contentsRect();
+    const QFontMetrics fm = label->fontMetrics();
+    const int width = qMax(1, area.width());
+    const int lineHeight = qMax(1, fm.lineSpacing());
+    const int room = qMax(1, (area.height() + fm.leading()) / lineHeight);
+    QList<Line> lines;
+    if (label->wordWrap()) {
+        // As the label wraps its text itself (between words) the lines may
+        // fit; a word wider than the label is broken where it must be.
+        const QList<Line> own = layLines(text, label->font(), width, QTextOption::WordWrap);
+        bool fits = own.size() <= room;
+        for (const Line &l : own)
+            fits = fits && l.width <= width;
+        if (fits)
+            return {text};
+        lines = layLines(text, label->font(), width, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    } else {
+        lines = layLines(text, label->font(), 1 << 20, QTextOption::NoWrap);
+        bool fits = lines.size() <= room;
+        for (const Line &l : lines)
+            fits = fits && l.width <= width;
+        if (fits)
+            return {text};
+    }
+    QStringList shown;
+    const int kept = qMin(int(lines.size()), room);
+    for (int i = 0; i < kept; ++i) {
+        const Line &l = lines.at(i);
+        QString piece = text.mid(l.start, l.length);
+        if (label->wordWrap() && i == kept - 1) {
+            // The last line shown holds the rest of the text, elided.
+            piece = text.mid(l.start);
+            piece.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        while (piece.endsWith(QLatin1Char('\n')) || piece.endsWith(QChar::LineSeparator))
+            piece.chop(1);
+        if (!label->wordWrap() && i == kept - 1 && kept < lines.size())
+            piece += QChar(0x2026);
+        shown << fm.elidedText(piece, Qt::ElideRight, width);
+    }
+    return shown;
 }
 
 // Paints an overlong label elided; everything else is the label's own paint.
@@ -31,7 +106,10 @@ public:
         if (event->type() != QEvent::Paint)
             return false;
         auto *label = qobject_cast<QLabel *>(watched);
-        if (!label || !needsElision(label))
+        if (!label || !elidable(label))
+            return false;
+        const QStringList lines = fittedLines(label);
+        if (lines.size() == 1 && lines.first() == label->text())
             return false;
         QPainter painter(label);
         QStyleOptionFrame frame;
@@ -44,7 +122,7 @@ public:
         const QRect area = label->contentsRect();
         const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
         label->style()->drawItemText(&painter, area, int(align), label->palette(), label->isEnabled(),
-                                     PeerLabel::shownText(label), label->foregroundRole());
+                                     lines.join(QLatin1Char('\n')), label->foregroundRole());
         return true;
     }
 };
@@ -65,8 +143,9 @@ void bound(QLabel *label)
     if (!label || isBounded(label))
         return;
     label->setProperty(boundProperty, true);
-    // Neither the text's width as a hint nor as a minimum reaches the layout:
-    // the label takes the width its layout has for it.
+    // Neither the text's width as a hint nor as a minimum reaches the layout
+    // (the main form's hint is its least size): the label takes the width
+    // its layout has for it, which the form gives it by its stretch.
     QSizePolicy policy = label->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
     label->setSizePolicy(policy);
@@ -90,9 +169,9 @@ bool isBounded(const QLabel *label)
 
 QString shownText(const QLabel *label)
 {
-    if (!needsElision(label))
-        return label->text();
-    return label->fontMetrics().elidedText(label->text(), Qt::ElideRight, label->contentsRect().width());
+    if (!label || !isBounded(label) || !elidable(label))
+        return label ? label->text() : QString();
+    return fittedLines(label).join(QLatin1Char('\n'));
 }
 
 } // namespace PeerLabel

@@ -1,6 +1,7 @@
 // A main window logged in to the simulated PBX in one of the phone modes
 // (desk phone: the simulator plays the user's Snom; softphone: its engine
-// registered on the simulator's SIP side), for the call session tests.
+// registered on the simulator's SIP side), or in CTI-only mode, for the call
+// session tests.
 #pragma once
 
 #include "calls/callcontroller.h"
@@ -48,6 +49,8 @@ struct PhoneWindow {
         withInstalledSoundsAndDevices(w->phoneBackends());
         if (!waitForLogin(*w))
             return false;
+        if (mode == 0)
+            return true;
         if (mode == 2)
             return QTest::qWaitFor([this] { return w->phoneBackends()->isSipRegistered(); },
                                    testsupport::kConditionWaitMs);

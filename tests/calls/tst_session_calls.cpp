@@ -6,6 +6,7 @@
 #include "calls/callmodel.h"
 #include "mainwindow/session/pbxsession.h"
 #include "paintcounter.h"
+#include "paintedtexts.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "settings/msettingsstore.h"
@@ -129,6 +130,9 @@ void TestSessionCalls::incomingCallRingsIsAnsweredAndEnds()
     QStackedWidget *stack = widgetOf<QStackedWidget>(w, QStringLiteral("vLineLayout"));
     QVERIFY(calls && stack);
 
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
     // A hostile caller name: URL syntax, a placeholder, shell text.
     const QString name = QStringLiteral("Evil&x=1 <uid>; rm -rf ~");
     // An outside caller as the PBX presents it, after its outside-line prefix
@@ -141,8 +145,13 @@ void TestSessionCalls::incomingCallRingsIsAnsweredAndEnds()
     QVERIFY(line > 0);
     wdgIncomingCallLine *ringing = calls->ringingLines().value(line);
     QCOMPARE(stack->currentWidget(), ringing);
-    QCOMPARE(ringing->findChild<QLabel *>(QStringLiteral("lblSpeaker"))->text(), name);
-    QCOMPARE(ringing->findChild<QLabel *>(QStringLiteral("lblSpeaker"))->textFormat(), Qt::PlainText);
+    // Shown as it came, as plain text: as long as it is, elided at its end
+    // where the line has no room for it.
+    auto *speaker = ringing->findChild<QLabel *>(QStringLiteral("lblSpeaker"));
+    QCOMPARE(speaker->textFormat(), Qt::PlainText);
+    QCOMPARE(speaker->text(), name);
+    const QString shown = testsupport::shownText(speaker);
+    QVERIFY2(shown == name || (shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1))), qPrintable(shown));
     QCOMPARE(model->ringingCounters().directExternal(), 1);
     wdgBalloonMessage *balloon = calls->balloon(Balloon::IncomingCallBalloon, line);
     QVERIFY(balloon);

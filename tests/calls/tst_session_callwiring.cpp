@@ -13,6 +13,7 @@
 #include "directory/directorypanel.h"
 #include "directory/directoryroles.h"
 #include "directory/mctiextendetails.h"
+#include "paintedtexts.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
 #include "phonewindow.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -150,33 +152,50 @@ void TestSessionCallWiring::queueCallShowsItsQueue()
     p.w->store()->setActions(actions);
     // The supervisor panel knows the queues by name once the session is up.
     QTRY_VERIFY_WITH_TIMEOUT(p.w->resolveQueueName(QStringLiteral("600")) == QLatin1String("Supporto"), 10000);
+    p.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
 
-    QVERIFY(!p.f.sim->injectIncomingCall(QStringLiteral("00612345678"), QStringLiteral("201"), QStringLiteral("600"))
+    // What the user reads: the queue on the line and in the balloon, and the
+    // caller whole in both, each text inside the rectangle it is painted in.
+    QVERIFY(!p.f.sim
+                 ->injectIncomingCall(QStringLiteral("0698765432"), QStringLiteral("201"), QStringLiteral("600"),
+                                      QStringLiteral("Anna Rossi"))
                  .isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(p.calls()->ringingLines().size(), 1, 10000);
     const qint64 line = p.calls()->ringingLines().firstKey();
-    QWidget *ringing = p.calls()->ringingLines().value(line);
-    QTRY_COMPARE(labelOf(ringing, "lblQueueInfo")->text(), QStringLiteral("Supporto"));
-    QVERIFY(labelOf(ringing, "lblQueueText")->isVisibleTo(ringing));
-    QCOMPARE(labelOf(ringing, "lblQueueText")->text().trimmed(), QStringLiteral("Coda:"));
+    // (Held weakly: a line or balloon that goes away fails the check.)
+    const QPointer<QWidget> ringing = p.calls()->ringingLines().value(line);
+    const auto readsWhole = [](const QPointer<QWidget> &w, const char *name, const QString &text) {
+        if (!w)
+            return false;
+        QLabel *label = labelOf(w, name);
+        return testsupport::shownText(label) == text && testsupport::readsWhole(label);
+    };
+    QTRY_VERIFY(readsWhole(ringing, "lblQueueInfo", QStringLiteral("Supporto")));
+    QVERIFY(readsWhole(ringing, "lblQueueText", QStringLiteral("Coda:")));
+    QVERIFY(readsWhole(ringing, "lblSpeaker", QStringLiteral("Anna Rossi")));
+    QVERIFY(readsWhole(ringing, "lblNum", QStringLiteral("0698765432")));
     QTRY_VERIFY(p.calls()->balloon(Balloon::IncomingCallBalloon, line));
-    wdgBalloonMessage *balloon = p.calls()->balloon(Balloon::IncomingCallBalloon, line);
-    QTRY_COMPARE(labelOf(balloon, "lblAdditionalInfo")->text(), QStringLiteral("Coda: Supporto"));
-    QVERIFY(labelOf(balloon, "lblAdditionalInfo")->isVisibleTo(balloon));
+    const QPointer<wdgBalloonMessage> balloon = p.calls()->balloon(Balloon::IncomingCallBalloon, line);
+    QTRY_VERIFY(readsWhole(balloon.data(), "lblAdditionalInfo", QStringLiteral("Coda: Supporto")));
+    QVERIFY2(balloon->message().startsWith(QStringLiteral("Chiamata in arrivo da:\nAnna Rossi (")),
+             qPrintable(balloon->message()));
+    QVERIFY(readsWhole(balloon.data(), "lblMsg", balloon->message()));
 
     // Answered, the line keeps showing the queue.
     if (mode == 0)
         QVERIFY(p.f.sim->answerRinging(QStringLiteral("201")));
     else
         QTest::mouseClick(testsupport::child<QAbstractButton>(
-                              *static_cast<QWidget *>(mode == 2 ? static_cast<QWidget *>(balloon) : ringing),
+                              *static_cast<QWidget *>(mode == 2 ? static_cast<QWidget *>(balloon) : ringing.data()),
                               mode == 2 ? QStringLiteral("btnStartCall") : QStringLiteral("btnAnswerCall")),
                           Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(
         p.calls()->activeLines().value(line) && p.calls()->activeLines().value(line)->getCallStatus() == 1, 10000);
-    wdgActiveLine *active = p.calls()->activeLines().value(line);
-    QCOMPARE(labelOf(active, "lblQueueInfo")->text(), QStringLiteral("Supporto"));
-    QVERIFY(labelOf(active, "lblQueueText")->isVisibleTo(active));
+    const QPointer<QWidget> active = p.calls()->activeLines().value(line);
+    QTRY_VERIFY(readsWhole(active, "lblQueueInfo", QStringLiteral("Supporto")));
+    QVERIFY(readsWhole(active, "lblQueueText", QStringLiteral("Coda:")));
+    QVERIFY(readsWhole(active, "lblSpeaker", QStringLiteral("Anna Rossi")));
     QCOMPARE(p.model()->callRecords().value(line).queueName, QStringLiteral("Supporto"));
     QTRY_VERIFY(openedUrls(p.prompts).contains(QStringLiteral("https://crm.local/q?name=Supporto")));
 }
@@ -344,7 +363,10 @@ void TestSessionCallWiring::heldLineFollowsTheConnectedParty()
     QCOMPARE(p.f.sim->transferParty(QStringLiteral("00612345678"), QStringLiteral("00039067654321")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(held->getRemoteNum(), QStringLiteral("00039067654321"), 10000);
     QCOMPARE(held->getRemoteName(), QStringLiteral("Anna Neri"));
-    QCOMPARE(labelOf(held, "lblSpeaker")->text(), QStringLiteral("Anna Neri"));
+    p.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+    QTRY_COMPARE(testsupport::shownText(labelOf(held, "lblSpeaker")), QStringLiteral("Anna Neri"));
+    QVERIFY(testsupport::readsWhole(labelOf(held, "lblSpeaker")));
     QCOMPARE(p.calls()->activeLines().value(line)->getRemoteName(), QStringLiteral("Anna Neri"));
     QCOMPARE(p.w->phoneBackends()->deskPhone()->getLineIdFromCaller(QStringLiteral("00039067654321")), line);
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "paintedtexts.h"
 #include "testmain.h"
 
 class TestCdrFilter : public QObject
@@ -27,6 +28,8 @@ private slots:
     void queueGroupBackWithoutIncoming();
     void loadKeepsIncomingOnlyBits();
     void form();
+    void shownWholeOnTheScreen_data();
+    void shownWholeOnTheScreen();
 
 private:
     QCheckBox *box(const char *name) { return filter->findChild<QCheckBox *>(QLatin1String(name)); }
@@ -160,8 +163,9 @@ void TestCdrFilter::form()
 {
     QCOMPARE(filter->objectName(), QStringLiteral("wdgCdrFilter"));
     QCOMPARE(filter->windowTitle(), QStringLiteral("Filtro Registro"));
-    QCOMPARE(filter->minimumSize(), QSize(450, 360));
-    QCOMPARE(filter->maximumSize(), QSize(450, 360));
+    // A fixed size: the form's, or the larger one its boxes need.
+    QCOMPARE(filter->minimumSize(), filter->maximumSize());
+    QVERIFY(filter->minimumWidth() >= 450 && filter->minimumHeight() >= 360);
     const QList<QPair<QString, QString>> groups{{"direction_groupBox", "Direzione"},
                                                 {"type_groupBox", "Origine (chiamate entranti)"},
                                                 {"type_groupBox_2", "Destinazione (chiamate entranti)"},
@@ -171,6 +175,37 @@ void TestCdrFilter::form()
     QCOMPARE(box("group_cB")->parentWidget()->objectName(), QStringLiteral("type_groupBox_2"));
     QCOMPARE(filter->findChild<QPushButton *>("missedCallsButton")->text(), QStringLiteral("Solo Perse"));
     QCOMPARE(filter->findChild<QPushButton *>("okButton")->text(), QStringLiteral("Applica"));
+}
+
+void TestCdrFilter::shownWholeOnTheScreen_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QPoint>("lastPlace");
+    QTest::newRow("form font, top left") << QString() << QPoint(0, 0);
+    QTest::newRow("program font, near the bottom")
+        << QStringLiteral("QWidget { font-size: 13pt; }") << QPoint(40, 10000);
+    QTest::newRow("large font, beyond the right")
+        << QStringLiteral("QWidget { font-size: 18pt; }") << QPoint(10000, 20);
+}
+
+// Every box, title and button of the window reads whole, descenders
+// included, and the window opens on the screen wherever it was before.
+void TestCdrFilter::shownWholeOnTheScreen()
+{
+    QFETCH(QString, font);
+    QFETCH(QPoint, lastPlace);
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(font);
+    filter.reset(new wdgCdrFilter(*store));
+    filter->move(lastPlace);
+    filter->putOnTop();
+    QVERIFY(QTest::qWaitForWindowExposed(filter.data()));
+    const QStringList cut = testsupport::unreadableTexts(filter.data());
+    const QStringList off = testsupport::offScreen(filter.data());
+    filter.reset();
+    qApp->setStyleSheet(before);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QLatin1Char('\n'))));
 }
 
 DESKLINE_TEST_MAIN(TestCdrFilter)

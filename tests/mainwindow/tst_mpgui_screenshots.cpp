@@ -1,15 +1,13 @@
 // Screenshots of the main window in its normal, slim and large-font views,
-// checked for label and button text that does not fit. It needs a real
-// display server and its fonts, so it runs only when asked, once per screen
-// width:
-//
-//     DESKLINE_SCREENSHOTS=/tmp/shots xvfb-run -a -s "-screen 0 1440x900x24"
-//       tests/mainwindow/test_mainwindow_mpgui_screenshots -platform xcb
-//
-// The pictures are written to the folder named by DESKLINE_SCREENSHOTS, named
-// by view and screen width.
+// checked for label and button text that does not fit the rectangle it is
+// painted in, and for pictures cut by their layout. It needs a real display
+// server and its fonts: CTest runs it on an X server of its own
+// (tests/support/on-xvfb.sh). The pictures are written to the folder named by
+// DESKLINE_SCREENSHOT_DIR, named by view and screen width.
+#include "app/desklinestartup.h"
 #include "desklineresources.h"
 #include "mainwindow/mpgui.h"
+#include "paintedtexts.h"
 #include "scriptedprompts.h"
 #include "settings/msettings.h"
 #include "testmain.h"
@@ -25,41 +23,6 @@
 
 namespace
 {
-
-// Texts of the visible labels and buttons that do not fit them.
-QStringList clippedTexts(QWidget *top)
-{
-    QStringList clipped;
-    for (QLabel *label : top->findChildren<QLabel *>()) {
-        if (!label->isVisibleTo(top) || label->text().isEmpty() || label->hasScaledContents() || label->wordWrap() ||
-            label->textFormat() == Qt::RichText)
-            continue;
-        const QRect inside =
-            label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
-        const QFontMetrics fm(label->font());
-        const int needed = fm.horizontalAdvance(label->text()) + qMax(0, label->indent());
-        if (needed > inside.width() || fm.height() > inside.height() + 2)
-            clipped << QStringLiteral("label %1 \"%2\" needs %3x%4, has %5x%6")
-                           .arg(label->objectName(), label->text())
-                           .arg(needed)
-                           .arg(fm.height())
-                           .arg(inside.width())
-                           .arg(inside.height());
-    }
-    for (QPushButton *button : top->findChildren<QPushButton *>()) {
-        if (!button->isVisibleTo(top) || button->text().isEmpty())
-            continue;
-        const QFontMetrics fm(button->font());
-        const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        const int needed = fm.horizontalAdvance(button->text()) + iconWidth;
-        if (needed > button->width() - 4)
-            clipped << QStringLiteral("button %1 \"%2\" needs %3, has %4")
-                           .arg(button->objectName(), button->text())
-                           .arg(needed)
-                           .arg(button->width());
-    }
-    return clipped;
-}
 
 // Visible widgets of a fixed size (pictures, icons) that are not shown whole:
 // squeezed by their layout or cut by a parent.
@@ -100,12 +63,16 @@ private:
 
 void TestMPGuiScreenshots::initTestCase()
 {
-    const QString dir = qEnvironmentVariable("DESKLINE_SCREENSHOTS");
+    const QString dir = qEnvironmentVariable("DESKLINE_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        QSKIP("set DESKLINE_SCREENSHOTS to a folder and run under a display server (xvfb-run)");
+        QSKIP("set DESKLINE_SCREENSHOT_DIR to a folder and run on an X server (tests/support/on-xvfb.sh)");
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QSKIP("needs a display server: run with -platform xcb under xvfb-run");
+        QSKIP("needs a display server: run with -platform xcb (tests/support/on-xvfb.sh)");
     initDesklineResources();
+    // The program's fonts and style sheet, as its entry sets them.
+    DesklineStartup::loadFonts();
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    qApp->setStyleSheet(DesklineStartup::styleSheetFor(DesklineStartup::StartupFontSizeIncrement));
     QVERIFY(QDir().mkpath(dir));
     m_dir = QDir(dir);
 }
@@ -141,7 +108,7 @@ void TestMPGuiScreenshots::views()
     const int width = QGuiApplication::primaryScreen()->geometry().width();
     const QString file = m_dir.filePath(QStringLiteral("mainwindow-%1-%2.png").arg(view).arg(width));
     QVERIFY(w.grab().save(file));
-    const QStringList clipped = clippedTexts(&w);
+    const QStringList clipped = testsupport::unreadableTexts(&w);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     const QStringList cut = cutWidgets(&w);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));

@@ -16,7 +16,9 @@
 #include "widgets/wdgprofileimage.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -88,7 +90,9 @@ void TestSessionLogin::connectedState()
     QVERIFY(w.supervisorPanelWidget());
     QVERIFY(w.supervisorPanelWidget()->isHidden());
     QCOMPARE(w.supervisorPanelWidget()->windowTitle(), QStringLiteral("Supervisor Panel"));
-    QCOMPARE(w.supervisorPanelWidget()->minimumSize(), QSize(950, 650));
+    // (Never larger than the screen it opens on.)
+    QCOMPARE(w.supervisorPanelWidget()->minimumSize(),
+             QSize(950, 650).boundedTo(QGuiApplication::primaryScreen()->availableSize()));
 
     // The connected balloon.
     QVERIFY(!prompts.trayMessages.isEmpty());

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -118,7 +119,8 @@ private:
 };
 
 // With the large-font view the pages need more room than the form's size:
-// the dialog opens at least as large as they need.
+// the dialog opens at least as large as they need, as far as the screen
+// has room (the pages scroll beyond), and never reaches beyond the screen.
 void TestMSettingsDialog::opensWideEnoughForLargeFonts()
 {
     MSETTINGS::setFontSizeIncrement(1);
@@ -126,15 +128,30 @@ void TestMSettingsDialog::opensWideEnoughForLargeFonts()
     MSETTINGS::setFontSizeIncrement(0);
     QSize needed;
     QSize shown;
+    QRect frame;
+    QRect area;
     QTimer::singleShot(0, dialog.get(), [&] {
-        needed = dialog->minimumSizeHint();
-        shown = dialog->size();
+        auto *pages = child<QTabWidget>(*dialog, "tabMctiSettings");
+        needed = pages->minimumSizeHint();
+        shown = pages->size();
+        frame = dialog->frameGeometry();
+        area = dialog->screen()->availableGeometry();
         dialog->reject();
     });
     dialog->openDialog();
     QVERIFY2(needed.width() > 531, "the large-font pages are wider than the form");
-    QVERIFY2(shown.width() >= needed.width() && shown.height() >= needed.height(),
-             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    const QString sizes = QStringLiteral("pages %1x%2 of %3x%4, dialog %5x%6 on %7x%8")
+                              .arg(shown.width())
+                              .arg(shown.height())
+                              .arg(needed.width())
+                              .arg(needed.height())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(area.width())
+                              .arg(area.height());
+    QVERIFY2(area.contains(frame), qPrintable(sizes));
+    QVERIFY2(shown.width() >= needed.width() || frame.width() == area.width(), qPrintable(sizes));
+    QVERIFY2(shown.height() >= needed.height() || frame.height() == area.height(), qPrintable(sizes));
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include "desklineresources.h"
 #include "testmain.h"
 #include "widgets/balloonboard.h"
+#include "widgets/peerlabel.h"
 #include "widgets/wdgballoonmessage.h"
 
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+
+#include <memory>
 
 using namespace Balloon;
 
@@ -34,6 +37,8 @@ private slots:
     void closingIsSentOnceAndTheBalloonDeletesItself();
     void hideInterruptingAShow();
     void callerTextIsPlain();
+    void messageShownWhole_data();
+    void messageShownWhole();
     void updateWithOtherTypeChangesNothing();
 
 private:
@@ -372,8 +377,58 @@ void TestBalloon::callerTextIsPlain()
     b.updateBalloonInfo(IncomingCallBaloonInfo(IncomingCallBalloon, 3, "0612", "x", "Coda:", "<i>Vendite</i>"));
     for (const char *name : {"lblMsg", "lblAdditionalInfo"})
         QCOMPARE(b.findChild<QLabel *>(name)->textFormat(), Qt::PlainText);
-    QCOMPARE(b.findChild<QLabel *>("lblAdditionalInfo")->text(), QStringLiteral("Coda: <i>Vendite</i>"));
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QCOMPARE(PeerLabel::shownText(b.findChild<QLabel *>("lblAdditionalInfo")), QStringLiteral("Coda: <i>Vendite</i>"));
     QVERIFY(!b.findChild<QLabel *>("lblAdditionalInfo")->isHidden());
+}
+
+void TestBalloon::messageShownWhole_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("queue call") << int(IncomingCallBalloon)
+                                << QStringLiteral("Chiamata in arrivo da:\nAnna Rossi (698765432)");
+    QTest::newRow("colleague free") << int(ExtenAvailableBalloon)
+                                    << QStringLiteral(
+                                           "L'utente 203 si è liberato.\nClicca sul pulsante per chiamarlo.");
+    QTest::newRow("copied number") << int(CopyToCallBalloon)
+                                   << QStringLiteral(
+                                          "Clicca sul pulsante per chiamare\n+390612345678 (chiamata esterna)");
+    QTest::newRow("new version") << int(UpdateBalloon)
+                                 << QStringLiteral("Nuova versione disponibile: 3.12.4\nAggiornare ora?");
+}
+
+// The balloon's messages have its whole width: each of the program's own
+// shows whole, in the lines the balloon's height holds.
+void TestBalloon::messageShownWhole()
+{
+    QFETCH(int, type);
+    QFETCH(QString, message);
+    std::unique_ptr<BalloonInfo> info;
+    if (type == IncomingCallBalloon)
+        info = std::make_unique<IncomingCallBaloonInfo>(IncomingCallBalloon, 3, "0698765432", "Anna Rossi",
+                                                        "Coda:", "Supporto");
+    else if (type == UpdateBalloon)
+        info = std::make_unique<UpdatesBaloonInfo>("3.12.4");
+    else
+        info = std::make_unique<OutgoingCallBaloonInfo>(BalloonType(type), "203");
+    wdgBalloonMessage b(MSETTINGS::AppModeSoftphone, *info);
+    b.setMessage(message);
+    b.updateBalloonInfo(*info);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    auto *label = b.findChild<QLabel *>("lblMsg");
+    QCOMPARE(PeerLabel::shownText(label), message);
+    const QRect inside = label->contentsRect();
+    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+             qPrintable(QStringLiteral("%1 needs %2 high at %3 wide, has %4")
+                            .arg(message)
+                            .arg(label->heightForWidth(label->width()))
+                            .arg(inside.width())
+                            .arg(inside.height())));
+    if (type == IncomingCallBalloon)
+        QCOMPARE(PeerLabel::shownText(b.findChild<QLabel *>("lblAdditionalInfo")), QStringLiteral("Coda: Supporto"));
 }
 
 void TestBalloon::updateWithOtherTypeChangesNothing()

@@ -1,11 +1,11 @@
-// Screenshots of every call line widget in each status and of the balloons,
-// checked for text that does not fit its label at 96 dpi. It needs a real
-// display server and its fonts, so it runs only when asked:
-//
-//     DESKLINE_SCREENSHOTS=/tmp/shots xvfb-run -a tests/test_widgets_linescreenshots -platform xcb
-//
-// The pictures are written to the folder named by DESKLINE_SCREENSHOTS.
+// Screenshots of every call line widget in each status and of the balloons
+// with the program's own messages, checked for text that does not fit the
+// rectangle it is painted in. It needs a real display server and its fonts:
+// CTest runs it on an X server of its own (tests/support/on-xvfb.sh), and
+// the pictures are written to the folder named by DESKLINE_SCREENSHOT_DIR.
+#include "app/desklinestartup.h"
 #include "desklineresources.h"
+#include "paintedtexts.h"
 #include "testmain.h"
 #include "widgets/wdgactiveline.h"
 #include "widgets/wdgballoonmessage.h"
@@ -31,47 +31,22 @@ private:
 
 namespace
 {
-const int lineWidth = 452; // the narrowest line form
-
-// Texts of the visible labels that do not fit them, with their sizes.
-QStringList clippedLabels(QWidget *top)
-{
-    QStringList clipped;
-    for (QLabel *label : top->findChildren<QLabel *>()) {
-        if (!label->isVisibleTo(top) || label->text().isEmpty() || label->hasScaledContents())
-            continue;
-        const QRect inside =
-            label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
-        const QFontMetrics fm(label->font());
-        QSize needed;
-        if (label->wordWrap()) {
-            needed = QSize(0, label->heightForWidth(label->width()));
-            needed.setHeight(needed.height() - label->contentsMargins().top() - label->contentsMargins().bottom());
-        } else {
-            const int indent = label->indent() > 0 ? label->indent() : 0;
-            needed = QSize(fm.horizontalAdvance(label->text()) + indent, fm.height());
-        }
-        const QRect onTop(label->mapTo(top, QPoint(0, 0)), label->size());
-        if (needed.width() > inside.width() || needed.height() > inside.height() || !top->rect().contains(onTop))
-            clipped << QStringLiteral("%1 \"%2\" needs %3x%4, has %5x%6")
-                           .arg(label->objectName(), label->text())
-                           .arg(needed.width())
-                           .arg(needed.height())
-                           .arg(inside.width())
-                           .arg(inside.height());
-    }
-    return clipped;
-}
+// As wide as the main window's stack of lines at the window's least width
+// (the forms' own sizes are narrower: the window widens them).
+const int lineWidth = 650;
 } // namespace
 
 void TestLineScreenshots::initTestCase()
 {
-    const QString dir = qEnvironmentVariable("DESKLINE_SCREENSHOTS");
+    const QString dir = qEnvironmentVariable("DESKLINE_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        QSKIP("set DESKLINE_SCREENSHOTS to a folder and run under a display server (xvfb-run)");
+        QSKIP("set DESKLINE_SCREENSHOT_DIR to a folder and run on an X server (tests/support/on-xvfb.sh)");
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QSKIP("needs a display server: run with -platform xcb under xvfb-run");
+        QSKIP("needs a display server: run with -platform xcb (tests/support/on-xvfb.sh)");
     initDesklineResources();
+    // The program's fonts and style sheet, as its entry sets them.
+    DesklineStartup::loadFonts();
+    qApp->setStyleSheet(DesklineStartup::styleSheetFor(DesklineStartup::StartupFontSizeIncrement));
     QVERIFY(QDir().mkpath(dir));
     m_dir = QDir(dir);
 }
@@ -88,8 +63,10 @@ void TestLineScreenshots::lines_data()
     QTest::newRow("ringing highlighted") << "ringing" << 1 << -1;
     QTest::newRow("held") << "held" << 0 << -1;
     QTest::newRow("booked") << "booked" << 0 << -1;
-    QTest::newRow("balloon incoming") << "balloon" << 0 << -1;
-    QTest::newRow("balloon update") << "balloon" << 5 << -1;
+    QTest::newRow("balloon incoming") << "balloon" << int(Balloon::IncomingCallBalloon) << -1;
+    QTest::newRow("balloon colleague free") << "balloon" << int(Balloon::ExtenAvailableBalloon) << -1;
+    QTest::newRow("balloon copied number") << "balloon" << int(Balloon::CopyToCallBalloon) << -1;
+    QTest::newRow("balloon update") << "balloon" << int(Balloon::UpdateBalloon) << -1;
 }
 
 void TestLineScreenshots::lines()
@@ -134,20 +111,43 @@ void TestLineScreenshots::lines()
         w->setRemoteNum(QStringLiteral("201"));
         widget.reset(w);
     } else {
+        // The messages as the program writes them (in their translation
+        // contexts).
         std::unique_ptr<Balloon::BalloonInfo> info;
         QString message;
-        if (status == 0) {
+        if (status == Balloon::IncomingCallBalloon) {
             info = std::make_unique<Balloon::IncomingCallBaloonInfo>(
-                Balloon::IncomingCallBalloon, 1, number, name, QStringLiteral("Coda:"), QStringLiteral("Assistenza"));
-            message = QStringLiteral("Chiamata in arrivo da %1\n%2").arg(name, number);
+                Balloon::IncomingCallBalloon, 1, QStringLiteral("0698765432"), QStringLiteral("Anna Rossi"),
+                QStringLiteral("Coda:"), QStringLiteral("Assistenza tecnica"));
+            message = QCoreApplication::translate("CallLines", "Chiamata in arrivo da:\n%1")
+                          .arg(QStringLiteral("Anna Rossi (0698765432)"));
+        } else if (status == Balloon::ExtenAvailableBalloon) {
+            info = std::make_unique<Balloon::OutgoingCallBaloonInfo>(Balloon::ExtenAvailableBalloon,
+                                                                     QStringLiteral("203"), QString());
+            message = QCoreApplication::translate("DirectoryActions",
+                                                  "L'utente %1 si è liberato.\nClicca sul pulsante per chiamarlo.")
+                          .arg(QStringLiteral("203"));
+        } else if (status == Balloon::CopyToCallBalloon) {
+            info = std::make_unique<Balloon::OutgoingCallBaloonInfo>(Balloon::CopyToCallBalloon,
+                                                                     QStringLiteral("+390612345678"), QString());
+            message =
+                QCoreApplication::translate("RapidCall", "Clicca sul pulsante per chiamare\n%1 (chiamata esterna)")
+                    .arg(QStringLiteral("+390612345678"));
         } else {
             info = std::make_unique<Balloon::UpdatesBaloonInfo>(QStringLiteral("3.12.4"));
-            message = QStringLiteral("Nuova versione disponibile: 3.12.4\nAggiornare ora?");
+            message = QCoreApplication::translate("MPGui", "Nuova versione disponibile: %1\nAggiornare ora?")
+                          .arg(QStringLiteral("3.12.4"));
         }
         auto *b = new wdgBalloonMessage(MSETTINGS::AppModeSoftphone, *info);
         b->setMessage(message);
         b->updateBalloonInfo(*info);
         widget.reset(b);
+    }
+    if (kind == "held" || kind == "booked") {
+        // Their queue row has no setter: filled here as the ringing and the
+        // active line fill theirs, it must have the same room.
+        widget->findChild<QLabel *>("lblQueueText")->show();
+        widget->findChild<QLabel *>("lblQueueInfo")->setText(QStringLiteral("Supporto"));
     }
     if (kind != "balloon")
         widget->resize(lineWidth, widget->height());
@@ -156,7 +156,7 @@ void TestLineScreenshots::lines()
     QCoreApplication::processEvents();
     const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".png");
     QVERIFY(widget->grab().save(file));
-    const QStringList clipped = clippedLabels(widget.get());
+    const QStringList clipped = testsupport::unreadableTexts(widget.get());
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
     for (QPushButton *button : widget->findChildren<QPushButton *>())
         if (button->isVisibleTo(widget.get()))

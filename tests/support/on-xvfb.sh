@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs a test program on an X server of its own: a private Xvfb with one
+# screen of the given size at 96 dpi, on a display number the server picks
+# itself, and Qt's xcb platform. The server goes with the program.
+#
+#   on-xvfb.sh <width>x<height> <program> [arguments...]
+#
+# Tests that look at what is painted need the real window system: window
+# frames, screen geometry and the fonts as X renders them.
+set -uo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: $0 <width>x<height> <program> [arguments...]" >&2
+  exit 2
+fi
+size=$1
+shift
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "Xvfb is missing (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+dir=$(mktemp -d "${TMPDIR:-/tmp}/deskline-xvfb-XXXXXX")
+server=""
+finish() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
+  rm -rf "$dir"
+}
+trap finish EXIT
+trap 'exit 143' TERM INT
+
+# -displayfd: the server writes its display number once it takes connections.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+server=$!
+for _ in $(seq 1 600); do
+  grep -q . "$dir/display" 2>/dev/null && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.05
+done
+display=$(head -n1 "$dir/display" 2>/dev/null | tr -dc 0-9)
+if [ -z "$display" ]; then
+  echo "Xvfb did not start:" >&2
+  cat "$dir/xvfb.log" >&2
+  exit 1
+fi
+# The sanitizers' reports from the X libraries that are not ours are left out.
+if [ -n "${ASAN_OPTIONS:-}" ] && [[ "$ASAN_OPTIONS" != *suppressions=* ]]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:suppressions=$(cd "$(dirname "$0")" && pwd)/xcb-asan.supp"
+fi
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@"

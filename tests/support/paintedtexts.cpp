@@ -1,0 +1,428 @@
+#include "paintedtexts.h"
+
+#include "widgets/peerlabel.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QtMath>
+
+namespace testsupport
+{
+namespace
+{
+
+// The text with its mnemonic marks taken out, as a button paints it.
+QString withoutMnemonics(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                out += text.at(++i);
+            continue;
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+// A widget inside the viewport of a list or a scrolled page: being cut by
+// the viewport's edge is scrolling, not clipping.
+bool insideScrolledView(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+        if (area && area->viewport() == p)
+            return true;
+    }
+    return false;
+}
+
+// What of the widget its parents (and the widgets above it) leave to be
+// seen. A scroll area (a list, a header) is seen through its viewport, which
+// covers it.
+QRegion seenRegion(const QWidget *w)
+{
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w))
+        return area->viewport()->visibleRegion().translated(area->viewport()->pos());
+    return w->visibleRegion();
+}
+
+// What of the widget can be seen: its rectangle as its parents leave it; the
+// whole rectangle in a scrolled view.
+QRect shownPart(const QWidget *w)
+{
+    if (insideScrolledView(w))
+        return w->rect();
+    return seenRegion(w).boundingRect();
+}
+
+// The widget is shown and some of it can be seen.
+bool onView(const QWidget *w)
+{
+    return w->isVisible() && !seenRegion(w).isEmpty();
+}
+
+QString describe(const QWidget *w, const QString &text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    const QWidget *window = w->window();
+    return QStringLiteral("%1 %2 \"%3\" (in %4)")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), shown,
+             window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                            : window->objectName());
+}
+
+// Checks a text laid out in `area` (the rectangle the widget lays it out
+// in) with these flags: its advance must fit the area across, and its ink
+// must lie inside what can be seen of the widget. Returns the fault, or
+// nothing.
+QString textFault(const QWidget *w, const QFontMetrics &fm, const QString &text, const QRect &area, int flags)
+{
+    if (text.isEmpty())
+        return QString();
+    const bool wrap = flags & Qt::TextWordWrap;
+    const QRect block = fm.boundingRect(QRect(0, 0, wrap ? qMax(1, area.width()) : 1 << 20, 1 << 20), flags, text);
+    const QSize needed = block.size();
+    // Where the lines stand vertically, as QPainter places them.
+    int top = area.top();
+    if (flags & Qt::AlignVCenter)
+        top += (area.height() - needed.height()) / 2;
+    else if (flags & Qt::AlignBottom)
+        top += area.height() - needed.height();
+    QString plain = text;
+    plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QRect ink = fm.tightBoundingRect(plain);
+    const int inkTop = top + fm.ascent() + ink.top();
+    const int inkBottom = top + needed.height() - fm.height() + fm.ascent() + ink.bottom();
+    int left = area.left();
+    if (flags & Qt::AlignRight)
+        left = area.right() + 1 - needed.width();
+    else if (flags & Qt::AlignHCenter)
+        left += (area.width() - needed.width()) / 2;
+    const QRect shown = shownPart(w);
+    const bool across =
+        needed.width() <= area.width() + 1 && left >= shown.left() - 1 && left + needed.width() <= shown.right() + 2;
+    // The faint edge of a glyph's anti-aliasing may be cut by a pixel.
+    const bool down = inkTop >= shown.top() - 1 && inkBottom <= shown.bottom() + 1;
+    if (across && down)
+        return QString();
+    return QStringLiteral("%1 needs %2x%3 (ink %4..%5), has %6x%7 at %8,%9, shown %10,%11 %12x%13")
+        .arg(describe(w, text))
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(inkTop)
+        .arg(inkBottom)
+        .arg(area.width())
+        .arg(area.height())
+        .arg(area.left())
+        .arg(area.top())
+        .arg(shown.left())
+        .arg(shown.top())
+        .arg(shown.width())
+        .arg(shown.height());
+}
+
+bool isRichText(const QLabel *label)
+{
+    return label->textFormat() == Qt::RichText ||
+           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// The rectangle a label lays its text out in: its contents less its margin
+// and its indent on the side it is aligned to.
+QRect labelArea(const QLabel *label, Qt::Alignment align)
+{
+    QRect area = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - label->margin();
+    if (indent > 0) {
+        if (align & Qt::AlignLeft)
+            area.setLeft(area.left() + indent);
+        if (align & Qt::AlignRight)
+            area.setRight(area.right() - indent);
+        if (align & Qt::AlignTop)
+            area.setTop(area.top() + indent);
+        if (align & Qt::AlignBottom)
+            area.setBottom(area.bottom() - indent);
+    }
+    return area;
+}
+
+QString labelFault(const QLabel *label)
+{
+    if (label->text().isEmpty())
+        return QString();
+    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    const QRect area = labelArea(label, align);
+    if (isRichText(label)) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(label->font());
+        doc.setHtml(label->text());
+        if (label->wordWrap())
+            doc.setTextWidth(area.width());
+        const QSize needed(qCeil(label->wordWrap() ? doc.size().width() : doc.idealWidth()),
+                           qCeil(doc.size().height()));
+        const QRect shown = shownPart(label);
+        if (needed.width() <= area.width() + 1 && needed.height() <= qMin(area.height(), shown.height()) + 1 &&
+            needed.width() <= shown.width() + 1)
+            return QString();
+        return QStringLiteral("%1 needs %2x%3, has %4x%5")
+            .arg(describe(label, doc.toPlainText()))
+            .arg(needed.width())
+            .arg(needed.height())
+            .arg(area.width())
+            .arg(area.height());
+    }
+    const QString text = shownText(label);
+    if (PeerLabel::isBounded(label) && text != label->text())
+        return QStringLiteral("%1 elided to \"%2\" in %3x%4")
+            .arg(describe(label, label->text()), text)
+            .arg(area.width())
+            .arg(area.height());
+    int flags = int(align);
+    if (label->wordWrap())
+        flags |= Qt::TextWordWrap;
+    QString laid = text;
+    if (label->buddy())
+        laid = withoutMnemonics(laid);
+    return textFault(label, label->fontMetrics(), laid, area, flags);
+}
+
+QStyleOptionButton buttonOption(const QAbstractButton *b)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    if (const auto *push = qobject_cast<const QPushButton *>(b)) {
+        if (push->isFlat())
+            opt.features |= QStyleOptionButton::Flat;
+        if (push->menu())
+            opt.features |= QStyleOptionButton::HasMenu;
+        if (push->isDefault())
+            opt.features |= QStyleOptionButton::DefaultButton;
+        if (push->autoDefault())
+            opt.features |= QStyleOptionButton::AutoDefaultButton;
+    }
+    return opt;
+}
+
+QString buttonFault(const QAbstractButton *b)
+{
+    const QString text = withoutMnemonics(b->text());
+    if (text.isEmpty())
+        return QString();
+    const QFontMetrics fm = b->fontMetrics();
+    const QStyleOptionButton opt = buttonOption(b);
+    const int iconWidth = opt.icon.isNull() ? 0 : opt.iconSize.width() + 4;
+    QRect area;
+    int align = Qt::AlignVCenter;
+    if (qobject_cast<const QPushButton *>(b)) {
+        area = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        if (opt.features & QStyleOptionButton::HasMenu)
+            area.setRight(area.right() - b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, b));
+        // The icon and the text are centred together.
+        const int width = iconWidth + fm.horizontalAdvance(text);
+        area = QRect(area.left() + qMax(0, (area.width() - width) / 2) + iconWidth, area.top(),
+                     qMin(area.width(), width) - qMin(iconWidth, area.width()), area.height());
+        align |= Qt::AlignLeft;
+    } else if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b)) {
+        const QStyle::SubElement element =
+            qobject_cast<const QCheckBox *>(b) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+        area = b->style()->subElementRect(element, &opt, b);
+        area.setLeft(area.left() + iconWidth);
+        align |= Qt::AlignLeft;
+    } else if (const auto *tool = qobject_cast<const QToolButton *>(b)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return QString();
+        const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        area = b->rect().adjusted(frame, frame, -frame, -frame);
+        if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+            area.setLeft(area.left() + iconWidth);
+        if (tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            area.setTop(area.top() + opt.iconSize.height());
+        align |= Qt::AlignHCenter;
+    } else {
+        return QString();
+    }
+    return textFault(b, fm, text, area, align);
+}
+
+QString groupBoxFault(const QGroupBox *box)
+{
+    if (box->title().isEmpty())
+        return QString();
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.text = box->title();
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = box->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (box->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (box->isFlat())
+        opt.features |= QStyleOptionFrame::Flat;
+    // The title is drawn from the label's place and clipped by the box only.
+    QRect area = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+    area.setRight(box->rect().right());
+    return textFault(box, box->fontMetrics(), withoutMnemonics(box->title()), area, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QString comboFault(const QComboBox *combo)
+{
+    if (combo->isEditable() || combo->currentText().isEmpty())
+        return QString();
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = false;
+    opt.frame = combo->hasFrame();
+    opt.currentText = combo->currentText();
+    opt.currentIcon = combo->itemIcon(combo->currentIndex());
+    opt.iconSize = combo->iconSize();
+    QRect area = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    if (!opt.currentIcon.isNull())
+        area.setLeft(area.left() + opt.iconSize.width() + 4);
+    return textFault(combo, combo->fontMetrics(), opt.currentText, area.adjusted(1, 0, -1, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// Header sections at least partly in view whose text does not fit the
+// section.
+QStringList headerFaults(const QHeaderView *header)
+{
+    QStringList faults;
+    const QAbstractItemModel *model = header->model();
+    if (!model)
+        return faults;
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int length =
+        header->orientation() == Qt::Horizontal ? header->viewport()->width() : header->viewport()->height();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical))
+            continue;
+        const int position = header->sectionViewportPosition(logical);
+        const int size = header->sectionSize(logical);
+        if (position + size <= 0 || position >= length)
+            continue;
+        const QString text = model->headerData(logical, header->orientation(), Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        const QVariant font = model->headerData(logical, header->orientation(), Qt::FontRole);
+        const QFontMetrics fm(font.isValid() ? font.value<QFont>() : header->font());
+        const QSize needed = fm.size(0, text);
+        const QSize has = header->orientation() == Qt::Horizontal ? QSize(size - 2 * margin, header->height())
+                                                                  : QSize(header->width() - 2 * margin, size);
+        if (needed.width() > has.width() || needed.height() > has.height())
+            faults << QStringLiteral("%1 section %2 needs %3x%4, has %5x%6")
+                          .arg(describe(header, text))
+                          .arg(logical)
+                          .arg(needed.width())
+                          .arg(needed.height())
+                          .arg(has.width())
+                          .arg(has.height());
+    }
+    return faults;
+}
+
+} // namespace
+
+QString shownText(const QLabel *label)
+{
+    // A plain label paints its own text (cut where it does not fit); a
+    // bounded one elides it.
+    return PeerLabel::isBounded(label) ? PeerLabel::shownText(label) : label->text();
+}
+
+bool readsWhole(const QLabel *label)
+{
+    return label->isVisible() && labelFault(label).isEmpty();
+}
+
+QStringList unreadableTexts(const QWidget *window)
+{
+    QStringList faults;
+    QList<const QWidget *> widgets{window};
+    for (const QWidget *w : window->findChildren<QWidget *>())
+        widgets << w;
+    for (const QWidget *w : widgets) {
+        if (!onView(w))
+            continue;
+        QString fault;
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            fault = labelFault(label);
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            fault = buttonFault(button);
+        else if (const auto *box = qobject_cast<const QGroupBox *>(w))
+            fault = groupBoxFault(box);
+        else if (const auto *combo = qobject_cast<const QComboBox *>(w))
+            fault = comboFault(combo);
+        else if (const auto *header = qobject_cast<const QHeaderView *>(w))
+            faults << headerFaults(header);
+        if (!fault.isEmpty())
+            faults << fault;
+    }
+    return faults;
+}
+
+QStringList offScreen(const QWidget *window)
+{
+    QStringList faults;
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return {QStringLiteral("%1 is on no screen").arg(describe(window, window->windowTitle()))};
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (!area.contains(frame))
+        faults << QStringLiteral("%1 at %2,%3 %4x%5 is not inside the screen's %6,%7 %8x%9")
+                      .arg(describe(window, window->windowTitle()))
+                      .arg(frame.x())
+                      .arg(frame.y())
+                      .arg(frame.width())
+                      .arg(frame.height())
+                      .arg(area.x())
+                      .arg(area.y())
+                      .arg(area.width())
+                      .arg(area.height());
+    const QSize least = window->minimumSize() + (frame.size() - window->size());
+    if (least.width() > area.width() || least.height() > area.height())
+        faults << QStringLiteral("%1 needs at least %2x%3, the screen has %4x%5")
+                      .arg(describe(window, window->windowTitle()))
+                      .arg(least.width())
+                      .arg(least.height())
+                      .arg(area.width())
+                      .arg(area.height());
+    return faults;
+}
+
+QList<QWidget *> shownWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::Desktop)
+            windows << w;
+    }
+    return windows;
+}
+
+} // namespace testsupport
