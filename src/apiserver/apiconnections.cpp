@@ -61,9 +61,12 @@ ApiConnections::~ApiConnections()
 void ApiConnections::accept(qintptr descriptor, quint64 id, const Settings &settings)
 {
     --counts->queued;
-    // The server listens on the local host only; anything else is refused.
-    if (!peerOf(descriptor).isLoopback()) {
-        emit logMessage(UNQL::LOG_CRITICAL, QStringLiteral("Connection from a non-local address refused"));
+    // The server listens on the local host only; anything else is refused
+    // (a peer already gone has no address: it is simply closed).
+    const QHostAddress peer = peerOf(descriptor);
+    if (!peer.isLoopback()) {
+        if (!peer.isNull())
+            emit logMessage(UNQL::LOG_CRITICAL, QStringLiteral("Connection from a non-local address refused"));
         closeDescriptor(descriptor);
         --counts->open;
         emit connectionClosed(id);
