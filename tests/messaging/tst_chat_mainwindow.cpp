@@ -70,6 +70,7 @@ class TestChatMainWindow : public QObject
     Q_OBJECT
 private slots:
     void messageAnswerReconnectQuit();
+    void floodKeepsTheLogSmall();
 };
 
 void TestChatMainWindow::messageAnswerReconnectQuit()
@@ -159,6 +160,49 @@ void TestChatMainWindow::messageAnswerReconnectQuit()
         stored << m.id;
     stored.sort();
     QCOMPARE(stored, shown);
+}
+
+// A PBX that pushes thousands of chat messages, in the history and live,
+// adds a bounded number of lines to the program's log, not some for each
+// message, and says how many went unlogged.
+void TestChatMainWindow::floodKeepsTheLogSmall()
+{
+    const int count = 2000;
+    const auto chatLines = [](const QByteArray &log) {
+        int n = 0;
+        for (const QByteArray &line : log.split('\n'))
+            n += line.contains("hat") ? 1 : 0; // "Chat", "chat"
+        return n;
+    };
+    SessionFixture f(office());
+    // Waiting in the PBX's history before the user logs in.
+    for (int i = 0; i < count; ++i)
+        QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Vecchio %1").arg(i)));
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    MessagingPanel *messaging = w.messagingPanel();
+    QVERIFY(messaging && messaging->chat());
+    wdgChatPanel *panel = widgetOf<wdgChatPanel>(w, "chatPanel");
+    QVERIFY(panel);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        panel->chatFor(QStringLiteral("202")) && panel->chatFor(QStringLiteral("202"))->messageCount() >= count, 60000);
+    const QByteArray afterHistory = f.logText();
+    QVERIFY2(chatLines(afterHistory) < 150, QByteArray::number(chatLines(afterHistory)));
+
+    // Live, as fast as the PBX can send them.
+    const int before = panel->chatFor(QStringLiteral("202"))->messageCount();
+    for (int i = 0; i < count; ++i)
+        QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Nuovo %1").arg(i)));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->chatFor(QStringLiteral("202"))->messageCount() >= before + count, 60000);
+    QCOMPARE(panel->unreadFor(QStringLiteral("202")), count);
+    const QByteArray afterLive = f.logText();
+    const QByteArray added = afterLive.mid(afterHistory.size());
+    QVERIFY2(chatLines(added) < 150, QByteArray::number(chatLines(added)));
+    QVERIFY2(added.size() < 64 * 1024, QByteArray::number(added.size()));
+    // The messages beyond the first ones are counted in one line.
+    QTRY_VERIFY_WITH_TIMEOUT(f.logText().contains("chat messages and events received in the last 10 s not logged "
+                                                  "one by one"),
+                             30000);
 }
 
 DESKLINE_TEST_MAIN(TestChatMainWindow)
