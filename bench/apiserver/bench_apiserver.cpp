@@ -151,53 +151,75 @@ public slots:
     void onAction() { ++actions; }
 };
 
-// One local program sending requests in a loop until told to stop.
-class ClientThread : public QThread
+// A local program's requests, each on a new TLS connection that trusts the
+// server's certificate: how long each took, when it ended and the replies
+// that were not the expected one.
+class RequestingThread : public QThread
 {
 public:
-    ClientThread(quint16 port, const QSslCertificate &cert, int first, const std::atomic<bool> &stop,
-                 const QElapsedTimer &clock)
-        : port(port), cert(cert), next(first), stop(stop), clock(clock)
-    {
-    }
     std::vector<double> latenciesMs;
     // When each request ended, in ms on the level's clock.
     std::vector<qint64> endedMs;
     int wrong = 0;
-    int actions = 0;
     QByteArray firstWrong;
+
+protected:
+    RequestingThread(quint16 port, const QSslCertificate &cert, const std::atomic<bool> &stop,
+                     const QElapsedTimer &clock)
+        : stop(stop), clock(clock), port(port), conf(QSslConfiguration::defaultConfiguration())
+    {
+        conf.setCaCertificates({cert});
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    }
+    // Sends `x` and records it; true when the reply was the expected one.
+    bool exchange(const Exchange &x)
+    {
+        QElapsedTimer t;
+        t.start();
+        QByteArray error;
+        const QByteArray got = exchangeOnce(port, conf, x.request, &error);
+        latenciesMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        endedMs.push_back(clock.elapsed());
+        if (got == x.reply)
+            return true;
+        if (!wrong)
+            firstWrong = got.isEmpty() ? error : got.left(200);
+        ++wrong;
+        return false;
+    }
+
+    const std::atomic<bool> &stop;
+    const QElapsedTimer &clock;
+
+private:
+    quint16 port;
+    QSslConfiguration conf;
+};
+
+// One local program sending requests in a loop until told to stop.
+class ClientThread : public RequestingThread
+{
+public:
+    ClientThread(quint16 port, const QSslCertificate &cert, int first, const std::atomic<bool> &stop,
+                 const QElapsedTimer &clock)
+        : RequestingThread(port, cert, stop, clock), next(first)
+    {
+    }
+    int actions = 0;
 
 protected:
     void run() override
     {
         const std::vector<Exchange> all = exchanges();
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setCaCertificates({cert});
-        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
         while (!stop.load()) {
             const Exchange &x = all[size_t(next++) % all.size()];
-            QElapsedTimer t;
-            t.start();
-            QByteArray error;
-            const QByteArray got = exchangeOnce(port, conf, x.request, &error);
-            latenciesMs.push_back(double(t.nsecsElapsed()) / 1e6);
-            endedMs.push_back(clock.elapsed());
-            if (got != x.reply) {
-                if (!wrong)
-                    firstWrong = got.isEmpty() ? error : got;
-                ++wrong;
-            } else if (x.request.contains("click2call") || x.request.contains("hangupcall")) {
+            if (exchange(x) && (x.request.contains("click2call") || x.request.contains("hangupcall")))
                 ++actions;
-            }
         }
     }
 
 private:
-    quint16 port;
-    QSslCertificate cert;
     int next;
-    const std::atomic<bool> &stop;
-    const QElapsedTimer &clock;
 };
 
 // 20 connections guessing the password, each on a loop of its own, until
@@ -249,26 +271,19 @@ private:
 
 // The rightful client asking for the current call every `periodMs`, each
 // request on a new TLS connection, until told to stop.
-class PacedClient : public QThread
+class PacedClient : public RequestingThread
 {
 public:
     PacedClient(quint16 port, const QSslCertificate &cert, int periodMs, const std::atomic<bool> &stop,
                 const QElapsedTimer &clock)
-        : port(port), cert(cert), periodMs(periodMs), stop(stop), clock(clock)
+        : RequestingThread(port, cert, stop, clock), periodMs(periodMs)
     {
     }
-    std::vector<double> latenciesMs;
-    std::vector<qint64> endedMs;
-    int wrong = 0;
-    QByteArray firstWrong;
 
 protected:
     void run() override
     {
         const Exchange x = exchanges()[1]; // activeCallInfo
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setCaCertificates({cert});
-        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
         qint64 next = clock.elapsed();
         while (!stop.load()) {
             const qint64 wait = next - clock.elapsed();
@@ -277,26 +292,12 @@ protected:
                 continue;
             }
             next += periodMs;
-            QElapsedTimer t;
-            t.start();
-            QByteArray error;
-            const QByteArray got = exchangeOnce(port, conf, x.request, &error);
-            latenciesMs.push_back(double(t.nsecsElapsed()) / 1e6);
-            endedMs.push_back(clock.elapsed());
-            if (got != x.reply) {
-                if (!wrong)
-                    firstWrong = got.isEmpty() ? error : got.left(200);
-                ++wrong;
-            }
+            exchange(x);
         }
     }
 
 private:
-    quint16 port;
-    QSslCertificate cert;
     int periodMs;
-    const std::atomic<bool> &stop;
-    const QElapsedTimer &clock;
 };
 
 int countLines(const QString &path)
