@@ -63,6 +63,14 @@ bool sentToPbx(const QSignalSpy &commands, const QString &exten, const QString &
     });
 }
 
+// The chat panel of a window that has logged in with its chat set up, or null.
+wdgChatPanel *chatAfterLogin(MPGui &w)
+{
+    if (!startAndLogin(w) || !w.messagingPanel() || !w.messagingPanel()->chat())
+        return nullptr;
+    return widgetOf<wdgChatPanel>(w, "chatPanel");
+}
+
 } // namespace
 
 class TestChatMainWindow : public QObject
@@ -80,11 +88,9 @@ void TestChatMainWindow::messageAnswerReconnectQuit()
     QStringList shown;
     {
         MPGui w{f.config()};
-        QVERIFY(startAndLogin(w));
-        MessagingPanel *messaging = w.messagingPanel();
-        QVERIFY(messaging && messaging->chat());
-        wdgChatPanel *panel = widgetOf<wdgChatPanel>(w, "chatPanel");
+        wdgChatPanel *panel = chatAfterLogin(w);
         QVERIFY(panel);
+        MessagingPanel *messaging = w.messagingPanel();
         // The PBX's history: the colleague's greeting.
         QTRY_VERIFY(messaging->chat()->isChatConnected());
         QTRY_VERIFY(panel->chatFor(QStringLiteral("202")) &&
@@ -179,10 +185,7 @@ void TestChatMainWindow::floodKeepsTheLogSmall()
     for (int i = 0; i < count; ++i)
         QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Vecchio %1").arg(i)));
     MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    MessagingPanel *messaging = w.messagingPanel();
-    QVERIFY(messaging && messaging->chat());
-    wdgChatPanel *panel = widgetOf<wdgChatPanel>(w, "chatPanel");
+    wdgChatPanel *panel = chatAfterLogin(w);
     QVERIFY(panel);
     QTRY_VERIFY_WITH_TIMEOUT(
         panel->chatFor(QStringLiteral("202")) && panel->chatFor(QStringLiteral("202"))->messageCount() >= count, 60000);
