@@ -24,16 +24,24 @@
 // longest gap alone. What the server costs comes back round after round and
 // still fails.
 //
-// A last level floods the server with wrong passwords from 20 connections
+// A further level floods the server with wrong passwords from 20 connections
 // (each sends a guess, waits for the answer or the close, and starts again)
 // while one rightful client goes on as above: its p99 (median round) must
 // stay at most 50 ms, and every one of its replies must be right.
+//
+// The last levels flood it with 100, 150 and 300 connections that send
+// nothing and connect again as soon as they are closed, beside a rightful
+// client asking for the current call every 250 ms: every one of its requests
+// must be answered, right, with a p99 (median of rounds of 3 s) of at most
+// 50 ms, and the flood may write at most 10 lines to the main log beyond
+// what the rightful client's requests write.
 //
 //     bench_apiserver [rounds per level]     (default 10)
 #include "apiserver/clientapiserver.h"
 #include "app/globallogger.h"
 #include "desklineresources.h"
 #include "guistall.h"
+#include "silentflood.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -96,6 +104,25 @@ std::vector<Exchange> exchanges()
     };
 }
 
+// One request on a new TLS connection, the whole reply back (empty when the
+// connection failed: `error` says why).
+QByteArray exchangeOnce(quint16 port, const QSslConfiguration &conf, const QByteArray &request, QByteArray *error)
+{
+    QSslSocket socket;
+    socket.setSslConfiguration(conf);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    QByteArray got;
+    if (socket.waitForEncrypted(10000)) {
+        socket.write(request);
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+            got += socket.readAll();
+        got += socket.readAll();
+    }
+    if (got.isEmpty())
+        *error = socket.errorString().toUtf8();
+    return got;
+}
+
 // The main window as far as the server meets it.
 class WindowStandIn : public QObject
 {
@@ -124,61 +151,75 @@ public slots:
     void onAction() { ++actions; }
 };
 
-// One local program sending requests in a loop until told to stop.
-class ClientThread : public QThread
+// A local program's requests, each on a new TLS connection that trusts the
+// server's certificate: how long each took, when it ended and the replies
+// that were not the expected one.
+class RequestingThread : public QThread
 {
 public:
-    ClientThread(quint16 port, const QSslCertificate &cert, int first, const std::atomic<bool> &stop,
-                 const QElapsedTimer &clock)
-        : port(port), cert(cert), next(first), stop(stop), clock(clock)
-    {
-    }
     std::vector<double> latenciesMs;
     // When each request ended, in ms on the level's clock.
     std::vector<qint64> endedMs;
     int wrong = 0;
-    int actions = 0;
     QByteArray firstWrong;
+
+protected:
+    RequestingThread(quint16 port, const QSslCertificate &cert, const std::atomic<bool> &stop,
+                     const QElapsedTimer &clock)
+        : stop(stop), clock(clock), port(port), conf(QSslConfiguration::defaultConfiguration())
+    {
+        conf.setCaCertificates({cert});
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    }
+    // Sends `x` and records it; true when the reply was the expected one.
+    bool exchange(const Exchange &x)
+    {
+        QElapsedTimer t;
+        t.start();
+        QByteArray error;
+        const QByteArray got = exchangeOnce(port, conf, x.request, &error);
+        latenciesMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        endedMs.push_back(clock.elapsed());
+        if (got == x.reply)
+            return true;
+        if (!wrong)
+            firstWrong = got.isEmpty() ? error : got.left(200);
+        ++wrong;
+        return false;
+    }
+
+    const std::atomic<bool> &stop;
+    const QElapsedTimer &clock;
+
+private:
+    quint16 port;
+    QSslConfiguration conf;
+};
+
+// One local program sending requests in a loop until told to stop.
+class ClientThread : public RequestingThread
+{
+public:
+    ClientThread(quint16 port, const QSslCertificate &cert, int first, const std::atomic<bool> &stop,
+                 const QElapsedTimer &clock)
+        : RequestingThread(port, cert, stop, clock), next(first)
+    {
+    }
+    int actions = 0;
 
 protected:
     void run() override
     {
         const std::vector<Exchange> all = exchanges();
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setCaCertificates({cert});
-        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
         while (!stop.load()) {
             const Exchange &x = all[size_t(next++) % all.size()];
-            QElapsedTimer t;
-            t.start();
-            QSslSocket socket;
-            socket.setSslConfiguration(conf);
-            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-            QByteArray got;
-            if (socket.waitForEncrypted(10000)) {
-                socket.write(x.request);
-                while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
-                    got += socket.readAll();
-                got += socket.readAll();
-            }
-            latenciesMs.push_back(double(t.nsecsElapsed()) / 1e6);
-            endedMs.push_back(clock.elapsed());
-            if (got != x.reply) {
-                if (!wrong)
-                    firstWrong = got.isEmpty() ? socket.errorString().toUtf8() : got;
-                ++wrong;
-            } else if (x.request.contains("click2call") || x.request.contains("hangupcall")) {
+            if (exchange(x) && (x.request.contains("click2call") || x.request.contains("hangupcall")))
                 ++actions;
-            }
         }
     }
 
 private:
-    quint16 port;
-    QSslCertificate cert;
     int next;
-    const std::atomic<bool> &stop;
-    const QElapsedTimer &clock;
 };
 
 // 20 connections guessing the password, each on a loop of its own, until
@@ -227,6 +268,43 @@ private:
     QSslCertificate cert;
     const std::atomic<bool> &stop;
 };
+
+// The rightful client asking for the current call every `periodMs`, each
+// request on a new TLS connection, until told to stop.
+class PacedClient : public RequestingThread
+{
+public:
+    PacedClient(quint16 port, const QSslCertificate &cert, int periodMs, const std::atomic<bool> &stop,
+                const QElapsedTimer &clock)
+        : RequestingThread(port, cert, stop, clock), periodMs(periodMs)
+    {
+    }
+
+protected:
+    void run() override
+    {
+        const Exchange x = exchanges()[1]; // activeCallInfo
+        qint64 next = clock.elapsed();
+        while (!stop.load()) {
+            const qint64 wait = next - clock.elapsed();
+            if (wait > 0) {
+                QThread::msleep(quint64(std::min<qint64>(wait, 20)));
+                continue;
+            }
+            next += periodMs;
+            exchange(x);
+        }
+    }
+
+private:
+    int periodMs;
+};
+
+int countLines(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -443,6 +521,92 @@ int main(int argc, char *argv[])
             std::printf("FAIL: p99 %.1f ms of the rightful client under the guessing flood (target 50 ms)\n", p99);
             ok = false;
         }
+    }
+    // The rightful client beside connections that send nothing and come
+    // back as soon as they are closed. First the log lines of its requests
+    // alone.
+    const QString mainLogPath = logDir.filePath(QStringLiteral("mphone.log"));
+    const auto runPaced = [&](int flooders, int ms, PacedClient **out, qint64 *connects) {
+        std::atomic<bool> clientStop{false};
+        SilentFlood flood(server.serverPort(), flooders);
+        if (flooders) {
+            flood.start();
+            // The flood stands before the rightful client comes.
+            QElapsedTimer warmup;
+            warmup.start();
+            while (warmup.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        auto *client = new PacedClient(server.serverPort(), cert, 250, clientStop, clock);
+        client->start();
+        QTimer::singleShot(ms, [&clientStop] { clientStop = true; });
+        while (!client->isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        flood.stop = true;
+        while (flooders && !flood.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // What the server still does with the flood's last connections.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        *out = client;
+        *connects = flooders + flood.reopened.load();
+    };
+    mainLog->flush();
+    int linesBefore = countLines(mainLogPath);
+    PacedClient *alone = nullptr;
+    qint64 none = 0;
+    runPaced(0, 2000, &alone, &none);
+    mainLog->flush();
+    const double linesPerRequest =
+        alone->latenciesMs.empty() ? 0.0 : double(countLines(mainLogPath) - linesBefore) / alone->latenciesMs.size();
+    delete alone;
+    const int floodRounds = std::max(3, rounds / 2);
+    const int floodRoundMs = 3000;
+    std::printf("Beside connections that send nothing and come back as soon as they are closed, %d rounds of %d ms: "
+                "the rightful client asks for the current call every 250 ms\n",
+                floodRounds, floodRoundMs);
+    std::printf("%8s %10s %9s %9s %7s %15s %9s %10s\n", "flood", "connects/s", "requests", "answered", "p50 ms",
+                "p99 ms (worst)", "max ms", "log lines");
+    for (const int flooders : {100, 150, 300}) {
+        mainLog->flush();
+        linesBefore = countLines(mainLogPath);
+        PacedClient *client = nullptr;
+        qint64 connects = 0;
+        const int ms = floodRounds * floodRoundMs;
+        runPaced(flooders, ms, &client, &connects);
+        mainLog->flush();
+        const int floodLines =
+            countLines(mainLogPath) - linesBefore - int(linesPerRequest * double(client->latenciesMs.size()) + 0.5);
+        const std::vector<double> p99s = roundP99s(client->latenciesMs, client->endedMs, floodRounds, floodRoundMs);
+        const double p99 = benchgui::median(p99s);
+        const int answered = int(client->latenciesMs.size()) - client->wrong;
+        std::printf("%8d %10.0f %9zu %9d %7.1f %7.1f (%5.1f) %9.1f %10d\n", flooders,
+                    double(connects) * 1000.0 / (ms + 500), client->latenciesMs.size(), answered,
+                    percentile(client->latenciesMs, 0.5), p99,
+                    p99s.empty() ? 0.0 : *std::max_element(p99s.begin(), p99s.end()),
+                    percentile(client->latenciesMs, 1.0), floodLines);
+        if (client->latenciesMs.empty() || client->wrong) {
+            std::printf("FAIL: %d of the rightful client's %zu requests not answered right beside %d reconnecting "
+                        "connections; first: %s\n",
+                        client->wrong, client->latenciesMs.size(), flooders, client->firstWrong.constData());
+            ok = false;
+        }
+        if (p99 > 50.0) {
+            std::printf("FAIL: p99 %.1f ms of the rightful client beside %d reconnecting connections, median round "
+                        "(target 50 ms)\n",
+                        p99, flooders);
+            ok = false;
+        }
+        if (floodLines > 10) {
+            std::printf("FAIL: %d lines in the main log from %d reconnecting connections (target 10)\n", floodLines,
+                        flooders);
+            ok = false;
+        }
+        delete client;
     }
     logger = nullptr;
     std::printf(ok ? "All targets met\n" : "Targets missed\n");

@@ -644,6 +644,18 @@ bool PbxSimulator::sipHold(const QString &uid, bool held)
     return true;
 }
 
+bool PbxSimulator::sipSendInfo(const QString &uid, quint32 cseq)
+{
+    SimCall *c = findCall(uid);
+    return m_sip && c && c->sipToken && c->state == SimCall::Up && m_sip->sendInfo(c->sipToken, cseq);
+}
+
+void PbxSimulator::setSipSilent(bool on)
+{
+    if (m_sip)
+        m_sip->setSilent(on);
+}
+
 QString PbxSimulator::sipCallOf(const QString &exten) const
 {
     for (const SimCall *c : m_calls) {

@@ -333,15 +333,34 @@ QString sipHold(PbxSimulator &sim, const Words &w)
     return sim.sipHold(w.at(1), w.at(2) == QLatin1String("on")) ? ok() : err(QStringLiteral("no such SIP call"));
 }
 
+QString sipCseq(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 3)
+        return QString();
+    bool isNum = false;
+    const quint32 cseq = w.at(2).toUInt(&isNum);
+    if (!isNum || cseq > 0x7fffffffu)
+        return err(QStringLiteral("usage: sip cseq <uid> <0-2147483647>"));
+    return sim.sipSendInfo(w.at(1), cseq) ? ok() : err(QStringLiteral("no such SIP call"));
+}
+
+QString sipSilent(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 2 || !isOnOff(w.at(1)))
+        return QString();
+    sim.setSipSilent(w.at(1) == QLatin1String("on"));
+    return ok();
+}
+
 QString ctlSip(PbxSimulator &sim, const Words &w)
 {
     static const struct {
         const char *name;
         QString (*run)(PbxSimulator &, const Words &);
     } subcommands[] = {
-        {"status", sipStatus}, {"registers", sipRegisters}, {"expires", sipExpires},
-        {"tone", sipTone},     {"play", sipPlay},           {"check", sipCheck},
-        {"codecs", sipCodecs}, {"digits", sipDigits},       {"hold", sipHold},
+        {"status", sipStatus}, {"registers", sipRegisters}, {"expires", sipExpires}, {"tone", sipTone},
+        {"play", sipPlay},     {"check", sipCheck},         {"codecs", sipCodecs},   {"digits", sipDigits},
+        {"hold", sipHold},     {"cseq", sipCseq},           {"silent", sipSilent},
     };
     const QString sub = w.value(0).toLower();
     if (!sim.isSipListening())
@@ -354,7 +373,8 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
             break;
         }
     }
-    return err(QStringLiteral("usage: sip status|registers|expires|tone|play|codecs|check|digits|hold ..."));
+    return err(
+        QStringLiteral("usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent ..."));
 }
 
 QString ctlQuit(PbxSimulator &sim, const Words &)
@@ -427,7 +447,9 @@ const ControlCommand kCommands[] = {
      "sip codecs <name>...                the far end's codecs in order (PCMA PCMU GSM G726 G722)\n"
      "sip check <uid> <hz>                power (0-1) of a tone received from the softphone\n"
      "sip digits <uid>                    DTMF digits received from the softphone\n"
-     "sip hold <uid> on|off               the far end holds the softphone or takes it back\n"},
+     "sip hold <uid> on|off               the far end holds the softphone or takes it back\n"
+     "sip cseq <uid> <n>                  the far end sends an INFO inside the call with CSeq n\n"
+     "sip silent on|off                   the far end ends calls without BYE, takes transfers without NOTIFY\n"},
     {"quit", ctlQuit,
      "quit                                end the simulator\n"},
     {"help", ctlHelp, ""},

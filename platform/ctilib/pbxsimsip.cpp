@@ -47,6 +47,9 @@ struct SipLeg {
     std::vector<int16_t> rx;
     QString digits;
     std::string callId;
+    // The dialog as the far end sends in it: its own address and tag, the
+    // softphone's address, tag and Contact.
+    std::string localUri, localTag, peerUri, peerTag, peerTarget;
     double phase = 0.0;
     aufile *file = nullptr;
 };
@@ -89,6 +92,8 @@ public:
     std::string playFile;
     std::vector<void *> garbage;
     std::vector<SipLeg *> deadLegs;
+    bool silent = false;
+    std::vector<SipLeg *> mute; // calls dropped without a BYE: kept, with their sessions, until the stop
 
     template <typename F> void toSim(F fn)
     {
@@ -104,6 +109,7 @@ public:
         return it == legs.end() ? nullptr : it->second;
     }
     void dropLeg(SipLeg *l);
+    static std::string text(const pl &p) { return std::string(p.p, p.l); }
     void watchDigits(SipLeg *l);
     void onTick();
     void fillFrame(SipLeg *l, int16_t *pcm);
@@ -298,6 +304,11 @@ void PbxSipServerPrivate::connHandler(const sip_msg *msg, void *arg)
     l->exten = acc.exten;
     l->fromPhone = true;
     l->callId = std::string(msg->callid.p, msg->callid.l);
+    if (const sip_hdr *ch = sip_msg_hdr(msg, SIP_HDR_CONTACT)) {
+        sip_addr contact;
+        if (sip_addr_decode(&contact, &ch->val) == 0)
+            l->peerTarget = text(contact.auri);
+    }
     l->media = new VDK::MediaStream;
     if (l->media->open(d->localIp, d->codecs, 2, 20) != 0 || l->media->decodeOffer(msg->mb) != 0) {
         delete l->media;
@@ -376,7 +387,19 @@ void PbxSipServerPrivate::establishedHandler(const sip_msg *msg, void *arg)
     if (l->closed)
         return;
     PbxSipServerPrivate *d = l->d;
+    // The softphone's ACK (it called) or 200 (we called).
+    const sip_taddr &ours = l->fromPhone ? msg->to : msg->from;
+    const sip_taddr &phone = l->fromPhone ? msg->from : msg->to;
+    l->localUri = text(ours.auri);
+    l->localTag = text(ours.tag);
+    l->peerUri = text(phone.auri);
+    l->peerTag = text(phone.tag);
     if (!l->fromPhone) {
+        if (const sip_hdr *ch = sip_msg_hdr(msg, SIP_HDR_CONTACT)) {
+            sip_addr contact;
+            if (sip_addr_decode(&contact, &ch->val) == 0)
+                l->peerTarget = text(contact.auri);
+        }
         l->callId = std::string(msg->callid.p, msg->callid.l);
         l->answered = true;
         const int token = l->token;
@@ -441,19 +464,24 @@ void PbxSipServerPrivate::referHandler(struct sip *sipStack, const sip_msg *msg,
             return;
         }
     }
-    sipevent_event ev{};
-    pl_set_str(&ev.event, "refer");
-    if (l->notify) {
-        d->garbage.push_back(l->notify);
-        l->notify = nullptr;
+    if (d->silent) {
+        // Taken, and never a word about how it went.
+        sip_treply(nullptr, sipStack, msg, 202, "Accepted");
+    } else {
+        sipevent_event ev{};
+        pl_set_str(&ev.event, "refer");
+        if (l->notify) {
+            d->garbage.push_back(l->notify);
+            l->notify = nullptr;
+        }
+        if (sipevent_accept(&l->notify, d->eventSock, msg, sipsess_dialog(l->sess), &ev, 202, "Accepted", 60, 60, 60,
+                            "pbx", "message/sipfrag;version=2.0", nullptr, nullptr, false,
+                            &PbxSipServerPrivate::notifyClose, l, nullptr) != 0) {
+            sip_reply(sipStack, msg, 500, "Server Internal Error");
+            return;
+        }
+        sipevent_notifyf(l->notify, nullptr, SIPEVENT_TERMINATED, SIPEVENT_NORESOURCE, 0, "SIP/2.0 200 OK\r\n");
     }
-    if (sipevent_accept(&l->notify, d->eventSock, msg, sipsess_dialog(l->sess), &ev, 202, "Accepted", 60, 60, 60, "pbx",
-                        "message/sipfrag;version=2.0", nullptr, nullptr, false, &PbxSipServerPrivate::notifyClose, l,
-                        nullptr) != 0) {
-        sip_reply(sipStack, msg, 500, "Server Internal Error");
-        return;
-    }
-    sipevent_notifyf(l->notify, nullptr, SIPEVENT_TERMINATED, SIPEVENT_NORESOURCE, 0, "SIP/2.0 200 OK\r\n");
     if (replaces) {
         // the replaced call ends at once
         if (SipLeg *other = d->leg(replaces))
@@ -751,6 +779,13 @@ void PbxSipServer::stop()
                 all.push_back(l);
             for (SipLeg *l : all)
                 d->dropLeg(l);
+            for (SipLeg *l : d->mute) {
+                if (l->sess)
+                    d->garbage.push_back(l->sess);
+                l->sess = nullptr;
+                d->deadLegs.push_back(l);
+            }
+            d->mute.clear();
             for (void *g : d->garbage)
                 mem_deref(g);
             d->garbage.clear();
@@ -893,6 +928,15 @@ void PbxSipServer::end(int token, int code)
         SipLeg *l = d->leg(token);
         if (!l)
             return;
+        if (d->silent && l->answered && l->sess) {
+            // Forgotten without a word: the session stays (a BYE from the
+            // softphone still finds it), nothing more is sent or played.
+            l->closed = true;
+            d->legs.erase(l->token);
+            l->file = static_cast<aufile *>(mem_deref(l->file));
+            d->mute.push_back(l);
+            return;
+        }
         if (l->fromPhone && !l->answered) {
             const char *reason = code == 486   ? "Busy Here"
                                  : code == 404 ? "Not Found"
@@ -901,6 +945,33 @@ void PbxSipServer::end(int token, int code)
             sipsess_reject(l->sess, uint16_t(code >= 300 && code < 700 ? code : 603), reason, nullptr);
         }
         d->dropLeg(l); // BYE after the answer, CANCEL for our unanswered INVITE
+    });
+}
+
+bool PbxSipServer::sendInfo(int token, quint32 cseq)
+{
+    return d->loop.call(
+               [this, token, cseq] {
+                   SipLeg *l = d->leg(token);
+                   if (!l || !l->sess || l->peerTarget.empty() || l->peerTag.empty())
+                       return 0;
+                   const int err =
+                       sip_requestf(nullptr, d->sipStack, true, "INFO", l->peerTarget.c_str(), nullptr, nullptr,
+                                    nullptr, nullptr, nullptr,
+                                    "From: <%s>;tag=%s\r\nTo: <%s>;tag=%s\r\nCall-ID: %s\r\nCSeq: %u INFO\r\n"
+                                    "Content-Length: 0\r\n\r\n",
+                                    l->localUri.c_str(), l->localTag.c_str(), l->peerUri.c_str(), l->peerTag.c_str(),
+                                    l->callId.c_str(), unsigned(cseq));
+                   return err ? 0 : 1;
+               },
+               0) == 1;
+}
+
+void PbxSipServer::setSilent(bool on)
+{
+    d->loop.call([this, on] {
+        d->silent = on;
+        return 0;
     });
 }
 

@@ -77,6 +77,13 @@ public:
     void end(int token, int code);
     // The far end puts the softphone on hold (sendonly) or takes it back.
     void hold(int token, bool held);
+    // The far end sends an INFO inside the call with CSeq `cseq` (its own
+    // later requests keep their count); false when there is no such
+    // established call.
+    bool sendInfo(int token, quint32 cseq);
+    // A far end that lost its calls: it ends them without a BYE and takes a
+    // transfer (202) without ever notifying its outcome.
+    void setSilent(bool on);
 
     // What the far end plays: a tone (Hz, 0 = silence, negative = no RTP at
     // all) or a WAV file

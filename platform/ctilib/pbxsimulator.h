@@ -93,6 +93,12 @@ public:
     bool isSipRecording(const QString &uid) const;
     // The far end puts the softphone's call on hold or takes it back.
     bool sipHold(const QString &uid, bool held);
+    // The far end of the call `uid` sends an INFO inside it with CSeq
+    // `cseq`; false when the call has no established SIP leg.
+    bool sipSendInfo(const QString &uid, quint32 cseq);
+    // The far end of softphone calls loses them: it ends a call without a
+    // BYE and takes a transfer without notifying its outcome.
+    void setSipSilent(bool on);
     // The uid of the call whose SIP leg is the softphone of `exten`.
     QString sipCallOf(const QString &exten) const;
 

@@ -3,8 +3,13 @@
 // units of it are kept and which characters are dropped. NUL and the
 // bidirectional controls (which would turn the text around on screen) are
 // never kept; single-line fields get a space for every other control
-// character; raw fields (binary payloads in base64, passwords) are neither cut
-// nor cleaned. A cut never splits a surrogate pair.
+// character and every line or paragraph separator (U+2028, U+2029), texts of
+// several lines a line feed for the separators. Both lose the invisible
+// characters that only hide text (zero-width space, word joiner, byte-order
+// mark, soft hyphen...) and keep a joiner only where it joins (emoji
+// sequences, Arabic and Indic letters); at most four combining marks stay on
+// one character. Raw fields (binary payloads in base64, passwords) are
+// neither cut nor cleaned. A cut never splits a surrogate pair.
 #pragma once
 
 #include <QLatin1String>

@@ -110,6 +110,11 @@ public:
     virtual int addSipAccount(const QString &authUser, const QString &password, const QString &user) = 0;
     virtual int setWarningThresholdForMissingMedia(int seconds) = 0;
     virtual int hangupWhenMediaMissingOverThreshold(bool on) = 0;
+    // A call in conversation that gets nothing at all from its far end
+    // (no RTP of any kind) for this long is hung up whatever the threshold
+    // above says: its far end is gone. Default 60 s; 0: never. Also after
+    // init().
+    virtual int setMaxSecondsWithoutMedia(int seconds) = 0;
     virtual int setMaxUsableLines(int lines, int reserved) = 0;
     virtual int init() = 0;
     virtual int shutdown() = 0;
@@ -175,6 +180,11 @@ public:
     virtual int refuseCall(int line) = 0;
     virtual int cancelUnansweredCall(int line) = 0;
     virtual int abortCall(int line) = 0;
+    // abortCall() for the line's `session`-th call only (every call a line
+    // takes or places since init() counts one, the first is 1): a newer call
+    // on the line, which the caller has not heard of yet, stays.
+    // ErrWrongState when the line holds no such call.
+    virtual int abortCallOfSession(int line, int session) = 0;
     virtual int redirectEstablishedCallToSipAddress(int line, const QString &sipAddress) = 0;
     virtual int redirectIncomingCallToSipAddress(int line, const QString &sipAddress) = 0;
     virtual int bridgeLinesRemotely(int line1, int line2) = 0;

@@ -20,9 +20,11 @@
 #include <QMutex>
 #include <QTextStream>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -41,6 +43,11 @@ constexpr uint32_t kMaxRingSecs = 180;
 // Credentials the registrar refused are not offered again before this long
 // (the registration's refresh period) unless they change.
 constexpr uint64_t kRefusedCredentialsHoldMs = uint64_t(kRegisterExpiresSecs) * 2 / 3 * 1000;
+// A call in conversation whose far end sends nothing at all for this long
+// is over, whatever the missing-media settings.
+constexpr int kMaxSecondsWithoutMedia = 60;
+// The most digits a Content-Length may have (a value of 32 bits).
+constexpr size_t kMaxContentLengthDigits = 10;
 constexpr const char *kVersion = "VDK 1.0 (re 1.1, rem 0.6)";
 
 QString plText(const pl &p)
@@ -150,6 +157,13 @@ struct VdkLine {
     mbuf *dtmfTone = nullptr;
     std::array<int16_t, VDK::kFrameSamples> rx{};
     bool referDone = false;
+    // Calls the line took or placed since the start (kept from call to call).
+    int sessions = 0;
+    // The far end's highest CSeq so far, and where its in-dialog requests
+    // may come from besides the registrar and the proxy: the address its
+    // INVITE or its answer came from and the one its Contact names.
+    uint32_t remoteCSeq = 0;
+    std::vector<sa> peers;
 };
 
 class VDKEnginePrivate
@@ -220,6 +234,13 @@ public:
     void trustPeer(const sa &peer);
     void trustHost(const QString &host, int port);
     bool isTrusted(const sa &src) const;
+    static void addPeer(VdkLine *l, const sip_msg *msg);
+    // The line whose dialog (Call-ID and both tags) a request belongs to.
+    VdkLine *dialogLine(const sip_msg *msg);
+    // A request inside a dialog (or a CANCEL) from the registrar, the proxy,
+    // or the far end of the call it names.
+    bool mayTalkInDialog(const sip_msg *msg) const;
+    int maxSecondsWithoutMedia = kMaxSecondsWithoutMedia;
     tmr tick;
     uint64_t nextTickMs = 0;
     std::array<VdkLine, kMaxLines> lines;
@@ -420,10 +441,12 @@ void VDKEnginePrivate::releaseLine(VdkLine *l)
     l->dtmfTone = static_cast<mbuf *>(mem_deref(l->dtmfTone));
     delete l->media;
     const int id = l->id;
+    const int sessions = l->sessions;
     VDKEnginePrivate *owner = l->d;
     *l = VdkLine();
     l->id = id;
     l->d = owner;
+    l->sessions = sessions;
     tmr_init(&l->holdTimer);
     tmr_init(&l->dtmfTimer);
     tmr_init(&l->ringTimer);
@@ -718,6 +741,82 @@ bool VDKEnginePrivate::isTrusted(const sa &src) const
     return false;
 }
 
+void VDKEnginePrivate::addPeer(VdkLine *l, const sip_msg *msg)
+{
+    std::vector<sa> found{msg->src};
+    sip_addr contact;
+    const sip_hdr *ch = sip_msg_hdr(msg, SIP_HDR_CONTACT);
+    sa target;
+    if (ch && sip_addr_decode(&contact, &ch->val) == 0 &&
+        sa_set(&target, &contact.uri.host, contact.uri.port ? contact.uri.port : 5060) == 0)
+        found.push_back(target);
+    for (const sa &a : found) {
+        const bool known =
+            std::any_of(l->peers.begin(), l->peers.end(), [&a](const sa &p) { return sa_cmp(&p, &a, SA_ALL); });
+        if (!known && l->peers.size() < 4)
+            l->peers.push_back(a);
+    }
+}
+
+VdkLine *VDKEnginePrivate::dialogLine(const sip_msg *msg)
+{
+    for (VdkLine &l : lines) {
+        if (l.state != VdkLine::Free && !l.callId.empty() && pl_strcmp(&msg->callid, l.callId.c_str()) == 0 &&
+            pl_strcmp(&msg->to.tag, l.localTag.c_str()) == 0 && pl_strcmp(&msg->from.tag, l.remoteTag.c_str()) == 0)
+            return &l;
+    }
+    return nullptr;
+}
+
+bool VDKEnginePrivate::mayTalkInDialog(const sip_msg *msg) const
+{
+    if (isTrusted(msg->src))
+        return true;
+    // Over TCP and TLS the far end may open a connection of its own: its
+    // address counts, not its port.
+    const int flags = msg->tp == SIP_TRANSP_UDP ? SA_ALL : SA_ADDR;
+    for (const VdkLine &l : lines) {
+        if (l.state == VdkLine::Free || l.callId.empty() || pl_strcmp(&msg->callid, l.callId.c_str()) != 0)
+            continue;
+        for (const sa &p : l.peers) {
+            if (sa_cmp(&p, &msg->src, flags))
+                return true;
+        }
+    }
+    return false;
+}
+
+namespace
+{
+// RFC 3261 18.3: over UDP a Content-Length must be a number no larger than
+// the body that came; a smaller one cuts the body. The reason for a 400, or
+// null.
+const char *checkContentLength(const sip_msg *msg)
+{
+    if (msg->tp != SIP_TRANSP_UDP)
+        return nullptr; // the stream transports frame by it already
+    const uint32_t headers = sip_msg_hdr_count(msg, SIP_HDR_CONTENT_LENGTH);
+    if (headers == 0)
+        return nullptr; // the body is the rest of the datagram
+    if (headers > 1)
+        return "Bad Content-Length";
+    const pl &v = msg->clen;
+    if (v.l == 0 || v.l > kMaxContentLengthDigits)
+        return "Bad Content-Length";
+    for (size_t i = 0; i < v.l; ++i) {
+        if (v.p[i] < '0' || v.p[i] > '9')
+            return "Bad Content-Length";
+    }
+    const uint64_t declared = pl_u64(&v);
+    const size_t body = msg->mb ? mbuf_get_left(msg->mb) : 0;
+    if (declared > body)
+        return "Content-Length Larger Than Body";
+    if (declared < body)
+        msg->mb->end = msg->mb->pos + size_t(declared); // the rest is not part of the message
+    return nullptr;
+}
+} // namespace
+
 // A 400 for a request that lacks what a response needs to find its way
 // back; without a Via it goes to where the request came from.
 void VDKEnginePrivate::replyBadRequest(const sip_msg *msg, const char *reason)
@@ -741,14 +840,16 @@ void VDKEnginePrivate::replyBadRequest(const sip_msg *msg, const char *reason)
     mem_deref(mb);
 }
 
-// Every request passes here first: what lacks a header that SIP requires is
-// refused (400), a new call from anyone but the registrar or the proxy too
-// (403), and disabled methods get 405.
+// Every request passes here first: what lacks a header that SIP requires, or
+// comes over UDP with a Content-Length that is no number or more than its
+// body, is refused (400); a new call from anyone but the registrar or the
+// proxy too (403), and so is a request inside a call from anyone but those
+// and the call's far end; disabled methods get 405.
 bool VDKEnginePrivate::methodFilterHandler(const sip_msg *msg, void *arg)
 {
     auto *d = static_cast<VDKEnginePrivate *>(arg);
     if (pl_strcmp(&msg->met, "ACK") == 0)
-        return false; // never answered; the stack drops what matches nothing
+        return !d->mayTalkInDialog(msg); // never answered; one from anyone else is dropped
     const char *missing = nullptr;
     if (!pl_isset(&msg->via.sentby))
         missing = "Missing Via Header";
@@ -764,6 +865,8 @@ bool VDKEnginePrivate::methodFilterHandler(const sip_msg *msg, void *arg)
         missing = "Missing Max-Forwards Header";
     else if (pl_cmp(&msg->cseq.met, &msg->met) != 0)
         missing = "CSeq Method Mismatch";
+    if (!missing)
+        missing = checkContentLength(msg);
     if (missing) {
         d->replyBadRequest(msg, missing);
         return true;
@@ -784,6 +887,25 @@ bool VDKEnginePrivate::methodFilterHandler(const sip_msg *msg, void *arg)
             sip_treply(nullptr, d->sipStack, msg, 403, "Forbidden");
             return true;
         }
+    }
+    // Requests inside a call (and cancels of a ringing one) come from where
+    // new calls come from, or from the call's own far end.
+    const bool inDialog = pl_isset(&msg->to.tag);
+    if ((inDialog || pl_strcmp(&msg->met, "CANCEL") == 0) && !d->mayTalkInDialog(msg)) {
+        sip_treply(nullptr, d->sipStack, msg, 403, "Forbidden");
+        return true;
+    }
+    if (VdkLine *l = inDialog ? d->dialogLine(msg) : nullptr) {
+        // The far end's BYE ends its call even when a request of its with a
+        // higher CSeq came first: the stack would answer it 500 and keep a
+        // call that nobody has any more.
+        if (pl_strcmp(&msg->met, "BYE") == 0 && msg->cseq.num < l->remoteCSeq) {
+            sip_treply(nullptr, d->sipStack, msg, 200, "OK");
+            d->log(100, QStringLiteral("BYE below the dialog's CSeq on line %1: the call ends").arg(l->id));
+            d->endLine(l, true);
+            return true;
+        }
+        l->remoteCSeq = std::max(l->remoteCSeq, msg->cseq.num);
     }
     const std::string met(msg->met.p, msg->met.l);
     if (!d->disabledMethods.count(met))
@@ -843,8 +965,16 @@ void VDKEnginePrivate::connHandler(const sip_msg *msg, void *arg)
     l->media = media;
     l->state = VdkLine::Ringing;
     l->incoming = true;
+    ++l->sessions;
     l->remoteUri = std::string(msg->from.auri.p, msg->from.auri.l);
     l->callId = std::string(msg->callid.p, msg->callid.l);
+    // Our tag is the one the stack gave the INVITE; the far end's is its From tag.
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(msg->tag));
+    l->localTag = tag;
+    l->remoteTag = std::string(msg->from.tag.p, msg->from.tag.l);
+    l->remoteCSeq = msg->cseq.num;
+    addPeer(l, msg);
     const QString name = plText(msg->from.dname);
     const QString caller = name.isEmpty() ? QStringLiteral("<%1>").arg(plText(msg->from.auri))
                                           : QStringLiteral("%1 <%2>").arg(name, plText(msg->from.auri));
@@ -935,6 +1065,7 @@ void VDKEnginePrivate::establishedHandler(const sip_msg *msg, void *arg)
         l->localTag = std::string(msg->from.tag.p, msg->from.tag.l);
         l->remoteTag = std::string(msg->to.tag.p, msg->to.tag.l);
         l->callId = std::string(msg->callid.p, msg->callid.l);
+        addPeer(l, msg); // the answer: where it came from, the far end's Contact
     }
     emit l->d->q->sigCallEstablished(l->id);
 }
@@ -1337,6 +1468,17 @@ void VDKEnginePrivate::audioFrame()
                 l.mediaWarned = false;
             }
         }
+        // Nothing at all from the far end for long: it is gone.
+        if (l.state == VdkLine::Established && maxSecondsWithoutMedia > 0 && holdStatus(&l) == VDK::LineFullDuplex) {
+            const uint64_t last = std::max(l.media->lastPeerPacketMs(), l.establishedMs);
+            if (now > last + uint64_t(maxSecondsWithoutMedia) * 1000) {
+                log(100, QStringLiteral("nothing from the far end of line %1 for %2 s: the call ends")
+                             .arg(l.id)
+                             .arg(maxSecondsWithoutMedia));
+                endLine(&l, true);
+                continue;
+            }
+        }
     }
     // Outputs: lines and input devices routed to them.
     for (VdkDevice &dev : devices) {
@@ -1548,6 +1690,20 @@ int VDKEngineBackend::hangupWhenMediaMissingOverThreshold(bool on)
     else
         d->hangupOnMissingMedia = on;
     return D_TRACE("hangupWhenMediaMissingOverThreshold", QString::number(on), 0);
+}
+
+int VDKEngineBackend::setMaxSecondsWithoutMedia(int seconds)
+{
+    if (seconds < 0 || seconds > 3600)
+        return VDK::ErrInvalidArgument;
+    if (d->initialized)
+        d->loop.call([&] {
+            d->maxSecondsWithoutMedia = seconds;
+            return 0;
+        });
+    else
+        d->maxSecondsWithoutMedia = seconds;
+    return D_TRACE("setMaxSecondsWithoutMedia", QString::number(seconds), 0);
 }
 
 int VDKEngineBackend::setMaxUsableLines(int lines, int reserved)
@@ -2138,6 +2294,7 @@ int VDKEngineBackend::startAudioCall(const QString &sipAddress)
             d->releaseLine(l);
             return VDK::ErrNetwork;
         }
+        ++l->sessions;
         return l->id;
     });
     return D_TRACE("startAudioCall", QString::fromStdString(to), r);
@@ -2205,6 +2362,19 @@ int VDKEngineBackend::abortCall(int line)
                        if (l->state == VdkLine::Ringing && l->incoming)
                            sipsess_reject(l->sess, 486, "Busy Here", nullptr);
                        d->endLine(l, true); // BYE, or CANCEL before the answer
+                       return 0;
+                   }));
+}
+
+int VDKEngineBackend::abortCallOfSession(int line, int session)
+{
+    return D_TRACE("abortCallOfSession", QStringLiteral("%1,%2").arg(line).arg(session),
+                   onLine(d.get(), line, [this, session](VdkLine *l) -> int {
+                       if (l->sessions != session)
+                           return VDK::ErrWrongState;
+                       if (l->state == VdkLine::Ringing && l->incoming)
+                           sipsess_reject(l->sess, 486, "Busy Here", nullptr);
+                       d->endLine(l, true);
                        return 0;
                    }));
 }

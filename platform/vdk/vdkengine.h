@@ -28,6 +28,7 @@ public:
     int addSipAccount(const QString &authUser, const QString &password, const QString &user) override;
     int setWarningThresholdForMissingMedia(int seconds) override;
     int hangupWhenMediaMissingOverThreshold(bool on) override;
+    int setMaxSecondsWithoutMedia(int seconds) override;
     int setMaxUsableLines(int lines, int reserved) override;
     int init() override;
     int shutdown() override;
@@ -76,6 +77,7 @@ public:
     int refuseCall(int line) override;
     int cancelUnansweredCall(int line) override;
     int abortCall(int line) override;
+    int abortCallOfSession(int line, int session) override;
     int redirectEstablishedCallToSipAddress(int line, const QString &sipAddress) override;
     int redirectIncomingCallToSipAddress(int line, const QString &sipAddress) override;
     int bridgeLinesRemotely(int line1, int line2) override;

@@ -318,6 +318,7 @@ void MediaStream::onRtp(const sa *src, const rtp_header *hdr, mbuf *mb)
         ++m_stats.dropped;
         return;
     }
+    m_lastPeerMs = nowMs();
     if (!(negotiatedDirection() & SDP_RECVONLY)) {
         ++m_stats.dropped;
         return;

@@ -86,6 +86,9 @@ public:
     // IP type of service of the RTP packets (0-255).
     void setTos(int tos);
     uint64_t lastReceiveMs() const { return m_lastRxMs; }
+    // The last packet of any kind from the far end (comfort noise, events
+    // and payloads this stream does not play included).
+    uint64_t lastPeerPacketMs() const { return m_lastPeerMs; }
     const MediaStats &stats() const { return m_stats; }
 
 private:
@@ -109,6 +112,7 @@ private:
     uint32_t m_maxExtSeq = 0; // highest sequence number, extended past wrap-arounds
     uint64_t m_audioRx = 0;
     uint64_t m_lastRxMs = 0;
+    uint64_t m_lastPeerMs = 0;
     MediaStats m_stats;
 };
 

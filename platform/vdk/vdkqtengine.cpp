@@ -108,6 +108,11 @@ int VDKQtEngine::hangupWhenMediaMissingOverThreshold(bool on)
     return d->backend ? d->backend->hangupWhenMediaMissingOverThreshold(on) : VDK::ErrModule;
 }
 
+int VDKQtEngine::setMaxSecondsWithoutMedia(int seconds)
+{
+    return d->backend ? d->backend->setMaxSecondsWithoutMedia(seconds) : VDK::ErrModule;
+}
+
 int VDKQtEngine::setMaxUsableLines(int lines, int reserved)
 {
     return d->backend ? d->backend->setMaxUsableLines(lines, reserved) : VDK::ErrModule;
@@ -321,6 +326,11 @@ int VDKQtEngine::cancelUnansweredCall(int line)
 int VDKQtEngine::abortCall(int line)
 {
     return d->backend ? d->backend->abortCall(line) : VDK::ErrModule;
+}
+
+int VDKQtEngine::abortCallOfSession(int line, int session)
+{
+    return d->backend ? d->backend->abortCallOfSession(line, session) : VDK::ErrModule;
 }
 
 int VDKQtEngine::redirectEstablishedCallToSipAddress(int line, const QString &sipAddress)

@@ -72,6 +72,10 @@ public:
     int addSipAccount(const QString &authUser, const QString &password, const QString &user);
     int setWarningThresholdForMissingMedia(int seconds);
     int hangupWhenMediaMissingOverThreshold(bool on);
+    // A call in conversation that gets nothing at all from its far end (no
+    // RTP of any kind) for this long is hung up whatever the threshold above
+    // says. Default 60 s; 0: never. Also after init().
+    int setMaxSecondsWithoutMedia(int seconds);
     int setMaxUsableLines(int lines, int reserved);
     int init();
     int shutdown();
@@ -138,6 +142,11 @@ public:
     int refuseCall(int line);
     int cancelUnansweredCall(int line);
     int abortCall(int line);
+    // abortCall() for the line's `session`-th call only: every call a line
+    // takes (sigIncomingCall) or places (startAudioCall) since init() counts
+    // one, the first is 1. A newer call on the line, whose signal may not
+    // have arrived yet, stays. ErrWrongState when the line holds no such call.
+    int abortCallOfSession(int line, int session);
     int redirectEstablishedCallToSipAddress(int line, const QString &sipAddress);
     int redirectIncomingCallToSipAddress(int line, const QString &sipAddress);
     int bridgeLinesRemotely(int line1, int line2);

@@ -3,13 +3,38 @@
 #include "uniqlogger.h"
 
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+namespace
+{
+
+// The peer's address of an accepted descriptor; null when unknown.
+QHostAddress peerOf(qintptr descriptor)
+{
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &size) != 0)
+        return QHostAddress();
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&peer));
+}
+
+// Bytes of the peer waiting to be read on a descriptor that no socket has
+// taken over yet.
+bool peerHasSpoken(qintptr descriptor)
+{
+    int waiting = 0;
+    return ::ioctl(int(descriptor), FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+} // namespace
 
 void ApiConnections::closeDescriptor(qintptr descriptor)
 {
@@ -19,9 +44,12 @@ void ApiConnections::closeDescriptor(qintptr descriptor)
     ::close(fd);
 }
 
-ApiConnections::ApiConnections(std::shared_ptr<std::atomic<int>> open, QObject *parent)
-    : QObject(parent), open(std::move(open))
+ApiConnections::ApiConnections(std::shared_ptr<Counts> counts, QObject *parent)
+    : QObject(parent), counts(std::move(counts)), summaryTimer(this)
 {
+    clock.start();
+    summaryTimer.setSingleShot(true);
+    connect(&summaryTimer, &QTimer::timeout, this, &ApiConnections::writeSummary);
 }
 
 ApiConnections::~ApiConnections()
@@ -32,33 +60,58 @@ ApiConnections::~ApiConnections()
 
 void ApiConnections::accept(qintptr descriptor, quint64 id, const Settings &settings)
 {
-    if (connections.size() >= settings.maxConnections && !evictOldestIdle()) {
-        // Every place holds a request being answered: this one waits outside.
-        emit logMessage(UNQL::LOG_WARNING, QStringLiteral("Too many local API connections: one refused"));
+    --counts->queued;
+    // The server listens on the local host only; anything else is refused
+    // (a peer already gone has no address: it is simply closed).
+    const QHostAddress peer = peerOf(descriptor);
+    if (!peer.isLoopback()) {
+        if (!peer.isNull())
+            emit logMessage(UNQL::LOG_CRITICAL, QStringLiteral("Connection from a non-local address refused"));
         closeDescriptor(descriptor);
-        --*open;
+        --counts->open;
         emit connectionClosed(id);
         return;
     }
     auto *c = new Connection(settings.maxRequestBytes);
     c->id = id;
+    c->descriptor = descriptor;
     c->settings = settings;
-    c->socket = new QSslSocket(this);
     c->timer = new QTimer(this);
     c->timer->setSingleShot(true);
     c->age.start();
+    progress(c);
+    limitSilent(SilentPlaces * settings.maxConnections - 1);
     connections.insert(id, c);
+    silent.insert(id, c);
+    connect(c->timer, &QTimer::timeout, this, [this, c] { onTimeout(c); });
+    armTimer(c, settings.handshakeTimeoutMs);
+    // Nothing more until the peer speaks.
+    c->waiting = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(c->waiting, &QSocketNotifier::activated, this, [this, c] { adopt(c); });
+}
 
-    if (!c->socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
-        emit logMessage(UNQL::LOG_CRITICAL,
-                        QStringLiteral("Cannot take over an accepted connection: %1").arg(c->socket->errorString()));
+void ApiConnections::adopt(Connection *c)
+{
+    // Inside the notifier's own signal: it goes afterwards.
+    c->waiting->setEnabled(false);
+    c->waiting->deleteLater();
+    c->waiting = nullptr;
+    const qintptr descriptor = c->descriptor;
+    c->descriptor = -1;
+    silent.remove(c->id);
+    progress(c);
+    if (connections.size() - silent.size() > c->settings.maxConnections && !makeRoom()) {
+        // Every place holds a request being answered: this one waits outside.
+        countUnserved(&Unserved::refused);
         closeDescriptor(descriptor);
         finish(c, true, false);
         return;
     }
-    // The server listens on the local host only; anything else is refused.
-    if (!c->socket->peerAddress().isLoopback()) {
-        emit logMessage(UNQL::LOG_CRITICAL, QStringLiteral("Connection from a non-local address refused"));
+    c->socket = new QSslSocket(this);
+    if (!c->socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        emit logMessage(UNQL::LOG_CRITICAL,
+                        QStringLiteral("Cannot take over an accepted connection: %1").arg(c->socket->errorString()));
+        closeDescriptor(descriptor);
         finish(c, true, false);
         return;
     }
@@ -70,23 +123,22 @@ void ApiConnections::accept(qintptr descriptor, quint64 id, const Settings &sett
     connect(c->socket, &QSslSocket::readyRead, this, [this, c] { onReadyRead(c); });
     connect(c->socket, &QSslSocket::disconnected, this, [this, c] { finish(c, false); });
     connect(c->socket, &QAbstractSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            emit logMessage(UNQL::LOG_WARNING,
-                            QStringLiteral("Local API connection error: %1").arg(c->socket->errorString()));
+        if (error != QAbstractSocket::RemoteHostClosedError) {
+            unserved.lastError = c->socket->errorString();
+            countUnserved(&Unserved::errors);
+        }
         finish(c, true);
     });
-    connect(c->timer, &QTimer::timeout, this, [this, c] { onTimeout(c); });
 
-    if (settings.plain) {
+    if (c->settings.plain) {
         onEncrypted(c);
         return;
     }
     connect(c->socket, &QSslSocket::encrypted, this, [this, c] { onEncrypted(c); });
-    armTimer(c, settings.handshakeTimeoutMs);
     QSslConfiguration tls = c->socket->sslConfiguration();
     tls.setProtocol(QSsl::SecureProtocols);
-    tls.setLocalCertificate(settings.certificate);
-    tls.setPrivateKey(settings.privateKey);
+    tls.setLocalCertificate(c->settings.certificate);
+    tls.setPrivateKey(c->settings.privateKey);
     // Clients present no certificate: no trust store to build per connection.
     tls.setCaCertificates(QList<QSslCertificate>());
     c->socket->setSslConfiguration(tls);
@@ -95,22 +147,42 @@ void ApiConnections::accept(qintptr descriptor, quint64 id, const Settings &sett
 
 void ApiConnections::onEncrypted(Connection *c)
 {
+    progress(c);
     armTimer(c, c->settings.firstLineTimeoutMs);
 }
 
-bool ApiConnections::evictOldestIdle()
+bool ApiConnections::makeRoom()
 {
-    Connection *oldest = nullptr;
+    // Unanswered wrong credentials first, then the one that has not moved
+    // for longest; never a request being answered.
+    Connection *victim = nullptr;
     for (Connection *c : qAsConst(connections)) {
-        if ((!c->handedOn || c->parked) && (!oldest || c->id < oldest->id))
-            oldest = c;
+        if (!c->socket || (c->handedOn && !c->parked))
+            continue;
+        if (!victim || (c->parked && !victim->parked) ||
+            (c->parked == victim->parked && c->progressMs < victim->progressMs))
+            victim = c;
     }
-    if (!oldest)
+    if (!victim)
         return false;
-    emit logMessage(UNQL::LOG_WARNING,
-                    QStringLiteral("Local API connections all taken: the oldest idle one closed for a new one"));
-    finish(oldest, true, false);
+    finish(victim, true, false);
     return true;
+}
+
+void ApiConnections::limitSilent(int maxSilent)
+{
+    while (silent.size() > maxSilent) {
+        // The oldest that has still sent nothing (the oldest of all when
+        // every one has: those are taken over in a moment).
+        Connection *victim = silent.first();
+        for (Connection *c : qAsConst(silent)) {
+            if (!peerHasSpoken(c->descriptor)) {
+                victim = c;
+                break;
+            }
+        }
+        finish(victim, true, false);
+    }
 }
 
 void ApiConnections::armTimer(Connection *c, int ms)
@@ -126,6 +198,7 @@ void ApiConnections::onReadyRead(Connection *c)
     const QByteArray chunk = c->socket->readAll();
     if (c->handedOn || chunk.isEmpty())
         return; // one request per connection: what follows it is dropped
+    progress(c);
     const ApiProtocol::RequestBuffer::State state = c->buffer.append(chunk);
     if (state == ApiProtocol::RequestBuffer::Incomplete) {
         // Until the first line is in, the short deadline set at the
@@ -156,7 +229,7 @@ void ApiConnections::onReadyRead(Connection *c)
 void ApiConnections::sendReply(quint64 id, const QByteArray &reply)
 {
     Connection *c = connections.value(id);
-    if (c && !c->replied) {
+    if (c && c->socket && !c->replied) {
         c->replied = true;
         c->socket->write(reply);
         armTimer(c, c->settings.idleTimeoutMs); // the reply must leave in time
@@ -169,14 +242,9 @@ void ApiConnections::sendReply(quint64 id, const QByteArray &reply)
 
 void ApiConnections::onTimeout(Connection *c)
 {
-    QString why = QStringLiteral("Idle local API connection closed");
     if (c->handedOn)
-        why = QStringLiteral("Local API connection closed: no reply in time");
-    else if (!c->settings.plain && !c->socket->isEncrypted())
-        why = QStringLiteral("Local API connection closed: no TLS handshake in time");
-    else if (!c->firstLine)
-        why = QStringLiteral("Local API connection closed: no request line in time");
-    emit logMessage(UNQL::LOG_INFO, why);
+        emit logMessage(UNQL::LOG_INFO, QStringLiteral("Local API connection closed: no reply in time"));
+    // The others, closed before their request, are summed up.
     finish(c, true);
 }
 
@@ -185,14 +253,31 @@ void ApiConnections::finish(Connection *c, bool abort, bool fromSocketSignal)
     if (!connections.contains(c->id) || connections.value(c->id) != c)
         return;
     connections.remove(c->id);
+    if (!c->handedOn || c->parked)
+        countUnserved(c->descriptor >= 0 ? &Unserved::silent : &Unserved::closed);
     c->timer->stop();
     c->timer->disconnect(this);
-    c->socket->disconnect(this);
-    if (abort)
-        c->socket->abort();
+    if (c->waiting) {
+        c->waiting->setEnabled(false);
+        c->waiting->disconnect(this);
+        c->waiting->deleteLater();
+    }
+    if (c->descriptor >= 0) {
+        silent.remove(c->id);
+        // Never taken over: reset at once, nothing left behind in the system.
+        const linger reset{1, 0};
+        ::setsockopt(int(c->descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        closeDescriptor(c->descriptor);
+    }
+    if (c->socket) {
+        c->socket->disconnect(this);
+        if (abort)
+            c->socket->abort();
+    }
     if (fromSocketSignal) {
         // Inside the socket's or the timer's own signal: delete them afterwards.
-        c->socket->deleteLater();
+        if (c->socket)
+            c->socket->deleteLater();
         c->timer->deleteLater();
     } else {
         delete c->socket;
@@ -200,8 +285,31 @@ void ApiConnections::finish(Connection *c, bool abort, bool fromSocketSignal)
     }
     const quint64 id = c->id;
     delete c;
-    --*open;
+    --counts->open;
     emit connectionClosed(id);
+}
+
+void ApiConnections::countUnserved(int Unserved::*what)
+{
+    ++(unserved.*what);
+    if (what == &Unserved::silent)
+        ++unserved.closed;
+    if (!summaryTimer.isActive())
+        summaryTimer.start(SummaryMs);
+}
+
+void ApiConnections::writeSummary()
+{
+    QString text = QStringLiteral("Local API connections in the last %1 s: %2 closed before their request (%3 "
+                                  "without a byte, %4 for want of a place)")
+                       .arg(SummaryMs / 1000)
+                       .arg(unserved.closed)
+                       .arg(unserved.silent)
+                       .arg(unserved.refused);
+    if (unserved.errors)
+        text += QStringLiteral(", %1 errors (the last: %2)").arg(unserved.errors).arg(unserved.lastError);
+    unserved = Unserved();
+    emit logMessage(UNQL::LOG_WARNING, text);
 }
 
 void ApiConnections::park(quint64 id)

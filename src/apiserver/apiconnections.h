@@ -5,9 +5,24 @@
 // thread), and the reply that comes back is written before the connection is
 // closed. A connection has a short time to finish its TLS handshake and the
 // first line of its request; after that, idle connections are closed after a
-// timeout. When every place is taken, the oldest connection still waiting
-// for its request (or left without an answer) makes room for a new one, so
-// that nobody can hold all the places with idle or trickling connections.
+// timeout.
+//
+// A connection costs nothing but its descriptor until its peer sends
+// something (a TLS client speaks first): only then does it become a socket,
+// take one of the places and start its handshake. Connections that have sent
+// nothing wait apart, up to SilentPlaces times as many as there are places
+// (a descriptor each, so that a crowd of them that send nothing simply
+// waits, closed at its handshake timeout, instead of being closed and coming
+// back at once, again and again); beyond, the oldest of them that has still
+// sent nothing goes. When every
+// place is taken, a connection that speaks takes the place of one left
+// without an answer to wrong credentials, else of the one that has made no
+// progress for longest among those still waiting for their request; a
+// request being answered keeps its place (with none to give, the newcomer is
+// closed). So connections that send nothing, however fast they come back,
+// never cost a client that goes ahead its place, and cost no handshake.
+// What connections that never brought a request did is summed up in the log
+// once in a while, not a line each.
 #pragma once
 
 #include "apiprotocol.h"
@@ -15,16 +30,18 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
 
+class QSocketNotifier;
 class QSslSocket;
-class QTimer;
 
 class ApiConnections : public QObject
 {
@@ -38,13 +55,26 @@ public:
         int idleTimeoutMs = 10000;     // silence between pieces, reply delivery
         int lifetimeMs = 30000;        // the longest a request may take to arrive
         int maxRequestBytes = 64 * 1024;
-        int maxConnections = 64; // open at once; beyond, the oldest idle one goes
+        int maxConnections = 64; // places; beyond, one makes room as said above
         bool plain = false;      // no TLS (only for the server's own tests of framing)
     };
 
-    // `open` counts the connections not yet closed: whoever accepts one adds
-    // it, this object takes it off the moment the connection is closed.
-    explicit ApiConnections(std::shared_ptr<std::atomic<int>> open, QObject *parent = nullptr);
+    // How often at most the connections that brought no request are summed
+    // up in the log.
+    static constexpr int SummaryMs = 10000;
+    // Connections that have sent nothing yet, per place.
+    static constexpr int SilentPlaces = 8;
+
+    // Counted together by whoever accepts the connections and this object:
+    // the connections not yet closed (the acceptor adds one, this object
+    // takes it off the moment it is closed), and of those the ones handed
+    // over that this object has not taken in yet (the acceptor adds one,
+    // this object takes it off when it takes the connection in).
+    struct Counts {
+        std::atomic<int> open{0};
+        std::atomic<int> queued{0};
+    };
+    explicit ApiConnections(std::shared_ptr<Counts> counts, QObject *parent = nullptr);
     ~ApiConnections() override;
 
     // All of these run on the object's thread.
@@ -72,9 +102,12 @@ signals:
 private:
     struct Connection {
         quint64 id = 0;
+        qintptr descriptor = -1;            // until a socket takes it over
+        QSocketNotifier *waiting = nullptr; // for the peer's first bytes, until then
         QSslSocket *socket = nullptr;
         QTimer *timer = nullptr;
         QElapsedTimer age;
+        qint64 progressMs = 0; // the last step forward, on the object's clock
         ApiProtocol::RequestBuffer buffer;
         Settings settings;
         bool firstLine = false; // the request's first line has arrived
@@ -83,16 +116,38 @@ private:
         bool replied = false;
         explicit Connection(int maxBytes) : buffer(maxBytes) {}
     };
+    // What became of the connections that brought no request since the
+    // last summary.
+    struct Unserved {
+        int closed = 0;  // closed before their request
+        int silent = 0;  // of those, without a byte
+        int refused = 0; // of those, for want of a place
+        int errors = 0;
+        QString lastError;
+    };
 
+    // The peer sent its first bytes (or closed): the socket takes over.
+    void adopt(Connection *c);
     void onReadyRead(Connection *c);
     void onEncrypted(Connection *c);
-    // Closes the oldest connection still waiting for its request; false when
-    // there is none.
-    bool evictOldestIdle();
+    // Closes the connection that gives way to one that has just spoken;
+    // false when every place holds a request being answered.
+    bool makeRoom();
+    // Closes the oldest connection that has sent nothing when those are as
+    // many as they may be.
+    void limitSilent(int maxSilent);
     void onTimeout(Connection *c);
     void finish(Connection *c, bool abort, bool fromSocketSignal = true);
     void armTimer(Connection *c, int ms);
+    void progress(Connection *c) { c->progressMs = clock.elapsed(); }
+    // Counts an unserved connection and makes sure a summary follows.
+    void countUnserved(int Unserved::*what);
+    void writeSummary();
 
     QHash<quint64, Connection *> connections;
-    std::shared_ptr<std::atomic<int>> open;
+    QMap<quint64, Connection *> silent; // not taken over by a socket yet, oldest first
+    std::shared_ptr<Counts> counts;
+    QElapsedTimer clock;
+    Unserved unserved;
+    QTimer summaryTimer;
 };

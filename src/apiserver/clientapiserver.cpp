@@ -48,7 +48,7 @@ ClientApiServer::ClientApiServer(const QString &user, const QString &password, c
                                           << serverConfig().certificatePath << serverConfig().privateKeyPath;
     }
 
-    connections = new ApiConnections(openConnections);
+    connections = new ApiConnections(counts);
     connections->moveToThread(&ioThread);
     ioThread.setObjectName(QStringLiteral("LocalApiConnections"));
     connect(connections, &ApiConnections::requestReceived, this, &ClientApiServer::onRequestReceived);
@@ -57,6 +57,12 @@ ClientApiServer::ClientApiServer(const QString &user, const QString &password, c
         ::logLine(UNQL::LogMessagePriorityType(priority)) << "ApiConnections:" << text;
     });
     ioThread.start();
+    // A failed accept (the process out of descriptors, say) makes the server
+    // stop accepting for good: it takes connections again a moment later.
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        logRefusal(errorString());
+        QTimer::singleShot(AcceptRetryMs, this, [this] { resumeAccepting(); });
+    });
 
     if (!QSslSocket::supportsSsl())
         ::logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "SSL NOT SUPPORTED";
@@ -117,15 +123,18 @@ ApiConnections::Settings ClientApiServer::connectionSettings() const
 
 void ClientApiServer::incomingConnection(qintptr socketDescriptor)
 {
-    ::logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Connection requested";
-    // The connections' thread keeps the cap, making room when it can; here
-    // only the descriptors it has not taken over yet are bounded.
-    if (openConnections->load() >= 2 * bounds.maxConnections) {
-        ::logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Too many local API connections: one refused";
+    // No line per connection: a local program that connects thousands of
+    // times a second would fill the log. The connections' thread sums up the
+    // ones that bring no request; every request is logged when it comes.
+    // That thread keeps the cap, making room when it can; here only the
+    // descriptors it has not taken in yet are bounded.
+    if (counts->queued.load() >= bounds.maxConnections) {
         ApiConnections::closeDescriptor(socketDescriptor);
+        logRefusal(QStringLiteral("too many connections at once"));
         return;
     }
-    ++*openConnections;
+    ++counts->open;
+    ++counts->queued;
     const quint64 id = nextConnectionId++;
     const ApiConnections::Settings settings = connectionSettings();
     ApiConnections *target = connections;
@@ -133,6 +142,17 @@ void ClientApiServer::incomingConnection(qintptr socketDescriptor)
         target, [target, socketDescriptor, id, settings] { target->accept(socketDescriptor, id, settings); },
         Qt::QueuedConnection);
     emit connectedClient();
+}
+
+void ClientApiServer::logRefusal(const QString &why)
+{
+    ++refusedHere;
+    if (refusalLog.isValid() && !refusalLog.hasExpired(ApiConnections::SummaryMs))
+        return;
+    ::logLine(UNQL::LOG_WARNING) << "ClientApiServer: local API connections refused:" << refusedHere << "(" << why
+                                 << ")";
+    refusedHere = 0;
+    refusalLog.start();
 }
 
 void ClientApiServer::onRequestReceived(quint64 id, const QString &peer, const QByteArray &bytes)

@@ -19,6 +19,7 @@
 #include "framework/sslserver.h"
 #include "queues/queuestatus.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QThread>
@@ -35,10 +36,12 @@ public:
     // beyond, a failing request gets no answer and its connection counts as
     // idle (closed at the idle timeout, or for a new connection's sake).
     static constexpr int MaxFailingRequests = 16;
+    // After a failed accept, the server takes connections again this late.
+    static constexpr int AcceptRetryMs = 100;
 
     // Bounds of the connections; the defaults are those of the program.
     struct Limits {
-        int maxConnections = 64; // simultaneous connections; beyond, the oldest idle one makes room
+        int maxConnections = 64; // simultaneous connections; beyond, one waiting for its request makes room
         int handshakeTimeoutMs = HandshakeTimeoutMs;
         int firstLineTimeoutMs = FirstLineTimeoutMs;
         int idleTimeoutMs = 10000;       // silence between pieces, reply delivery
@@ -64,7 +67,7 @@ public:
     void setLimits(const Limits &limits);
     const Limits &limits() const { return bounds; }
     // Connections accepted and not yet closed.
-    int openConnectionCount() const { return openConnections->load(); }
+    int openConnectionCount() const { return counts->open.load(); }
     // Requests refused for wrong credentials since the start.
     int failedAuthenticationCount() const { return failedAuthentications; }
     // Of those, the ones left without an answer (too many at once).
@@ -88,6 +91,9 @@ private:
     void onRequestReceived(quint64 id, const QString &peer, const QByteArray &bytes);
     void judge(quint64 id, const QString &peer, const ApiProtocol::Request &request);
     void parkConnection(quint64 id);
+    // Counts a connection refused before the connections' thread took it;
+    // a line about them at most every ApiConnections::SummaryMs.
+    void logRefusal(const QString &why);
     QByteArray runCommand(quint64 id, const ApiProtocol::Request &request);
     void sendReply(quint64 id, const QByteArray &reply);
     void onReplySent(quint64 id);
@@ -102,10 +108,14 @@ private:
 
     QThread ioThread;
     ApiConnections *connections = nullptr; // lives on ioThread
-    std::shared_ptr<std::atomic<int>> openConnections{std::make_shared<std::atomic<int>>(0)};
+    std::shared_ptr<ApiConnections::Counts> counts{std::make_shared<ApiConnections::Counts>()};
     int failedAuthentications = 0;
     int droppedFailures = 0;
     int failingRequests = 0; // answers of failed checks not sent yet
+    // Connections refused before the connections' thread took them, since
+    // the last line about them.
+    int refusedHere = 0;
+    QElapsedTimer refusalLog;
     quint64 nextConnectionId = 1;
 
     QHash<quint64, ApiProtocol::Command> actionsAfterReply; // run once the reply is written

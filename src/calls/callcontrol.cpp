@@ -124,6 +124,9 @@ bool CallControl::sendToEngine(MPEngine *e, const CallCommand &c)
     case CallCommand::QueryPeakLevel:
         e->requestOutgoingPeakLevel(line);
         return true;
+    case CallCommand::Release:
+        e->releaseLine(line);
+        return true;
     case CallCommand::InitAttended:
     case CallCommand::CompleteTransfer:
     case CallCommand::SecondCall:
@@ -176,6 +179,7 @@ bool CallControl::sendToDeskPhone(PhoneApi *p, const CallCommand &c)
     case CallCommand::CongestionTone:
     case CallCommand::QueryDuration:
     case CallCommand::QueryPeakLevel:
+    case CallCommand::Release:
         break;
     }
     return false;

@@ -35,6 +35,12 @@ CallController::CallController(CallModel &callModel, CallPort &callPort, PhoneEv
     // new line only after it is known whether it is a consultation call.
     connect(&callModel, &CallModel::lineOpened, this, &CallController::onLineOpened);
     connect(&callModel, &CallModel::lineClosed, this, &CallController::onLineClosed);
+    // The PBX says a call is over (hung up, transferred away): the engine's
+    // call on that line ends too, even when its far end never said so.
+    connect(&callModel, &CallModel::finishedOnPbx, this, [this](qint64 lineId) {
+        if (backends().softphone())
+            send(CallCommand::Release, Route::Engine, lineId);
+    });
     connect(&callModel, &CallModel::lineRenumbered, this, &CallController::onLineRenumbered);
     connect(&callModel, &CallModel::linesClearing, this, [this] { setTransfer(TransferState()); });
     // The desk phone's driver keeps each line's party for matching its own

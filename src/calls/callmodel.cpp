@@ -1002,8 +1002,11 @@ void CallModel::onCtisCallFinished(const FinishedCallEvent &e)
     const Flags ringingFlags = wasRinging ? l->flags : Flags();
     // On the phone's path a call still being set up is ended by the phone's
     // own report.
-    if (isCtiOwned() || !l || !l->isActive() || l->status != CallLine::StatusStarting)
+    if (isCtiOwned() || !l || !l->isActive() || l->status != CallLine::StatusStarting) {
+        if (l)
+            emit finishedOnPbx(lineId);
         finalizeCall(lineId);
+    }
     if (e.localHangup && wasRinging && !(ringingFlags & CTILIB::CallAttrClickToCall) &&
         CallRules::needEmulateMissingNotification(ctiClient.getPbxFirmwareVersion()))
         emit missedCallNotification();

@@ -231,6 +231,8 @@ signals:
     void ringingAnnounced(qint64 id, const CallAnnouncement &announcement);
     void returnAnnounced(qint64 id, const QString &from);
     void announcementDismissed(qint64 id);
+    // The PBX reported the call of a line finished; the line closes next.
+    void finishedOnPbx(qint64 id);
     // A line is about to close.
     void closingIncomingLine(qint64 id);
     void closingActiveLine(qint64 id);

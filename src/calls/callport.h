@@ -75,6 +75,7 @@ struct CallCommand {
         QueryDuration,    // line: the engine reports the call's duration
         QueryPeakLevel,   // line: the engine reports the microphone level
         FollowParty,      // line, number, name: the desk phone's driver learns the line's new party
+        Release,          // line: the PBX ended its call; so does the engine, unless it has
     };
     Kind kind = Hangup;
     CallControlRules::Route route = CallControlRules::Route::None;

@@ -70,12 +70,15 @@ const char *directionWord(int direction)
     return direction == 0 ? "received" : direction == 1 ? "sent" : "invalid";
 }
 
-void logMessage(const ChatMessage &msg)
+// One line for a message; a long text shows its beginning and its length.
+void logMessage(const char *function, const ChatMessage &msg)
 {
-    logLine(UNQL::LOG_DBG) << "Chat id: " << msg.id << " Exten: " << msg.exten;
-    logLine(UNQL::LOG_DBG) << " Body: " << msg.body;
-    logLine(UNQL::LOG_DBG) << " Direction: " << directionWord(msg.direction);
-    logLine(UNQL::LOG_DBG) << " DateTime: " << msg.time;
+    const int shown = 200;
+    logLine(UNQL::LOG_DBG) << function << "Chat id:" << msg.id << "Exten:" << msg.exten
+                           << "Direction:" << directionWord(msg.direction) << "DateTime:" << msg.time << "Body:"
+                           << (msg.body.size() > shown
+                                   ? msg.body.left(shown) + QStringLiteral("... (%1 characters)").arg(msg.body.size())
+                                   : msg.body);
 }
 } // namespace
 
@@ -99,6 +102,8 @@ ChatController::ChatController(ChatCtiLink &link, MPChatSqlite &store, wdgChatPa
                                QObject *parent)
     : QObject(parent), m_link(link), m_store(store), m_panel(panel), m_host(host), m_extensions(extensions),
       m_clock(clock), m_prompts(prompts), m_newest(historyFloor()),
+      m_receivedLog(QStringLiteral("chat messages and events received"), LogQuota::Lines, LogQuota::WindowMs, this),
+      m_storedLog(QStringLiteral("chat messages stored"), LogQuota::Lines, LogQuota::WindowMs, this),
       m_historyGate(
           QStringLiteral("Chat history request"), [this] { return sendHistoryRequest(); },
           RequestGate::Timing{HistoryAnswerTimeoutMs, HistorySpacingMs})
@@ -262,7 +267,8 @@ void ChatController::onChatHistoryReceived(const ChatMessageList &list)
     ChatMessageList accepted;
     QList<QDateTime> times;
     for (ChatMessage msg : list) {
-        logMessage(msg);
+        if (m_receivedLog.admit())
+            logMessage(Q_FUNC_INFO, msg);
         // The PBX sends UTC; the panel and the store work in local time.
         msg.time = pbxToLocal(msg.time);
         if (!openChatSession(msg.exten, false) || !m_panel.newHistoryMessageReceived(msg))
@@ -274,17 +280,17 @@ void ChatController::onChatHistoryReceived(const ChatMessageList &list)
         return;
     // One transaction, then the scrambled file is written back.
     if (m_store.insertChatMessages(accepted, times)) {
-        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << accepted.size() << "chat messages added to chat table";
+        if (m_storedLog.admit(accepted.size()))
+            logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << accepted.size() << "chat messages added to chat table";
     } else {
-        for (const ChatMessage &msg : qAsConst(accepted))
-            logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
-                                       << "Chat message with exten " + msg.exten + " not added to chat table";
+        logNotStored(Q_FUNC_INFO, accepted);
     }
 }
 
 void ChatController::onChatMessage(const ChatMessage &msg)
 {
-    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Chat message received";
+    if (m_receivedLog.admit())
+        logMessage(Q_FUNC_INFO, msg);
     if (m_replaying) {
         // After the older history, so the conversation keeps its order.
         m_liveDuringReplay.append(msg);
@@ -324,12 +330,23 @@ void ChatController::storePending()
     m_toStore.clear();
     m_toStoreTimes.clear();
     if (m_store.insertChatMessages(list, times, false)) {
-        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << list.size() << "chat messages added to chat table";
+        if (m_storedLog.admit(list.size()))
+            logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << list.size() << "chat messages added to chat table";
         return;
     }
-    for (const ChatMessage &msg : list)
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
-                                   << "Chat message with exten " + msg.exten + " not added to chat table";
+    logNotStored(Q_FUNC_INFO, list);
+}
+
+void ChatController::logNotStored(const char *function, const ChatMessageList &list)
+{
+    // The parties once each, not a line per message.
+    QStringList extens;
+    for (const ChatMessage &msg : list) {
+        if (!extens.contains(msg.exten) && extens.size() < 10)
+            extens.append(msg.exten);
+    }
+    logLine(UNQL::LOG_WARNING) << function << list.size() << "chat messages not added to chat table (with"
+                               << extens.join(QStringLiteral(", ")) + (extens.size() < 10 ? "" : "...") << ")";
 }
 
 void ChatController::alert(const ChatMessage &msg)
@@ -361,7 +378,8 @@ void ChatController::alert(const ChatMessage &msg)
 
 void ChatController::onChatContactComposing(const QString &exten, const QString &context, bool composing)
 {
-    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Chat event composing received";
+    if (m_receivedLog.admit())
+        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Chat event composing received from" << exten;
     m_panel.setRemoteComposing(exten, context, composing);
 }
 

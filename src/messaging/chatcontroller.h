@@ -9,6 +9,7 @@
 // the ChatExtensionDirectory.
 #pragma once
 
+#include "app/logquota.h"
 #include "app/requestgate.h"
 #include "chatextensiondirectory.h"
 #include "ctilibtypes.h"
@@ -171,6 +172,7 @@ private:
     // Live messages are stored together, one transaction for all those that
     // arrived in one turn of the event loop.
     void storeLater(const ChatMessage &msg, const QDateTime &time);
+    static void logNotStored(const char *function, const ChatMessageList &list);
 
     ChatCtiLink &m_link;
     MPChatSqlite &m_store;
@@ -181,6 +183,8 @@ private:
     PromptService &m_prompts;
     bool m_connected = false;
     QDateTime m_newest;
+    LogQuota m_receivedLog;
+    LogQuota m_storedLog;
     int m_replaySliceMs = ReplaySliceMs;
     bool m_replaying = false;
     bool m_askPbxAfterReplay = false;

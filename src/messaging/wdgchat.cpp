@@ -1,7 +1,6 @@
 #include "wdgchat.h"
 #include "widgets/peerlabel.h"
 
-#include "app/globallogger.h"
 #include "chattime.h"
 #include "framework/promptservice.h"
 #include "wdgchatmsg.h"
@@ -290,7 +289,6 @@ void wdgChat::addBubble(const QString &sender, int kind, const QString &text, bo
 {
     if (!history)
         time = ChatTime::utcToLocal(time.isValid() ? time : QDateTime::currentDateTimeUtc());
-    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Message id:" << id << "timestamp:" << time;
     m_ids.insert(id);
     m_messages.append({sender, kind, text, id, time});
     // History replayed into a hidden conversation waits until it is shown.

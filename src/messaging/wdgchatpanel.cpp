@@ -44,7 +44,8 @@ const char *directionWord(int direction)
 }
 } // namespace
 
-wdgChatPanel::wdgChatPanel(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+wdgChatPanel::wdgChatPanel(QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_refusedLog(QStringLiteral("chat messages refused"), LogQuota::Lines, LogQuota::WindowMs)
 {
     setObjectName(QStringLiteral("wdgChatPanel"));
     resize(712, 374);
@@ -299,13 +300,15 @@ bool wdgChatPanel::addMessage(const ChatMessage &msg, bool history)
 {
     ChatSession *session = m_sessions.value(msg.exten);
     if (!session) {
-        logLine(UNQL::LOG_CRITICAL)
-            << Q_FUNC_INFO << "Message" << typeWord(msg.type) << directionWord(msg.direction) << "with party"
-            << msg.exten << ", but no chat session for it was found... Maybe you forgot to add a chat session?";
+        if (m_refusedLog.admit())
+            logLine(UNQL::LOG_CRITICAL)
+                << Q_FUNC_INFO << "Message" << typeWord(msg.type) << directionWord(msg.direction) << "with party"
+                << msg.exten << ", but no chat session for it was found... Maybe you forgot to add a chat session?";
         return false;
     }
     if (session->chat->findChatId(msg.id)) {
-        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Chat Message with id " + msg.id + " already present!";
+        if (m_refusedLog.admit())
+            logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Chat Message with id " + msg.id + " already present!";
         return false;
     }
     session->chat->addMessage(msg, history);
@@ -355,7 +358,9 @@ void wdgChatPanel::onSelectedContactChanged(QListWidgetItem *item)
     const QString exten = item->data(ExtenRole).toString();
     ChatSession *session = m_sessions.value(exten);
     if (!session) {
-        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Failed to retrieve ChatSession for contact with exten" << exten;
+        if (m_refusedLog.admit())
+            logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Failed to retrieve ChatSession for contact with exten"
+                                        << exten;
         stkChats->setCurrentWidget(pgEmpty);
         return;
     }

@@ -9,6 +9,7 @@
 // messages would otherwise do for every message).
 #pragma once
 
+#include "app/logquota.h"
 #include "ctilibtypes.h"
 
 #include <QMap>
@@ -103,6 +104,7 @@ private:
     bool m_doubleClicked = false;
     bool m_enabled = false;
     QTimer m_clickTimer;
+    LogQuota m_refusedLog; // messages shown already or for nobody
     QListWidget *lstContacts = nullptr;
     QStackedWidget *stkChats = nullptr;
     QWidget *pgEmpty = nullptr;

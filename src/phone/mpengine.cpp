@@ -82,6 +82,7 @@ bool MPEngine::start()
     logConfig.logLevel = 10;
     logConfig.maxLogFiles = 3;
     engine = new VDKQtEngine(logConfig);
+    lineSessions.clear();
 
     const MPEngineRules::HostPort registrar = MPEngineRules::parseRegistrar(config.sipRegistrarAddress.value);
     engine->setDefaultSipProxy(registrar.host, registrar.port, 5061);
@@ -751,6 +752,7 @@ bool MPEngine::startAudioCall(QString number)
             emit sigError(3, tr("Non ci sono più linee VoIP disponibili."));
         return false;
     }
+    ++lineSessions[line];
     QMetaObject::invokeMethod(
         this, [this, line, number] { onCallOriginate(line, number); }, Qt::QueuedConnection);
     return true;
@@ -796,6 +798,17 @@ bool MPEngine::hangupAudioCall(int lineId)
     if (r < 0)
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << failure << lineId << " - error:" << errorText(r);
     return r >= 0;
+}
+
+void MPEngine::releaseLine(int lineId)
+{
+    if (!engine || !lineSessions.contains(lineId))
+        return;
+    // Only the call the window knew: a call the engine took on the line since
+    // then, whose report is still on its way, goes on ringing.
+    if (engine->abortCallOfSession(lineId, lineSessions.value(lineId)) == 0)
+        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Line" << lineId
+                                   << "left the window while its call went on: hung up";
 }
 
 bool MPEngine::transferEstablishedCall(int line, QString number)
@@ -1322,6 +1335,7 @@ void MPEngine::onIncomingCall(int lineId, QString caller, QString callee)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Incoming audio call - line:" << lineId << "from:" << caller
                            << "to:" << callee;
+    ++lineSessions[lineId];
     const QPair<QString, QString> nameNum = CTILIB::getNameNumPairFromUri(caller);
     if (redirectEnabled) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Redirect enabled, forwarding incoming call to"

@@ -9,6 +9,7 @@
 #include "ctilibtypes.h"
 
 #include <QAudio>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -108,6 +109,10 @@ public:
     // --- call lines
     bool startAudioCall(QString number);
     QString getSipAddress(QString number) const;
+    // The window no longer shows the call of `line` (the PBX reported it
+    // finished, a transfer took it away): if the engine still holds that
+    // call, it is hung up; a call the line took since then stays.
+    void releaseLine(int line);
     bool transferEstablishedCall(int line, QString number);
     bool transferIncomingCall(int line, QString number);
     bool bridgeLinesRemotely(int line1, int line2);
@@ -249,6 +254,8 @@ private:
 
     QString redirectNumber;
 
+    // Calls each engine line took or placed, as the engine counts them.
+    QHash<int, int> lineSessions;
     QList<int> ringingLines;
     QList<int> remoteRingingLines;
     QList<int> micConnectedLines;

@@ -288,6 +288,21 @@ QString extract(const QString &zipPath, const QString &destDir, const QdZipLimit
 namespace UpdaterInstall
 {
 
+namespace
+{
+// Removes what stands at `path` (a link or a file itself, a directory with
+// everything in it); true when nothing is left there.
+bool removeUnpacked(const QString &path)
+{
+    const QFileInfo existing(path);
+    if (existing.isSymLink() || existing.isFile())
+        return QFile::remove(path);
+    if (existing.isDir())
+        return QDir(path).removeRecursively();
+    return true;
+}
+} // namespace
+
 QString unpackDirName(const QString &fileName)
 {
     return fileName + QStringLiteral(".unpacked");
@@ -321,41 +336,43 @@ PreparedInstaller prepare(const DownloadableFileInfo &info, const QString &downl
         return out;
     }
 
+    // Whatever stands where the archive unpacks (left from an earlier run,
+    // or this archive's own files when it is refused halfway) goes: nothing
+    // of a refused archive stays in the download directory.
+    const QString unpackDir = dir + QLatin1Char('/') + unpackDirName(info.fileName);
+    if (!removeUnpacked(unpackDir))
+        return fail(QStringLiteral("cannot clear ") + unpackDir);
     if (!UpdaterPaths::isSafeRelativePath(info.exe2Start))
         return fail(QStringLiteral("no safe executable name for the zipped download"));
+    const auto refuse = [&fail, &unpackDir](const QString &text) {
+        removeUnpacked(unpackDir);
+        return fail(text);
+    };
     const QString problem = UpdaterZip::inspect(file, limits);
     if (!problem.isEmpty())
         return fail(QStringLiteral("archive refused: ") + problem);
-    const QString unpackDir = dir + QLatin1Char('/') + unpackDirName(info.fileName);
-    const QFileInfo existing(unpackDir);
-    if (existing.isSymLink() || existing.isFile()) {
-        if (!QFile::remove(unpackDir))
-            return fail(QStringLiteral("cannot clear ") + unpackDir);
-    } else if (existing.isDir() && !QDir(unpackDir).removeRecursively()) {
-        return fail(QStringLiteral("cannot clear ") + unpackDir);
-    }
     if (::mkdir(QFile::encodeName(unpackDir).constData(), 0700) != 0)
         return fail(QStringLiteral("cannot create ") + unpackDir);
     const QString unpackError = UpdaterZip::extract(file, unpackDir, limits);
     if (!unpackError.isEmpty())
-        return fail(QStringLiteral("the archive could not be unpacked: ") + unpackError);
+        return refuse(QStringLiteral("the archive could not be unpacked: ") + unpackError);
     // The archive's folders are kept: the executable is found by its path
     // inside the archive.
     const QString program = QDir::cleanPath(unpackDir + QLatin1Char('/') + info.exe2Start);
     if (!UpdaterPaths::isInsideDir(unpackDir, program) || program == unpackDir)
-        return fail(QStringLiteral("the executable lies outside the unpacked directory"));
+        return refuse(QStringLiteral("the executable lies outside the unpacked directory"));
     if (!UpdaterPaths::isOwnRegularFile(program))
-        return fail(QStringLiteral("the archive holds no regular file ") + info.exe2Start);
+        return refuse(QStringLiteral("the archive holds no regular file ") + info.exe2Start);
     const QString canonicalDir = QFileInfo(unpackDir).canonicalFilePath();
     const QString canonicalProgram = QFileInfo(program).canonicalFilePath();
     if (canonicalDir.isEmpty() || !canonicalProgram.startsWith(canonicalDir + QLatin1Char('/')))
-        return fail(QStringLiteral("the executable lies outside the unpacked directory"));
+        return refuse(QStringLiteral("the executable lies outside the unpacked directory"));
     if (!QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
-        return fail(QStringLiteral("cannot make the executable runnable"));
+        return refuse(QStringLiteral("cannot make the executable runnable"));
     const UpdaterHash::FileHashes programHashes = UpdaterHash::hashFile(program);
     if (!programHashes.ok)
-        return fail(QStringLiteral("cannot read the executable"));
+        return refuse(QStringLiteral("cannot read the executable"));
     out.program = program;
     out.programSha1 = programHashes.sha1;
     out.ok = true;

@@ -50,7 +50,8 @@ QString unpackDirName(const QString &fileName);
 // Checks the downloaded file against `info` again and, for a zipped one,
 // inspects it and unpacks it, folders and all, into a fresh directory beside
 // it; then finds the file to start: the executable named by the reply, by
-// its path inside the archive (zipped), or the downloaded file itself.
+// its path inside the archive (zipped), or the downloaded file itself. A
+// zipped download that fails leaves no unpacked directory behind.
 PreparedInstaller prepare(const DownloadableFileInfo &info, const QString &downloadDir,
                           const QdZipLimits &limits = QdZipLimits());
 // Right before the start: still an own regular file inside the download

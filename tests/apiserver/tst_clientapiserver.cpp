@@ -6,6 +6,7 @@
 #include "apiserver/clientapiserver.h"
 #include "app/globallogger.h"
 #include "desklineresources.h"
+#include "silentflood.h"
 #include "testmain.h"
 
 #include <QSignalSpy>
@@ -62,11 +63,14 @@ public:
     QMap<QString, QueueStatus> queues;
     int callQueries = 0;
     QStringList queueQueries;
+    int callQueryMs = 0; // how long the window takes to answer, its events going on meanwhile
 
 public slots:
     void getActiveCallInfo(MctiCallDetails &details)
     {
         ++callQueries;
+        if (callQueryMs)
+            QTest::qWait(callQueryMs);
         if (inCall)
             details = call;
     }
@@ -114,6 +118,7 @@ private slots:
     void unansweredGuessGivesWay();
     void failureAnsweredLateRightAnsweredAtOnce();
     void wrongCredentialFloodLeavesRightClientServed();
+    void reconnectingFloodLeavesRightClientServed();
     void bareUnterminatedRequestAnsweredAtOnce();
     void digestAndNumbersNeverLogged();
     void serverGoneWithOpenConnections();
@@ -151,6 +156,18 @@ private:
         return *m_server;
     }
     quint16 port() const { return m_server->serverPort(); }
+    // The program's main log written to `path` as the main window sets it
+    // up, every line kept.
+    static std::unique_ptr<Logger> mainLogTo(const QString &path)
+    {
+        int status = 0;
+        WriterConfig wc;
+        std::unique_ptr<Logger> log(UniqLogger::instance(QStringLiteral("MPHONE"))
+                                        ->createFileLogger(QStringLiteral("MPHONE"), path, wc, status));
+        log->setVerbosityAcceptedLevel(UNQL::LOG_DBG_ALL);
+        logger = log.get();
+        return log;
+    }
     // Every action signal of the server, one spy each.
     struct ActionSpies {
         explicit ActionSpies(ClientApiServer *s)
@@ -842,6 +859,119 @@ void TestClientApiServer::wrongCredentialFloodLeavesRightClientServed()
     QCOMPARE(spies.total(), rounds);
 }
 
+namespace
+{
+// A local program on a thread of its own sending requests one after the
+// other, each on a new connection, and keeping the replies' codes.
+class RequestsInTurn : public QThread
+{
+public:
+    RequestsInTurn(quint16 port, const QList<QByteArray> &requests) : port(port), requests(requests) {}
+    ~RequestsInTurn() override { wait(); }
+    QList<int> codes;
+
+protected:
+    void run() override
+    {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setCaCertificates({serverCertificate()});
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        for (const QByteArray &r : requests) {
+            QSslSocket socket;
+            socket.setSslConfiguration(conf);
+            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            QByteArray reply;
+            if (socket.waitForEncrypted(30000)) {
+                socket.write(r);
+                while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(30000))
+                    reply += socket.readAll();
+                reply += socket.readAll();
+            }
+            codes << replyCode(reply);
+        }
+    }
+
+private:
+    quint16 port;
+    QList<QByteArray> requests;
+};
+} // namespace
+
+// Connections that send nothing and come back as soon as they are closed
+// never cost a client that goes ahead its place. A crowd of them as large as
+// the room kept for such connections simply waits: a fresh client is
+// answered every time. A larger crowd turns that room over and over: a
+// client that has sent half of its request still finishes it, and a request
+// being answered (the window takes its time) gets its answer. The flood
+// leaves a summary in the log, not a line per connection.
+void TestClientApiServer::reconnectingFloodLeavesRightClientServed()
+{
+    const QString mainLog = m_dir.filePath(QStringLiteral("flood.log"));
+    const std::unique_ptr<Logger> mainLogger = mainLogTo(mainLog);
+    struct LoggerBack {
+        ~LoggerBack() { logger = nullptr; }
+    } loggerBack;
+
+    ClientApiServer &server = startServer();
+    ClientApiServer::Limits limits = server.limits();
+    limits.maxConnections = 8;
+    limits.firstLineTimeoutMs = 30000;
+    limits.idleTimeoutMs = 30000;
+    server.setLimits(limits);
+    ActionSpies spies(&server);
+    const int room = ApiConnections::SilentPlaces * limits.maxConnections;
+
+    ApiClient halfway;
+    QVERIFY(halfway.open(port()));
+    const QByteArray call = request(QStringLiteral("<activeCallInfo>1</activeCallInfo>"));
+    const int half = call.indexOf("<pwd_md5>");
+    halfway.write(call.left(half));
+
+    // Nearly as many as the room for them: they wait, each fresh client is
+    // served.
+    SilentFlood crowd(port(), room - limits.maxConnections);
+    crowd.start();
+    QTRY_VERIFY_WITH_TIMEOUT(server.openConnectionCount() > room - limits.maxConnections, 60000);
+    QList<QByteArray> hangups;
+    for (int i = 0; i < 10; ++i)
+        hangups << request(QStringLiteral("<hangupcall>1</hangupcall>"));
+    RequestsInTurn fresh(port(), hangups);
+    fresh.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fresh.isFinished(), 120000);
+    QCOMPARE(fresh.codes, QList<int>() << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0);
+    ApiClient slow;
+    QVERIFY(slow.open(port()));
+
+    // Five times as many more: the room turns over many times.
+    SilentFlood flood(port(), 5 * room);
+    flood.start();
+    QTRY_VERIFY_WITH_TIMEOUT(flood.reopened >= 20 * room, 60000);
+    QVERIFY(!halfway.closed);
+    halfway.write(call.mid(half));
+    QVERIFY(halfway.waitClosed());
+    QCOMPARE(replyCode(halfway.received), 1); // "No active calls"
+
+    // An answer the window takes 500 ms for, the flood going on.
+    m_window->callQueryMs = 500;
+    const int before = flood.reopened;
+    slow.write(call);
+    QVERIFY(slow.waitClosed());
+    QCOMPARE(replyCode(slow.received), 1);
+    QVERIFY2(flood.reopened - before >= room, qPrintable(QString::number(flood.reopened - before)));
+    m_window->callQueryMs = 0;
+
+    flood.stop = true;
+    crowd.stop = true;
+    QTRY_VERIFY(flood.isFinished() && crowd.isFinished());
+    QTRY_COMPARE(spies.hangup.count(), 10);
+    m_server.reset();
+    logger->flush();
+    QFile f(mainLog);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const int lines = f.readAll().count('\n');
+    QVERIFY2(lines < 200, qPrintable(QString::number(lines))); // not one per connection
+}
+
 // A bare request element without its end tag is answered at once, as what
 // it is (credentials unreadable: code 10), instead of waiting for more.
 void TestClientApiServer::bareUnterminatedRequestAnsweredAtOnce()
@@ -871,12 +1001,7 @@ void TestClientApiServer::digestAndNumbersNeverLogged()
 {
     // The program's main log, as the main window sets it up.
     const QString mainLog = m_dir.filePath(QStringLiteral("mphone.log"));
-    int status = 0;
-    WriterConfig wc;
-    std::unique_ptr<Logger> mainLogger(UniqLogger::instance(QStringLiteral("MPHONE"))
-                                           ->createFileLogger(QStringLiteral("MPHONE"), mainLog, wc, status));
-    mainLogger->setVerbosityAcceptedLevel(UNQL::LOG_DBG_ALL);
-    logger = mainLogger.get();
+    std::unique_ptr<Logger> mainLogger = mainLogTo(mainLog);
 
     startServer();
     const QString number = QStringLiteral("0298765432");

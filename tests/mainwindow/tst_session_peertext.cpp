@@ -1,7 +1,9 @@
 // Texts from the PBX on the window logged in to the simulated PBX: an
 // ordinary caller shows whole; a hostile caller name or chat extension
 // (overlong, turned around by U+202E, with NUL) arrives cut and cleaned, is
-// shown elided, and never makes the window wider.
+// shown elided, and never makes the window wider; a caller name with line
+// and paragraph separators, invisible characters and a stack of combining
+// marks shows on one line, as much as it is.
 #include "calls/calllines.h"
 #include "calls/callmodel.h"
 #include "messaging/chatcontroller.h"
@@ -55,6 +57,7 @@ private slots:
     void ordinaryCallerShownWhole();
     void hugeCallerName();
     void hostileChatExtension();
+    void separatorsAndInvisiblesInACallerName();
 };
 
 // A caller's name and number of an ordinary length show whole on the lines
@@ -171,6 +174,43 @@ void TestSessionPeerText::hostileChatExtension()
     QTest::qWait(0);
     QCOMPARE(w.size(), before);
     QVERIFY(w.minimumSize().width() <= before.width());
+}
+
+// The simulator rings with a name that U+2028 and U+2029 would break into
+// several clipped lines, zero-width characters would hide letters in, and
+// 127 combining marks would smear over the balloon: the ringing line shows it
+// on one line, and the balloon "Chiamata in arrivo da:" over one line of it.
+void TestSessionPeerText::separatorsAndInvisiblesInACallerName()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    f.sim->setRingTimeout(600000);
+    MPGui w{f.config()};
+    QVERIFY(onScreen(w, f));
+    CallLines *calls = w.callLines();
+    const QString name =
+        QStringLiteral("Mario\u2028Verdi\u2029Ro\u200Bss\uFEFFi\u2060 Z") + QString(127, QChar(0x0301));
+    QVERIFY(f.sim->executeControl(QStringLiteral("call 0612345678 201 name=") + name).startsWith(QLatin1String("OK")));
+    QTRY_COMPARE_WITH_TIMEOUT(calls->ringingLines().size(), 1, 30000);
+    wdgIncomingCallLine *line = calls->ringingLines().first();
+    auto *speaker = line->findChild<QLabel *>(QStringLiteral("lblSpeaker"));
+    QVERIFY(speaker);
+    const QString expected = QStringLiteral("Mario Verdi Rossi Z") + QString(4, QChar(0x0301));
+    QTRY_COMPARE(PeerLabel::shownText(speaker), expected);
+    // The balloon: its heading, then the caller on one line.
+    wdgBalloonMessage *balloon = calls->balloon(Balloon::IncomingCallBalloon, line->getLineId());
+    QVERIFY(balloon);
+    auto *message = balloon->findChild<QLabel *>(QStringLiteral("lblMsg"));
+    QVERIFY(message);
+    const QStringList shown = PeerLabel::shownText(message).split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.first(), QStringLiteral("Chiamata in arrivo da:"));
+    QVERIFY2(shown.last().startsWith(expected) || shown.last().endsWith(QChar(0x2026)), qPrintable(shown.last()));
+    for (const QChar c : PeerLabel::shownText(message))
+        QVERIFY2(c != QChar(0x2028) && c != QChar(0x2029) && c != QChar(0x200b) && c != QChar(0xfeff) &&
+                     c != QChar(0x2060),
+                 qPrintable(QString::number(c.unicode(), 16)));
+    QVERIFY(PeerLabel::shownText(message).count(QChar(0x0301)) <= 4);
 }
 
 DESKLINE_TEST_MAIN(TestSessionPeerText)

@@ -63,6 +63,14 @@ bool sentToPbx(const QSignalSpy &commands, const QString &exten, const QString &
     });
 }
 
+// The chat panel of a window that has logged in with its chat set up, or null.
+wdgChatPanel *chatAfterLogin(MPGui &w)
+{
+    if (!startAndLogin(w) || !w.messagingPanel() || !w.messagingPanel()->chat())
+        return nullptr;
+    return widgetOf<wdgChatPanel>(w, "chatPanel");
+}
+
 } // namespace
 
 class TestChatMainWindow : public QObject
@@ -70,6 +78,7 @@ class TestChatMainWindow : public QObject
     Q_OBJECT
 private slots:
     void messageAnswerReconnectQuit();
+    void floodKeepsTheLogSmall();
 };
 
 void TestChatMainWindow::messageAnswerReconnectQuit()
@@ -79,11 +88,9 @@ void TestChatMainWindow::messageAnswerReconnectQuit()
     QStringList shown;
     {
         MPGui w{f.config()};
-        QVERIFY(startAndLogin(w));
-        MessagingPanel *messaging = w.messagingPanel();
-        QVERIFY(messaging && messaging->chat());
-        wdgChatPanel *panel = widgetOf<wdgChatPanel>(w, "chatPanel");
+        wdgChatPanel *panel = chatAfterLogin(w);
         QVERIFY(panel);
+        MessagingPanel *messaging = w.messagingPanel();
         // The PBX's history: the colleague's greeting.
         QTRY_VERIFY(messaging->chat()->isChatConnected());
         QTRY_VERIFY(panel->chatFor(QStringLiteral("202")) &&
@@ -159,6 +166,46 @@ void TestChatMainWindow::messageAnswerReconnectQuit()
         stored << m.id;
     stored.sort();
     QCOMPARE(stored, shown);
+}
+
+// A PBX that pushes thousands of chat messages, in the history and live,
+// adds a bounded number of lines to the program's log, not some for each
+// message, and says how many went unlogged.
+void TestChatMainWindow::floodKeepsTheLogSmall()
+{
+    const int count = 2000;
+    const auto chatLines = [](const QByteArray &log) {
+        int n = 0;
+        for (const QByteArray &line : log.split('\n'))
+            n += line.contains("hat") ? 1 : 0; // "Chat", "chat"
+        return n;
+    };
+    SessionFixture f(office());
+    // Waiting in the PBX's history before the user logs in.
+    for (int i = 0; i < count; ++i)
+        QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Vecchio %1").arg(i)));
+    MPGui w{f.config()};
+    wdgChatPanel *panel = chatAfterLogin(w);
+    QVERIFY(panel);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        panel->chatFor(QStringLiteral("202")) && panel->chatFor(QStringLiteral("202"))->messageCount() >= count, 60000);
+    const QByteArray afterHistory = f.logText();
+    QVERIFY2(chatLines(afterHistory) < 150, QByteArray::number(chatLines(afterHistory)));
+
+    // Live, as fast as the PBX can send them.
+    const int before = panel->chatFor(QStringLiteral("202"))->messageCount();
+    for (int i = 0; i < count; ++i)
+        QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Nuovo %1").arg(i)));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->chatFor(QStringLiteral("202"))->messageCount() >= before + count, 60000);
+    QCOMPARE(panel->unreadFor(QStringLiteral("202")), count);
+    const QByteArray afterLive = f.logText();
+    const QByteArray added = afterLive.mid(afterHistory.size());
+    QVERIFY2(chatLines(added) < 150, QByteArray::number(chatLines(added)));
+    QVERIFY2(added.size() < 64 * 1024, QByteArray::number(added.size()));
+    // The messages beyond the first ones are counted in one line.
+    QTRY_VERIFY_WITH_TIMEOUT(f.logText().contains("chat messages and events received in the last 10 s not logged "
+                                                  "one by one"),
+                             30000);
 }
 
 DESKLINE_TEST_MAIN(TestChatMainWindow)

@@ -49,7 +49,7 @@ public:
                                       "hold",          "retrieve",       "record",      "dtmf",        "initAttended",
                                       "blind",         "complete",       "secondCall",  "redirect",    "fastTransfer",
                                       "join",          "dial",           "clickToCall", "busyTone",    "congestionTone",
-                                      "queryDuration", "queryPeakLevel", "followParty"};
+                                      "queryDuration", "queryPeakLevel", "followParty", "release"};
         return QString::fromLatin1(names[k]);
     }
 

@@ -39,6 +39,7 @@ struct ZipEntry {
     QByteArray name;
     QByteArray data;
     quint32 mode = 0100755;
+    bool damaged = false; // stored as it is, one byte of it changed after the checksum
 };
 
 QByteArray makeZip(const QString &path, const QList<ZipEntry> &entries)
@@ -56,10 +57,18 @@ QByteArray makeZip(const QString &path, const QList<ZipEntry> &entries)
             return QByteArray();
         }
         zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(e.mode) << 16);
+        if (e.damaged)
+            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     if (zip_close(za) != 0)
         return QByteArray();
-    return readAll(path);
+    QByteArray zip = readAll(path);
+    for (const ZipEntry &e : entries) {
+        const int at = e.damaged ? zip.indexOf(e.data) : -1;
+        if (at >= 0)
+            zip[at + e.data.size() / 2] = char(zip.at(at + e.data.size() / 2) ^ 0x55);
+    }
+    return zip;
 }
 
 const QByteArray kScript =
@@ -376,6 +385,10 @@ void TestUpdateDownload::zipped_data()
     QTest::newRow("executable only by base name")
         << QList<ZipEntry>{{"bin/setup.sh", kScript, 0100755}} << "setup.sh" << false;
     QTest::newRow("no executable named") << QList<ZipEntry>{setup} << "" << false;
+    // Accepted as it is listed, refused halfway through unpacking: what it
+    // unpacked before goes too.
+    QTest::newRow("damaged entry after others")
+        << QList<ZipEntry>{setup, readme, {"z/data", QByteArray(64 * 1024, 'd'), 0100644, true}} << "setup.sh" << false;
 }
 
 // A zipped installer is unpacked, folders and all, into a fresh directory
@@ -422,6 +435,8 @@ void TestUpdateDownload::zipped()
         QCOMPARE(m_error->count(), 1);
         QCOMPARE(m_error->first().first().toString(), QString("download failed"));
         QVERIFY(readAll(dl("setup.zip.unpacked/setup.sh")) != kScript);
+        // Nothing of the refused archive stays, nor what an earlier run left.
+        QVERIFY(!QFileInfo::exists(dl("setup.zip.unpacked")));
     }
 }
 

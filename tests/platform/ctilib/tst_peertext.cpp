@@ -52,6 +52,52 @@ void TestPeerText::clean_data()
         << "exten" << QString(PeerText::NumberLength - 1, '1') + face << QString(PeerText::NumberLength - 1, '1');
     QTest::newRow("surrogate pair kept") << "remoteName"
                                          << "Ciao " + face << "Ciao " + face;
+    // Unicode's line and paragraph separators end lines too: a space in a
+    // one-line field, a line feed in a message.
+    const QString ls(QChar(0x2028)), ps(QChar(0x2029));
+    QTest::newRow("separators in a name") << "remoteName"
+                                          << "Mario" + ls + "Verdi" + ps + "Roma"
+                                          << "Mario Verdi Roma";
+    QTest::newRow("separators in a chat body") << "body"
+                                               << "riga 1" + ls + "riga 2" + ps + "riga 3"
+                                               << "riga 1\nriga 2\nriga 3";
+    QTest::newRow("next line and form feed in a note") << "note" << QStringLiteral("a\u0085b\x0c") << "a\nb\n";
+    // Characters that only hide text go; those that shape it stay.
+    QTest::newRow("invisible characters")
+        << "remoteName"
+        << QStringLiteral("Ma\u200Brio\uFEFF \u2060Ve\u00ADrdi\u200D\u3164\u2064") + QString::fromUcs4(U"\U000E0041")
+        << "Mario Verdi";
+    QTest::newRow("joiner between Latin letters") << "remoteName" << QStringLiteral("ad\u200Dmin") << "admin";
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    QTest::newRow("emoji family") << "remoteName" << family << family;
+    const QString rainbowFlag = QString::fromUcs4(U"\U0001F3F3\uFE0F\u200D\U0001F308");
+    QTest::newRow("rainbow flag") << "remoteName" << rainbowFlag << rainbowFlag;
+    const QString england =
+        QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F");
+    QTest::newRow("flag of England") << "remoteName" << england << england;
+    QTest::newRow("Persian non-joiner") << "remoteName"
+                                        << QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645")
+                                        << QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645");
+    QTest::newRow("Devanagari half form")
+        << "remoteName" << QStringLiteral("\u0915\u094D\u200D\u0937") << QStringLiteral("\u0915\u094D\u200D\u0937");
+    QTest::newRow("two joiners in a row") << "remoteName" << QStringLiteral("\u0915\u094D\u200D\u200D\u0937")
+                                          << QStringLiteral("\u0915\u094D\u200D\u0937");
+    // Accents and vowel signs stay; a stack of marks is cut at four.
+    QTest::newRow("decomposed accents") << "remoteName" << QStringLiteral("Nguye\u0302\u0303n Nicco\u0300")
+                                        << QStringLiteral("Nguye\u0302\u0303n Nicco\u0300");
+    QTest::newRow("pointed Hebrew") << "remoteName"
+                                    << QStringLiteral("\u05E9\u05BC\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD")
+                                    << QStringLiteral("\u05E9\u05BC\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD");
+    QTest::newRow("Arabic shadda and vowel") << "remoteName" << QStringLiteral("\u0645\u062D\u0645\u0651\u064E\u062F")
+                                             << QStringLiteral("\u0645\u062D\u0645\u0651\u064E\u062F");
+    QTest::newRow("stacked marks") << "remoteName"
+                                   << "Z" + QString(127, QChar(0x0301)) + "oe"
+                                   << "Z" + QString(4, QChar(0x0301)) + "oe";
+    QTest::newRow("marks without a base")
+        << "remoteName" << QString(30, QChar(0x0489)) + "A" << QString(4, QChar(0x0489)) + "A";
+    // A character outside the basic plane is never taken for a control.
+    const QString cuneiform = QString::fromUcs4(U"\U0001202E\U000100A9");
+    QTest::newRow("characters beyond the basic plane") << "remoteName" << cuneiform << cuneiform;
     // A chat message keeps its length and its lines, loses NUL and overrides.
     QTest::newRow("chat body whole") << "body" << QString(5000, 'b') << QString(5000, 'b');
     QTest::newRow("chat body lines") << "body"
@@ -144,10 +190,11 @@ void TestPeerText::decodedRecords()
 
 void TestPeerText::cleanTextIsShared()
 {
-    // The common case costs no copy.
-    const QString name = QStringLiteral("Giulia Bianchi");
-    const QString out = PeerText::cleanField(QLatin1String("remoteName"), name);
-    QCOMPARE(out.constData(), name.constData());
+    // The common case costs no copy, accents and all.
+    for (const QString &name : {QStringLiteral("Giulia Bianchi"), QStringLiteral("Niccol\u00F2 Forl\u00EC")}) {
+        const QString out = PeerText::cleanField(QLatin1String("remoteName"), name);
+        QCOMPARE(out.constData(), name.constData());
+    }
 }
 
 DESKLINE_TEST_MAIN(TestPeerText)

@@ -45,13 +45,40 @@ QByteArray sipRequest(const QByteArray &method, quint16 port, const QByteArray &
            "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-QByteArray callIdOf(const QByteArray &message)
+QByteArray headerOf(const QByteArray &message, const QByteArray &name)
 {
     for (const QByteArray &line : message.split('\n')) {
-        if (line.startsWith("Call-ID:"))
-            return line.mid(8).trimmed();
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
     }
     return QByteArray();
+}
+
+QByteArray callIdOf(const QByteArray &message)
+{
+    return headerOf(message, "Call-ID");
+}
+
+// A call that a raw SIP peer placed to extension 201 and the phone answered.
+struct RawCall {
+    QByteArray callId;
+    QByteArray phoneTag; // the To tag of the phone's 200
+    quint16 contactPort = 0;
+};
+
+// A request inside that call as its far end (From tag 1) sends it, from a
+// socket on `port`.
+QByteArray inDialog(const RawCall &call, const QByteArray &method, quint32 cseq, quint16 port,
+                    const QByteArray &body = QByteArray())
+{
+    const QByteArray p = QByteArray::number(port);
+    return method + " sip:201@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + p + ";branch=z9hG4bK" +
+           QByteArray::number(QRandomGenerator::global()->generate()) +
+           ";rport\r\nMax-Forwards: 70\r\nFrom: <sip:evil@127.0.0.1>;tag=1\r\nTo: <sip:201@127.0.0.1>;tag=" +
+           call.phoneTag + "\r\nCall-ID: " + call.callId + "\r\nCSeq: " + QByteArray::number(cseq) + ' ' + method +
+           "\r\nContact: <sip:evil@127.0.0.1:" + QByteArray::number(call.contactPort) + ">\r\n" +
+           (body.isEmpty() ? QByteArray() : QByteArray("Content-Type: application/sdp\r\n")) +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 // A SIP peer on a UDP socket of its own: sends requests to the engine and
@@ -72,22 +99,29 @@ struct SipPeer {
                 responses << d;
         }
     }
-    // The final response to the request with this Call-ID; empty when none
-    // came in time.
-    QByteArray responseTo(const QByteArray &callId, int ms = 10000)
+    // The final response to the request with this Call-ID (and CSeq, when
+    // given); empty when none came in time.
+    QByteArray responseTo(const QByteArray &callId, int ms = 10000, const QByteArray &cseq = QByteArray())
     {
         QByteArray found;
         waitFor(
             [&] {
                 read();
                 for (const QByteArray &r : qAsConst(responses)) {
-                    if (callIdOf(r) == callId)
+                    if (callIdOf(r) == callId && (cseq.isEmpty() || headerOf(r, "CSeq") == cseq))
                         found = r;
                 }
                 return !found.isEmpty();
             },
             ms);
         return found;
+    }
+    // Sends a request of `call` and waits for its final response.
+    QByteArray exchange(const RawCall &call, const QByteArray &method, quint32 cseq, quint16 to,
+                        const QByteArray &body = QByteArray())
+    {
+        send(inDialog(call, method, cseq, port(), body), to);
+        return responseTo(call.callId, 10000, QByteArray::number(cseq) + ' ' + method);
     }
     // Everything sent before has been handled by the engine once it has
     // answered a request sent after it.
@@ -178,6 +212,31 @@ class TestVdkEngine : public QObject
         if (line < 0 || !waitCount(est, 1))
             return -1;
         return est.first().at(0).toInt() == line ? line : -1;
+    }
+
+    // `pbx` (the phone's registrar) calls the phone, which answers; the far
+    // end's Contact names `contactPort` (default: pbx itself).
+    bool answerRawCall(Phone &p, SipPeer &pbx, RawCall *call, quint16 contactPort = 0)
+    {
+        QSignalSpy incoming(p.relay.get(), &Relay::incoming);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        call->contactPort = contactPort ? contactPort : pbx.port();
+        QByteArray invite =
+            sipRequest("INVITE", pbx.port(), QByteArray(), kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio);
+        invite.replace("Contact: <sip:evil@127.0.0.1:" + QByteArray::number(pbx.port()),
+                       "Contact: <sip:evil@127.0.0.1:" + QByteArray::number(call->contactPort));
+        call->callId = callIdOf(invite);
+        const quint16 port = sipPortOf(p);
+        pbx.send(invite, port);
+        if (!waitCount(incoming, 1) || p->answerAudioCall(incoming.first().at(0).toInt()) != 0)
+            return false;
+        const QByteArray ok = pbx.responseTo(call->callId);
+        const QByteArray to = headerOf(ok, "To");
+        if (!ok.startsWith("SIP/2.0 200") || !to.contains(";tag="))
+            return false;
+        call->phoneTag = to.mid(to.indexOf(";tag=") + 5);
+        pbx.send(inDialog(*call, "ACK", 1, pbx.port()), port);
+        return waitCount(established, 1);
     }
 
     bool loginCti()
@@ -734,6 +793,120 @@ private slots:
 
     // Hostile SIP input from the registrar's address: each message gets a SIP
     // error or is dropped, nothing rings, and the engine goes on working.
+    // A request of the far end with a CSeq far above its own (a stray one,
+    // or one of its own sent out of turn) does not keep its BYE from ending
+    // the call: CSeq order is the far end's own, and a BYE that the phone
+    // answered 500 left a call in it that nobody had any more.
+    void byeBelowAnEarlierCSeqEndsTheCall()
+    {
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        RawCall call;
+        QVERIFY(answerRawCall(p, pbx, &call));
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QVERIFY(pbx.exchange(call, "INFO", 999999, port).startsWith("SIP/2.0 200"));
+        const QByteArray bye = pbx.exchange(call, "BYE", 2, port);
+        QVERIFY2(bye.startsWith("SIP/2.0 200"), bye.left(40).constData());
+        QVERIFY(waitCount(terminated, 1));
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+        // The line takes the next call.
+        QVERIFY(answerRawCall(p, pbx, &call));
+    }
+
+    // Inside a call only the registrar or proxy and the call's own far end
+    // (where its Contact points) are heard: anyone else with the call's
+    // Call-ID, tags and a higher CSeq gets 403, moves nothing and leaves
+    // the far end's own order of requests alone.
+    void inDialogRequestsFromOthers_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("fromFarEnd"); // from the far end's Contact, else from a stranger
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("re-INVITE from a stranger") << QByteArray("INVITE") << false << QByteArray("SIP/2.0 403");
+        QTest::newRow("BYE from a stranger") << QByteArray("BYE") << false << QByteArray("SIP/2.0 403");
+        QTest::newRow("INFO from a stranger") << QByteArray("INFO") << false << QByteArray("SIP/2.0 403");
+        QTest::newRow("re-INVITE from the far end") << QByteArray("INVITE") << true << QByteArray("SIP/2.0 200");
+    }
+    void inDialogRequestsFromOthers()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, fromFarEnd);
+        QFETCH(QByteArray, expected);
+        SipPeer pbx, farEnd, stranger;
+        QVERIFY(pbx.bind() && farEnd.bind() && stranger.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        RawCall call;
+        QVERIFY(answerRawCall(p, pbx, &call, farEnd.port()));
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        SipPeer &sender = fromFarEnd ? farEnd : stranger;
+        // The sender's audio would go to its own port.
+        const QByteArray sdp = kSdpHead + "c=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio " +
+                               QByteArray::number(sender.port()) + " RTP/AVP 8 0\r\n";
+        const QByteArray reply = sender.exchange(call, method, 50, port, method == "INVITE" ? sdp : QByteArray());
+        QVERIFY2(reply.startsWith(expected), reply.left(40).constData());
+        if (reply.startsWith("SIP/2.0 200") && method == "INVITE")
+            sender.send(inDialog(call, "ACK", 50, sender.port()), port);
+        // The call goes on, and the far end's next request is in order.
+        QVERIFY(pbx.sync(port));
+        QVERIFY(terminated.isEmpty());
+        QCOMPARE(p->getNumberOfBusyLines(), 1);
+        const quint32 next = fromFarEnd ? 51 : 2;
+        QVERIFY(pbx.exchange(call, "INFO", next, port).startsWith("SIP/2.0 200"));
+        QVERIFY(pbx.exchange(call, "BYE", next + 1, port).startsWith("SIP/2.0 200"));
+        QVERIFY(waitCount(terminated, 1));
+    }
+
+    // A far end that sends nothing at all any more (no BYE came) is gone:
+    // the call ends by itself, without any missing-media setting.
+    void silentFarEndEndsTheCall()
+    {
+        Phone p = makePhone();
+        QCOMPARE(p->setMaxSecondsWithoutMedia(2), 0);
+        QVERIFY(registerPhone(p));
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        const int line = callAnswered(p, QStringLiteral("0612345678"));
+        QVERIFY(line >= 0);
+        QVERIFY(waitFor([&] {
+            quint64 received = 0;
+            p->getLineMediaStatistics(line, &received, nullptr, nullptr);
+            return received > 0;
+        }));
+        QVERIFY(terminated.isEmpty()); // the far end plays: the call lasts
+        m_sim->setSipPlayTone(-1);
+        QVERIFY(waitCount(terminated, 1));
+        QCOMPARE(terminated.first().at(0).toInt(), line);
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+        QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+    }
+
+    // Hanging up a line's call by its count leaves a newer call on the line
+    // (one the caller has not heard of yet) alone.
+    void abortOnlyTheCallNamed()
+    {
+        Phone p = makePhone();
+        QVERIFY(registerPhone(p));
+        QSignalSpy incoming(p.relay.get(), &Relay::incoming);
+        QSignalSpy canceled(p.relay.get(), &Relay::canceled);
+        const QString first = m_sim->injectIncomingCall(QStringLiteral("0298765432"), kExten);
+        QVERIFY(waitCount(incoming, 1));
+        const int line = incoming.at(0).at(0).toInt();
+        QCOMPARE(m_sim->hangup(first), 1);
+        QVERIFY(waitCount(canceled, 1));
+        m_sim->injectIncomingCall(QStringLiteral("0298765433"), kExten);
+        QVERIFY(waitCount(incoming, 2));
+        QCOMPARE(incoming.at(1).at(0).toInt(), line);
+        QCOMPARE(p->abortCallOfSession(line, 1), int(VDK::ErrWrongState));
+        QCOMPARE(p->getNumberOfBusyLines(), 1);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QCOMPARE(p->abortCallOfSession(line, 2), 0);
+        QVERIFY(waitCount(terminated, 1));
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+        QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+    }
+
     void hostileSipInput_data()
     {
         QTest::addColumn<QByteArray>("message");
@@ -757,8 +930,17 @@ private slots:
                                      << QByteArray();
         QTest::newRow("no common codec") << invite(QByteArray(), sdpNoCodec) << QByteArray("SIP/2.0 488");
         QTest::newRow("no SDP") << invite(QByteArray(), QByteArray()) << QByteArray("SIP/2.0 488");
+        // Over UDP a Content-Length must be a number no larger than the body.
+        auto withLength = [&](const QByteArray &value) {
+            QByteArray m = invite(QByteArray(), sdp);
+            const int at = m.indexOf("Content-Length: ") + 16;
+            return m.replace(at, m.indexOf("\r\n", at) - at, value);
+        };
         QTest::newRow("content length beyond the body")
-            << invite(QByteArray(), sdpNoCodec).replace("Content-Length: ", "Content-Length: 9") << QByteArray();
+            << withLength(QByteArray::number(sdp.size() + 40)) << QByteArray("SIP/2.0 400");
+        QTest::newRow("negative content length") << withLength("-1") << QByteArray("SIP/2.0 400");
+        QTest::newRow("content length no number") << withLength("x12") << QByteArray("SIP/2.0 400");
+        QTest::newRow("content length of 20 digits") << withLength("12345678901234567890") << QByteArray("SIP/2.0 400");
         // Missing headers that SIP requires.
         for (const char *header : {"Via", "From", "To", "Call-ID", "CSeq", "Max-Forwards", "Contact"})
             QTest::addRow("no %s", header) << without(header) << QByteArray("SIP/2.0 400");
