@@ -88,6 +88,9 @@ void TestSessionCredentials::typedPasswordReachesThePbx()
     prompts.dialogNext([&](QDialog *dlg) {
         dlg->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dlg));
+        // The dialog belongs to the window: the focus moves into it once
+        // its activation has been handled.
+        QTRY_VERIFY(QApplication::focusWidget() && dlg->isAncestorOf(QApplication::focusWidget()));
         typedInto = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         // Keys reach the window as the user's keyboard gives them.
         for (const char key : QByteArray("demo"))
