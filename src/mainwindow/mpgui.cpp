@@ -4,6 +4,7 @@
 
 #include "app/crashhandler.h"
 #include "app/globallogger.h"
+#include "app/programoutput.h"
 #include "calls/calllines.h"
 #include "cocoawrapper.h"
 #include "ctilib.h"
@@ -123,6 +124,8 @@ void MPGui::initLogger(const QString &name, const QString &dir, WriterConfig *co
     DesklineMedia::setLogSink([](const QString &line) { logLine(UNQL::LOG_CRITICAL) << line; });
     *logger << UNQL::LOG_INFO << Q_FUNC_INFO << "Starting" << MSETTINGS::getLongApplicationName() << "v."
             << MSETTINGS::getApplicationVersion() << " - Logger initialization." << UNQL::eom;
+    // What the start-up said before the log existed.
+    ProgramOutput::logOpened();
     logger->flush();
 }
 
@@ -146,6 +149,12 @@ void MPGui::start()
     show();
     if (!isMaximized() && !isMinimized())
         adjustSize();
+    // Where and as large as the last quit left it, on a screen that shows it.
+    if (settingsStore->hasSavedGeometry())
+        placeWindow(QRect(settingsStore->getSavedPosition(),
+                          QSize(settingsStore->getSavedWidth(), settingsStore->getSavedHeigth())));
+    else
+        placeWindow(QRect());
 
     setupUpdates();
 
@@ -155,6 +164,9 @@ void MPGui::start()
     // (loaded on a worker while the log-in is prepared), then the tab pages
     // not shown yet, one per turn of the event loop while the PBX answers.
     GuiUtils::runAfterFirstPaint(this, [this] {
+        // The window system's frame is known by now: the whole frame keeps
+        // to the screen.
+        placeWindow(QRect(pos(), size()));
         logLine(UNQL::LOG_INFO) << "void MPGui::start()"
                                 << QStringLiteral("Open mphone db connection for username %1 and pbx address %2")
                                        .arg(settingsStore->getMUsername(), settingsStore->getMAddress());

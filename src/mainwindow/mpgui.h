@@ -79,6 +79,7 @@ class PbxSession;
 class UpdateScheduler;
 class wdgBalloonMessage;
 class customShortcut;
+class FormScrollArea;
 
 // The form classes are non-public bases: every widget of the main form is a
 // member of the window, reachable by its object name. The favourites, phone
@@ -105,6 +106,11 @@ public:
 
     // Second start-up stage, called once by the entry after construction.
     void start();
+    // The last window is left to the end of the process, where its teardown
+    // does not run: after its last event loop the entry has it save what a
+    // quit saves when the loop ended otherwise (SIGTERM), write the chat
+    // history back and remove the voicemail audio of its rows.
+    void prepareForProcessEnd();
 
     // Creates the program-wide file logger once per process ("mphone.log" in
     // `dir`, which ends with a separator); null `config` takes the built-in one.
@@ -188,6 +194,9 @@ public:
     int tabNotificationBits() const { return tabNotifications; }
     // Queue pause states shown by the tray (all queues, some of them).
     void setQueuePauseState(bool all, bool some);
+    // A tray message: shown in the system tray where the desktop has one, else
+    // in the program's own balloon; nothing once quitting released the tray.
+    void showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, int msecs);
     // Opens a notification balloon, or updates the open one of the same key
     // and returns null.
     wdgBalloonMessage *openBalloon(const QString &message, const Balloon::BalloonInfo &info);
@@ -503,6 +512,13 @@ public:
     void removeAllLines();
     // Saves the header states of the four main views through the settings.
     void saveTablesState();
+    // The window's place and size, its views and the settings, as a quit
+    // saves them; nothing once the quit has released the settings.
+    void saveWindowSettings();
+    // Sizes and places the window by WindowPlacement: at `wanted` (the frame's
+    // top-left and the client size; invalid: centred with the current size)
+    // on a screen that shows it, whole, with a least size the screen holds.
+    void placeWindow(const QRect &wanted);
     // Session state (diagnostics and tests).
     bool isSessionUp() const;
     int currentQueueRole() const;
@@ -655,5 +671,9 @@ private:
     bool queuesPausedSome = false;
     RebrandingPack rebranding;
     static void bringToFront(QWidget *w);
-    FormFontFit formFit; // the form's fixed sizes under the large-font view
+    FormFontFit formFit;                  // the form's fixed sizes under the large-font view
+    FormScrollArea *formScroll = nullptr; // holds the form; it scrolls where the screen is too small
+    // The client size the form and the window mode ask for at least.
+    QSize leastWindowSize() const;
+    int menuBarHeight() const;
 };

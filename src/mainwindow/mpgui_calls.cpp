@@ -66,9 +66,9 @@ QString MPGui::CallsHost::windowTitle() const
     return w->windowTitleText;
 }
 
-QSystemTrayIcon *MPGui::CallsHost::tray() const
+void MPGui::CallsHost::showNotice(const QString &text, int msecs)
 {
-    return w->trayIcon;
+    w->showNotice(text, QSystemTrayIcon::Information, msecs);
 }
 
 void MPGui::CallsHostDeleter::operator()(CallsHost *host) const
@@ -203,8 +203,7 @@ void MPGui::displayMissedCallNotification()
         setIcon(currentIconValue, true);
         tabAnimTimer.start();
     }
-    prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(), tr("Nuove chiamate perse"),
-                              QSystemTrayIcon::Information, 4000);
+    showNotice(tr("Nuove chiamate perse"), QSystemTrayIcon::Information, 4000);
 }
 
 void MPGui::hangupAllCalls(bool)

@@ -9,12 +9,15 @@
 #include "calls/rapidcall.h"
 #include "ctilib.h"
 #include "directory/directorypanel.h"
+#include "formscrollarea.h"
+#include "framework/promptservice.h"
 #include "framework/qdapplication.h"
 #include "messaging/messagingpanel.h"
 #include "phone/phonebackends.h"
 #include "settings/msettings.h"
 #include "settings/msettingsdialog.h"
 #include "widgets/mpguiassets.h"
+#include "windowplacement.h"
 #include "windowrules.h"
 
 #include <QAbstractItemModel>
@@ -27,6 +30,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,6 +142,18 @@ void MPGui::updateTrayIcon()
     }
 }
 
+void MPGui::showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, int msecs)
+{
+    if (!trayIcon)
+        return;
+    if (prompts().isSystemTrayAvailable()) {
+        prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(), text, icon, msecs);
+        return;
+    }
+    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "no system tray: the notice is a balloon";
+    openBalloon(text, Balloon::NoticeBaloonInfo(text, msecs));
+}
+
 void MPGui::updateTrayIconToolTip()
 {
     if (!trayIcon)
@@ -242,18 +258,59 @@ void MPGui::onVimpairedViewRequested(bool on)
     // grows, as far as the screen allows, so that the profile picture and
     // the texts are shown whole; back to the normal view the mode's least
     // height holds again.
-    const int modeMinimum = slimMode ? WindowRules::SlimMinimumHeight : WindowRules::ExtendedMinimumHeight;
-    if (!on) {
-        setMinimumHeight(modeMinimum);
-        return;
+    placeWindow(QRect(pos(), size()));
+}
+
+int MPGui::menuBarHeight() const
+{
+    const QWidget *menu = menuWidget();
+    return menu && !menu->isHidden() ? menu->sizeHint().height() : 0;
+}
+
+QSize MPGui::leastWindowSize() const
+{
+    const int mode = slimMode ? WindowRules::SlimMinimumHeight : WindowRules::ExtendedMinimumHeight;
+    if (!formScroll)
+        return QSize(0, mode);
+    const QSize form = formScroll->formLeastSize();
+    if (!largeFontLists)
+        return QSize(form.width(), mode);
+    return QSize(form.width(), qMax(mode, form.height() + menuBarHeight()));
+}
+
+void MPGui::placeWindow(const QRect &wanted)
+{
+    WindowPlacement::Input in;
+    in.wanted = wanted;
+    in.preferred = size();
+    in.least = leastWindowSize();
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    in.frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        in.screens.append(primary->availableGeometry());
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            in.screens.append(screen->availableGeometry());
     }
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const int wanted = WindowRules::largeFontMinimumHeight(minimumSizeHint().height(),
-                                                           screen ? screen->availableGeometry().height() : 0,
-                                                           frameGeometry().height() - geometry().height(), modeMinimum);
-    setMinimumHeight(wanted);
-    if (height() < wanted)
-        resize(width(), wanted);
+    WindowPlacement::Result placed = WindowPlacement::place(in);
+    // Too low for the whole form: it scrolls, with its scroll bar beside it.
+    if (formScroll && formScroll->formLeastSize().height() + menuBarHeight() > placed.size.height()) {
+        in.least.rwidth() += formScroll->scrollBarWidth();
+        placed = WindowPlacement::place(in);
+    }
+    if (formScroll) {
+        formScroll->setLeastWidthLimit(placed.least.width());
+        if (layout())
+            layout()->activate();
+    }
+    setMinimumHeight(placed.least.height());
+    if (isMaximized() || isMinimized())
+        return;
+    resize(placed.size);
+    move(placed.position);
 }
 
 void MPGui::fitListsToView()
@@ -428,7 +485,7 @@ void MPGui::onSlimModeSelected()
         showNormal();
         activateWindow();
     }
-    move(position);
+    placeWindow(QRect(position, size()));
 }
 
 void MPGui::onExtendedModeSelected()
@@ -444,13 +501,12 @@ void MPGui::onExtendedModeSelected()
         settingsStore->setSlimMode(false);
     gridLayout_7->addWidget(tabContactsWidget, 5, 0, 1, 3);
     tabContactsWidget->show();
-    setMinimumHeight(WindowRules::ExtendedMinimumHeight);
     if (isVisible()) {
         show();
         showNormal();
         activateWindow();
     }
-    move(position);
+    placeWindow(QRect(position, size()));
 }
 
 void MPGui::updateKeypadVisibility()

@@ -1,6 +1,7 @@
 #include "chatcontroller.h"
 
 #include "app/globallogger.h"
+#include "app/programoutput.h"
 #include "chattime.h"
 #include "ctilib.h"
 #include "framework/clock.h"
@@ -70,12 +71,21 @@ const char *directionWord(int direction)
     return direction == 0 ? "received" : direction == 1 ? "sent" : "invalid";
 }
 
+// One line per message of a history; a history of thousands is summarised.
 void logMessage(const ChatMessage &msg)
 {
-    logLine(UNQL::LOG_DBG) << "Chat id: " << msg.id << " Exten: " << msg.exten;
-    logLine(UNQL::LOG_DBG) << " Body: " << msg.body;
-    logLine(UNQL::LOG_DBG) << " Direction: " << directionWord(msg.direction);
-    logLine(UNQL::LOG_DBG) << " DateTime: " << msg.time;
+    logLineOf("chat history message", UNQL::LOG_DBG)
+        << "Chat id:" << msg.id << "Exten:" << msg.exten << "Direction:" << directionWord(msg.direction)
+        << "DateTime:" << msg.time << "Body:" << msg.body;
+}
+
+// Messages the store refused: one line for the lot.
+void logNotStored(const char *function, const ChatMessageList &list)
+{
+    if (list.isEmpty())
+        return;
+    logLine(UNQL::LOG_WARNING) << function << list.size() << "chat messages (the first with exten" << list.first().exten
+                               << ") not added to chat table";
 }
 } // namespace
 
@@ -276,15 +286,13 @@ void ChatController::onChatHistoryReceived(const ChatMessageList &list)
     if (m_store.insertChatMessages(accepted, times)) {
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << accepted.size() << "chat messages added to chat table";
     } else {
-        for (const ChatMessage &msg : qAsConst(accepted))
-            logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
-                                       << "Chat message with exten " + msg.exten + " not added to chat table";
+        logNotStored(Q_FUNC_INFO, accepted);
     }
 }
 
 void ChatController::onChatMessage(const ChatMessage &msg)
 {
-    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Chat message received";
+    logLineOf("chat message received", UNQL::LOG_DBG) << Q_FUNC_INFO << "Chat message received";
     if (m_replaying) {
         // After the older history, so the conversation keeps its order.
         m_liveDuringReplay.append(msg);
@@ -327,9 +335,7 @@ void ChatController::storePending()
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << list.size() << "chat messages added to chat table";
         return;
     }
-    for (const ChatMessage &msg : list)
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
-                                   << "Chat message with exten " + msg.exten + " not added to chat table";
+    logNotStored(Q_FUNC_INFO, list);
 }
 
 void ChatController::alert(const ChatMessage &msg)
@@ -349,8 +355,7 @@ void ChatController::alert(const ChatMessage &msg)
         ChatExtensionDirectory::Contact contact;
         const QString sender = m_extensions.findExtension(msg.exten, &contact) ? contact.name : msg.exten;
         const QString text = tr("Nuovo messaggio da ") + QStringLiteral("%1:\n%2").arg(sender, trayBody(msg.body));
-        m_prompts.showTrayMessage(m_host.trayIcon(), MSETTINGS::getLongApplicationName(), text,
-                                  QSystemTrayIcon::Information, 3000);
+        m_host.showNotice(text, QSystemTrayIcon::Information, 3000);
         emit trayAlertShown(msg.exten);
         if (soundDue && !m_host.hasActiveCall())
             MSETTINGS::playSound(m_prompts, QStringLiteral("pling.wav"));

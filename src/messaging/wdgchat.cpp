@@ -2,6 +2,7 @@
 #include "widgets/peerlabel.h"
 
 #include "app/globallogger.h"
+#include "app/programoutput.h"
 #include "chattime.h"
 #include "framework/promptservice.h"
 #include "wdgchatmsg.h"
@@ -289,7 +290,7 @@ void wdgChat::addBubble(const QString &sender, int kind, const QString &text, bo
 {
     if (!history)
         time = ChatTime::utcToLocal(time.isValid() ? time : QDateTime::currentDateTimeUtc());
-    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Message id:" << id << "timestamp:" << time;
+    logLineOf("chat bubble", UNQL::LOG_DBG) << Q_FUNC_INFO << "Message id:" << id << "timestamp:" << time;
     m_ids.insert(id);
     m_messages.append({sender, kind, text, id, time});
     // History replayed into a hidden conversation waits until it is shown.

@@ -1,6 +1,7 @@
 #include "wdgchatpanel.h"
 
 #include "app/globallogger.h"
+#include "app/programoutput.h"
 #include "chatcontactitemdelegate.h"
 #include "wdgchat.h"
 
@@ -305,7 +306,8 @@ bool wdgChatPanel::addMessage(const ChatMessage &msg, bool history)
         return false;
     }
     if (session->chat->findChatId(msg.id)) {
-        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Chat Message with id " + msg.id + " already present!";
+        logLineOf("chat message already present", UNQL::LOG_INFO)
+            << Q_FUNC_INFO << "Chat Message with id " + msg.id + " already present!";
         return false;
     }
     session->chat->addMessage(msg, history);
