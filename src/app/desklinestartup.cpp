@@ -366,7 +366,9 @@ int runMainWindowPasses(const MctiConfig &initialConfig, UpdaterDlg *updater, QC
         rc = SigTermWatcher::terminationRequested() ? 0 : exec();
         if (rc != RestartExitCode)
             break;
+        // The settings are read again; the dial field keeps its numbers.
         config = MctiConfig();
+        config.recentNumbers = window->recentNumbers();
         delete window;
         window = nullptr;
     }

@@ -8,6 +8,13 @@ FormScrollArea::FormScrollArea(QWidget *form, QWidget *parent) : QScrollArea(par
     setObjectName(QStringLiteral("formScrollArea"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // The form takes the window's height down to its layout's least height,
+    // as it did when the window's least height (the mode's) was below its
+    // size hint; only below that it scrolls. Its width stays at least its
+    // size hint, as before.
+    QSizePolicy policy = form->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Preferred);
+    form->setSizePolicy(policy);
     setWidget(form);
     // The window's background picture shows through.
     setAutoFillBackground(false);
@@ -66,7 +73,8 @@ QSize FormScrollArea::minimumSizeHint() const
 
 bool FormScrollArea::scrollsVertically() const
 {
-    return widget() && formLeastSize().height() > height();
+    // Before it is shown it has no height of its own yet.
+    return widget() && isVisible() && formLeastSize().height() > height();
 }
 
 bool FormScrollArea::eventFilter(QObject *watched, QEvent *event)

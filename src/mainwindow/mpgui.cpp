@@ -33,7 +33,7 @@
 MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     // The forms' widget pointers start null: the pages' stay so until built.
     : QMainWindow(parent, flags), Ui::wdgVeloraPhone(), Ui::FavouritesPage(), Ui::ContactsPage(), Ui::CdrPage(),
-      tabAnimTimer(this)
+      carriedRecentNumbers(config.recentNumbers), tabAnimTimer(this)
 {
     // Icons decode their pictures when first shown (most never are at start);
     // the window's own icon, which the window system gets when the window is
@@ -166,7 +166,7 @@ void MPGui::start()
     GuiUtils::runAfterFirstPaint(this, [this] {
         // The window system's frame is known by now: the whole frame keeps
         // to the screen.
-        placeWindow(QRect(pos(), size()));
+        placeAgain();
         logLine(UNQL::LOG_INFO) << "void MPGui::start()"
                                 << QStringLiteral("Open mphone db connection for username %1 and pbx address %2")
                                        .arg(settingsStore->getMUsername(), settingsStore->getMAddress());

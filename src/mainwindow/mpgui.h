@@ -111,6 +111,9 @@ public:
     // quit saves when the loop ended otherwise (SIGTERM), write the chat
     // history back and remove the voicemail audio of its rows.
     void prepareForProcessEnd();
+    // The dial field's recent numbers, most recent first: a restart hands
+    // them to the next window.
+    QStringList recentNumbers() const;
 
     // Creates the program-wide file logger once per process ("mphone.log" in
     // `dir`, which ends with a separator); null `config` takes the built-in one.
@@ -532,6 +535,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -616,6 +620,7 @@ private:
     CallLines *calls = nullptr;
     AutomaticActionRunner *autoActions = nullptr;
     RapidCall *rapid = nullptr;
+    const QStringList carriedRecentNumbers; // the restarted window's recent numbers
     DirectoryPanel *directory = nullptr;
     DirectoryActions *dirActions = nullptr;
     std::unique_ptr<CallDirectory> callLookup;          // the directory as call handling asks it
@@ -675,5 +680,16 @@ private:
     FormScrollArea *formScroll = nullptr; // holds the form; it scrolls where the screen is too small
     // The client size the form and the window mode ask for at least.
     QSize leastWindowSize() const;
+    // The window system's frame as frameGeometry() tells it now, and as the
+    // last placement took it: the frame is known only once the window
+    // manager has framed the window.
+    QMargins windowFrameMargins() const;
+    QMargins placedFrame;
+    // Where the last placement put the window (the frame's top-left and the
+    // client size): the window system confirms a move later, until then
+    // pos() and size() tell the place before.
+    QRect placedGeometry;
+    // Places the window again where it was last placed, the frame now known.
+    void placeAgain();
     int menuBarHeight() const;
 };

@@ -137,8 +137,14 @@ void MPGui::createCallHandling()
 void MPGui::createRapidCall()
 {
     rapidHost.reset(new RapidCallHost(this));
-    rapid = new RapidCall(edtCallerNumber, btnStartAudioCall, *callLookup, session->serviceCodes(), *rapidHost, this);
+    rapid = new RapidCall(edtCallerNumber, btnStartAudioCall, *callLookup, session->serviceCodes(), *rapidHost,
+                          carriedRecentNumbers, this);
     connect(rapid, &RapidCall::clipboardInactive, this, &MPGui::onClipboardInactivity);
+}
+
+QStringList MPGui::recentNumbers() const
+{
+    return rapid ? rapid->recentNumberList() : carriedRecentNumbers;
 }
 
 void MPGui::onShortcutRequested(QString key)

@@ -275,7 +275,30 @@ QSize MPGui::leastWindowSize() const
     const QSize form = formScroll->formLeastSize();
     if (!largeFontLists)
         return QSize(form.width(), mode);
-    return QSize(form.width(), qMax(mode, form.height() + menuBarHeight()));
+    // The large fonts ask for the whole form, unsqueezed.
+    return QSize(form.width(), qMax(mode, formScroll->sizeHint().height() + menuBarHeight()));
+}
+
+QMargins MPGui::windowFrameMargins() const
+{
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+void MPGui::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager framed the window after it was placed: its frame
+    // keeps to the screen as well.
+    if (formScroll && isVisible() && !isMinimized() && windowFrameMargins() != placedFrame)
+        placeAgain();
+}
+
+void MPGui::placeAgain()
+{
+    placeWindow(placedGeometry.isValid() ? placedGeometry : QRect(pos(), size()));
 }
 
 void MPGui::placeWindow(const QRect &wanted)
@@ -284,10 +307,8 @@ void MPGui::placeWindow(const QRect &wanted)
     in.wanted = wanted;
     in.preferred = size();
     in.least = leastWindowSize();
-    const QRect inner = geometry();
-    const QRect outer = frameGeometry();
-    in.frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                        outer.bottom() - inner.bottom());
+    in.frame = windowFrameMargins();
+    placedFrame = in.frame;
     QScreen *primary = QGuiApplication::primaryScreen();
     if (primary)
         in.screens.append(primary->availableGeometry());
@@ -295,22 +316,31 @@ void MPGui::placeWindow(const QRect &wanted)
         if (screen != primary)
             in.screens.append(screen->availableGeometry());
     }
-    WindowPlacement::Result placed = WindowPlacement::place(in);
-    // Too low for the whole form: it scrolls, with its scroll bar beside it.
-    if (formScroll && formScroll->formLeastSize().height() + menuBarHeight() > placed.size.height()) {
-        in.least.rwidth() += formScroll->scrollBarWidth();
-        placed = WindowPlacement::place(in);
-    }
-    if (formScroll) {
-        formScroll->setLeastWidthLimit(placed.least.width());
+    // A second round when the first size made the form scroll up and down:
+    // its scroll bar widened the window beside the place found for it.
+    for (int round = 0; round < 2; ++round) {
+        const WindowPlacement::Result placed = WindowPlacement::place(in);
+        if (formScroll) {
+            // The form's least width (with its vertical scroll bar once it
+            // scrolls up and down, also when it grows later) as far as the
+            // screen holds it.
+            formScroll->setLeastWidthLimit(placed.room.isValid() ? placed.room.width() : QWIDGETSIZE_MAX);
+            if (layout())
+                layout()->activate();
+        }
+        setMinimumHeight(placed.least.height());
+        if (isMaximized() || isMinimized())
+            return;
+        placedGeometry = QRect(placed.position, placed.size);
+        resize(placed.size);
+        move(placed.position);
         if (layout())
             layout()->activate();
+        if (minimumWidth() <= placed.size.width())
+            return;
+        in.least.setWidth(minimumWidth());
+        in.wanted = placedGeometry;
     }
-    setMinimumHeight(placed.least.height());
-    if (isMaximized() || isMinimized())
-        return;
-    resize(placed.size);
-    move(placed.position);
 }
 
 void MPGui::fitListsToView()

@@ -58,6 +58,7 @@ Result place(const Input &in)
 
     const QRect screen = in.screens.at(chosen);
     const QSize room = (screen.size() - frameExtra).expandedTo(QSize(1, 1));
+    r.room = room;
     r.least = in.least.boundedTo(room).expandedTo(QSize(1, 1));
     r.size = size.expandedTo(r.least).boundedTo(room);
 

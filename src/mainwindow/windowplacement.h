@@ -33,6 +33,7 @@ struct Result {
     QSize least;     // `least`, as far as the screen's free area allows
     QPoint position; // the frame's top-left corner
     QSize size;      // the client size
+    QSize room;      // the largest client size the screen holds (invalid: no screen)
     int screen = -1; // the screen chosen, -1 when there is none
 };
 

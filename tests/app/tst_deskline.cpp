@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -318,6 +319,12 @@ QStringList demoArgs(const QString &dir, const PbxSimulator &sim)
                        "-u", "demo", "-p", "demo"};
 }
 
+// Waits until the program with its settings in `dir` has set up its log.
+bool logReady(const QString &dir)
+{
+    return waitForText(dir + "/mphone.log", " - Logger initialization.");
+}
+
 bool asked(const QSignalSpy &commands, const QString &name)
 {
     for (const QList<QVariant> &c : commands) {
@@ -394,8 +401,7 @@ void TestDeskline::refusedCopyEndsOnSigterm()
     const QString first = nextDir();
     Child running(QStringList{"-o", first, "-s"}, first + ".err");
     QVERIFY(running.started());
-    QVERIFY2(waitForText(first + "/mphone.log", " - Logger initialization."),
-             testsupport::logText(first + ".err").constData());
+    QVERIFY2(logReady(first), testsupport::logText(first + ".err").constData());
 
     const QString second = nextDir();
     Child refused(QStringList{"-o", second, "-s"}, second + ".err");
@@ -433,14 +439,12 @@ void TestDeskline::copiesOfAnotherUserRunBeside()
         other = std::make_unique<Child>(QStringList{"-o", theirs + "/settings", "-s"}, theirs + ".err");
     }
     QVERIFY(other->started());
-    QVERIFY2(waitForText(theirs + "/settings/mphone.log", " - Logger initialization."),
-             testsupport::logText(theirs + ".err").constData());
+    QVERIFY2(logReady(theirs + "/settings"), testsupport::logText(theirs + ".err").constData());
 
     const QString ours = nextDir();
     Child mine(QStringList{"-o", ours, "-s"}, ours + ".err");
     QVERIFY(mine.started());
-    QVERIFY2(waitForText(ours + "/mphone.log", " - Logger initialization."),
-             testsupport::logText(ours + ".err").constData());
+    QVERIFY2(logReady(ours), testsupport::logText(ours + ".err").constData());
 
     for (Child *c : {&mine, other.get()}) {
         c->signal(SIGTERM);
@@ -496,6 +500,14 @@ void TestDeskline::runScriptLeavesNothingBehind()
     script.start("bash", {qEnvironmentVariable("DESKLINE_SOURCE_DIR") + "/scripts/run.sh",
                           qEnvironmentVariable("DESKLINE_BINARY_DIR")});
     QVERIFY(script.waitForStarted());
+    // However the test ends, the script is asked to end what it started.
+    const auto stop = qScopeGuard([&script] {
+        if (script.state() == QProcess::NotRunning)
+            return;
+        script.terminate();
+        if (!script.waitForFinished(60000))
+            script.kill();
+    });
     // The demo's folder, and the client logged in its settings.
     QString demo;
     QString output;

@@ -385,7 +385,7 @@ void TestMPGuiViews::largeFontView()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     auto *form = child<FormScrollArea>(w.get(), "formScrollArea");
     const int wanted =
-        qMax(int(WindowRules::ExtendedMinimumHeight), form->formLeastSize().height() + w->menuWidget()->height());
+        qMax(int(WindowRules::ExtendedMinimumHeight), form->sizeHint().height() + w->menuWidget()->height());
     QCOMPARE(w->height(), qMin(roomHeight(*w), wanted));
     auto *picture = child<QWidget>(w.get(), "wdgPicture");
     form->ensureWidgetVisible(picture, 0, 0);

@@ -13,7 +13,9 @@
 #include "testhelpers.h"
 #include "testmain.h"
 #include "ui_wdgveloraphone.h" // the main window's form, generated for this test
+#include "widgets/customlineedit.h"
 
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QScreen>
@@ -44,6 +46,27 @@ int runLoopUntilExit(const std::function<void()> &whenLoggedIn, MPGui &w, int se
     poll.start(20);
     return testsupport::execWithTimeout(testsupport::kConditionWaitMs, 12345);
 }
+
+// The entry's window passes: the first window gets the fixture's record, a
+// restart's window a fresh one, so it reads what the first one saved. Once a
+// window is logged in, `act` runs on it with the number of its pass. The
+// windows made are added to `windows`; returns the entry's exit code.
+int runWindowPasses(SessionFixture &f, const std::function<void(MPGui *, int)> &act, QList<QPointer<MPGui>> *windows,
+                    MPGui **last)
+{
+    int pass = 0;
+    auto factory = [&](const MctiConfig &config) {
+        MPGui *w = new MPGui(pass == 0 ? f.config() : config);
+        *windows << w;
+        return w;
+    };
+    auto exec = [&]() {
+        MPGui *w = windows->last();
+        const int current = pass++;
+        return runLoopUntilExit([&act, w, current] { act(w, current); }, *w);
+    };
+    return DesklineStartup::runMainWindowPasses(MctiConfig(), nullptr, qApp, exec, factory, last);
+}
 } // namespace
 
 class TestSessionQuit : public QObject
@@ -61,6 +84,7 @@ private slots:
     void windowComesBackWhereItWas_data();
     void windowComesBackWhereItWas();
     void restartKeepsTheWindow();
+    void restartKeepsTheRecentNumbers();
     void windowSavedWhenTheLoopEnds();
     void voicemailAudioGoesWithTheProgram_data();
     void voicemailAudioGoesWithTheProgram();
@@ -143,30 +167,17 @@ void TestSessionQuit::restartBuildsANewWindow()
     SessionFixture f;
     ScriptedPrompts prompts;
     QList<QPointer<MPGui>> windows;
-    int pass = 0;
-    auto factory = [&](const MctiConfig &config) {
-        // The first pass gets the start-up record; the next one a fresh
-        // record, so it reads what the first one saved.
-        MPGui *w = new MPGui(pass == 0 ? f.config() : config);
-        windows << w;
-        return w;
-    };
-    auto exec = [&]() {
-        MPGui *w = windows.last();
-        const int current = pass++;
-        return runLoopUntilExit(
-            [w, current] {
-                if (current == 0)
-                    QMetaObject::invokeMethod(w->settings(), "sigRestartRequested", Q_ARG(bool, true));
-                else
-                    w->quitApplication(false, false);
-            },
-            *w);
-    };
     MPGui *last = nullptr;
-    const int rc = DesklineStartup::runMainWindowPasses(MctiConfig(), nullptr, qApp, exec, factory, &last);
+    const int rc = runWindowPasses(
+        f,
+        [](MPGui *w, int pass) {
+            if (pass == 0)
+                QMetaObject::invokeMethod(w->settings(), "sigRestartRequested", Q_ARG(bool, true));
+            else
+                w->quitApplication(false, false);
+        },
+        &windows, &last);
     QCOMPARE(rc, 0);
-    QCOMPARE(pass, 2);
     QCOMPARE(windows.size(), 2);
     QVERIFY(windows.at(0).isNull()); // destroyed by the restart
     QCOMPARE(last, windows.at(1).data());
@@ -384,37 +395,62 @@ void TestSessionQuit::restartKeepsTheWindow()
     SessionFixture f;
     ScriptedPrompts prompts;
     QList<QPointer<MPGui>> windows;
-    int pass = 0;
     QRect before;
     QRect after;
-    auto factory = [&](const MctiConfig &config) {
-        MPGui *w = new MPGui(pass == 0 ? f.config() : config);
-        windows << w;
-        return w;
-    };
-    auto exec = [&]() {
-        MPGui *w = windows.last();
-        const int current = pass++;
-        return runLoopUntilExit(
-            [&, w, current] {
-                if (current == 0) {
-                    w->onSlimModeSelected();
-                    w->resize(700, 450);
-                    w->move(25, 35);
-                    before = QRect(w->pos(), w->size());
-                    QMetaObject::invokeMethod(w->settings(), "sigRestartRequested", Q_ARG(bool, true));
-                } else {
-                    after = QRect(w->pos(), w->size());
-                    w->quitApplication(false, false);
-                }
-            },
-            *w);
-    };
     MPGui *last = nullptr;
-    QCOMPARE(DesklineStartup::runMainWindowPasses(MctiConfig(), nullptr, qApp, exec, factory, &last), 0);
-    QCOMPARE(pass, 2);
+    const int rc = runWindowPasses(
+        f,
+        [&before, &after](MPGui *w, int pass) {
+            if (pass == 0) {
+                w->onSlimModeSelected();
+                w->resize(700, 450);
+                w->move(25, 35);
+                before = QRect(w->pos(), w->size());
+                QMetaObject::invokeMethod(w->settings(), "sigRestartRequested", Q_ARG(bool, true));
+            } else {
+                after = QRect(w->pos(), w->size());
+                w->quitApplication(false, false);
+            }
+        },
+        &windows, &last);
+    QCOMPARE(rc, 0);
+    QCOMPARE(windows.size(), 2);
     QCOMPARE(before, QRect(25, 35, 700, 450));
     QCOMPARE(after, before);
+    delete last;
+}
+
+// The numbers dialled from the number field before "Salva e riavvia" are
+// still offered by the restarted window's number field.
+void TestSessionQuit::restartKeepsTheRecentNumbers()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    QList<QPointer<MPGui>> windows;
+    QStringList offered;
+    MPGui *last = nullptr;
+    const int rc = runWindowPasses(
+        f,
+        [&offered](MPGui *w, int pass) {
+            auto *field = widgetOf<CustomLineEdit>(*w, QStringLiteral("edtCallerNumber"));
+            if (pass == 0) {
+                for (const char *number : {"0612345678", "203"}) {
+                    field->setFocus();
+                    QTest::keyClicks(field, QString::fromLatin1(number));
+                    QTest::keyClick(field, Qt::Key_Return);
+                }
+                QMetaObject::invokeMethod(w->settings(), "sigRestartRequested", Q_ARG(bool, true));
+            } else {
+                const QAbstractItemModel *list = field->completer()->model();
+                for (int row = 0; row < list->rowCount(); ++row)
+                    offered << list->index(row, 0).data().toString();
+                w->quitApplication(false, false);
+            }
+        },
+        &windows, &last);
+    QCOMPARE(rc, 0);
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(offered, QStringList({"203", "0612345678"}));
     delete last;
 }
 

@@ -94,7 +94,10 @@ void TestWindowPlacement::place()
     QCOMPARE(r.least, minimum);
     QCOMPARE(r.size, size);
     QCOMPARE(r.position, position);
+    QVERIFY(r.size.width() <= r.room.width() || screen < 0);
+    QVERIFY(r.size.height() <= r.room.height() || screen < 0);
     if (screen >= 0) {
+        QCOMPARE(r.room, screens.at(screen).size() - QSize(2, 25));
         // The whole frame lies on the chosen screen.
         const QRect frame(r.position, r.size + QSize(Frame.left() + Frame.right(), Frame.top() + Frame.bottom()));
         QVERIFY2(
