@@ -291,9 +291,12 @@ void MPGui::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
     // The window manager framed the window after it was placed: its frame
-    // keeps to the screen as well.
+    // keeps to the screen as well. Otherwise a place the placement did not
+    // ask for (the user's) is the one to keep.
     if (formScroll && isVisible() && !isMinimized() && windowFrameMargins() != placedFrame)
         placeAgain();
+    else if (placedGeometry.isValid())
+        placedGeometry.moveTopLeft(pos());
 }
 
 void MPGui::placeAgain()
@@ -636,6 +639,10 @@ void MPGui::layBackgroundImage()
 
 void MPGui::resizeEvent(QResizeEvent *event)
 {
+    // A size the placement did not ask for (the user's, a view's) is the
+    // one to keep when the window is placed again.
+    if (placedGeometry.isValid() && event->size() != placedGeometry.size())
+        placedGeometry.setSize(event->size());
     resizeBackgroundImage();
     QMainWindow::resizeEvent(event);
 }
