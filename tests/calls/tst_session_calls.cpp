@@ -323,7 +323,13 @@ void TestSessionCalls::missedCallIsAnnounced()
     QCoreApplication::processEvents();
     testsupport::PaintCounter page(tabs->currentWidget());
     testsupport::PaintCounter bar(tabs->tabBar());
+    // Counted from the first blinks on: in a window lower than the form (the
+    // test's small screen) the page's list lays itself out once more after
+    // the log-in, which is not a blink's doing.
     QTRY_VERIFY_WITH_TIMEOUT(bar.paints >= 3, 15000);
+    page.paints = 0;
+    const int before = bar.paints;
+    QTRY_VERIFY_WITH_TIMEOUT(bar.paints >= before + 3, 15000);
     QCOMPARE(page.paints, 0);
 }
 
