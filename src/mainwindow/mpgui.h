@@ -689,6 +689,9 @@ private:
     // client size): the window system confirms a move later, until then
     // pos() and size() tell the place before.
     QRect placedGeometry;
+    // The window system has not yet confirmed the size, the place asked for.
+    bool sizePending = false;
+    bool positionPending = false;
     // Places the window again where it was last placed, the frame now known.
     void placeAgain();
     int menuBarHeight() const;

@@ -295,8 +295,12 @@ void MPGui::moveEvent(QMoveEvent *event)
     // ask for (the user's) is the one to keep.
     if (formScroll && isVisible() && !isMinimized() && windowFrameMargins() != placedFrame)
         placeAgain();
-    else if (placedGeometry.isValid())
-        placedGeometry.moveTopLeft(pos());
+    else if (placedGeometry.isValid()) {
+        if (pos() == placedGeometry.topLeft())
+            positionPending = false;
+        else if (!positionPending)
+            placedGeometry.moveTopLeft(pos());
+    }
 }
 
 void MPGui::placeAgain()
@@ -335,6 +339,8 @@ void MPGui::placeWindow(const QRect &wanted)
         if (isMaximized() || isMinimized())
             return;
         placedGeometry = QRect(placed.position, placed.size);
+        sizePending = placed.size != size();
+        positionPending = placed.position != pos();
         resize(placed.size);
         move(placed.position);
         if (layout())
@@ -639,10 +645,16 @@ void MPGui::layBackgroundImage()
 
 void MPGui::resizeEvent(QResizeEvent *event)
 {
-    // A size the placement did not ask for (the user's, a view's) is the
-    // one to keep when the window is placed again.
-    if (placedGeometry.isValid() && event->size() != placedGeometry.size())
-        placedGeometry.setSize(event->size());
+    // Once the window system has given the size placed, a size the
+    // placement did not ask for (the user's) is the one to keep when the
+    // window is placed again; before, a size is the window system's late
+    // answer to an earlier request.
+    if (placedGeometry.isValid()) {
+        if (event->size() == placedGeometry.size())
+            sizePending = false;
+        else if (!sizePending)
+            placedGeometry.setSize(event->size());
+    }
     resizeBackgroundImage();
     QMainWindow::resizeEvent(event);
 }
