@@ -47,11 +47,12 @@ int FormScrollArea::scrollBarWidth() const
     return verticalScrollBar()->sizeHint().width();
 }
 
-void FormScrollArea::setLeastWidthLimit(int width)
+void FormScrollArea::setLeastWidth(int width, bool keepScrollBarRoom)
 {
-    if (width == widthLimit)
+    if (width == widthLimit && keepScrollBarRoom == scrollBarRoomKept)
         return;
     widthLimit = width;
+    scrollBarRoomKept = keepScrollBarRoom;
     updateGeometry();
 }
 
@@ -65,7 +66,7 @@ QSize FormScrollArea::minimumSizeHint() const
     if (!widget())
         return QScrollArea::minimumSizeHint();
     int width = formLeastSize().width();
-    if (scrollsVertically())
+    if (scrollBarRoomKept || scrollsVertically())
         width += scrollBarWidth();
     // As high as a scroll bar: the window's least height is its own.
     return QSize(qMin(width, widthLimit), horizontalScrollBar()->sizeHint().height());

@@ -18,9 +18,12 @@ public:
     QSize formLeastSize() const;
     // The width of the vertical scroll bar.
     int scrollBarWidth() const;
-    // The least width asked of the window: the form's (and the vertical
-    // scroll bar's while the form scrolls up and down), at most `width`.
-    void setLeastWidthLimit(int width);
+    // The least width asked of the window: the form's and the vertical
+    // scroll bar's while the form scrolls up and down, or always with
+    // `keepScrollBarRoom` (the window may be lower than the form), at most
+    // `width`. Kept room spares the window a change of width each time the
+    // form's height crosses the window's (a panel shown, a chat opened).
+    void setLeastWidth(int width, bool keepScrollBarRoom);
 
     // The form's own size; the least height is left to the window.
     QSize sizeHint() const override;
@@ -33,5 +36,6 @@ protected:
 private:
     bool scrollsVertically() const;
     int widthLimit;
+    bool scrollBarRoomKept = false;
     bool verticalScroll = false;
 };

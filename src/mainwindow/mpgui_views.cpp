@@ -328,10 +328,13 @@ void MPGui::placeWindow(const QRect &wanted)
     for (int round = 0; round < 2; ++round) {
         const WindowPlacement::Result placed = WindowPlacement::place(in);
         if (formScroll) {
-            // The form's least width (with its vertical scroll bar once it
-            // scrolls up and down, also when it grows later) as far as the
-            // screen holds it.
-            formScroll->setLeastWidthLimit(placed.room.isValid() ? placed.room.width() : QWIDGETSIZE_MAX);
+            // The form's least width as far as the screen holds it, with its
+            // vertical scroll bar while it scrolls up and down, and always
+            // where the screen is lower than the least height asked for: the
+            // form may then outgrow the window's height at any time, and the
+            // window keeps its width.
+            formScroll->setLeastWidth(placed.room.isValid() ? placed.room.width() : QWIDGETSIZE_MAX,
+                                      placed.least.height() < in.least.height());
             if (layout())
                 layout()->activate();
         }
