@@ -146,15 +146,20 @@ void MPGui::start()
     directory->showModels();
     directory->createCdrFilter();
 
-    show();
+    // The window system's window, still hidden: where the platform knows
+    // the frame before the window is shown, the placement below counts it.
+    create();
     if (!isMaximized() && !isMinimized())
         adjustSize();
-    // Where and as large as the last quit left it, on a screen that shows it.
+    // Where and as large as the last quit left it, on a screen that shows it,
+    // before the window is shown: a window manager answers a size asked of a
+    // shown window later, after its answer to the size it was shown with.
     if (settingsStore->hasSavedGeometry())
         placeWindow(QRect(settingsStore->getSavedPosition(),
                           QSize(settingsStore->getSavedWidth(), settingsStore->getSavedHeigth())));
     else
         placeWindow(QRect());
+    show();
 
     setupUpdates();
 

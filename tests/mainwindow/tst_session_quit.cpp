@@ -335,6 +335,27 @@ void writeSavedWindow(const QRect &r, bool slim)
     s.endGroup();
 }
 
+// Where and as large as a window is when it is first shown: a window
+// manager answers a later change of a shown window after its answer to that
+// first size, so the size and place restored must be there from the start.
+class FirstShown : public QObject
+{
+public:
+    explicit FirstShown(QWidget &w) : window(w) { w.installEventFilter(this); }
+    QRect rect;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &window && event->type() == QEvent::Show && !rect.isValid())
+            rect = QRect(window.pos(), window.size());
+        return false;
+    }
+
+private:
+    QWidget &window;
+};
+
 QRect savedWindow()
 {
     QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
@@ -366,12 +387,14 @@ void TestSessionQuit::windowComesBackWhereItWas()
     ScriptedPrompts prompts;
     writeSavedWindow(saved, slim);
     MPGui w{f.config()};
+    FirstShown first(w);
     QVERIFY(startAndLogin(w));
     QCOMPARE(w.store()->isSlimMode(), slim);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QMargins frame = frameOf(w);
     const QRect shown(w.pos(), w.size());
     QVERIFY2(screen.contains(w.frameGeometry()), qPrintable(rectText(w.frameGeometry())));
+    QCOMPARE(first.rect, shown);
     if (expected == QLatin1String("as saved")) {
         QCOMPARE(shown, saved);
     } else if (expected == QLatin1String("centred")) {
