@@ -27,7 +27,7 @@ sim_args=()
 [ "$app_mode" = 2 ] && sim_args+=(--sip-port 0)
 sim="$build_dir/platform/ctilib/pbxsim"
 if [ -x "$sim" ]; then
-  demo_dir=$(mktemp -d /tmp/deskline-demo-XXXXXX)
+  demo_dir=$(mktemp -d "${TMPDIR:-/tmp}/deskline-demo-XXXXXX")
   # Control commands come over a loopback TCP port: a background job's
   # standard input is /dev/null, so it cannot take them from the terminal.
   "$sim" --demo --listen 127.0.0.1:0 --port-file "$demo_dir/port" --control-port 0 "${sim_args[@]}" \
@@ -61,12 +61,31 @@ if [ -x "$sim" ]; then
     echo "$control" >"$demo_dir/control-port"
   fi
 fi
-cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; }
+# The simulator and the demo's settings, log and port files go with the
+# client.
+cleanup() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null
+    wait "$sim_pid" 2>/dev/null
+  fi
+  [ -n "${demo_dir:-}" ] && rm -rf -- "$demo_dir"
+}
 trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   echo "No display found: starting deskline under Xvfb (xvfb-run)."
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" "${args[@]}"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" "${args[@]}" &
 else
-  "$bin" "${args[@]}"
+  "$bin" "${args[@]}" &
 fi
+client=$!
+# Ctrl+C or a termination request ends the client as a clean quit does
+# (SIGTERM), then the demo's files go; never while it still runs.
+trap 'kill -TERM "$client" 2>/dev/null' INT TERM
+status=0
+while :; do
+  wait "$client"
+  status=$?
+  kill -0 "$client" 2>/dev/null || break
+done
+exit "$status"

@@ -155,7 +155,7 @@ public:
     void setChatConnectedMark(bool) override {}
     void setOwnPresence(int, const QString &) override {}
     void setChatTabBlink(bool) override {}
-    QSystemTrayIcon *trayIcon() const override { return nullptr; }
+    void showNotice(const QString &, QSystemTrayIcon::MessageIcon, int) override {}
     int alerts = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "mainwindow/mpgui.h"
 #include "messaging/messagingpanel.h"
 #include "passwordpromptdialog.h"
+#include "programoutput.h"
 #include "settings/msettings.h"
 #include "uniqlogger.h"
 #include "updater/updaterdlg.h"
@@ -224,7 +225,7 @@ bool buildStartupConfig(const QDParamParser &parser, MctiConfig *config)
     if (path.isEmpty())
         return true;
     if (!QFileInfo::exists(path)) {
-        qDebug() << MainLogPrefix << "Config file" << path << "not found!";
+        qWarning() << MainLogPrefix << "Config file" << path << "not found!";
         return false;
     }
 
@@ -264,7 +265,7 @@ int processCommandLine(QDParamParser &parser, int argc, char **argv, const AppId
 {
     declareOptions(parser);
     if (!parser.parse(argc, argv)) {
-        qDebug() << MainLogPrefix << "Failed to start" << id.longName << ":" << parser.errorText;
+        qWarning() << MainLogPrefix << "Failed to start" << id.longName << ":" << parser.errorText;
         return BadCommandLineExitCode;
     }
     applySettingsPathOption(parser);
@@ -365,15 +366,17 @@ int runMainWindowPasses(const MctiConfig &initialConfig, UpdaterDlg *updater, QC
         rc = SigTermWatcher::terminationRequested() ? 0 : exec();
         if (rc != RestartExitCode)
             break;
+        // The settings are read again; the dial field keeps its numbers.
         config = MctiConfig();
+        config.recentNumbers = window->recentNumbers();
         delete window;
         window = nullptr;
     }
-    // The last window ends with the process, its teardown does not run: the
-    // chat history still only in memory is written back now, also when
-    // SIGTERM ended the loop.
-    if (window && window->messagingPanel())
-        window->messagingPanel()->closeChatDb();
+    // The last window ends with the process, its teardown does not run:
+    // what it must not lose or leave behind is done now, also when SIGTERM
+    // ended the loop.
+    if (window)
+        window->prepareForProcessEnd();
     if (lastWindow)
         *lastWindow = window;
     return rc;
@@ -381,6 +384,8 @@ int runMainWindowPasses(const MctiConfig &initialConfig, UpdaterDlg *updater, QC
 
 int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
 {
+    // Diagnostics go to the program's log from the first line on.
+    ProgramOutput::install();
     installCrashHandler();
     keepLargeBlocksMapped();
     interpretRegularExpressions();
@@ -399,6 +404,9 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
 
     QdApplication app(argc, argv, appConfig);
     SigTermWatcher sigTermWatcher;
+    // Refused beside a running copy: a termination request ends the message.
+    if (app.isSecondCopy())
+        return app.refuseSecondCopy();
     if (reportScreenScaling())
         qDebug() << MainLogPrefix << "enabling hi-dpi";
 

@@ -98,6 +98,9 @@ struct MctiConfig {
     ConfigValue<int> micVol;
     ConfigValue<int> spkVol;
     ConfigValue<int> language;
+    // Not a setting: the dial field's recent numbers (most recent first) that
+    // a restart carries from one main window to the next.
+    QStringList recentNumbers;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(MctiConfig::MCdrFilterFlags)

@@ -328,12 +328,11 @@ void CallControl::recvdParkCallNotify(const QString &party, const QString &room,
 {
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Call with" << masked(party) << "parked on" << room;
     // One arg() call: a text received cannot stand for the next placeholder.
-    prompts().showTrayMessage(
-        host.tray(), MSETTINGS::getLongApplicationName(),
+    host.showNotice(
         tr("La chiamata in corso con %1 è stata parcheggiata sulla stanza di parcheggio %2 con un timeout di %3 "
            "secondi.")
             .arg(party, room, timeout),
-        QSystemTrayIcon::Information, 8000);
+        8000);
 }
 
 void CallControl::sipEngineErrorMessageReceived(int code)

@@ -19,7 +19,6 @@ class CustomLineEdit;
 class MPEngine;
 class MSettingsStore;
 class PhoneApi;
-class QSystemTrayIcon;
 class QWidget;
 
 class CallControl : public QObject, public CallPort
@@ -31,14 +30,16 @@ public:
         QWidget *window = nullptr;       // parent of the dialogs and questions
         QList<QAbstractButton *> keypad; // each types its text into the number field
     };
-    // What only the window answers: the first part of the questions' titles
-    // and the tray icon notices are shown by.
+    // What only the window answers: the first part of the questions' titles,
+    // and the notices (tray messages, or the window's own balloons where the
+    // desktop has no tray).
     class Host
     {
     public:
         virtual ~Host() = default;
         virtual QString windowTitle() const = 0;
-        virtual QSystemTrayIcon *tray() const = 0;
+        // An information notice shown for `msecs`.
+        virtual void showNotice(const QString &text, int msecs) = 0;
     };
 
     // `mode`: the window's operating mode, fixed for its life. Commands go

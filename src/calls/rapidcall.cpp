@@ -12,12 +12,15 @@
 #include <QGuiApplication>
 
 RapidCall::RapidCall(CustomLineEdit *numberField, QAbstractButton *callButton, const CallDirectory &callDirectory,
-                     const ServicesDialCodesMap &codes, Host &rapidHost, QObject *parent)
+                     const ServicesDialCodesMap &codes, Host &rapidHost, const QStringList &recent, QObject *parent)
     : QObject(parent), field(numberField), directory(callDirectory), serviceCodes(codes), host(rapidHost),
       recentNumbersModel(0, 1), clipboardInactivityTimer(this)
 {
     setObjectName(QStringLiteral("rapidCall"));
     recentNumbersModel.setObjectName(QStringLiteral("recentNumbersModel"));
+    // Oldest first, so the most recent ends on top, the list's own bound kept.
+    for (auto it = recent.crbegin(); it != recent.crend(); ++it)
+        CallControlRules::rememberNumber(&recentNumbersModel, *it);
     clipboardInactivityTimer.setObjectName(QStringLiteral("clipboardInactivityTimer"));
     clipboardInactivityTimer.setSingleShot(true);
     clipboardInactivityTimer.setInterval(1500);
@@ -26,6 +29,14 @@ RapidCall::RapidCall(CustomLineEdit *numberField, QAbstractButton *callButton, c
         connect(numberField, &CustomLineEdit::sigEnter, this, &RapidCall::phoneTxtEnterKeyClicked);
     if (callButton)
         connect(callButton, &QAbstractButton::clicked, this, &RapidCall::phoneTxtEnterKeyClicked);
+}
+
+QStringList RapidCall::recentNumberList() const
+{
+    QStringList numbers;
+    for (int row = 0; row < recentNumbersModel.rowCount(); ++row)
+        numbers << recentNumbersModel.item(row)->text();
+    return numbers;
 }
 
 void RapidCall::startRapidCall()

@@ -42,12 +42,15 @@ public:
     // line prefix; both and `host` outlive this object. The copied text is
     // read from the application's clipboard.
     // Enter in `numberField` and a click on `callButton` (either may be
-    // null) dial what the field holds.
+    // null) dial what the field holds. The list of recent numbers starts
+    // with `recent` (most recent first; a restarted window's).
     RapidCall(CustomLineEdit *numberField, QAbstractButton *callButton, const CallDirectory &directory,
-              const ServicesDialCodesMap &serviceCodes, Host &host, QObject *parent = nullptr);
+              const ServicesDialCodesMap &serviceCodes, Host &host, const QStringList &recent,
+              QObject *parent = nullptr);
 
     // The numbers last dialled from the number field, most recent first.
     QStandardItemModel *recentNumbers() { return &recentNumbersModel; }
+    QStringList recentNumberList() const;
     bool isRapidCallPending() const { return rapidCallPending; }
     void setRapidCallPending(bool pending) { rapidCallPending = pending; }
 

@@ -3,10 +3,14 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -59,73 +63,97 @@ bool OsalProcessLiveness::isAlive(qint64 pid)
     return m_impl ? m_impl->isAlive(pid) : false;
 }
 
-ProcessSingleton::ProcessSingleton(const QString &key) : m_key(key), m_shm(std::make_unique<QSharedMemory>(key))
+QString ProcessSingleton::lockFilePath(const QString &key)
 {
-    if (m_shm->create(SegmentSize, QSharedMemory::ReadWrite)) {
-        m_usable = true;
-    } else if (m_shm->error() == QSharedMemory::AlreadyExists) {
-        qDebug() << Q_FUNC_INFO << "Shmem segment already exists, attaching to it";
-        m_usable = m_shm->attach(QSharedMemory::ReadWrite);
-        qDebug() << Q_FUNC_INFO << "Shmem attach succeded:" << m_usable;
+    // Qt gives the runtime directory only when it is the user's own (0700);
+    // without XDG_RUNTIME_DIR it makes one under the temporary directory.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        return QString();
+    QString name;
+    for (const QChar c : key) {
+        const bool plain = (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('-') ||
+                           c == QLatin1Char('_') || c == QLatin1Char('.');
+        name += plain ? c : QLatin1Char('_');
     }
-    if (m_usable && m_shm->size() < int(sizeof(qint64)))
-        m_usable = false;
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name.prepend(QLatin1Char('k'));
+    return dir + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+ProcessSingleton::ProcessSingleton(const QString &key) : m_key(key)
+{
+    const QString path = lockFilePath(key);
+    if (path.isEmpty()) {
+        qWarning() << Q_FUNC_INFO << "No runtime directory of the user's own: the single-instance guard is off";
+        return;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        qWarning() << Q_FUNC_INFO << "Cannot use" << path << "- the single-instance guard is off";
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    m_fd = fd;
     m_inUse = alreadyInUse();
-    if (m_inUse)
+    if (m_inUse) {
+        ::close(m_fd);
+        m_fd = -1;
         throw ProcessSingletonAlreadyInUseException();
+    }
 }
 
 ProcessSingleton::~ProcessSingleton()
 {
-    if (m_usable && !m_inUse && m_shm->lock()) {
-        // Only our own record is cleared: a later copy may have taken over.
-        qint64 recorded = 0;
-        std::memcpy(&recorded, m_shm->constData(), sizeof recorded);
-        if (recorded == QCoreApplication::applicationPid()) {
-            const qint64 none = 0;
-            std::memcpy(m_shm->data(), &none, sizeof none);
-        }
-        m_shm->unlock();
-    }
-    if (m_shm->isAttached())
-        m_shm->detach();
+    if (m_fd < 0)
+        return;
+    // Only our own record is cleared: the lock ends with the descriptor.
+    if (!m_inUse && readProcessPidFromShMem() == QCoreApplication::applicationPid())
+        writeProcessPidToShMem(0);
+    ::close(m_fd);
 }
 
 bool ProcessSingleton::alreadyInUse()
 {
-    const qint64 self = QCoreApplication::applicationPid();
-    if (!m_usable || !m_shm->lock()) {
-        qDebug() << Q_FUNC_INFO << "Read pid: " << 0;
+    if (m_fd < 0)
+        return false;
+    const qint64 recorded = readProcessPidFromShMem();
+    qDebug() << Q_FUNC_INFO << "Read pid: " << recorded;
+    int rc;
+    do {
+        rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (errno == EWOULDBLOCK) {
+            qDebug() << Q_FUNC_INFO << "Held by another copy, recorded pid" << recorded
+                     << "running:" << OsalProcessLiveness().isAlive(recorded);
+            return true;
+        }
+        // A file system without locks: the guard cannot tell, the copy runs.
+        qWarning() << Q_FUNC_INFO << "Cannot lock the single-instance file:" << std::strerror(errno);
         return false;
     }
-    qint64 recorded = 0;
-    std::memcpy(&recorded, m_shm->constData(), sizeof recorded);
-    qDebug() << Q_FUNC_INFO << "Read pid: " << recorded;
-    bool inUse = false;
-    if (recorded != 0 && OsalProcessLiveness().isAlive(recorded))
-        inUse = true;
-    else
-        std::memcpy(m_shm->data(), &self, sizeof self);
-    m_shm->unlock();
-    return inUse;
+    writeProcessPidToShMem(QCoreApplication::applicationPid());
+    return false;
 }
 
 qint64 ProcessSingleton::readProcessPidFromShMem()
 {
-    if (!m_usable || !m_shm->lock())
+    if (m_fd < 0)
         return 0;
     qint64 pid = 0;
-    if (m_shm->constData())
-        std::memcpy(&pid, m_shm->constData(), sizeof pid);
-    m_shm->unlock();
+    if (::pread(m_fd, &pid, sizeof pid, 0) != ssize_t(sizeof pid))
+        return 0;
     return pid;
 }
 
 void ProcessSingleton::writeProcessPidToShMem(qint64 pid)
 {
-    if (!m_usable || !m_shm->lock())
+    if (m_fd < 0)
         return;
-    if (m_shm->data())
-        std::memcpy(m_shm->data(), &pid, sizeof pid);
-    m_shm->unlock();
+    if (::pwrite(m_fd, &pid, sizeof pid, 0) != ssize_t(sizeof pid))
+        qWarning() << Q_FUNC_INFO << "Cannot record the owner:" << std::strerror(errno);
 }

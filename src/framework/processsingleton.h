@@ -1,14 +1,17 @@
-// Single-instance guard: a named shared-memory segment whose first 8 bytes
-// record the process id of the running copy (0: no owner).
+// Single-instance guard. A copy owns the key while it holds the lock of the
+// key's file in the user's own runtime directory (0700, owned by the user):
+// the lock goes with the process, also when it is killed, so a stale record
+// never keeps a new copy out nor lets a second one in, and another user's
+// copies never meet ours. The first 8 bytes of the file record the owner's
+// process id (0: none), for the log and for whoever looks.
 #pragma once
 
-#include <QSharedMemory>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
 
-// Thrown by the ProcessSingleton constructor when a live copy owns the key.
+// Thrown by the ProcessSingleton constructor when another copy owns the key.
 class ProcessSingletonAlreadyInUseException
 {
 };
@@ -39,27 +42,33 @@ private:
 class ProcessSingleton
 {
 public:
-    static constexpr int SegmentSize = 1024;
+    // Bytes of the record at the start of the file.
+    static constexpr int RecordSize = 8;
 
-    // Creates or attaches the segment and claims it; throws
-    // ProcessSingletonAlreadyInUseException when a live copy holds it.
+    // Opens the key's file and claims it; throws
+    // ProcessSingletonAlreadyInUseException when another copy holds it.
     explicit ProcessSingleton(const QString &key);
     ~ProcessSingleton();
     ProcessSingleton(const ProcessSingleton &) = delete;
     ProcessSingleton &operator=(const ProcessSingleton &) = delete;
 
-    // True when a live copy is recorded; otherwise records this process as
-    // the owner. The test and the record are one locked section.
+    // The key's file: in the user's runtime directory; empty when there is
+    // none that is the user's own.
+    static QString lockFilePath(const QString &key);
+
+    // True when another copy holds the key; otherwise this process holds it
+    // and is recorded as the owner.
     bool alreadyInUse();
+    // The recorded owner (0: none, or the file is not usable).
     qint64 readProcessPidFromShMem();
     void writeProcessPidToShMem(qint64 pid);
 
-    bool isUsable() const { return m_usable; }
+    // The file was opened and locked or found locked: the guard is working.
+    bool isUsable() const { return m_fd >= 0; }
     bool isInUse() const { return m_inUse; }
 
 private:
     QString m_key;
-    std::unique_ptr<QSharedMemory> m_shm;
-    bool m_usable = false;
+    int m_fd = -1;
     bool m_inUse = false;
 };

@@ -70,6 +70,9 @@ public:
 
     virtual void showTrayMessage(QSystemTrayIcon *tray, const QString &title, const QString &text,
                                  QSystemTrayIcon::MessageIcon icon, int msecs) = 0;
+    // Whether the desktop has a system tray to show tray messages in; where
+    // it has none the program shows them itself.
+    virtual bool isSystemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
     virtual void playSound(const QString &file) = 0;
     virtual bool openUrl(const QUrl &url) = 0;
     // Starts a program detached; arguments are passed as a list, never through

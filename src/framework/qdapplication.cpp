@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSessionManager>
 #include <QStandardPaths>
+#include <QTextDocumentFragment>
 
 #include <cstdlib>
 
@@ -58,7 +59,7 @@ QdBaseApplication::QdBaseApplication(QdBaseAppConfig config) : m_config(config)
         QDir::toNativeSeparators(m_config.winDumpFilePath + QStringLiteral("/") + m_config.winDumpFileName);
     m_defaultSingleAppError =
         QStringLiteral("FATAL: There is already an app running with UNIQUE appkey: ") + m_config.singleAppKey;
-    qDebug() << Q_FUNC_INFO << config.toString();
+    qDebug().noquote() << Q_FUNC_INFO << config.toString();
     removeExtraDumpFiles();
 }
 
@@ -98,26 +99,32 @@ bool QdBaseApplication::installSingleInstanceGuard()
 QdApplication::QdApplication(int &argc, char **argv, QdBaseAppConfig config)
     : QApplication(argc, argv), QdBaseApplication(config)
 {
-    qDebug() << Q_FUNC_INFO << m_config.toString();
+    qDebug().noquote() << Q_FUNC_INFO << m_config.toString();
     if (!m_config.appDisplayName.isEmpty())
         QGuiApplication::setApplicationDisplayName(m_config.appDisplayName);
     ShutdownInProgress = false;
     if (!m_config.confirmOnOsRestart)
         connect(this, &QGuiApplication::commitDataRequest, this, &QdApplication::bailout);
-    if (!installSingleInstanceGuard()) {
-        PromptService::Message msg;
-        msg.kind = PromptService::Kind::Critical;
-        msg.title = QGuiApplication::applicationDisplayName();
-        msg.text = getSingleAppErrorMessage();
-        msg.format = Qt::AutoText; // our own text, entities included
-        msg.buttons = QMessageBox::Ok;
-        msg.defaultButton = QMessageBox::NoButton;
-        prompts().message(nullptr, msg);
-        std::exit(m_config.singleAppExitCode);
-    }
+    m_secondCopy = !installSingleInstanceGuard();
 }
 
 QdApplication::~QdApplication() = default;
+
+int QdApplication::refuseSecondCopy()
+{
+    const QString text = getSingleAppErrorMessage();
+    // Whoever started it from a terminal reads why nothing opens.
+    qWarning().noquote() << QTextDocumentFragment::fromHtml(text).toPlainText();
+    PromptService::Message msg;
+    msg.kind = PromptService::Kind::Critical;
+    msg.title = QGuiApplication::applicationDisplayName();
+    msg.text = text;
+    msg.format = Qt::AutoText; // our own text, entities included
+    msg.buttons = QMessageBox::Ok;
+    msg.defaultButton = QMessageBox::NoButton;
+    prompts().message(nullptr, msg);
+    return m_config.singleAppExitCode;
+}
 
 void QdApplication::setApplicationName(const QString &name)
 {
@@ -139,7 +146,7 @@ void QdApplication::bailout(QSessionManager &manager)
 QdCoreApplication::QdCoreApplication(int &argc, char **argv, QdBaseAppConfig config)
     : QCoreApplication(argc, argv), QdBaseApplication(config)
 {
-    qDebug() << Q_FUNC_INFO << config.toString();
+    qDebug().noquote() << Q_FUNC_INFO << config.toString();
     if (!installSingleInstanceGuard()) {
         qCritical() << getSingleAppErrorMessage();
         std::exit(m_config.singleAppExitCode);

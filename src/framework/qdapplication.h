@@ -1,7 +1,8 @@
 // Application base classes: a Qt application configured by a value record,
 // which names the application, settles its data directory, removes old crash
 // dumps, optionally gives way at once when the session ends, and optionally
-// refuses to run beside another copy of itself.
+// refuses to run beside another copy of itself (the widget application tells
+// so once its caller is ready to end the refusal on a termination request).
 #pragma once
 
 #include <QApplication>
@@ -63,6 +64,14 @@ public:
     QdApplication(int &argc, char **argv, QdBaseAppConfig config);
     ~QdApplication() override;
 
+    // True when the guard found another copy running: nothing of the program
+    // may run, the caller ends with refuseSecondCopy().
+    bool isSecondCopy() const { return m_secondCopy; }
+    // Says so on the standard error and in a critical message box, and
+    // returns the exit code to end with once the box is closed, or once the
+    // event loops were told to quit (a termination request ends the box).
+    int refuseSecondCopy();
+
     static void setApplicationName(const QString &name);
     static QString applicationName();
 
@@ -70,6 +79,9 @@ public:
 
 public slots:
     void bailout(QSessionManager &manager);
+
+private:
+    bool m_secondCopy = false;
 };
 
 class QdCoreApplication : public QCoreApplication, public QdBaseApplication

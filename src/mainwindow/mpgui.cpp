@@ -4,6 +4,7 @@
 
 #include "app/crashhandler.h"
 #include "app/globallogger.h"
+#include "app/programoutput.h"
 #include "calls/calllines.h"
 #include "cocoawrapper.h"
 #include "ctilib.h"
@@ -33,7 +34,7 @@
 MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     // The forms' widget pointers start null: the pages' stay so until built.
     : QMainWindow(parent, flags), Ui::wdgVeloraPhone(), Ui::FavouritesPage(), Ui::ContactsPage(), Ui::CdrPage(),
-      tabAnimTimer(this)
+      carriedRecentNumbers(config.recentNumbers), tabAnimTimer(this)
 {
     // Icons decode their pictures when first shown (most never are at start);
     // the window's own icon, which the window system gets when the window is
@@ -125,6 +126,8 @@ void MPGui::initLogger(const QString &name, const QString &dir, WriterConfig *co
     DesklineMedia::setLogSink([](const QString &line) { logLine(UNQL::LOG_CRITICAL) << line; });
     *logger << UNQL::LOG_INFO << Q_FUNC_INFO << "Starting" << MSETTINGS::getLongApplicationName() << "v."
             << MSETTINGS::getApplicationVersion() << " - Logger initialization." << UNQL::eom;
+    // What the start-up said before the log existed.
+    ProgramOutput::logOpened();
     logger->flush();
 }
 
@@ -145,9 +148,20 @@ void MPGui::start()
     directory->showModels();
     directory->createCdrFilter();
 
-    show();
+    // The window system's window, still hidden: where the platform knows
+    // the frame before the window is shown, the placement below counts it.
+    create();
     if (!isMaximized() && !isMinimized())
         adjustSize();
+    // Where and as large as the last quit left it, on a screen that shows it,
+    // before the window is shown: a window manager answers a size asked of a
+    // shown window later, after its answer to the size it was shown with.
+    if (settingsStore->hasSavedGeometry())
+        placeWindow(QRect(settingsStore->getSavedPosition(),
+                          QSize(settingsStore->getSavedWidth(), settingsStore->getSavedHeigth())));
+    else
+        placeWindow(QRect());
+    show();
 
     setupUpdates();
 
@@ -157,6 +171,9 @@ void MPGui::start()
     // (loaded on a worker while the log-in is prepared), then the tab pages
     // not shown yet, one per turn of the event loop while the PBX answers.
     GuiUtils::runAfterFirstPaint(this, [this] {
+        // The window system's frame is known by now: the whole frame keeps
+        // to the screen.
+        placeAgain();
         logLine(UNQL::LOG_INFO) << "void MPGui::start()"
                                 << QStringLiteral("Open mphone db connection for username %1 and pbx address %2")
                                        .arg(settingsStore->getMUsername(), settingsStore->getMAddress());

@@ -79,6 +79,7 @@ class PbxSession;
 class UpdateScheduler;
 class wdgBalloonMessage;
 class customShortcut;
+class FormScrollArea;
 
 // The form classes are non-public bases: every widget of the main form is a
 // member of the window, reachable by its object name. The favourites, phone
@@ -105,6 +106,14 @@ public:
 
     // Second start-up stage, called once by the entry after construction.
     void start();
+    // The last window is left to the end of the process, where its teardown
+    // does not run: after its last event loop the entry has it save what a
+    // quit saves when the loop ended otherwise (SIGTERM), write the chat
+    // history back and remove the voicemail audio of its rows.
+    void prepareForProcessEnd();
+    // The dial field's recent numbers, most recent first: a restart hands
+    // them to the next window.
+    QStringList recentNumbers() const;
 
     // Creates the program-wide file logger once per process ("mphone.log" in
     // `dir`, which ends with a separator); null `config` takes the built-in one.
@@ -188,6 +197,9 @@ public:
     int tabNotificationBits() const { return tabNotifications; }
     // Queue pause states shown by the tray (all queues, some of them).
     void setQueuePauseState(bool all, bool some);
+    // A tray message: shown in the system tray where the desktop has one, else
+    // in the program's own balloon; nothing once quitting released the tray.
+    void showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, int msecs);
     // Opens a notification balloon, or updates the open one of the same key
     // and returns null.
     wdgBalloonMessage *openBalloon(const QString &message, const Balloon::BalloonInfo &info);
@@ -503,6 +515,13 @@ public:
     void removeAllLines();
     // Saves the header states of the four main views through the settings.
     void saveTablesState();
+    // The window's place and size, its views and the settings, as a quit
+    // saves them; nothing once the quit has released the settings.
+    void saveWindowSettings();
+    // Sizes and places the window by WindowPlacement: at `wanted` (the frame's
+    // top-left and the client size; invalid: centred with the current size)
+    // on a screen that shows it, whole, with a least size the screen holds.
+    void placeWindow(const QRect &wanted);
     // Session state (diagnostics and tests).
     bool isSessionUp() const;
     int currentQueueRole() const;
@@ -516,6 +535,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -603,6 +623,7 @@ private:
     CallLines *calls = nullptr;
     AutomaticActionRunner *autoActions = nullptr;
     RapidCall *rapid = nullptr;
+    const QStringList carriedRecentNumbers; // the restarted window's recent numbers
     DirectoryPanel *directory = nullptr;
     DirectoryActions *dirActions = nullptr;
     std::unique_ptr<CallDirectory> callLookup;          // the directory as call handling asks it
@@ -658,5 +679,23 @@ private:
     bool queuesPausedSome = false;
     RebrandingPack rebranding;
     static void bringToFront(QWidget *w);
-    FormFontFit formFit; // the form's fixed sizes under the large-font view
+    FormFontFit formFit;                  // the form's fixed sizes under the large-font view
+    FormScrollArea *formScroll = nullptr; // holds the form; it scrolls where the screen is too small
+    // The client size the form and the window mode ask for at least.
+    QSize leastWindowSize() const;
+    // The window system's frame as frameGeometry() tells it now, and as the
+    // last placement took it: the frame is known only once the window
+    // manager has framed the window.
+    QMargins windowFrameMargins() const;
+    QMargins placedFrame;
+    // Where the last placement put the window (the frame's top-left and the
+    // client size): the window system confirms a move later, until then
+    // pos() and size() tell the place before.
+    QRect placedGeometry;
+    // The window system has not yet confirmed the size, the place asked for.
+    bool sizePending = false;
+    bool positionPending = false;
+    // Places the window again where it was last placed, the frame now known.
+    void placeAgain();
+    int menuBarHeight() const;
 };

@@ -107,15 +107,14 @@ void MPGui::onMPengineError(int level, const QString &text)
 
 void MPGui::onMPEngineWarning(const QString &text)
 {
-    prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(), text, QSystemTrayIcon::Warning, 5000);
+    showNotice(text, QSystemTrayIcon::Warning, 5000);
 }
 
 // ---------------------------------------------------------------- headset
 
 void MPGui::onPlantronicsHeadsetDetached(const QString &deviceName)
 {
-    prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(), tr("%1 disconnessa").arg(deviceName),
-                              QSystemTrayIcon::Information, 4000);
+    showNotice(tr("%1 disconnessa").arg(deviceName), QSystemTrayIcon::Information, 4000);
 }
 
 // ---------------------------------------------------------------- the phone back-ends

@@ -66,9 +66,9 @@ QString MPGui::CallsHost::windowTitle() const
     return w->windowTitleText;
 }
 
-QSystemTrayIcon *MPGui::CallsHost::tray() const
+void MPGui::CallsHost::showNotice(const QString &text, int msecs)
 {
-    return w->trayIcon;
+    w->showNotice(text, QSystemTrayIcon::Information, msecs);
 }
 
 void MPGui::CallsHostDeleter::operator()(CallsHost *host) const
@@ -137,8 +137,14 @@ void MPGui::createCallHandling()
 void MPGui::createRapidCall()
 {
     rapidHost.reset(new RapidCallHost(this));
-    rapid = new RapidCall(edtCallerNumber, btnStartAudioCall, *callLookup, session->serviceCodes(), *rapidHost, this);
+    rapid = new RapidCall(edtCallerNumber, btnStartAudioCall, *callLookup, session->serviceCodes(), *rapidHost,
+                          carriedRecentNumbers, this);
     connect(rapid, &RapidCall::clipboardInactive, this, &MPGui::onClipboardInactivity);
+}
+
+QStringList MPGui::recentNumbers() const
+{
+    return rapid ? rapid->recentNumberList() : carriedRecentNumbers;
 }
 
 void MPGui::onShortcutRequested(QString key)
@@ -203,8 +209,7 @@ void MPGui::displayMissedCallNotification()
         setIcon(currentIconValue, true);
         tabAnimTimer.start();
     }
-    prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(), tr("Nuove chiamate perse"),
-                              QSystemTrayIcon::Information, 4000);
+    showNotice(tr("Nuove chiamate perse"), QSystemTrayIcon::Information, 4000);
 }
 
 void MPGui::hangupAllCalls(bool)

@@ -1,6 +1,6 @@
 // What call handling asks of the main window: whether the PBX knows the
-// user's mobile number, the first part of the questions' titles and the tray
-// icon (defined in mpgui_calls.cpp).
+// user's mobile number, the first part of the questions' titles and its
+// notices (defined in mpgui_calls.cpp).
 #pragma once
 
 #include "calls/callcontrol.h"
@@ -15,7 +15,7 @@ public:
     bool mobileNumberKnown() const override;
     // --- CallControl::Host
     QString windowTitle() const override;
-    QSystemTrayIcon *tray() const override;
+    void showNotice(const QString &text, int msecs) override;
 
 private:
     MPGui *w;

@@ -86,8 +86,7 @@ void MPGui::initCdrTables(CustomTreeView *view, bool restoreHeader)
 
 void MPGui::onSmsSuccessfullySent()
 {
-    prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(), tr("SMS correttamente inviato"),
-                              QSystemTrayIcon::Information, 5000);
+    showNotice(tr("SMS correttamente inviato"), QSystemTrayIcon::Information, 5000);
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Sms successfully sent.";
 }
 

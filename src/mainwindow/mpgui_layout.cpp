@@ -15,6 +15,7 @@
 #include "directory/directoryactions.h"
 #include "directory/directorycalllookup.h"
 #include "directory/directorypanel.h"
+#include "formscrollarea.h"
 #include "framework/clock.h"
 #include "framework/promptservice.h"
 #include "messaging/messagingpanel.h"
@@ -64,6 +65,9 @@ void MPGui::setupGuiLayout()
     // The form and the background picture. The favourites, phone-book and
     // call-history pages are built once the window is on screen (below).
     Ui::wdgVeloraPhone::setupUi(this);
+    // The form scrolls inside the window where the screen cannot hold it.
+    formScroll = new FormScrollArea(takeCentralWidget(), this);
+    setCentralWidget(formScroll);
     relinkTabArea();
     reloadBackgroundImage();
 
@@ -118,11 +122,9 @@ void MPGui::setupGuiLayout()
     else
         onExtendedModeSelected();
 
-    // Centred on the primary screen's available area.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(width() / 2, height() / 2));
-    }
+    // Centred on the primary screen's available area (start() brings back
+    // the place and size of the last quit once the window is shown).
+    placeWindow(QRect());
 
     // Disconnected status line.
     lblStatusText->setText(tr("Utente: NON CONNESSO"));

@@ -68,7 +68,10 @@ public:
             w->tabAnimTimer.start();
         }
     }
-    QSystemTrayIcon *trayIcon() const override { return w->trayIcon; }
+    void showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, int msecs) override
+    {
+        w->showNotice(text, icon, msecs);
+    }
 
 private:
     MPGui *w;

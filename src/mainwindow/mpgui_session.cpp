@@ -9,6 +9,7 @@
 #include "app/crashhandler.h"
 #include "app/desklinestartup.h"
 #include "app/globallogger.h"
+#include "app/programoutput.h"
 #include "calls/automaticactionrunner.h"
 #include "calls/callcontrol.h"
 #include "calls/callcontroller.h"
@@ -244,9 +245,7 @@ void MPGui::onSessionStarted(const SessionRules::SessionStart &started)
             setIcon(icons.mctiRegisteredIcon, true);
         }
     }
-    prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(),
-                              tr("Connesso a %1 in modalità %2").arg(PbxName, windowTitleText),
-                              QSystemTrayIcon::Information, 4000);
+    showNotice(tr("Connesso a %1 in modalità %2").arg(PbxName, windowTitleText), QSystemTrayIcon::Information, 4000);
 
     loadMctiAccount();
     volumesVisible = settingsStore->isVolumesFrameVisible();
@@ -432,8 +431,7 @@ void MPGui::onSessionEnded(const SessionRules::SessionEnd &end)
         break;
     }
     if (!trayText.isEmpty())
-        prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(), trayText, QSystemTrayIcon::Warning,
-                                  4000);
+        showNotice(trayText, QSystemTrayIcon::Warning, 4000);
 
     if (trayIcon) {
         trayIcon->setToolTip(tr("%1 - disconnesso").arg(windowTitleText));
@@ -524,13 +522,12 @@ bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)
     if (queues)
         queues->releaseSupervisorPanel();
 
+    // The window is left to the end of the process: the rows' audio goes now.
+    if (messaging)
+        messaging->voicemail()->dropRows();
+
     if (settingsDialog) {
-        settingsStore->saveDimension(width(), height());
-        settingsStore->savePos(x(), y());
-        saveTablesState();
-        settingsStore->saveParameters();
-        if (appMode == MSETTINGS::AppModeSoftphone && phones->engine())
-            settingsStore->saveAudioVolumes(hsldInputAudio->value(), hsldOutputAudio->value());
+        saveWindowSettings();
         MSettingsDialog *old = settingsDialog;
         settingsDialog = nullptr;
         old->disconnect();
@@ -547,6 +544,7 @@ bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)
     shutDownCti();
 
     restartRequested = isRestartRequired;
+    ProgramOutput::flushSummaries();
     if (isRestartRequired) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Restarting Application required";
         if (logger)
@@ -559,6 +557,34 @@ bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)
         QCoreApplication::quit();
     }
     return true;
+}
+
+void MPGui::saveWindowSettings()
+{
+    if (!settingsDialog)
+        return;
+    settingsStore->saveDimension(width(), height());
+    settingsStore->savePos(x(), y());
+    saveTablesState();
+    settingsStore->saveParameters();
+    if (appMode == MSETTINGS::AppModeSoftphone && phones->engine())
+        settingsStore->saveAudioVolumes(hsldInputAudio->value(), hsldOutputAudio->value());
+}
+
+void MPGui::prepareForProcessEnd()
+{
+    // A loop ended without the quit path (SIGTERM) saves what a quit saves.
+    if (settingsDialog) {
+        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Saving the settings at the end of the process";
+        saveWindowSettings();
+    }
+    if (messaging) {
+        messaging->closeChatDb();
+        messaging->voicemail()->dropRows();
+    }
+    ProgramOutput::flushSummaries();
+    if (logger)
+        logger->flush();
 }
 
 void MPGui::saveTablesState()
@@ -648,6 +674,7 @@ MPGui::~MPGui()
     releasedLater.clear();
 
     if (logger) {
+        ProgramOutput::flushSummaries();
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Now destroying logger and exiting.";
         logger->flush();
         CrashHandler::clearLogTarget();

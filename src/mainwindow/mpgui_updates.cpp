@@ -140,6 +140,6 @@ void MPGui::openVeloraPbxUrl()
 
 void MPGui::onApiRestErrorReceived(QString text)
 {
-    prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(), text, QSystemTrayIcon::Warning, 5000);
+    showNotice(text, QSystemTrayIcon::Warning, 5000);
     logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "API Rest error message received:" << text;
 }

@@ -9,12 +9,15 @@
 #include "calls/rapidcall.h"
 #include "ctilib.h"
 #include "directory/directorypanel.h"
+#include "formscrollarea.h"
+#include "framework/promptservice.h"
 #include "framework/qdapplication.h"
 #include "messaging/messagingpanel.h"
 #include "phone/phonebackends.h"
 #include "settings/msettings.h"
 #include "settings/msettingsdialog.h"
 #include "widgets/mpguiassets.h"
+#include "windowplacement.h"
 #include "windowrules.h"
 
 #include <QAbstractItemModel>
@@ -27,6 +30,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,6 +142,18 @@ void MPGui::updateTrayIcon()
     }
 }
 
+void MPGui::showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, int msecs)
+{
+    if (!trayIcon)
+        return;
+    if (prompts().isSystemTrayAvailable()) {
+        prompts().showTrayMessage(trayIcon, MSETTINGS::getLongApplicationName(), text, icon, msecs);
+        return;
+    }
+    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "no system tray: the notice is a balloon";
+    openBalloon(text, Balloon::NoticeBaloonInfo(text, msecs));
+}
+
 void MPGui::updateTrayIconToolTip()
 {
     if (!trayIcon)
@@ -242,18 +258,101 @@ void MPGui::onVimpairedViewRequested(bool on)
     // grows, as far as the screen allows, so that the profile picture and
     // the texts are shown whole; back to the normal view the mode's least
     // height holds again.
-    const int modeMinimum = slimMode ? WindowRules::SlimMinimumHeight : WindowRules::ExtendedMinimumHeight;
-    if (!on) {
-        setMinimumHeight(modeMinimum);
-        return;
+    placeWindow(QRect(pos(), size()));
+}
+
+int MPGui::menuBarHeight() const
+{
+    const QWidget *menu = menuWidget();
+    return menu && !menu->isHidden() ? menu->sizeHint().height() : 0;
+}
+
+QSize MPGui::leastWindowSize() const
+{
+    const int mode = slimMode ? WindowRules::SlimMinimumHeight : WindowRules::ExtendedMinimumHeight;
+    if (!formScroll)
+        return QSize(0, mode);
+    const QSize form = formScroll->formLeastSize();
+    if (!largeFontLists)
+        return QSize(form.width(), mode);
+    // The large fonts ask for the whole form, unsqueezed.
+    return QSize(form.width(), qMax(mode, formScroll->sizeHint().height() + menuBarHeight()));
+}
+
+QMargins MPGui::windowFrameMargins() const
+{
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+void MPGui::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager framed the window after it was placed: its frame
+    // keeps to the screen as well. Otherwise a place the placement did not
+    // ask for (the user's) is the one to keep.
+    if (formScroll && isVisible() && !isMinimized() && windowFrameMargins() != placedFrame)
+        placeAgain();
+    else if (placedGeometry.isValid()) {
+        if (pos() == placedGeometry.topLeft())
+            positionPending = false;
+        else if (!positionPending)
+            placedGeometry.moveTopLeft(pos());
     }
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const int wanted = WindowRules::largeFontMinimumHeight(minimumSizeHint().height(),
-                                                           screen ? screen->availableGeometry().height() : 0,
-                                                           frameGeometry().height() - geometry().height(), modeMinimum);
-    setMinimumHeight(wanted);
-    if (height() < wanted)
-        resize(width(), wanted);
+}
+
+void MPGui::placeAgain()
+{
+    placeWindow(placedGeometry.isValid() ? placedGeometry : QRect(pos(), size()));
+}
+
+void MPGui::placeWindow(const QRect &wanted)
+{
+    WindowPlacement::Input in;
+    in.wanted = wanted;
+    in.preferred = size();
+    in.least = leastWindowSize();
+    in.frame = windowFrameMargins();
+    placedFrame = in.frame;
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        in.screens.append(primary->availableGeometry());
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            in.screens.append(screen->availableGeometry());
+    }
+    // A second round when the first size made the form scroll up and down:
+    // its scroll bar widened the window beside the place found for it.
+    for (int round = 0; round < 2; ++round) {
+        const WindowPlacement::Result placed = WindowPlacement::place(in);
+        if (formScroll) {
+            // The form's least width as far as the screen holds it, with its
+            // vertical scroll bar while it scrolls up and down, and always
+            // where the screen is lower than the least height asked for: the
+            // form may then outgrow the window's height at any time, and the
+            // window keeps its width.
+            formScroll->setLeastWidth(placed.room.isValid() ? placed.room.width() : QWIDGETSIZE_MAX,
+                                      placed.least.height() < in.least.height());
+            if (layout())
+                layout()->activate();
+        }
+        setMinimumHeight(placed.least.height());
+        if (isMaximized() || isMinimized())
+            return;
+        placedGeometry = QRect(placed.position, placed.size);
+        sizePending = placed.size != size();
+        positionPending = placed.position != pos();
+        resize(placed.size);
+        move(placed.position);
+        if (layout())
+            layout()->activate();
+        if (minimumWidth() <= placed.size.width())
+            return;
+        in.least.setWidth(minimumWidth());
+        in.wanted = placedGeometry;
+    }
 }
 
 void MPGui::fitListsToView()
@@ -428,7 +527,7 @@ void MPGui::onSlimModeSelected()
         showNormal();
         activateWindow();
     }
-    move(position);
+    placeWindow(QRect(position, size()));
 }
 
 void MPGui::onExtendedModeSelected()
@@ -444,13 +543,12 @@ void MPGui::onExtendedModeSelected()
         settingsStore->setSlimMode(false);
     gridLayout_7->addWidget(tabContactsWidget, 5, 0, 1, 3);
     tabContactsWidget->show();
-    setMinimumHeight(WindowRules::ExtendedMinimumHeight);
     if (isVisible()) {
         show();
         showNormal();
         activateWindow();
     }
-    move(position);
+    placeWindow(QRect(position, size()));
 }
 
 void MPGui::updateKeypadVisibility()
@@ -550,6 +648,16 @@ void MPGui::layBackgroundImage()
 
 void MPGui::resizeEvent(QResizeEvent *event)
 {
+    // Once the window system has given the size placed, a size the
+    // placement did not ask for (the user's) is the one to keep when the
+    // window is placed again; before, a size is the window system's late
+    // answer to an earlier request.
+    if (placedGeometry.isValid()) {
+        if (event->size() == placedGeometry.size())
+            sizePending = false;
+        else if (!sizePending)
+            placedGeometry.setSize(event->size());
+    }
     resizeBackgroundImage();
     QMainWindow::resizeEvent(event);
 }

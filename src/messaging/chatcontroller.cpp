@@ -366,8 +366,7 @@ void ChatController::alert(const ChatMessage &msg)
         ChatExtensionDirectory::Contact contact;
         const QString sender = m_extensions.findExtension(msg.exten, &contact) ? contact.name : msg.exten;
         const QString text = tr("Nuovo messaggio da ") + QStringLiteral("%1:\n%2").arg(sender, trayBody(msg.body));
-        m_prompts.showTrayMessage(m_host.trayIcon(), MSETTINGS::getLongApplicationName(), text,
-                                  QSystemTrayIcon::Information, 3000);
+        m_host.showNotice(text, QSystemTrayIcon::Information, 3000);
         emit trayAlertShown(msg.exten);
         if (soundDue && !m_host.hasActiveCall())
             MSETTINGS::playSound(m_prompts, QStringLiteral("pling.wav"));

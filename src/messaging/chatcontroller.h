@@ -17,12 +17,12 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSystemTrayIcon>
 
 class Clock;
 class CtiLib;
 class MPChatSqlite;
 class PromptService;
-class QSystemTrayIcon;
 class wdgChatPanel;
 
 // What the controller asks of the PBX link.
@@ -77,7 +77,8 @@ public:
     virtual void setOwnPresence(int presence, const QString &message) = 0;
     // The chat bit of the tab blink.
     virtual void setChatTabBlink(bool on) = 0;
-    virtual QSystemTrayIcon *trayIcon() const = 0;
+    // A tray message (the window's own balloon where there is no tray).
+    virtual void showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, int msecs) = 0;
 };
 
 class ChatController : public QObject

@@ -221,6 +221,15 @@ void VoicemailPanel::onVoicemailDeletion(const QString &uuid)
         ui.voicemailStckWidget->setCurrentWidget(ui.pageVoicemailNoResults);
 }
 
+void VoicemailPanel::dropRows()
+{
+    voicemailRows.clear();
+    if (ui.pageVoicemail)
+        qDeleteAll(ui.pageVoicemail->findChildren<wdgVoicemailLine *>(QString(), Qt::FindDirectChildrenOnly));
+    if (ui.voicemailStckWidget)
+        ui.voicemailStckWidget->setCurrentWidget(ui.pageVoicemailNoResults);
+}
+
 // Out of sight at once; the row, its player and its audio go on the next turn.
 void VoicemailPanel::removeRow(wdgVoicemailLine *row)
 {

@@ -76,6 +76,10 @@ public slots:
     void requestList();
     // List requests sent to the PBX in this session and before.
     int listRequestsSent() const { return listGate.sentCount(); }
+    // Every row goes at once, with its temporary directory and audio (those
+    // already leaving too): the program quits and its window is left to the
+    // end of the process, whose teardown does not run.
+    void dropRows();
 
 private:
     friend class VoicemailPanelLink;

@@ -379,11 +379,13 @@ void MSettingsStore::readGuiGroup(QSettings &s)
         savedY = geometry[1];
         savedWidth = geometry[2];
         savedHeight = geometry[3];
+        geometrySaved = true;
     } else {
         savedX = kDefaultX;
         savedY = kDefaultY;
         savedWidth = kDefaultWidth;
         savedHeight = kDefaultHeight;
+        geometrySaved = false;
     }
 
     slimMode = intInRange(s.value(QStringLiteral("slimMode"), 0), INT_MIN, INT_MAX, 0);
@@ -888,6 +890,7 @@ void MSettingsStore::savePos(int x, int y)
 {
     savedX = x;
     savedY = y;
+    geometrySaved = true;
     emit changed();
 }
 
@@ -895,6 +898,7 @@ void MSettingsStore::saveDimension(int w, int h)
 {
     savedWidth = w;
     savedHeight = h;
+    geometrySaved = true;
     emit changed();
 }
 

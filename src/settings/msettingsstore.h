@@ -133,6 +133,9 @@ public:
     QPoint getSavedPosition() const;
     int getSavedWidth() const;
     int getSavedHeigth() const;
+    // True once a window geometry was read from the file or saved since:
+    // otherwise the getters above give the first-start one.
+    bool hasSavedGeometry() const { return geometrySaved; }
     bool isLayoutLocked() const;
     bool isContactFavourite(const QString &contact) const;
     // Both drop the thresholds that are not set from the stored list first.
@@ -229,6 +232,7 @@ private:
     int savedY = 100;
     int savedWidth = 508;
     int savedHeight = 604;
+    bool geometrySaved = false;
     int slimMode = 0;
     int funcButtons = 1;
     int keypad = 1;

@@ -16,6 +16,7 @@ enum BalloonType {
     CopyToCallBalloon = 2,     // a number was copied
     ClickToCallBalloon = 3,    // a click-to-call is ringing
     UpdateBalloon = 5,         // a newer version is available
+    NoticeBalloon = 6,         // a tray message on a desktop without a tray
 };
 
 class BalloonInfo
@@ -85,6 +86,24 @@ public:
     BalloonInfo *clone() const override { return new UpdatesBaloonInfo(*this); }
 
     QString version;
+};
+
+// Type 6: a notice, one balloon per text, shown for the notice's time.
+class NoticeBaloonInfo : public BalloonInfo
+{
+public:
+    NoticeBaloonInfo(const QString &noticeText, int msecs)
+        : BalloonInfo(NoticeBalloon), text(noticeText), visibleMs(msecs)
+    {
+    }
+    NoticeBaloonInfo(const NoticeBaloonInfo &) = default;
+    NoticeBaloonInfo &operator=(const NoticeBaloonInfo &) = default;
+
+    QString key() const override { return text; }
+    BalloonInfo *clone() const override { return new NoticeBaloonInfo(*this); }
+
+    QString text;
+    int visibleMs;
 };
 
 using KeyPair = QPair<BalloonType, QString>;

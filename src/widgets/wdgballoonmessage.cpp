@@ -153,7 +153,9 @@ void wdgBalloonMessage::startShowAnimation(int visibilityMs)
     m_showAnimation.start();
     setAccessibleDescription(ui->lblMsg->text());
 
-    const int hideAfter = visibilityMs >= 1 ? visibilityMs : autoHideMs(m_info->type);
+    int hideAfter = visibilityMs >= 1 ? visibilityMs : autoHideMs(m_info->type);
+    if (const auto *notice = dynamic_cast<const Balloon::NoticeBaloonInfo *>(m_info.get()); notice && visibilityMs < 1)
+        hideAfter = qMax(notice->visibleMs, NoticeMinimumMs);
     if (hideAfter > 0)
         m_hideTimer.start(hideAfter);
 }

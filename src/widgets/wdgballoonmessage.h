@@ -27,6 +27,8 @@ public:
     static constexpr int Gap = 5;
     static constexpr int CallPromptHideMs = 8000;
     static constexpr int UpdateHideMs = 60000;
+    // A notice stays at least this long (a tray keeps its messages, a balloon not).
+    static constexpr int NoticeMinimumMs = 8000;
 
     wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::BalloonInfo &info, QWidget *parent = nullptr);
     ~wdgBalloonMessage() override;

@@ -13,12 +13,16 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 
 namespace
@@ -54,6 +58,12 @@ private slots:
     void privateSettingsAndLogs_data();
     void privateSettingsAndLogs();
     void sigtermLeavesPausedQueuesPaused();
+    void sigtermSavesTheWindow_data();
+    void sigtermSavesTheWindow();
+    void refusedCopyEndsOnSigterm();
+    void copiesOfAnotherUserRunBeside();
+    void diagnosticsGoToTheLog();
+    void runScriptLeavesNothingBehind();
 
 private:
     QTemporaryDir m_dir;
@@ -298,6 +308,229 @@ void TestDeskline::sigtermLeavesPausedQueuesPaused()
                  qPrintable(QJsonDocument(args).toJson(QJsonDocument::Compact)));
     }
     QVERIFY(!asked("logout"));
+}
+
+namespace
+{
+// The demo user logged in to `sim` from a program with the settings in `dir`.
+QStringList demoArgs(const QString &dir, const PbxSimulator &sim)
+{
+    return QStringList{"-o", dir,    "-s", "-a",  QStringLiteral("127.0.0.1:%1").arg(sim.serverPort()),
+                       "-u", "demo", "-p", "demo"};
+}
+
+// Waits until the program with its settings in `dir` has set up its log.
+bool logReady(const QString &dir)
+{
+    return waitForText(dir + "/mphone.log", " - Logger initialization.");
+}
+
+bool asked(const QSignalSpy &commands, const QString &name)
+{
+    for (const QList<QVariant> &c : commands) {
+        if (c.at(1).toString() == name)
+            return true;
+    }
+    return false;
+}
+
+// Lines of the log at debug level holding `text`.
+int debugLines(const QByteArray &log, const QByteArray &text)
+{
+    int n = 0;
+    for (const QByteArray &line : log.split('\n'))
+        n += line.contains("[DEBUG]") && line.contains(text) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+void TestDeskline::sigtermSavesTheWindow_data()
+{
+    QTest::addColumn<bool>("savedBefore");
+    QTest::newRow("first start: the place it was shown at") << false;
+    QTest::newRow("the place saved before comes back and is kept") << true;
+}
+
+// Ended by SIGTERM (a shutdown, a session ending), the client saves its
+// window's place and size as a quit does, for the next start.
+void TestDeskline::sigtermSavesTheWindow()
+{
+    QFETCH(bool, savedBefore);
+    PbxSimulator sim;
+    QString error;
+    QVERIFY2(sim.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    QSignalSpy commands(&sim, &PbxSimulator::commandReceived);
+    const QString dir = nextDir();
+    // The whole offscreen screen (800x600) less the frame it gives a window.
+    const QRect saved(0, 0, 796, 596);
+    if (savedBefore) {
+        QVERIFY(QDir().mkpath(dir));
+        QSettings s(dir + "/mcti.ini", QSettings::IniFormat);
+        s.setValue("GUI/x", saved.x());
+        s.setValue("GUI/y", saved.y());
+        s.setValue("GUI/width", saved.width());
+        s.setValue("GUI/height", saved.height());
+    }
+    Child child(demoArgs(dir, sim), dir + ".err");
+    QVERIFY(child.started());
+    QTRY_VERIFY2_WITH_TIMEOUT(sim.sessionCount() == 1 && asked(commands, "getMailboxStatus"),
+                              testsupport::logText(dir + ".err").right(2000).constData(), 60000);
+    child.signal(SIGTERM);
+    QVERIFY(child.wait());
+    QVERIFY2(child.exitedCleanly(), testsupport::logText(dir + ".err").right(2000).constData());
+
+    QSettings s(dir + "/mcti.ini", QSettings::IniFormat);
+    s.beginGroup("GUI");
+    for (const char *key : {"x", "y", "width", "height", "slimMode", "keypad"})
+        QVERIFY2(s.contains(key), key);
+    const QRect window(s.value("x").toInt(), s.value("y").toInt(), s.value("width").toInt(), s.value("height").toInt());
+    if (savedBefore)
+        QCOMPARE(window, saved);
+    // On the screen (the offscreen platform's 800x600, no frame).
+    QVERIFY2(
+        QRect(0, 0, 800, 600).contains(window),
+        qPrintable(
+            QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+}
+
+// A second copy is refused with its message; a termination request (SIGTERM)
+// ends it at once, as it ends the running copy.
+void TestDeskline::refusedCopyEndsOnSigterm()
+{
+    ScopedEnv single("QDTEST_DISABLE_SINGLETON", "0");
+    const QString first = nextDir();
+    Child running(QStringList{"-o", first, "-s"}, first + ".err");
+    QVERIFY(running.started());
+    QVERIFY2(logReady(first), testsupport::logText(first + ".err").constData());
+
+    const QString second = nextDir();
+    Child refused(QStringList{"-o", second, "-s"}, second + ".err");
+    QVERIFY(refused.started());
+    // It says why on the terminal while its message box is open.
+    QVERIFY2(waitForText(second + ".err", "Attenzione: una copia di DESKLINE EDITION"),
+             testsupport::logText(second + ".err").constData());
+    QVERIFY(!refused.wait(300)); // the box waits for the user
+    refused.signal(SIGTERM);
+    QVERIFY2(refused.wait(), "the refused copy ignored SIGTERM");
+    QVERIFY(refused.exited());
+    QCOMPARE(refused.exitCode(), 1);
+    QVERIFY(!QFile::exists(second + "/mphone.log"));
+
+    // The running copy is untouched.
+    QVERIFY(!running.wait(100));
+    running.signal(SIGTERM);
+    QVERIFY(running.wait());
+    QVERIFY(running.exitedCleanly());
+}
+
+// Each user has a copy of their own: another user's copy (another runtime
+// directory, another home) does not keep ours out, whatever it records.
+void TestDeskline::copiesOfAnotherUserRunBeside()
+{
+    ScopedEnv single("QDTEST_DISABLE_SINGLETON", "0");
+    const QString theirs = nextDir();
+    QVERIFY(QDir().mkpath(theirs + "/runtime"));
+    QVERIFY(QFile::setPermissions(theirs + "/runtime",
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    std::unique_ptr<Child> other;
+    {
+        ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(theirs + "/runtime"));
+        ScopedEnv home("HOME", QFile::encodeName(theirs));
+        other = std::make_unique<Child>(QStringList{"-o", theirs + "/settings", "-s"}, theirs + ".err");
+    }
+    QVERIFY(other->started());
+    QVERIFY2(logReady(theirs + "/settings"), testsupport::logText(theirs + ".err").constData());
+
+    const QString ours = nextDir();
+    Child mine(QStringList{"-o", ours, "-s"}, ours + ".err");
+    QVERIFY(mine.started());
+    QVERIFY2(logReady(ours), testsupport::logText(ours + ".err").constData());
+
+    for (Child *c : {&mine, other.get()}) {
+        c->signal(SIGTERM);
+        QVERIFY(c->wait());
+        QVERIFY(c->exitedCleanly());
+    }
+}
+
+// What the client writes for its developers goes to its log at debug level,
+// not to the terminal: the start-up's configuration (its lines as lines),
+// the microphone check, the voicemail rows.
+void TestDeskline::diagnosticsGoToTheLog()
+{
+    PbxSimulator sim;
+    QString error;
+    QVERIFY2(sim.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    const QString dir = nextDir();
+    Child child(demoArgs(dir, sim), dir + ".err");
+    QVERIFY(child.started());
+    const QString log = dir + "/mphone.log";
+    // The demo mailbox's message has its row.
+    QVERIFY2(waitForText(log, "VM MITTENTE: "), testsupport::logText(dir + ".err").right(3000).constData());
+    child.signal(SIGTERM);
+    QVERIFY(child.wait());
+    QVERIFY(child.exitedCleanly());
+
+    const QByteArray err = testsupport::logText(dir + ".err");
+    for (const char *noise : {"This QD Application is configured", "On mac the mic access", "VM MITTENTE",
+                              "removeExtraDumpFiles", "Read pid"})
+        QVERIFY2(!err.contains(noise), qPrintable(QStringLiteral("%1 on stderr:\n%2").arg(noise, QString(err))));
+    const QByteArray text = testsupport::logText(log);
+    QCOMPARE(debugLines(text, "On mac the mic access is granted:"), 1);
+    QCOMPARE(debugLines(text, "VM MITTENTE: "), 1);
+    QVERIFY(debugLines(text, "This QD Application is configured as follows:") >= 1);
+    // The configuration's items are lines of their own, not "\n" in a line.
+    QVERIFY(text.contains("\nSingleApp Unique KEY: DESKLINE_KEY\n"));
+    for (const QByteArray &line : text.split('\n'))
+        QVERIFY2(!line.contains("This QD Application") || !line.contains("\\n"), line.constData());
+}
+
+// The demo script removes its folder (settings, logs, the simulator's port
+// files) when the client ends, also when it is stopped with a termination
+// request, after the client has quit.
+void TestDeskline::runScriptLeavesNothingBehind()
+{
+    QTemporaryDir tmp;
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start("bash", {qEnvironmentVariable("DESKLINE_SOURCE_DIR") + "/scripts/run.sh",
+                          qEnvironmentVariable("DESKLINE_BINARY_DIR")});
+    QVERIFY(script.waitForStarted());
+    // However the test ends, the script is asked to end what it started.
+    const auto stop = qScopeGuard([&script] {
+        if (script.state() == QProcess::NotRunning)
+            return;
+        script.terminate();
+        if (!script.waitForFinished(60000))
+            script.kill();
+    });
+    // The demo's folder, and the client logged in its settings.
+    QString demo;
+    QString output;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 90000 && script.state() == QProcess::Running) {
+        script.waitForReadyRead(100);
+        output += QString::fromUtf8(script.readAll());
+        const QStringList found = QDir(tmp.path()).entryList({"deskline-demo-*"}, QDir::Dirs);
+        if (demo.isEmpty() && found.size() == 1)
+            demo = tmp.filePath(found.first());
+        if (!demo.isEmpty() && testsupport::logText(demo + "/settings/mphone.log").contains("Connected to"))
+            break;
+    }
+    QVERIFY2(!demo.isEmpty(), qPrintable(output));
+    QVERIFY2(testsupport::logText(demo + "/settings/mphone.log").contains("Connected to"), qPrintable(output));
+
+    script.terminate(); // SIGTERM to the script, as a desktop's session end sends it
+    QVERIFY2(script.waitForFinished(60000), qPrintable(output));
+    output += QString::fromUtf8(script.readAll());
+    QCOMPARE(script.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(!QFileInfo::exists(demo), qPrintable(output));
+    QVERIFY2(QDir(tmp.path()).entryList({"deskline-demo-*"}, QDir::Dirs).isEmpty(), qPrintable(output));
 }
 
 DESKLINE_TEST_MAIN(TestDeskline)

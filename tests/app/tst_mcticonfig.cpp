@@ -294,7 +294,7 @@ void TestMctiConfig::missingFile()
 {
     ScriptedPrompts prompts;
     MctiConfig c;
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Config file .*nothere.ini.* not found!"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Config file .*nothere.ini.* not found!"));
     QVERIFY(!build(QStringList{"-c", m_dir.filePath("nothere.ini")}, &c));
     QVERIFY(prompts.dialogRequests.isEmpty());
 }

@@ -113,14 +113,15 @@ void TestStartup::commandLine()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     if (message.startsWith("Config file"))
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^" + QRegularExpression::escape(
                                                           QStringLiteral("int main(int, char **)") + " " + message)));
     else if (!message.isEmpty())
-        QTest::ignoreMessage(
-            QtDebugMsg, QRegularExpression("^" + QRegularExpression::escape(QStringLiteral("int main(int, char **)")) +
-                                           " Failed to start \"DESKLINE EDITION\" : \"" +
-                                           QRegularExpression::escape(message) + "\""));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^" +
+                                                QRegularExpression::escape(QStringLiteral("int main(int, char **)")) +
+                                                " Failed to start \"DESKLINE EDITION\" : \"" +
+                                                QRegularExpression::escape(message) + "\""));
     QDParamParser parser;
     UpdateSettings updates;
     MctiConfig config;

@@ -75,7 +75,7 @@ void TestRapidCall::copiedNumber()
     const ServicesDialCodesMap codes;
     QGuiApplication::clipboard()->setText(text);
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
-    RapidCall rapid(nullptr, nullptr, directory, codes, host);
+    RapidCall rapid(nullptr, nullptr, directory, codes, host, {});
     rapid.setRapidCallPending(pending);
     rapid.startRapidCall();
     QCOMPARE(host.gotOffer, offered);

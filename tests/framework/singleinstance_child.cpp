@@ -40,6 +40,8 @@ int main(int argc, char **argv)
         QStringLiteral("<html>Attenzione: una copia di CHILD &egrave; gi&agrave; in esecuzione</html>");
     cfg.singleAppExitCode = 1;
     QdApplication app(argc, argv, cfg);
+    if (app.isSecondCopy())
+        return app.refuseSecondCopy();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });

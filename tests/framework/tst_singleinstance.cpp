@@ -1,12 +1,16 @@
 #include "framework/processsingleton.h"
 #include "testmain.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QSharedMemory>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -16,33 +20,35 @@ QString uniqueKey()
     return QStringLiteral("TST_SINGLE_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
 }
 
-// The test's own view of a guard segment.
+// The test's own view of a guard's record (it takes no lock).
 class Segment
 {
 public:
-    explicit Segment(const QString &key) : m_shm(key)
+    explicit Segment(const QString &key) : m_file(ProcessSingleton::lockFilePath(key))
     {
-        if (!m_shm.create(ProcessSingleton::SegmentSize))
-            m_shm.attach();
+        if (!m_file.exists())
+            setPid(0);
     }
-    bool ok() const { return m_shm.isAttached(); }
+    bool ok() const { return m_file.exists(); }
     qint64 pid()
     {
         qint64 v = 0;
-        m_shm.lock();
-        std::memcpy(&v, m_shm.constData(), sizeof v);
-        m_shm.unlock();
+        if (m_file.open(QIODevice::ReadOnly)) {
+            m_file.read(reinterpret_cast<char *>(&v), sizeof v);
+            m_file.close();
+        }
         return v;
     }
     void setPid(qint64 v)
     {
-        m_shm.lock();
-        std::memcpy(m_shm.data(), &v, sizeof v);
-        m_shm.unlock();
+        if (m_file.open(QIODevice::ReadWrite)) {
+            m_file.write(reinterpret_cast<const char *>(&v), sizeof v);
+            m_file.close();
+        }
     }
 
 private:
-    QSharedMemory m_shm;
+    QFile m_file;
 };
 
 QString childProgram()
@@ -54,6 +60,7 @@ QString childProgram()
 qint64 startCopy(QProcess &p, const QString &key)
 {
     p.setProgram(childProgram());
+    p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setArguments({key});
     p.start();
     if (!p.waitForStarted(10000))
@@ -96,6 +103,9 @@ private slots:
     void staleRecordIsTakenOver_data();
     void staleRecordIsTakenOver();
     void exitLeavesForeignRecord();
+    void recordNeverLetsASecondCopyIn_data();
+    void recordNeverLetsASecondCopyIn();
+    void guardIsPerUser();
 };
 
 void TestSingleInstance::liveness()
@@ -205,7 +215,7 @@ void TestSingleInstance::staleRecordIsTakenOver()
     QFETCH(bool, foreignLiveProcess);
     QVERIFY2(!childProgram().isEmpty(), "SINGLEINSTANCE_CHILD not set");
     const QString key = uniqueKey();
-    Segment seg(key); // kept attached, as if left by a copy that crashed
+    Segment seg(key); // as if left by a copy that crashed
     QVERIFY(seg.ok());
 
     QProcess stale;
@@ -243,6 +253,93 @@ void TestSingleInstance::exitLeavesForeignRecord()
     stopCopy(copy);
     QCOMPARE(copy.exitCode(), 0);
     QCOMPARE(seg.pid(), qint64(4242));
+}
+
+void TestSingleInstance::recordNeverLetsASecondCopyIn_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::newRow("cleared") << "zero";
+    QTest::newRow("a process that has ended") << "ended";
+    QTest::newRow("another program's live process") << "other";
+    QTest::newRow("another user's copy, not visible to us") << "unseen";
+}
+
+// Whatever the record says (another user's copy wrote its id there, a copy
+// that crashed left its id), it never lets a second copy start beside a
+// running one.
+void TestSingleInstance::recordNeverLetsASecondCopyIn()
+{
+    QFETCH(QString, record);
+    QVERIFY2(!childProgram().isEmpty(), "SINGLEINSTANCE_CHILD not set");
+    const QString key = uniqueKey();
+    QProcess first;
+    QVERIFY(startCopy(first, key) > 0);
+
+    QProcess other;
+    qint64 written = 0;
+    if (record == QLatin1String("ended")) {
+        other.start(QStringLiteral("true"), QStringList());
+        QVERIFY(other.waitForFinished());
+        written = other.processId();
+    } else if (record == QLatin1String("other")) {
+        other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+        written = other.processId();
+    } else if (record == QLatin1String("unseen")) {
+        written = qint64(1) << 40; // no such process here
+    }
+    Segment seg(key);
+    seg.setPid(written);
+
+    QProcess second;
+    second.setProgram(childProgram());
+    second.setArguments({key});
+    second.start();
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY(!second.readAllStandardOutput().contains("RUNNING"));
+    QCOMPARE(seg.pid(), written); // a refused copy records nothing
+
+    stopCopy(first);
+    QCOMPARE(first.exitCode(), 0);
+    if (other.state() != QProcess::NotRunning) {
+        other.kill();
+        other.waitForFinished();
+    }
+}
+
+// The guard lives in the user's own runtime directory, private to the user:
+// the copies of another user (another runtime directory) neither see ours
+// nor keep ours out.
+void TestSingleInstance::guardIsPerUser()
+{
+    QVERIFY2(!childProgram().isEmpty(), "SINGLEINSTANCE_CHILD not set");
+    const QString key = uniqueKey();
+    const QString path = ProcessSingleton::lockFilePath(key);
+    QCOMPARE(QFileInfo(path).absolutePath(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+
+    QTemporaryDir otherUser;
+    QVERIFY(QFile::setPermissions(otherUser.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcess theirs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherUser.path());
+    theirs.setProcessEnvironment(env);
+    QVERIFY(startCopy(theirs, key) > 0);
+
+    QProcess ours;
+    const qint64 pid = startCopy(ours, key);
+    QVERIFY2(pid > 0, ours.readAllStandardError().constData());
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(Segment(key).pid(), pid);
+
+    stopCopy(ours);
+    stopCopy(theirs);
+    QCOMPARE(ours.exitCode(), 0);
+    QCOMPARE(theirs.exitCode(), 0);
 }
 
 DESKLINE_TEST_MAIN(TestSingleInstance)

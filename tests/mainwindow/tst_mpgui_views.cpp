@@ -4,6 +4,7 @@
 // extended mode, the large-font view, the update schedule, balloons and the
 // menu actions of the updater and support.
 #include "desklineresources.h"
+#include "mainwindow/formscrollarea.h"
 #include "mainwindow/mpgui.h"
 #include "mainwindow/session/pbxsession.h"
 #include "mainwindow/windowrules.h"
@@ -21,6 +22,7 @@
 #include "widgets/wdgballoonmessage.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
@@ -49,6 +51,12 @@ template <typename T> T *child(QObject *parent, const char *name)
     if (!found)
         qWarning("missing child %s", name);
     return found;
+}
+
+// The client height the screen's free area holds, less the window's frame.
+int roomHeight(const QWidget &w)
+{
+    return QGuiApplication::primaryScreen()->availableGeometry().height() - (w.frameGeometry().height() - w.height());
 }
 
 } // namespace
@@ -346,7 +354,8 @@ void TestMPGuiViews::slimAndExtendedMode()
 
     extended->trigger();
     QVERIFY(tabs->isVisible());
-    QCOMPARE(w->minimumHeight(), 618);
+    // The extended mode's least height, as far as the screen holds it.
+    QCOMPARE(w->minimumHeight(), qMin(618, roomHeight(*w)));
     QVERIFY(slim->isEnabled() && !slim->isChecked());
     QVERIFY(!extended->isEnabled() && extended->isChecked());
     QVERIFY(!w->store()->isSlimMode());
@@ -374,12 +383,13 @@ void TestMPGuiViews::largeFontView()
     // profile picture is not cut by a squeezed top frame.
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    const int available = QGuiApplication::primaryScreen()->availableGeometry().height();
-    QCOMPARE(w->height(),
-             qMax(int(WindowRules::ExtendedMinimumHeight), qMin(available, w->minimumSizeHint().height())));
+    auto *form = child<FormScrollArea>(w.get(), "formScrollArea");
+    const int wanted =
+        qMax(int(WindowRules::ExtendedMinimumHeight), form->sizeHint().height() + w->menuWidget()->height());
+    QCOMPARE(w->height(), qMin(roomHeight(*w), wanted));
     auto *picture = child<QWidget>(w.get(), "wdgPicture");
-    if (w->minimumSizeHint().height() <= available)
-        QCOMPARE(picture->visibleRegion().boundingRect(), picture->rect());
+    form->ensureWidgetVisible(picture, 0, 0);
+    QCOMPARE(picture->visibleRegion().boundingRect(), picture->rect());
     // The column titles of the four lists fit their larger font.
     for (const char *name : {"tvFavourites", "tvExtensions", "tvContacts", "tvCdr"}) {
         QHeaderView *header = child<QTreeView>(w.get(), name)->header();
@@ -392,7 +402,7 @@ void TestMPGuiViews::largeFontView()
     }
 
     w->onVimpairedViewRequested(false);
-    QCOMPARE(w->minimumHeight(), WindowRules::ExtendedMinimumHeight);
+    QCOMPARE(w->minimumHeight(), qMin(int(WindowRules::ExtendedMinimumHeight), roomHeight(*w)));
     QVERIFY(!w->store()->isVisuallyImpaired());
     QVERIFY(!w->styleSheet().isEmpty());
     QVERIFY(w->styleSheet() != largeSheet);

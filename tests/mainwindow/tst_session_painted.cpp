@@ -548,10 +548,6 @@ void TestSessionPainted::walk()
     // Each fault on a line of its own (a failure's message is cut short).
     for (const QString &fault : m_mainWindowFit + m_largeView + m_faults)
         qWarning().noquote() << fault;
-    if (scaled())
-        QEXPECT_FAIL("", "main window: its minimum size and place do not fit the screen at scale 2 yet", Continue);
-    else if (large)
-        QEXPECT_FAIL("", "main window: placed beyond the screen's edge in the large-font view yet", Continue);
     QVERIFY2(m_mainWindowFit.isEmpty(),
              qPrintable(QStringLiteral("%1 faults of the main window's fit").arg(m_mainWindowFit.size())));
     if (large)

@@ -5,13 +5,20 @@
 #include "app/desklinestartup.h"
 #include "messaging/messagingpanel.h"
 #include "messaging/mpchatsqlite.h"
+#include "messaging/voicemailpanel.h"
+#include "messaging/wdgvoicemailline.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "settings/msettingsdialog.h"
+#include "testhelpers.h"
 #include "testmain.h"
 #include "ui_wdgveloraphone.h" // the main window's form, generated for this test
+#include "widgets/customlineedit.h"
 
+#include <QCompleter>
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QScreen>
 #include <QSignalSpy>
 
 using namespace sessiontest;
@@ -39,6 +46,27 @@ int runLoopUntilExit(const std::function<void()> &whenLoggedIn, MPGui &w, int se
     poll.start(20);
     return testsupport::execWithTimeout(testsupport::kConditionWaitMs, 12345);
 }
+
+// The entry's window passes: the first window gets the fixture's record, a
+// restart's window a fresh one, so it reads what the first one saved. Once a
+// window is logged in, `act` runs on it with the number of its pass. The
+// windows made are added to `windows`; returns the entry's exit code.
+int runWindowPasses(SessionFixture &f, const std::function<void(MPGui *, int)> &act, QList<QPointer<MPGui>> *windows,
+                    MPGui **last)
+{
+    int pass = 0;
+    auto factory = [&](const MctiConfig &config) {
+        MPGui *w = new MPGui(pass == 0 ? f.config() : config);
+        *windows << w;
+        return w;
+    };
+    auto exec = [&]() {
+        MPGui *w = windows->last();
+        const int current = pass++;
+        return runLoopUntilExit([&act, w, current] { act(w, current); }, *w);
+    };
+    return DesklineStartup::runMainWindowPasses(MctiConfig(), nullptr, qApp, exec, factory, last);
+}
 } // namespace
 
 class TestSessionQuit : public QObject
@@ -53,6 +81,13 @@ private slots:
     void teardown_data();
     void teardown();
     void chatStoreWrittenWhenTheLoopEnds();
+    void windowComesBackWhereItWas_data();
+    void windowComesBackWhereItWas();
+    void restartKeepsTheWindow();
+    void restartKeepsTheRecentNumbers();
+    void windowSavedWhenTheLoopEnds();
+    void voicemailAudioGoesWithTheProgram_data();
+    void voicemailAudioGoesWithTheProgram();
 };
 
 void TestSessionQuit::quitAsksAndSaves_data()
@@ -132,30 +167,17 @@ void TestSessionQuit::restartBuildsANewWindow()
     SessionFixture f;
     ScriptedPrompts prompts;
     QList<QPointer<MPGui>> windows;
-    int pass = 0;
-    auto factory = [&](const MctiConfig &config) {
-        // The first pass gets the start-up record; the next one a fresh
-        // record, so it reads what the first one saved.
-        MPGui *w = new MPGui(pass == 0 ? f.config() : config);
-        windows << w;
-        return w;
-    };
-    auto exec = [&]() {
-        MPGui *w = windows.last();
-        const int current = pass++;
-        return runLoopUntilExit(
-            [w, current] {
-                if (current == 0)
-                    QMetaObject::invokeMethod(w->settings(), "sigRestartRequested", Q_ARG(bool, true));
-                else
-                    w->quitApplication(false, false);
-            },
-            *w);
-    };
     MPGui *last = nullptr;
-    const int rc = DesklineStartup::runMainWindowPasses(MctiConfig(), nullptr, qApp, exec, factory, &last);
+    const int rc = runWindowPasses(
+        f,
+        [](MPGui *w, int pass) {
+            if (pass == 0)
+                QMetaObject::invokeMethod(w->settings(), "sigRestartRequested", Q_ARG(bool, true));
+            else
+                w->quitApplication(false, false);
+        },
+        &windows, &last);
     QCOMPARE(rc, 0);
-    QCOMPARE(pass, 2);
     QCOMPARE(windows.size(), 2);
     QVERIFY(windows.at(0).isNull()); // destroyed by the restart
     QCOMPARE(last, windows.at(1).data());
@@ -282,6 +304,259 @@ void TestSessionQuit::chatStoreWrittenWhenTheLoopEnds()
         QCOMPARE(reread.messageList.size(), 1);
         QCOMPARE(reread.messageList.at(0).body, QStringLiteral("ultimo messaggio"));
     }
+    delete last;
+}
+
+namespace
+{
+QMargins frameOf(const QWidget &w)
+{
+    const QRect inner = w.geometry();
+    const QRect outer = w.frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The [GUI] group as a quit leaves it.
+void writeSavedWindow(const QRect &r, bool slim)
+{
+    QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
+    s.beginGroup(QStringLiteral("GUI"));
+    s.setValue(QStringLiteral("x"), r.x());
+    s.setValue(QStringLiteral("y"), r.y());
+    s.setValue(QStringLiteral("width"), r.width());
+    s.setValue(QStringLiteral("height"), r.height());
+    s.setValue(QStringLiteral("slimMode"), int(slim));
+    s.endGroup();
+}
+
+// Where and as large as a window is when it is first shown: a window
+// manager answers a later change of a shown window after its answer to that
+// first size, so the size and place restored must be there from the start.
+class FirstShown : public QObject
+{
+public:
+    explicit FirstShown(QWidget &w) : window(w) { w.installEventFilter(this); }
+    QRect rect;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &window && event->type() == QEvent::Show && !rect.isValid())
+            rect = QRect(window.pos(), window.size());
+        return false;
+    }
+
+private:
+    QWidget &window;
+};
+
+QRect savedWindow()
+{
+    QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
+    s.beginGroup(QStringLiteral("GUI"));
+    return QRect(s.value(QStringLiteral("x"), -1).toInt(), s.value(QStringLiteral("y"), -1).toInt(),
+                 s.value(QStringLiteral("width"), -1).toInt(), s.value(QStringLiteral("height"), -1).toInt());
+}
+} // namespace
+
+void TestSessionQuit::windowComesBackWhereItWas_data()
+{
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<bool>("slim");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("as the last quit left it") << QRect(20, 30, 700, 450) << true << "as saved";
+    QTest::newRow("on a screen that is gone: centred on this one") << QRect(3000, 2000, 700, 450) << true << "centred";
+    QTest::newRow("larger than the screen: its free area") << QRect(0, 0, 1000, 900) << false << "screen";
+    QTest::newRow("above the top edge: brought down") << QRect(20, -80, 700, 450) << true << "top";
+}
+
+// The window comes back where and as large as the last quit left it, onto a
+// screen that shows it whole (the offscreen platform's one screen).
+void TestSessionQuit::windowComesBackWhereItWas()
+{
+    QFETCH(QRect, saved);
+    QFETCH(bool, slim);
+    QFETCH(QString, expected);
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    writeSavedWindow(saved, slim);
+    MPGui w{f.config()};
+    FirstShown first(w);
+    QVERIFY(startAndLogin(w));
+    QCOMPARE(w.store()->isSlimMode(), slim);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QMargins frame = frameOf(w);
+    const QRect shown(w.pos(), w.size());
+    QVERIFY2(screen.contains(w.frameGeometry()), qPrintable(rectText(w.frameGeometry())));
+    QCOMPARE(first.rect, shown);
+    if (expected == QLatin1String("as saved")) {
+        QCOMPARE(shown, saved);
+    } else if (expected == QLatin1String("centred")) {
+        QCOMPARE(w.size(), saved.size());
+        QVERIFY2(qAbs(w.frameGeometry().center().x() - screen.center().x()) <= 1, qPrintable(rectText(shown)));
+    } else if (expected == QLatin1String("top")) {
+        QCOMPARE(shown, QRect(QPoint(saved.x(), screen.top()), saved.size()));
+    } else {
+        QCOMPARE(w.frameGeometry(), screen);
+        QCOMPARE(w.size(), screen.size().shrunkBy(frame));
+    }
+    // Quit and start again: the same place.
+    QVERIFY(w.quitApplication(false, false));
+    QCOMPARE(savedWindow(), shown);
+}
+
+// "Salva e riavvia" builds a new window in the same process: it comes back
+// where and as large as the old one was.
+void TestSessionQuit::restartKeepsTheWindow()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    QList<QPointer<MPGui>> windows;
+    QRect before;
+    QRect after;
+    MPGui *last = nullptr;
+    const int rc = runWindowPasses(
+        f,
+        [&before, &after](MPGui *w, int pass) {
+            if (pass == 0) {
+                w->onSlimModeSelected();
+                w->resize(700, 450);
+                w->move(25, 35);
+                before = QRect(w->pos(), w->size());
+                QMetaObject::invokeMethod(w->settings(), "sigRestartRequested", Q_ARG(bool, true));
+            } else {
+                after = QRect(w->pos(), w->size());
+                w->quitApplication(false, false);
+            }
+        },
+        &windows, &last);
+    QCOMPARE(rc, 0);
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(before, QRect(25, 35, 700, 450));
+    QCOMPARE(after, before);
+    delete last;
+}
+
+// The numbers dialled from the number field before "Salva e riavvia" are
+// still offered by the restarted window's number field.
+void TestSessionQuit::restartKeepsTheRecentNumbers()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    QList<QPointer<MPGui>> windows;
+    QStringList offered;
+    MPGui *last = nullptr;
+    const int rc = runWindowPasses(
+        f,
+        [&offered](MPGui *w, int pass) {
+            auto *field = widgetOf<CustomLineEdit>(*w, QStringLiteral("edtCallerNumber"));
+            if (pass == 0) {
+                for (const char *number : {"0612345678", "203"}) {
+                    field->setFocus();
+                    QTest::keyClicks(field, QString::fromLatin1(number));
+                    QTest::keyClick(field, Qt::Key_Return);
+                }
+                QMetaObject::invokeMethod(w->settings(), "sigRestartRequested", Q_ARG(bool, true));
+            } else {
+                const QAbstractItemModel *list = field->completer()->model();
+                for (int row = 0; row < list->rowCount(); ++row)
+                    offered << list->index(row, 0).data().toString();
+                w->quitApplication(false, false);
+            }
+        },
+        &windows, &last);
+    QCOMPARE(rc, 0);
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(offered, QStringList({"203", "0612345678"}));
+    delete last;
+}
+
+// SIGTERM ends the last loop without the quit path: the window's place and
+// size are saved all the same, as the quit saves them.
+void TestSessionQuit::windowSavedWhenTheLoopEnds()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MPGui *window = nullptr;
+    auto factory = [&](const MctiConfig &) {
+        window = new MPGui(f.config());
+        return window;
+    };
+    QRect shown;
+    auto exec = [&]() {
+        if (!waitForLogin(*window))
+            return 1;
+        window->onSlimModeSelected();
+        window->resize(690, 440);
+        window->move(15, 25);
+        shown = QRect(window->pos(), window->size());
+        return 0; // the loop ends at once, as on SIGTERM
+    };
+    MPGui *last = nullptr;
+    QCOMPARE(DesklineStartup::runMainWindowPasses(MctiConfig(), nullptr, qApp, exec, factory, &last), 0);
+    QCOMPARE(shown, QRect(15, 25, 690, 440));
+    QCOMPARE(savedWindow(), shown);
+    QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
+    QCOMPARE(s.value(QStringLiteral("GUI/slimMode")).toInt(), 1);
+    delete last;
+}
+
+void TestSessionQuit::voicemailAudioGoesWithTheProgram_data()
+{
+    QTest::addColumn<bool>("sigterm");
+    QTest::newRow("quit") << false;
+    QTest::newRow("SIGTERM (the loop ends)") << true;
+}
+
+// The downloaded voicemail audio and the rows' temporary folders are removed
+// when the program ends, though its window is left to the end of the process.
+void TestSessionQuit::voicemailAudioGoesWithTheProgram()
+{
+    QFETCH(bool, sigterm);
+    qputenv("QT_GSTREAMER_PLAYBIN_AUDIOSINK", "fakesink");
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MPGui *window = nullptr;
+    auto factory = [&](const MctiConfig &) {
+        window = new MPGui(f.config());
+        return window;
+    };
+    QString folder;
+    QString audio;
+    auto exec = [&]() {
+        if (!waitForLogin(*window))
+            return 1;
+        VoicemailPanel *voicemail = window->messagingPanel()->voicemail();
+        QElapsedTimer t;
+        t.start();
+        while (voicemail->rows().isEmpty() && t.elapsed() < testsupport::kConditionWaitMs)
+            QTest::qWait(20);
+        wdgVoicemailLine *row = voicemail->rows().value(QStringLiteral("vm-0001"));
+        if (!row)
+            return 2;
+        folder = row->temporaryPath();
+        testsupport::clickButton(*row, QStringLiteral("downloadButton"));
+        while (row->audioFile().isEmpty() && t.elapsed() < testsupport::kConditionWaitMs)
+            QTest::qWait(20);
+        audio = row->audioFile();
+        if (audio.isEmpty() || !QFile::exists(audio))
+            return 3;
+        if (sigterm)
+            return 0; // the loop ends at once, as on SIGTERM
+        return window->quitApplication(false, false) ? 0 : 4;
+    };
+    MPGui *last = nullptr;
+    QCOMPARE(DesklineStartup::runMainWindowPasses(MctiConfig(), nullptr, qApp, exec, factory, &last), 0);
+    QVERIFY(!folder.isEmpty());
+    QVERIFY2(!QFile::exists(audio), qPrintable(audio));
+    QVERIFY2(!QDir(folder).exists(), qPrintable(folder));
+    QVERIFY(last->messagingPanel()->voicemail()->rows().isEmpty());
     delete last;
 }
 

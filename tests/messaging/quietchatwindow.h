@@ -1,9 +1,12 @@
 // The chat's side of a window that is not there: no number is an extension,
-// no call is up, nothing outside the chat panel shows anything.
+// no call is up, nothing outside the chat panel shows anything but the
+// notices, which go to the tray of the prompt service in use.
 #pragma once
 
+#include "framework/promptservice.h"
 #include "messaging/chatcontroller.h"
 #include "messaging/chatextensiondirectory.h"
+#include "settings/msettings.h"
 
 struct QuietChatWindow : ChatHost, ChatExtensionDirectory {
     bool findExtension(const QString &, Contact *) const override { return false; }
@@ -16,5 +19,8 @@ struct QuietChatWindow : ChatHost, ChatExtensionDirectory {
     void setChatConnectedMark(bool) override {}
     void setOwnPresence(int, const QString &) override {}
     void setChatTabBlink(bool) override {}
-    QSystemTrayIcon *trayIcon() const override { return nullptr; }
+    void showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, int msecs) override
+    {
+        prompts().showTrayMessage(nullptr, MSETTINGS::getLongApplicationName(), text, icon, msecs);
+    }
 };

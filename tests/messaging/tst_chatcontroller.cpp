@@ -85,7 +85,11 @@ public:
         ownMessage = m;
     }
     void setChatTabBlink(bool on) override { blink = on; }
-    QSystemTrayIcon *trayIcon() const override { return nullptr; }
+    // As the window with a system tray shows it.
+    void showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, int msecs) override
+    {
+        prompts().showTrayMessage(nullptr, MSETTINGS::getLongApplicationName(), text, icon, msecs);
+    }
 };
 
 ChatMessage msg(const QString &id, const QString &exten, int direction = 0, int type = 0,

@@ -1,12 +1,14 @@
 // What the line view, the call port and the phone back-ends ask of the
-// window, answered as a window without a mobile number or a tray: the
-// phones' reports go unheard.
+// window, answered as a window without a mobile number whose notices go to
+// the tray of the prompt service in use: the phones' reports go unheard.
 #pragma once
 
 #include "calls/callcontrol.h"
 #include "calls/calllines.h"
+#include "framework/promptservice.h"
 #include "nullcallparts.h"
 #include "phone/phonebackends.h"
+#include "settings/msettings.h"
 
 // The window's answers to the line view and the call port.
 class NoWindow : public CallLines::Host, public CallControl::Host
@@ -14,7 +16,12 @@ class NoWindow : public CallLines::Host, public CallControl::Host
 public:
     bool mobileNumberKnown() const override { return false; }
     QString windowTitle() const override { return QStringLiteral("Deskline"); }
-    QSystemTrayIcon *tray() const override { return nullptr; }
+    // As a window with a system tray shows it.
+    void showNotice(const QString &text, int msecs) override
+    {
+        prompts().showTrayMessage(nullptr, MSETTINGS::getLongApplicationName(), text, QSystemTrayIcon::Information,
+                                  msecs);
+    }
 };
 
 class NoPhoneReports : public PhoneBackends::Host

@@ -46,6 +46,8 @@ public:
     QStringList fileRequests;                    // captions of file dialogs
     QStringList dialogRequests;                  // object names of dialogs run through execDialog()
     QList<TrayMessage> trayMessages;
+    // The desktop's system tray, as isSystemTrayAvailable() tells it.
+    bool systemTrayAvailable = true;
     QStringList sounds;
     QList<QUrl> urls;
     QList<QPair<QString, QStringList>> programs;
@@ -69,6 +71,7 @@ public:
     void execMenu(QMenu *menu, const QPoint &globalPos) override;
     void showTrayMessage(QSystemTrayIcon *tray, const QString &title, const QString &text,
                          QSystemTrayIcon::MessageIcon icon, int msecs) override;
+    bool isSystemTrayAvailable() override { return systemTrayAvailable; }
     void playSound(const QString &file) override;
     bool openUrl(const QUrl &url) override;
     bool startDetached(const QString &program, const QStringList &arguments,

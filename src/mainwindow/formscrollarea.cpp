@@ -1,0 +1,99 @@
+#include "formscrollarea.h"
+
+#include <QEvent>
+#include <QScrollBar>
+
+FormScrollArea::FormScrollArea(QWidget *form, QWidget *parent) : QScrollArea(parent), widthLimit(QWIDGETSIZE_MAX)
+{
+    setObjectName(QStringLiteral("formScrollArea"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    // The form takes the window's height down to its layout's least height,
+    // as it did when the window's least height (the mode's) was below its
+    // size hint; only below that it scrolls. Its width stays at least its
+    // size hint, as before.
+    QSizePolicy policy = form->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Preferred);
+    form->setSizePolicy(policy);
+    setWidget(form);
+    // The window's background picture shows through.
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    form->setAutoFillBackground(false);
+}
+
+QSize FormScrollArea::formLeastSize() const
+{
+    const QWidget *form = widget();
+    if (!form)
+        return QSize(0, 0);
+    // As a layout takes a widget's least size.
+    const QSize hint = form->sizeHint();
+    QSize least = form->minimumSizeHint();
+    const QSizePolicy policy = form->sizePolicy();
+    if (!(policy.horizontalPolicy() & QSizePolicy::ShrinkFlag))
+        least.setWidth(qMax(least.width(), hint.width()));
+    if (!(policy.verticalPolicy() & QSizePolicy::ShrinkFlag))
+        least.setHeight(qMax(least.height(), hint.height()));
+    if (form->minimumWidth() > 0)
+        least.setWidth(form->minimumWidth());
+    if (form->minimumHeight() > 0)
+        least.setHeight(form->minimumHeight());
+    return least.boundedTo(form->maximumSize()).expandedTo(QSize(0, 0));
+}
+
+int FormScrollArea::scrollBarWidth() const
+{
+    return verticalScrollBar()->sizeHint().width();
+}
+
+void FormScrollArea::setLeastWidth(int width, bool keepScrollBarRoom)
+{
+    if (width == widthLimit && keepScrollBarRoom == scrollBarRoomKept)
+        return;
+    widthLimit = width;
+    scrollBarRoomKept = keepScrollBarRoom;
+    updateGeometry();
+}
+
+QSize FormScrollArea::sizeHint() const
+{
+    return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+}
+
+QSize FormScrollArea::minimumSizeHint() const
+{
+    if (!widget())
+        return QScrollArea::minimumSizeHint();
+    int width = formLeastSize().width();
+    if (scrollBarRoomKept || scrollsVertically())
+        width += scrollBarWidth();
+    // As high as a scroll bar: the window's least height is its own.
+    return QSize(qMin(width, widthLimit), horizontalScrollBar()->sizeHint().height());
+}
+
+bool FormScrollArea::scrollsVertically() const
+{
+    // Before it is shown it has no height of its own yet.
+    return widget() && isVisible() && formLeastSize().height() > height();
+}
+
+bool FormScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // The form's layout changed (a panel shown or hidden): the window asks
+    // its sizes again, as it did with the form in its place.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void FormScrollArea::resizeEvent(QResizeEvent *event)
+{
+    // The vertical scroll bar comes or goes: room for it beside the form.
+    const bool scrolls = scrollsVertically();
+    if (scrolls != verticalScroll) {
+        verticalScroll = scrolls;
+        updateGeometry();
+    }
+    QScrollArea::resizeEvent(event);
+}

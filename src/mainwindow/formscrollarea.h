@@ -1,0 +1,41 @@
+// The main form inside the window. Where the screen's free area is smaller
+// than the form's least size (a small screen, a large scale), the window
+// keeps to the screen and the form scrolls inside it; otherwise the window
+// takes the form's sizes, as it did with the form in its place.
+#pragma once
+
+#include <QScrollArea>
+
+class FormScrollArea : public QScrollArea
+{
+    Q_OBJECT
+public:
+    // Takes `form` (the window's central widget until now) as its content.
+    explicit FormScrollArea(QWidget *form, QWidget *parent = nullptr);
+
+    // The least size the form takes: what a layout would give it at least
+    // (its size hint where its size policy does not let it shrink).
+    QSize formLeastSize() const;
+    // The width of the vertical scroll bar.
+    int scrollBarWidth() const;
+    // The least width asked of the window: the form's and the vertical
+    // scroll bar's while the form scrolls up and down, or always with
+    // `keepScrollBarRoom` (the window may be lower than the form), at most
+    // `width`. Kept room spares the window a change of width each time the
+    // form's height crosses the window's (a panel shown, a chat opened).
+    void setLeastWidth(int width, bool keepScrollBarRoom);
+
+    // The form's own size; the least height is left to the window.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool scrollsVertically() const;
+    int widthLimit;
+    bool scrollBarRoomKept = false;
+    bool verticalScroll = false;
+};
