@@ -335,8 +335,8 @@ void TestSessionCalls::missedCallIsAnnounced()
     // A report of the session that arrives late on a busy machine, or the
     // page's list laying itself out once more after the log-in in a window
     // lower than the form (the test's small screen), may repaint the page
-    // once; a blink that repainted it would do so at every blink. So the page must stay untouched over three blinks in one of a
-    // few rounds.
+    // once; a blink that repainted it would do so at every blink. So the page must stay untouched over three blinks in
+    // one of a few rounds.
     bool quiet = false;
     for (int round = 0; round < 4 && !quiet; ++round) {
         page.paints = 0;
