@@ -50,10 +50,10 @@
 #include "directory/wordfilterproxymodel.h"
 #include "framework/simpleobfuscator.h"
 #include "mainwindow/mpgui.h"
-#include "mainwindow/session/pbxtrust.h"
 #include "pbxsimulator.h"
 #include "procmemory.h"
 #include "scriptedprompts.h"
+#include "session/pbxtrust.h"
 #include "settings/msettings.h"
 #include "widgets/customsearchlineedit.h"
 

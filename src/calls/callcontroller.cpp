@@ -5,8 +5,8 @@
 #include "callmodel.h"
 #include "callrules.h"
 #include "ctilib.h"
-#include "mainwindow/session/pbxsession.h"
 #include "phoneevents.h"
+#include "session/pbxsession.h"
 #include "siperrors.h"
 
 using CallControlRules::Action;

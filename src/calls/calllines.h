@@ -9,7 +9,7 @@
 #pragma once
 
 #include "callmodel.h"
-#include "mainwindow/session/sessionrules.h"
+#include "session/sessionrules.h"
 #include "widgets/balloon.h"
 
 #include <QHash>

@@ -2,9 +2,9 @@
 
 #include "app/globallogger.h"
 #include "ctilib.h"
-#include "mainwindow/session/pbxsession.h"
 #include "phone/callphones.h"
 #include "phoneevents.h"
+#include "session/pbxsession.h"
 #include "settings/msettingsstore.h"
 
 #include <algorithm>

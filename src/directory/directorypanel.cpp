@@ -18,7 +18,7 @@
 #include "extenlist.h"
 #include "extensionsmodel.h"
 #include "framework/clock.h"
-#include "mainwindow/session/pbxsession.h"
+#include "session/pbxsession.h"
 #include "settings/msettingsstore.h"
 #include "wdgcdrfilter.h"
 #include "widgets/customsearchlineedit.h"

@@ -8,8 +8,8 @@
 #include "contactrows.h"
 #include "ctilibtypes.h"
 #include "extenlist.h"
-#include "mainwindow/session/sessionrules.h"
 #include "mctiextendetails.h"
+#include "session/sessionrules.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "chatcontroller.h"
-#include "mainwindow/session/sessionrules.h"
 #include "pbxservices.h"
+#include "session/sessionrules.h"
 
 #include <QMap>
 #include <QObject>

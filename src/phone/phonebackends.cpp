@@ -5,9 +5,9 @@
 #include "app/globallogger.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"
-#include "mainwindow/session/pbxsession.h"
 #include "mpengine.h"
 #include "phoneapi.h"
+#include "session/pbxsession.h"
 #include "settings/msettings.h"
 #include "settings/msettingsstore.h"
 

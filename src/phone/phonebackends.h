@@ -12,8 +12,8 @@
 #include "ctilib.h"
 #include "ctilibtypes.h"
 #include "deskphonerules.h"
-#include "mainwindow/session/sessionrules.h"
 #include "phoneapi.h"
+#include "session/sessionrules.h"
 #include "settings/msettings.h"
 
 #include <QIcon>

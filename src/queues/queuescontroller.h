@@ -6,9 +6,9 @@
 #include "calls/callmodel.h"
 #include "ctilibtypes.h"
 #include "directory/mctiextendetails.h"
-#include "mainwindow/session/sessionrules.h"
 #include "queuerules.h"
 #include "queuestatus.h"
+#include "session/sessionrules.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "updatescheduler.h"
 
-#include "mainwindow/session/pbxsession.h"
+#include "session/pbxsession.h"
 #include "settings/msettingsstore.h"
 #include "widgets/guiutils.h"
 

@@ -2,7 +2,7 @@
 // rebranding pack: the two timers and their rules.
 #pragma once
 
-#include "mainwindow/session/sessionrules.h"
+#include "session/sessionrules.h"
 
 #include <QObject>
 #include <QTimer>

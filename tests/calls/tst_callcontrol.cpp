@@ -7,10 +7,10 @@
 #include "calls/callmodel.h"
 #include "calls/phoneevents.h"
 #include "ctilib.h"
-#include "mainwindow/session/pbxsession.h"
 #include "nullcallparts.h"
 #include "offlinecallparts.h"
 #include "recordingport.h"
+#include "session/pbxsession.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
 

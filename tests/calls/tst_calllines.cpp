@@ -4,10 +4,10 @@
 // reports and the pipeline steps.
 #include "callstack.h"
 #include "ctilib.h"
-#include "mainwindow/session/pbxsession.h"
 #include "offlinecallparts.h"
 #include "recordingport.h"
 #include "scriptedprompts.h"
+#include "session/pbxsession.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
 #include "widgets/wdgactiveline.h"

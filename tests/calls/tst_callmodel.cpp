@@ -4,9 +4,9 @@
 #include "calls/callmodel.h"
 #include "calls/phoneevents.h"
 #include "ctilib.h"
-#include "mainwindow/session/pbxsession.h"
 #include "nullcallparts.h"
 #include "offlinecallparts.h"
+#include "session/pbxsession.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
 

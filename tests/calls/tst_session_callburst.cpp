@@ -5,8 +5,8 @@
 // lines already shown.
 #include "calls/calllines.h"
 #include "calls/callmodel.h"
-#include "mainwindow/session/pbxsession.h"
 #include "scriptedprompts.h"
+#include "session/pbxsession.h"
 #include "sessionfixture.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"

@@ -4,10 +4,10 @@
 // actions, the dial field places calls, missed calls are announced.
 #include "calls/calllines.h"
 #include "calls/callmodel.h"
-#include "mainwindow/session/pbxsession.h"
 #include "paintcounter.h"
 #include "paintedtexts.h"
 #include "scriptedprompts.h"
+#include "session/pbxsession.h"
 #include "sessionfixture.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"

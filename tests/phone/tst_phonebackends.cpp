@@ -1,12 +1,12 @@
 // Phone back-end selection in desk-phone mode (user agents, firmware gate,
 // authorisation, reset) and the volume and mute rules, without a window.
 #include "ctilib.h"
-#include "mainwindow/session/pbxsession.h"
 #include "nullwindowparts.h"
 #include "phone/deskphonerules.h"
 #include "phone/phoneapi.h"
 #include "phone/phonebackends.h"
 #include "scriptedprompts.h"
+#include "session/pbxsession.h"
 #include "settings/msettings.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ctilib.h"
-#include "mainwindow/session/pbxsession.h"
+#include "session/pbxsession.h"
 #include "settings/msettings.h"
 #include "settings/msettingsstore.h"
 

@@ -1,6 +1,6 @@
 // The window's named entry points of chat, voicemail and the PBX services, forwarding to the subsystems.
 #include "mainwindow/mpgui.h"
-#include "mainwindow/session/pbxsession.h"
+#include "session/pbxsession.h"
 
 #include "directory/directorypanel.h"
 #include "messaging/chatcontroller.h"

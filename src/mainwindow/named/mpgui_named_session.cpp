@@ -2,7 +2,7 @@
 // audio controls, the update schedule, the balloons and the PBX session,
 // forwarding to them.
 #include "mainwindow/mpgui.h"
-#include "mainwindow/session/pbxsession.h"
+#include "session/pbxsession.h"
 
 #include "phone/phonebackends.h"
 #include "queues/queuescontroller.h"

@@ -1,7 +1,7 @@
 // The session rules that need no window: user/tenant split, firmware gate,
 // what a log-in enables, keep-alive floor, refresh periods, the reading of
 // disconnection reasons and the tray message each one brings.
-#include "mainwindow/session/sessionrules.h"
+#include "session/sessionrules.h"
 #include "testmain.h"
 
 using namespace SessionRules;
@@ -345,4 +345,4 @@ void TestSessionRules::reconnectDelaysStayInRange()
 }
 
 DESKLINE_TEST_MAIN(TestSessionRules)
-#include "tst_session_rules.moc"
+#include "tst_sessionrules.moc"

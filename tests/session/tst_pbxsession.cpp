@@ -2,7 +2,7 @@
 // refused firmware does not, refresh timers while a session is up, the
 // automatic reconnection after the reasons that may pass by themselves, the
 // one service-code map, and the refresh periods with their test clock.
-#include "mainwindow/session/pbxsession.h"
+#include "session/pbxsession.h"
 #include "testmain.h"
 
 #include <QSignalSpy>
