@@ -63,7 +63,7 @@ CallLines::CallLines(const Widgets &widgets, CallModel &callModel, CallControlle
     connect(&callModel, &CallModel::lineChanged, this, &CallLines::onLineChanged);
     connect(&callModel, &CallModel::lineClosed, this, &CallLines::onLineClosed);
     connect(&callModel, &CallModel::lineRenumbered, this, &CallLines::onLineRenumbered);
-    connect(&callModel, &CallModel::ringingAnnounced, this, &CallLines::onRingingAnnounced);
+    connect(&callModel, &CallModel::ringingAnnounced, this, &CallLines::displayIncomingCallBalloon);
     connect(&callModel, &CallModel::returnAnnounced, this, &CallLines::onReturnAnnounced);
     connect(&callModel, &CallModel::announcementDismissed, this, &CallLines::hideBaloon);
     // The engine's call timers and microphone levels, shown by the active
@@ -268,7 +268,7 @@ void CallLines::promoteWaitingRinging()
         dropWaiting(lineId);
         // Its arrival was announced by the count; the line shows it now.
         if (const CallLine *l = model.line(lineId); l && l->isRinging())
-            showRinging(*l);
+            openIncomingLineWdg(*l);
     }
 }
 
@@ -280,9 +280,9 @@ void CallLines::onLineOpened(qint64 id)
     if (!l)
         return;
     if (l->isRinging())
-        showRinging(*l);
+        openIncomingLineWdg(*l);
     else
-        showActive(*l);
+        openActiveLineWdg(*l);
 }
 
 void CallLines::onLineChanged(qint64 id)
@@ -322,7 +322,7 @@ void CallLines::onLineClosed(const CallLine &line)
 {
     const qint64 id = line.id;
     if (line.isRinging()) {
-        closeRingingWidget(id);
+        closeWdgIncomingLine(id);
         return;
     }
     closeHeldWidget(id);
@@ -393,7 +393,7 @@ void CallLines::onSessionEnded()
 
 // ---------------------------------------------------------------- ringing lines
 
-void CallLines::showRinging(const CallLine &line)
+void CallLines::openIncomingLineWdg(const CallLine &line)
 {
     const qint64 id = line.id;
     RingingLine *w = incomingLinesMap.value(id);
@@ -442,7 +442,7 @@ void CallLines::applyRinging(RingingLine *w, const CallLine &line)
         w->setMctiMode(phoneApi());
 }
 
-void CallLines::closeRingingWidget(qint64 id)
+void CallLines::closeWdgIncomingLine(qint64 id)
 {
     dropWaiting(id);
     if (RingingLine *w = incomingLinesMap.take(id))
@@ -459,7 +459,7 @@ CallLines::ActiveLine *CallLines::makeActive(const CallLine &line, bool largeFon
     return w;
 }
 
-void CallLines::showActive(const CallLine &line)
+void CallLines::openActiveLineWdg(const CallLine &line)
 {
     const qint64 id = line.id;
     int insertAt = -1;
@@ -666,7 +666,7 @@ void CallLines::onErrorCallTimerElapsed(ActiveLine *w)
 
 // ---------------------------------------------------------------- balloons
 
-void CallLines::onRingingAnnounced(qint64 lineId, const CallAnnouncement &a)
+void CallLines::displayIncomingCallBalloon(qint64 lineId, const CallAnnouncement &a)
 {
     if (!settings.isPopupCallEnabled())
         return;

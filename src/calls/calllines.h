@@ -108,18 +108,18 @@ private:
     void onLineChanged(qint64 id);
     void onLineClosed(const CallLine &line);
     void onLineRenumbered(qint64 oldId, qint64 newId);
-    void onRingingAnnounced(qint64 id, const CallAnnouncement &announcement);
+    void displayIncomingCallBalloon(qint64 id, const CallAnnouncement &announcement);
     void onReturnAnnounced(qint64 id, const QString &from);
     void hideBaloon(qint64 lineId);
     void onSessionStarted(const SessionRules::SessionStart &session);
     void onSessionEnded();
 
     // --- ringing lines
-    void showRinging(const CallLine &line);
+    void openIncomingLineWdg(const CallLine &line);
     void applyRinging(RingingLine *w, const CallLine &line);
-    void closeRingingWidget(qint64 id);
+    void closeWdgIncomingLine(qint64 id);
     // --- active and held lines
-    void showActive(const CallLine &line);
+    void openActiveLineWdg(const CallLine &line);
     ActiveLine *makeActive(const CallLine &line, bool largeFont);
     void applyActive(ActiveLine *w, const CallLine &line);
     void applyHold(ActiveLine *w, const CallLine &line);
