@@ -294,7 +294,7 @@ void CallModel::processIncomingCall(qint64 lineId, const QString &uid, const QSt
              groupName);
     openRingingLine(lineId, uid, remoteName, remoteNum, flags, remoteChannel, localChannel, queueName, groupName);
     if (hasRingingLine(lineId))
-        counters.notify(lineId, flags);
+        counters.notifyCallToOperator(lineId, flags);
 
     if (firstProcessing &&
         AutomaticActions::incomingAllowed(flags, caller.fromExtension, gates(MctiAction::IncomingCall)))
@@ -431,7 +431,7 @@ void CallModel::openActiveLine(qint64 lineId, const QString &callId, const QStri
             queuePausedLines << lineId;
         }
         queueName = l->queueName();
-        counters.reset(lineId);
+        counters.resetCallNotificationToOperator(lineId);
         // The ringing line turns into an active one, made anew.
         const quint64 order = l->order;
         *l = CallLine();
@@ -583,10 +583,10 @@ void CallModel::updateLineLocalInfo(qint64 lineId, const QString &localChannel)
         record.lineId = newId;
         records.insert(newId, record);
     }
-    counters.reset(lineId);
+    counters.resetCallNotificationToOperator(lineId);
     if (const CallLine *l = line(newId)) {
         if (l->isRinging())
-            counters.notify(newId, l->flags);
+            counters.notifyCallToOperator(newId, l->flags);
     }
     if (current == lineId)
         current = newId;
@@ -773,7 +773,7 @@ bool CallModel::takeLine(qint64 id)
     const CallLine last = lines.take(id);
     heldLines.removeOne(id);
     if (last.isRinging())
-        counters.reset(id);
+        counters.resetCallNotificationToOperator(id);
     if (!hasActiveLines())
         current = -1;
     emit lineClosed(last);

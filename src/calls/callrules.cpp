@@ -88,7 +88,7 @@ bool recordingControlOffered(const QString &firmware, quint32 capabilities)
     return QVersionNumber::compare(v, QVersionNumber(4, 6)) <= 0;
 }
 
-void RingingCounters::notify(qint64 lineId, CTILIB::CallAttributeFlags flags)
+void RingingCounters::notifyCallToOperator(qint64 lineId, CTILIB::CallAttributeFlags flags)
 {
     if (counted.contains(lineId))
         return;
@@ -96,7 +96,7 @@ void RingingCounters::notify(qint64 lineId, CTILIB::CallAttributeFlags flags)
     apply(flags, +1);
 }
 
-void RingingCounters::reset(qint64 lineId)
+void RingingCounters::resetCallNotificationToOperator(qint64 lineId)
 {
     if (!counted.contains(lineId))
         return;

@@ -73,9 +73,9 @@ class RingingCounters
 {
 public:
     // Counts a ringing line (a second call for the same line changes nothing).
-    void notify(qint64 lineId, CTILIB::CallAttributeFlags flags);
+    void notifyCallToOperator(qint64 lineId, CTILIB::CallAttributeFlags flags);
     // Takes back what the line counted; a line never counted changes nothing.
-    void reset(qint64 lineId);
+    void resetCallNotificationToOperator(qint64 lineId);
     void clear();
 
     int transferReturns() const { return ret; } // attribute 0x200

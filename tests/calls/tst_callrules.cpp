@@ -184,9 +184,9 @@ void TestCallRules::ringingCountersByKind()
     QFETCH(int, flags);
     QFETCH(QList<int>, expected);
     RingingCounters c;
-    c.notify(7, CTILIB::CallAttributeFlags(flags));
+    c.notifyCallToOperator(7, CTILIB::CallAttributeFlags(flags));
     QCOMPARE((QList<int>{c.transferReturns(), c.queueExternal(), c.directExternal(), c.local()}), expected);
-    c.reset(7);
+    c.resetCallNotificationToOperator(7);
     QCOMPARE((QList<int>{c.transferReturns(), c.queueExternal(), c.directExternal(), c.local()}),
              (QList<int>{0, 0, 0, 0}));
 }
@@ -194,15 +194,15 @@ void TestCallRules::ringingCountersByKind()
 void TestCallRules::ringingCountersCountALineOnce()
 {
     RingingCounters c;
-    c.notify(1, CTILIB::CallAttrExternal);
-    c.notify(1, CTILIB::CallAttrExternal); // the same line processed again
-    c.notify(2, CTILIB::CallAttrExternal);
+    c.notifyCallToOperator(1, CTILIB::CallAttrExternal);
+    c.notifyCallToOperator(1, CTILIB::CallAttrExternal); // the same line processed again
+    c.notifyCallToOperator(2, CTILIB::CallAttrExternal);
     QCOMPARE(c.directExternal(), 2);
-    c.reset(1);
-    c.reset(1);
-    c.reset(99); // never counted
+    c.resetCallNotificationToOperator(1);
+    c.resetCallNotificationToOperator(1);
+    c.resetCallNotificationToOperator(99); // never counted
     QCOMPARE(c.directExternal(), 1);
-    c.reset(2);
+    c.resetCallNotificationToOperator(2);
     QCOMPARE(c.directExternal(), 0);
 }
 
