@@ -215,14 +215,14 @@ void CallController::onLineClosed(const CallLine &line)
     }
     if (line.isActive()) {
         if (id == s.heldLine || id == s.blindLine) {
-            s.reset();
+            s.resetAllTransferFlags();
         } else if (id == s.consultLine) {
             s.consultLine = -1;
             s.consultNumber.clear();
         }
     }
     if (!model.hasActiveLines())
-        s.reset();
+        s.resetAllTransferFlags();
     setTransfer(s);
 }
 

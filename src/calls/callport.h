@@ -41,7 +41,7 @@ struct TransferState {
     QString consultNumber;   // the number dialled for it
 
     bool pending() const { return blindLine != -1 || heldLine != -1; }
-    void reset() { *this = TransferState(); }
+    void resetAllTransferFlags() { *this = TransferState(); }
     bool operator==(const TransferState &o) const
     {
         return blindLine == o.blindLine && heldLine == o.heldLine && consultLine == o.consultLine &&
