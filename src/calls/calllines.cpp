@@ -325,15 +325,20 @@ void CallLines::onLineClosed(const CallLine &line)
         closeWdgIncomingLine(id);
         return;
     }
+    // A line that ended in error keeps its widget, which shows the error
+    // until its own timer dismisses it.
+    closeWdgActiveLine(id, !line.failed);
+}
+
+void CallLines::closeWdgActiveLine(qint64 id, bool removeActiveWdg)
+{
     closeHeldWidget(id);
     shownRecording.remove(id);
     if (ActiveLine *w = activeLinesMap.take(id)) {
-        if (line.failed) {
-            // The widget shows the error until its own timer dismisses it.
-            w->show();
-        } else {
+        if (removeActiveWdg)
             dropWidget(w);
-        }
+        else
+            w->show();
     }
     if (ui.edtCallerNumber)
         ui.edtCallerNumber->clear();

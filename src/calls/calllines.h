@@ -124,6 +124,9 @@ private:
     void applyActive(ActiveLine *w, const CallLine &line);
     void applyHold(ActiveLine *w, const CallLine &line);
     void setupActiveLine(ActiveLine *line, int index);
+    // Closes the active and held widgets of a line; without removeActiveWdg
+    // the active widget is only let go of and stays shown.
+    void closeWdgActiveLine(qint64 id, bool removeActiveWdg);
     void closeHeldWidget(qint64 id);
     void dropWidget(QWidget *w);
     // An active line's error display is over: its widget goes.
