@@ -157,20 +157,4 @@ QString sourceOf(const char *file, int line, const QString &message)
     return QString(message.left(80)).replace(numbers, QStringLiteral("#"));
 }
 
-bool admit(const QString &source)
-{
-    State &s = state();
-    QMutexLocker lock(&s.mutex);
-    if (!s.clock.isValid())
-        s.clock.start();
-    QVector<RepeatSummary::Summary> ended;
-    const bool written = s.repeats.admit(source, s.clock.elapsed(), &ended);
-    if (logger && !ended.isEmpty()) {
-        t_writing = true;
-        writeSummaries(ended);
-        t_writing = false;
-    }
-    return written;
-}
-
 } // namespace ProgramOutput
