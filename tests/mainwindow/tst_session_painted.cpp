@@ -550,11 +550,6 @@ void TestSessionPainted::walk()
         qWarning().noquote() << fault;
     QVERIFY2(m_mainWindowFit.isEmpty(),
              qPrintable(QStringLiteral("%1 faults of the main window's fit").arg(m_mainWindowFit.size())));
-    if (large)
-        QEXPECT_FAIL("",
-                     "large-font view: the user's header and the call lines keep the normal view's heights, "
-                     "their larger texts are cut",
-                     Continue);
     QVERIFY2(m_largeView.isEmpty(),
              qPrintable(QStringLiteral("%1 texts of the main window cut").arg(m_largeView.size())));
     QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 texts or windows cut").arg(m_faults.size())));

@@ -240,8 +240,11 @@ QString buttonFault(const QAbstractButton *b)
         area = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
         if (opt.features & QStyleOptionButton::HasMenu)
             area.setRight(area.right() - b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, b));
-        // The icon and the text are centred together.
-        const int width = iconWidth + fm.horizontalAdvance(text);
+        // The icon and the text are centred together; a glyph may reach past
+        // its advance (the painter centres the text's whole box).
+        const int textWidth =
+            qMax(fm.horizontalAdvance(text), fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).width());
+        const int width = iconWidth + textWidth;
         area = QRect(area.left() + qMax(0, (area.width() - width) / 2) + iconWidth, area.top(),
                      qMin(area.width(), width) - qMin(iconWidth, area.width()), area.height());
         align |= Qt::AlignLeft;
