@@ -2204,8 +2204,10 @@ static int routeChange(VDKEnginePrivate *d, Route kind, int a, int b, bool on)
             return VDK::ErrInvalidLine;
         if (!dev || dev->isInput() != (kind == Route::DevLine))
             return VDK::ErrInvalidDevice;
+        // A free line has no routes left (they went with its call): there is
+        // nothing to unhook, and nothing can be hooked to it.
         if (l->state == VdkLine::Free)
-            return VDK::ErrWrongState;
+            return on ? int(VDK::ErrWrongState) : 0;
         std::set<int> &set = kind == Route::DevLine ? l->inputs : l->outputs;
         if (on) {
             if (dev->kind == VdkDevice::FileIn && dev->finished && !d->reopenFile(*dev))

@@ -390,6 +390,12 @@ private slots:
         QCOMPARE(terminated.first().at(0).toInt(), line);
         QVERIFY(waitCount(ctiEnd, 1));
         QCOMPARE(p->getNumberOfBusyLines(), 0);
+        // The client unhooks the devices of a call that ended: the line took
+        // its routes along, nothing is left to refuse; hooking a free line is
+        // refused.
+        QCOMPARE(p->disconnectDeviceFromLine(mic, line), 0);
+        QCOMPARE(p->disconnectLineFromDevice(line, spk), 0);
+        QVERIFY(p->connectDeviceToLine(mic, line) < 0);
     }
 
     // Every codec carries the tones both ways; the engine's order decides.
