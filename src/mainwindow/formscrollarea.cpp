@@ -1,5 +1,6 @@
 #include "formscrollarea.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 
@@ -16,6 +17,15 @@ FormScrollArea::FormScrollArea(QWidget *form, QWidget *parent) : QScrollArea(par
     policy.setVerticalPolicy(QSizePolicy::Preferred);
     form->setSizePolicy(policy);
     setWidget(form);
+    // Tab brings the control it focuses into view; the form's layout may
+    // move it afterwards (what the focus opened grows the form a few event
+    // passes later), so the form follows the focused control until the user
+    // scrolls it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        followedFocus = now && widget() && widget()->isAncestorOf(now) ? now : nullptr;
+    });
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this] { followedFocus = nullptr; });
     // The window's background picture shows through.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
@@ -84,7 +94,18 @@ bool FormScrollArea::eventFilter(QObject *watched, QEvent *event)
     // its sizes again, as it did with the form in its place.
     if (watched == widget() && event->type() == QEvent::LayoutRequest)
         updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
+    const bool handled = QScrollArea::eventFilter(watched, event);
+    // The form's layout has placed its controls anew, or the form took its
+    // new size (the scroll range is the new one by now).
+    if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        keepFocusInSight();
+    return handled;
+}
+
+void FormScrollArea::keepFocusInSight()
+{
+    if (followedFocus && followedFocus == QApplication::focusWidget() && followedFocus->isVisible())
+        ensureWidgetVisible(followedFocus);
 }
 
 void FormScrollArea::resizeEvent(QResizeEvent *event)

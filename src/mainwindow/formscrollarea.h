@@ -1,9 +1,13 @@
 // The main form inside the window. Where the screen's free area is smaller
 // than the form's least size (a small screen, a large scale), the window
 // keeps to the screen and the form scrolls inside it; otherwise the window
-// takes the form's sizes, as it did with the form in its place.
+// takes the form's sizes, as it did with the form in its place. The control
+// with the keyboard focus stays in sight when the form lays itself out anew
+// (a conversation opened as the focus entered it), unless the user scrolled
+// away from it.
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
 class FormScrollArea : public QScrollArea
@@ -35,7 +39,11 @@ protected:
 
 private:
     bool scrollsVertically() const;
+    void keepFocusInSight();
     int widthLimit;
+    // The focused control of the form that the form keeps in sight; none
+    // once the user scrolled the form.
+    QPointer<QWidget> followedFocus;
     bool scrollBarRoomKept = false;
     bool verticalScroll = false;
 };
