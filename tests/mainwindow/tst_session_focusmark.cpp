@@ -160,6 +160,7 @@ void TestSessionFocusMark::everyTabStopShowsTheFocus()
         tabs->setCurrentIndex(page);
         number->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(number->hasFocus());
+        QVERIFY(settle());
         QList<QPair<QPointer<QWidget>, QImage>> stops;
         QWidget *focused = number;
         for (int step = 0; step < 200; ++step) {
