@@ -1,5 +1,6 @@
 #include "formscrollarea.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 
@@ -16,6 +17,19 @@ FormScrollArea::FormScrollArea(QWidget *form, QWidget *parent) : QScrollArea(par
     policy.setVerticalPolicy(QSizePolicy::Preferred);
     form->setSizePolicy(policy);
     setWidget(form);
+    // Tab brings the control it focuses into view; the form's layout may
+    // move it afterwards (what the focus opened grows the form a few event
+    // passes later), so the form follows the focused control until a scroll
+    // leaves it not wholly in sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        followedFocus = now && widget() && widget()->isAncestorOf(now) ? now : nullptr;
+    });
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        connect(bar, &QAbstractSlider::valueChanged, this, [this] {
+            if (!layingOut && followedFocus && !inSight(followedFocus))
+                followedFocus = nullptr;
+        });
+    }
     // The window's background picture shows through.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
@@ -84,7 +98,27 @@ bool FormScrollArea::eventFilter(QObject *watched, QEvent *event)
     // its sizes again, as it did with the form in its place.
     if (watched == widget() && event->type() == QEvent::LayoutRequest)
         updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
+    layingOut = true; // a scroll range that shrinks moves the form
+    const bool handled = QScrollArea::eventFilter(watched, event);
+    layingOut = false;
+    // The form's layout has placed its controls anew, or the form took its
+    // new size (the scroll range is the new one by now).
+    if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        keepFocusInSight();
+    return handled;
+}
+
+bool FormScrollArea::inSight(const QWidget *control) const
+{
+    const QRect shown(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size());
+    return shown.contains(QRect(control->mapTo(widget(), QPoint(0, 0)), control->size()));
+}
+
+void FormScrollArea::keepFocusInSight()
+{
+    if (followedFocus && followedFocus == QApplication::focusWidget() && followedFocus->isVisible() &&
+        !inSight(followedFocus))
+        ensureWidgetVisible(followedFocus);
 }
 
 void FormScrollArea::resizeEvent(QResizeEvent *event)
@@ -95,5 +129,7 @@ void FormScrollArea::resizeEvent(QResizeEvent *event)
         verticalScroll = scrolls;
         updateGeometry();
     }
+    layingOut = true;
     QScrollArea::resizeEvent(event);
+    layingOut = false;
 }

@@ -1,9 +1,13 @@
 // The main form inside the window. Where the screen's free area is smaller
 // than the form's least size (a small screen, a large scale), the window
 // keeps to the screen and the form scrolls inside it; otherwise the window
-// takes the form's sizes, as it did with the form in its place.
+// takes the form's sizes, as it did with the form in its place. The control
+// with the keyboard focus stays in sight when the form lays itself out anew
+// (a conversation opened as the focus entered it), unless a scroll left it
+// partly out of sight.
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
 class FormScrollArea : public QScrollArea
@@ -35,7 +39,14 @@ protected:
 
 private:
     bool scrollsVertically() const;
+    // Whether the whole control shows in the viewport.
+    bool inSight(const QWidget *control) const;
+    void keepFocusInSight();
     int widthLimit;
+    // The focused control of the form that the form keeps wholly in sight;
+    // none once a scroll left part of it out of sight.
+    QPointer<QWidget> followedFocus;
+    bool layingOut = false;
     bool scrollBarRoomKept = false;
     bool verticalScroll = false;
 };

@@ -10,6 +10,7 @@
 #include "testmain.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -24,6 +25,66 @@ QImage paintedAround(QWidget *w)
     QWidget *window = w->window();
     const QRect around = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).adjusted(-2, -2, 2, 2);
     return window->grab(around).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether what the keys act on is in sight, no scrolled area and no edge of
+// the window cutting any of it off: the whole control, or of a list its
+// current row (a list is scrolled to the row, as far as the row needs).
+bool inSight(QWidget *w)
+{
+    QWidget *window = w->window();
+    QRect wanted(w->mapTo(window, QPoint(0, 0)), w->size());
+    if (auto *list = qobject_cast<QAbstractItemView *>(w); list && list->currentIndex().isValid()) {
+        const QRect row = list->visualRect(list->currentIndex());
+        wanted = QRect(list->viewport()->mapTo(window, row.topLeft()), row.size());
+    }
+    QRect shown = wanted;
+    for (QWidget *p = w; p; p = p->parentWidget())
+        shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return !wanted.isEmpty() && shown == wanted;
+}
+
+// Counts the events that move, size or lay out a widget.
+class GeometryEvents : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (watched->isWidgetType())
+                ++count;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// Lets the window settle as a user sees it a moment after a key: a layout
+// asks its parent's layout over again in the next pass of the event loop,
+// so a panel that a focus opens moves and sizes the form a few passes
+// later. Settled is a pass in which nothing was laid out, moved or sized.
+bool settle()
+{
+    GeometryEvents events;
+    qApp->installEventFilter(&events);
+    QElapsedTimer limit;
+    limit.start();
+    int quietPasses = 0;
+    while (quietPasses < 2 && limit.elapsed() < testsupport::kConditionWaitMs) {
+        events.count = 0;
+        QCoreApplication::processEvents();
+        quietPasses = events.count == 0 ? quietPasses + 1 : 0;
+    }
+    qApp->removeEventFilter(&events);
+    return quietPasses == 2;
 }
 
 // Pixels that a user tells apart: a clear change of colour.
@@ -94,17 +155,24 @@ void TestSessionFocusMark::everyTabStopShowsTheFocus()
     // walks it; then each control again with the focus on another one.
     QStringList visited;
     QStringList unmarked;
+    QStringList outOfSight;
     for (int page = 0; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);
         number->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(number->hasFocus());
+        QVERIFY(settle());
         QList<QPair<QPointer<QWidget>, QImage>> stops;
         QWidget *focused = number;
         for (int step = 0; step < 200; ++step) {
-            if (stops.isEmpty() || stops.last().first != focused)
+            if (stops.isEmpty() || stops.last().first != focused) {
+                // Tab scrolls the control it focuses into view, and the
+                // form keeps it there while it lays itself out anew.
+                if (!inSight(focused) && !outOfSight.contains(focused->objectName()))
+                    outOfSight << focused->objectName();
                 stops.append({focused, paintedAround(focused)});
+            }
             QTest::keyClick(focused, Qt::Key_Tab);
-            QCoreApplication::processEvents(); // a list scrolls to the control focused
+            QVERIFY(settle());
             focused = QApplication::focusWidget();
             QVERIFY(focused);
             if (focused == number)
@@ -118,7 +186,7 @@ void TestSessionFocusMark::everyTabStopShowsTheFocus()
             // The number field leaves the focus to the next control.
             QWidget *elsewhere = w == number ? stops.at(1).first.data() : number;
             elsewhere->setFocus(Qt::TabFocusReason);
-            QCoreApplication::processEvents();
+            QVERIFY(settle());
             const QString name = w->objectName();
             if (changedPixels(stop.second, paintedAround(w)) < 8 && !unmarked.contains(name))
                 unmarked << name;
@@ -126,11 +194,8 @@ void TestSessionFocusMark::everyTabStopShowsTheFocus()
                 visited << name;
         }
     }
-    if (unmarked == QStringList{QStringLiteral("btSendChatEmail")})
-        QEXPECT_FAIL("",
-                     "on the test's 800x600 screen the window is lower than its form, and the chat's e-mail button "
-                     "shows no mark there yet",
-                     Continue);
+    QVERIFY2(outOfSight.isEmpty(),
+             qPrintable(QStringLiteral("out of sight with the focus: ") + outOfSight.join(QLatin1Char(' '))));
     QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no focus mark on: ") + unmarked.join(QLatin1Char(' '))));
     for (const QString &button : functionButtons)
         QVERIFY2(visited.contains(button), qPrintable(visited.join(QLatin1Char(' '))));
