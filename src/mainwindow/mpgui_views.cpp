@@ -240,8 +240,8 @@ void MPGui::onVimpairedViewRequested(bool on)
     // The form sizes a few widgets for the normal fonts; the large fonts need
     // them free. The call lines' area is as tall as its four line buttons: in
     // the large fonts the buttons grow with the line shown beside them.
-    QList<QWidget *> fitted = {wdgStatusLine, edtCallerNumber->parentWidget(), btnSendSMS, wdgLines,
-                               btnLine1,      btnLine2,                        btnLine3,   btnLine4};
+    QList<QWidget *> fitted = {
+        wdgStatusLine, edtCallerNumber->parentWidget(), btnSendSMS, wdgLines, btnLine1, btnLine2, btnLine3, btnLine4};
     for (QLabel *label : wdgStatusLine->findChildren<QLabel *>())
         fitted << label;
     formFit.apply(fitted, btnSendSMS, on);
