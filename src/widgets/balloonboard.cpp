@@ -2,7 +2,7 @@
 
 #include "wdgballoonmessage.h"
 
-#include <QSet>
+#include <algorithm>
 
 void Balloon::registerMetaTypes()
 {
@@ -19,8 +19,8 @@ BalloonBoard::~BalloonBoard()
 {
     // Balloons are top-level windows without a parent: the ones still on
     // screen go with their owner.
-    const QList<QObject *> open = m_slots.keys();
-    m_slots.clear();
+    const QList<QObject *> open = m_places.keys();
+    m_places.clear();
     m_balloons.clear();
     for (QObject *balloon : open) {
         disconnect(balloon, nullptr, this, nullptr);
@@ -28,14 +28,32 @@ BalloonBoard::~BalloonBoard()
     }
 }
 
-int BalloonBoard::lowestFreeSlot() const
+QList<int> BalloonBoard::occupiedRises() const
 {
-    const QList<int> used = m_slots.values();
-    const QSet<int> taken(used.begin(), used.end());
-    int slot = 0;
-    while (taken.contains(slot))
-        ++slot;
-    return slot;
+    QList<int> rises;
+    for (const Place &place : m_places)
+        rises << place.rise;
+    return rises;
+}
+
+int BalloonBoard::lowestFreeRise(int height) const
+{
+    // Each balloon holds its own height and the gap below it.
+    const auto overlaps = [this, height](int rise) {
+        for (const Place &place : m_places)
+            if (rise - wdgBalloonMessage::Gap < place.rise + place.height &&
+                place.rise - wdgBalloonMessage::Gap < rise + height)
+                return true;
+        return false;
+    };
+    QList<int> candidates{wdgBalloonMessage::Gap};
+    for (const Place &place : m_places)
+        candidates << place.rise + place.height + wdgBalloonMessage::Gap;
+    std::sort(candidates.begin(), candidates.end());
+    for (int rise : candidates)
+        if (!overlaps(rise))
+            return rise;
+    return candidates.last();
 }
 
 wdgBalloonMessage *BalloonBoard::openBalloon(const QString &message, const Balloon::BalloonInfo &info,
@@ -50,13 +68,13 @@ wdgBalloonMessage *BalloonBoard::openBalloon(const QString &message, const Ballo
     if (phoneApi)
         balloon->enablePhoneApi(true);
     balloon->setMessage(message);
-    const int slot = lowestFreeSlot();
-    balloon->setVerticalOffset(slot);
+    const int rise = lowestFreeRise(balloon->height());
+    balloon->raiseBy(rise);
     m_balloons.insert(key, balloon);
-    m_slots.insert(balloon, slot);
+    m_places.insert(balloon, {rise, balloon->height()});
     connect(balloon, &wdgBalloonMessage::sigBaloonMsgClosing, this, &BalloonBoard::onBaloonMsgClosing);
     connect(balloon, &QObject::destroyed, this, [this](QObject *gone) {
-        m_slots.remove(gone);
+        m_places.remove(gone);
         for (auto it = m_balloons.begin(); it != m_balloons.end();) {
             if (static_cast<QObject *>(it.value()) == gone)
                 it = m_balloons.erase(it);

@@ -1,7 +1,8 @@
-// The open notification balloons, one per KeyPair, and the stack slots they
-// occupy at the bottom right of the screen. A new balloon takes the lowest
-// free slot, so it never lands on one that is still on screen; a slot is free
-// again once its balloon has left the screen and is gone.
+// The open notification balloons, one per KeyPair, and the places they
+// occupy in the stack at the bottom right of the screen. A new balloon takes
+// the lowest place its height fits in, 5 pixels from its neighbours, so it
+// never lands on one that is still on screen; a place is free again once its
+// balloon has left the screen and is gone.
 #pragma once
 
 #include "balloon.h"
@@ -21,7 +22,7 @@ public:
 
     // Updates the open balloon of the payload's key and returns null, or
     // makes a new balloon (desk-phone buttons when phoneApi), places it in the
-    // lowest free slot, starts its show and returns it for the caller to connect.
+    // lowest free place, starts its show and returns it for the caller to connect.
     wdgBalloonMessage *openBalloon(const QString &message, const Balloon::BalloonInfo &info, MSETTINGS::AppMode mode,
                                    bool phoneApi);
     // Starts the hide of the open balloon with that key; false when none is open.
@@ -30,9 +31,11 @@ public:
     void hideLineBalloons(qint64 lineId);
 
     const QMap<Balloon::KeyPair, wdgBalloonMessage *> &balloonsMap() const { return m_balloons; }
-    // Slot index of each balloon still on screen (closing ones included).
-    QList<int> occupiedSlots() const { return m_slots.values(); }
-    int lowestFreeSlot() const;
+    // How far each balloon still on screen (closing ones included) is raised
+    // from the bottom of the screen's available area, in pixels.
+    QList<int> occupiedRises() const;
+    // The lowest rise at which a balloon of that height overlaps none of them.
+    int lowestFreeRise(int height) const;
 
 public slots:
     // Forgets the balloon of that key (it is leaving); an unknown key changes nothing.
@@ -40,5 +43,9 @@ public slots:
 
 private:
     QMap<Balloon::KeyPair, wdgBalloonMessage *> m_balloons;
-    QMap<QObject *, int> m_slots;
+    struct Place {
+        int rise = 0;
+        int height = 0;
+    };
+    QMap<QObject *, Place> m_places;
 };

@@ -23,6 +23,7 @@ wdgBalloonMessage::wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::Bal
       m_showAnimation(this, "geometry"), m_hideAnimation(this, "geometry"), m_hideTimer(this)
 {
     ui->setupUi(this);
+    m_formHeight = height();
     ui->lblLogo->setPixmap(SharedIcons::pixmap(QStringLiteral(":/images/veloraCTI.png")));
     ui->btnStartCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/StartAudioCallBtn.png")));
     ui->btnHangupCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/HangupActiveCall.png")));
@@ -84,6 +85,9 @@ wdgBalloonMessage::wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::Bal
         break;
     }
     showEnabledButtons();
+    // A notice has no extra line: its message takes the room.
+    if (m_info->type == Balloon::NoticeBalloon)
+        ui->lblAdditionalInfo->hide();
     // A call that came through a queue or a group says so from the start.
     if (const auto *in = incoming())
         setAdditionalInfo(in->additionalLabel, in->additionalInfo);
@@ -190,7 +194,12 @@ void wdgBalloonMessage::startHideAnimation()
 
 void wdgBalloonMessage::setVerticalOffset(int counter)
 {
-    move(x(), y() - counter * (height() + Gap) - Gap);
+    raiseBy(counter * (height() + Gap) + Gap);
+}
+
+void wdgBalloonMessage::raiseBy(int pixels)
+{
+    move(x(), y() - pixels);
 }
 
 void wdgBalloonMessage::updateBalloonInfo(const Balloon::BalloonInfo &balloonInfo)
@@ -206,6 +215,22 @@ void wdgBalloonMessage::setMessage(const QString &m)
 {
     ui->lblMsg->setText(m);
     adjustSize();
+    if (m_info->type == Balloon::NoticeBalloon)
+        fitNoticeHeight();
+}
+
+void wdgBalloonMessage::fitNoticeHeight()
+{
+    const int bottom = geometry().bottom();
+    // Measured at the form's height with the form's font.
+    setFixedHeight(m_formHeight);
+    ensurePolished();
+    layout()->activate();
+    const QLabel *label = ui->lblMsg;
+    const int growth = qBound(0, label->heightForWidth(label->width()) - label->height(), NoticeMaximumGrowth);
+    const int fitted = qMin(m_formHeight + growth, qMax(m_formHeight, availableArea().height() - 2 * Gap));
+    setFixedHeight(fitted);
+    move(x(), bottom - fitted + 1);
 }
 
 const Balloon::IncomingCallBaloonInfo *wdgBalloonMessage::incoming() const

@@ -29,6 +29,9 @@ public:
     static constexpr int UpdateHideMs = 60000;
     // A notice stays at least this long (a tray keeps its messages, a balloon not).
     static constexpr int NoticeMinimumMs = 8000;
+    // A notice longer than the balloon's lines grows it upward by at most this
+    // much (its width stays); what still does not fit is elided.
+    static constexpr int NoticeMaximumGrowth = 60;
 
     wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::BalloonInfo &info, QWidget *parent = nullptr);
     ~wdgBalloonMessage() override;
@@ -59,6 +62,8 @@ public slots:
     void startShowAnimation(int visibilityMs = -1);
     void startHideAnimation();
     void setVerticalOffset(int counter);
+    // Moves the balloon up by that many pixels (its place in the stack).
+    void raiseBy(int pixels);
     void updateBalloonInfo(const Balloon::BalloonInfo &balloonInfo);
     void setMessage(const QString &m);
 
@@ -82,6 +87,9 @@ private:
     // and emits `signal` with the call's line and number.
     void actOnIncomingCall(QWidget *button, void (wdgBalloonMessage::*signal)(qlonglong, QString));
     void showEnabledButtons();
+    // A notice's balloon as high as its message needs, within its bounds;
+    // the bottom edge stays where it is.
+    void fitNoticeHeight();
 
     std::unique_ptr<Ui::wdgBalloonMessage> ui;
     MSETTINGS::AppMode appMode;
@@ -90,4 +98,5 @@ private:
     QPropertyAnimation m_hideAnimation;
     QTimer m_hideTimer;
     bool m_closingSent = false;
+    int m_formHeight = 0;
 };

@@ -487,9 +487,9 @@ void TestMPGuiViews::balloonsOnePerKey()
                            Balloon::OutgoingCallBaloonInfo(Balloon::ExtenAvailableBalloon, QStringLiteral("202"))));
     QVERIFY(w->openBalloon(QStringLiteral("203"),
                            Balloon::OutgoingCallBaloonInfo(Balloon::ExtenAvailableBalloon, QStringLiteral("203"))));
-    QList<int> taken = w->balloonBoard()->occupiedSlots();
+    QList<int> taken = w->balloonBoard()->occupiedRises();
     std::sort(taken.begin(), taken.end());
-    QCOMPARE(taken, QList<int>({0, 1, 2}));
+    QCOMPARE(taken, QList<int>({5, 110, 215}));
     // The closing notice frees the key.
     emit balloon->sigBaloonMsgClosing(Balloon::keyOf(first));
     QCOMPARE(w->balloonBoard()->balloonsMap().size(), 2);

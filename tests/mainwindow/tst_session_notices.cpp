@@ -74,13 +74,12 @@ void TestSessionNotices::noticeReachesTheUser()
     // Wrapped onto the balloon's lines: read as one text.
     QString shown = PeerLabel::shownText(message);
     shown.replace(QLatin1String(" \n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (event == QLatin1String("park"))
-        QEXPECT_FAIL("", "the parking notice is longer than the balloon's fixed size holds: its last words are elided",
-                     Continue);
     QCOMPARE(shown, text);
     // It slides in onto the screen and stays for the notice's time at least.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QTRY_VERIFY(balloon->showAnimation()->state() == QAbstractAnimation::Stopped);
+    QCOMPARE(balloon->width(), 210);
+    QCOMPARE(balloon->geometry().right(), screen.right() - wdgBalloonMessage::Gap);
     QVERIFY2(screen.contains(balloon->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                                   .arg(balloon->x())
                                                                   .arg(balloon->y())

@@ -438,6 +438,15 @@ void TestSessionPainted::walk()
     look(QStringLiteral("new version"));
     QVERIFY(dismissBalloons(w.balloonBoard()));
 
+    // A call parked by the PBX, on a desktop without a tray: its notice.
+    prompts.systemTrayAvailable = false;
+    QVERIFY(
+        p.f.sim->executeControl(QStringLiteral("parknotice 201 0612345678 701 45")).startsWith(QLatin1String("OK")));
+    QTRY_VERIFY(!w.balloonBoard()->balloonsMap().isEmpty());
+    look(QStringLiteral("parked call notice"));
+    QVERIFY(dismissBalloons(w.balloonBoard()));
+    prompts.systemTrayAvailable = true;
+
     // The forward dialog (looked at by the prompts, then cancelled).
     auto *forward = child<QPushButton>(w, QStringLiteral("btnRedirect"));
     if (forward->isVisible() && forward->isEnabled()) {

@@ -40,6 +40,9 @@ private slots:
     void messageShownWhole_data();
     void messageShownWhole();
     void updateWithOtherTypeChangesNothing();
+    void noticeShownWhole_data();
+    void noticeShownWhole();
+    void balloonsOfDifferentHeightsStack();
 
 private:
     static QStringList shownButtons(wdgBalloonMessage &b);
@@ -250,7 +253,7 @@ void TestBalloon::newBalloonTakesTheLowestFreeSlot()
     QCOMPARE(fifth->geometry(), secondPlace);
     for (wdgBalloonMessage *b : {first, third, whileLeaving, fifth})
         QVERIFY(!b->geometry().intersects(fifth == b ? QRect() : fifth->geometry()));
-    QCOMPARE(board.occupiedSlots().size(), 4);
+    QCOMPARE(board.occupiedRises().size(), 4);
 }
 
 void TestBalloon::sameKeyUpdatesTheOpenBalloon()
@@ -441,6 +444,101 @@ void TestBalloon::updateWithOtherTypeChangesNothing()
     QCOMPARE(extra->text(), QStringLiteral("Vendite"));
     b.updateBalloonInfo(IncomingCallBaloonInfo(IncomingCallBalloon, 3, "0612", "x", "", ""));
     QVERIFY(extra->isHidden());
+}
+
+namespace
+{
+const QString longNotice = QStringLiteral("La chiamata in corso con 0612345678 è stata parcheggiata sulla stanza di "
+                                          "parcheggio 701 con un timeout di 45 secondi. Allo scadere del timeout "
+                                          "torna all'interno 201.");
+const QString parkedNotice = QStringLiteral("La chiamata in corso con 0612345678 è stata parcheggiata sulla stanza di "
+                                            "parcheggio 701 con un timeout di 45 secondi.");
+
+// The label's painted lines read as one text.
+QString shownAsOneText(const QLabel *label)
+{
+    QString shown = PeerLabel::shownText(label);
+    return shown.replace(QLatin1String(" \n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+} // namespace
+
+void TestBalloon::noticeShownWhole_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("grows");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("short notice") << QStringLiteral("Nuove chiamate perse") << false << true;
+    QTest::newRow("parked call") << parkedNotice << false << true;
+    QTest::newRow("longer than the form's lines") << longNotice << true << true;
+    QTest::newRow("overlong: the grown balloon elides it") << longNotice.repeated(4) << true << false;
+}
+
+// A notice's balloon shows its whole text, wrapped onto its lines; where the
+// form's lines are too few it grows upward by a few lines at most, keeping
+// its width, its bottom and the right edge.
+void TestBalloon::noticeShownWhole()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, grows);
+    QFETCH(bool, whole);
+    BalloonBoard board;
+    wdgBalloonMessage *b =
+        board.openBalloon(message, NoticeBaloonInfo(message, 8000), MSETTINGS::AppModeCtiOnly, false);
+    QVERIFY(b);
+    finishAnimations(b);
+    QVERIFY(QTest::qWaitForWindowExposed(b));
+    auto *label = b->findChild<QLabel *>("lblMsg");
+    QCOMPARE(shownAsOneText(label) == message, whole);
+    if (!whole)
+        QVERIFY(PeerLabel::shownText(label).endsWith(QChar(0x2026)));
+    QVERIFY(b->findChild<QLabel *>("lblAdditionalInfo")->isHidden());
+    QCOMPARE(b->width(), 210);
+    QCOMPARE(b->height() > 100, grows);
+    QCOMPARE(b->height(), grows && !whole ? 100 + wdgBalloonMessage::NoticeMaximumGrowth : b->height());
+    QVERIFY(b->height() <= 100 + wdgBalloonMessage::NoticeMaximumGrowth);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(b->geometry().right(), area.right() - 5);
+    QCOMPARE(b->geometry().bottom(), area.bottom() - 5);
+}
+
+// Balloons of different heights keep 5 pixels between them, and a new one
+// takes a place left free only where its height fits.
+void TestBalloon::balloonsOfDifferentHeightsStack()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    BalloonBoard board;
+    const auto open = [&board](const QString &message, const BalloonInfo &info) {
+        wdgBalloonMessage *b = board.openBalloon(message, info, MSETTINGS::AppModeSoftphone, false);
+        finishAnimations(b);
+        return b;
+    };
+    const auto call = [&open](qint64 line) {
+        return open("Chiamata", IncomingCallBaloonInfo(IncomingCallBalloon, line, "0612", "Anna"));
+    };
+    const auto notice = [&open](const QString &text) { return open(text, NoticeBaloonInfo(text, 8000)); };
+    QPointer<wdgBalloonMessage> bottom = call(1);
+    wdgBalloonMessage *tall = notice(longNotice);
+    QVERIFY2(tall->height() > 100, qPrintable(QString::number(tall->height())));
+    wdgBalloonMessage *above = call(2);
+    QCOMPARE(bottom->geometry().bottom(), area.bottom() - 5);
+    QCOMPARE(tall->geometry().bottom(), bottom->geometry().top() - 6);
+    QCOMPARE(above->geometry().bottom(), tall->geometry().top() - 6);
+
+    // The bottom place is too low for a second tall notice, not for a call.
+    QVERIFY(board.hideBalloon(KeyPair(IncomingCallBalloon, "1")));
+    finishAnimations(bottom);
+    QTRY_VERIFY(bottom.isNull());
+    wdgBalloonMessage *secondTall = notice(longNotice + QStringLiteral(" (2)"));
+    QCOMPARE(secondTall->geometry().bottom(), above->geometry().top() - 6);
+    wdgBalloonMessage *refill = call(3);
+    QCOMPARE(refill->geometry().bottom(), area.bottom() - 5);
+    const QList<wdgBalloonMessage *> shown{tall, above, secondTall, refill};
+    for (wdgBalloonMessage *b : shown) {
+        QCOMPARE(b->width(), 210);
+        QCOMPARE(b->geometry().right(), area.right() - 5);
+        for (wdgBalloonMessage *other : shown)
+            QVERIFY(b == other || !b->geometry().adjusted(0, -5, 0, 5).intersects(other->geometry()));
+    }
 }
 
 DESKLINE_TEST_MAIN(TestBalloon)
