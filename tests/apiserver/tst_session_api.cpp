@@ -39,15 +39,13 @@ private slots:
     void queuedCallsInfoWithoutQueueRole();
 
 private:
-    // The window's server, moved to a free port of the local host so that no
-    // other client on this machine (which may hold 5039) is in the way.
+    // The window's server: the test environment gives it a free port of the
+    // local host, so that no other client on this machine (which may hold the
+    // fixed port) is in the way.
     static ClientApiServer *serverOf(MPGui &w)
     {
         ClientApiServer *server = w.localApiServer();
-        if (!server)
-            return nullptr;
-        server->close();
-        return server->listen(QHostAddress::LocalHost, 0) ? server : nullptr;
+        return server && server->isListening() ? server : nullptr;
     }
     static QByteArray demoRequest(const QString &inner, const QString &password = QStringLiteral("demo"))
     {
@@ -63,9 +61,12 @@ void TestSessionApi::serverStartedWithTheAccount()
     QVERIFY(startAndLogin(w));
     ClientApiServer *server = w.localApiServer();
     QVERIFY(server);
-    QCOMPARE(server->serverConfig().port, 5039);
+    // The settings' fixed port, given up for the free one the test asks for.
+    QCOMPARE(w.store()->getClientApiServerLocalPort(), quint16(5039));
+    QCOMPARE(server->serverConfig().port, 0);
     QCOMPARE(server->serverConfig().address, QHostAddress(QHostAddress::LocalHost));
     QVERIFY(serverOf(w));
+    QVERIFY(server->serverPort() != 0);
     QCOMPARE(server->serverAddress(), QHostAddress(QHostAddress::LocalHost));
 
     // The embedded certificate is served; the account's password opens it.

@@ -145,8 +145,6 @@ void TestSessionCallControl::blindTransferFromALocalProgram()
     useDemoAccount(w, *f.sim);
     ClientApiServer *server = w.localApiServer();
     QVERIFY(server);
-    server->close();
-    QVERIFY(server->listen(QHostAddress::LocalHost, 0));
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
     wdgActiveLine *line = answeredCall(w, *f.sim, QStringLiteral("0612345"));
     QVERIFY(line);

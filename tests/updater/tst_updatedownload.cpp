@@ -230,7 +230,7 @@ void TestUpdateDownload::downloadVerifyStartAndQuit()
     connect(m_updater, &CheckUpdateDlg::upgradeStarted, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     QSignalSpy downloaded(m_updater, SIGNAL(newVersionDownloaded()));
     m_updater->checkUpdates();
-    QCOMPARE(testsupport::execWithTimeout(30000, -1), 0); // the application quit
+    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0); // the application quit
     QCOMPARE(m_started->count(), 1);
     QCOMPARE(downloaded.count(), 1);
     QCOMPARE(m_error->count(), 0);
@@ -685,7 +685,7 @@ void TestUpdateDownload::refusedDirsUseATemporaryOne()
     QCOMPARE(readAll(temporary + "/setup.sh"), kScript);
 
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCOMPARE(testsupport::execWithTimeout(10000, -1), 0);
+    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
     QCOMPARE(QFileInfo::exists(temporary), installerStarts);
     if (installerStarts)
         QDir(temporary).removeRecursively();

@@ -126,7 +126,9 @@ void TestCtiSession::loginFailures_data()
                              << ""
                              << "demo"
                              << "WrongConfig - no user name";
-    QTest::newRow("unknown host") << "pbx.invalid"
+    // A name with an empty label: refused before any query, so the row does
+    // not depend on the machine's name server (nor on its resolver's leaks).
+    QTest::newRow("unknown host") << "pbx..invalid"
                                   << "demo"
                                   << "demo"
                                   << "Host not found";
