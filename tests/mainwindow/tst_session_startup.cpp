@@ -1,6 +1,7 @@
-// The window's start whatever its settings file holds: a saved place and
-// size up to the integer maximum (a hand-edited or damaged file) still give
-// a window on the screen.
+// The window's start whatever its settings file and the desktop hold: a saved
+// place and size up to the integer maximum (a hand-edited or damaged file)
+// still give a window on the screen, and "start minimised to the tray" on a
+// desktop without a tray leaves the window shown, the log saying why.
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "testmain.h"
@@ -18,6 +19,8 @@ QString rectText(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
+
+const char *const NoTrayLine = "Start minimised to the tray asked, but the desktop has no system tray";
 } // namespace
 
 class TestSessionStartup : public QObject
@@ -26,6 +29,8 @@ class TestSessionStartup : public QObject
 private slots:
     void savedGeometryFarOff_data();
     void savedGeometryFarOff();
+    void startMinimized_data();
+    void startMinimized();
 };
 
 void TestSessionStartup::savedGeometryFarOff_data()
@@ -68,6 +73,40 @@ void TestSessionStartup::savedGeometryFarOff()
     QTRY_VERIFY2(screen.contains(w.frameGeometry()),
                  qPrintable(rectText(w.frameGeometry()) + " on " + rectText(screen)));
     QVERIFY2(w.width() >= w.minimumWidth() && w.height() >= w.minimumHeight(), qPrintable(rectText(w.geometry())));
+}
+
+void TestSessionStartup::startMinimized_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("a desktop with a tray: to the tray") << true;
+    QTest::newRow("a desktop without a tray: shown") << false;
+}
+
+void TestSessionStartup::startMinimized()
+{
+    QFETCH(bool, tray);
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    prompts.systemTrayAvailable = tray;
+    f.writeCtiSettings({{QStringLiteral("startMinimized"), 1}});
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QAction *restore = actionWithText(w, QStringLiteral("&Ripristina"));
+    QAction *minimize = actionWithText(w, QStringLiteral("Mi&nimizza"));
+    QVERIFY(restore && minimize);
+
+    // The moment the window would go to the tray: it goes there, or the log
+    // says why it does not.
+    QTRY_VERIFY(w.isMinimized() || f.logText().contains(NoTrayLine));
+    if (tray) {
+        QVERIFY(restore->isEnabled() && !minimize->isEnabled());
+        return;
+    }
+    QVERIFY2(!w.isMinimized(), qPrintable(QString::number(int(w.windowState()))));
+    QVERIFY(w.isVisible());
+    QVERIFY(!restore->isEnabled() && minimize->isEnabled());
+    QVERIFY(f.logText().contains("the window stays shown"));
 }
 
 DESKLINE_TEST_MAIN(TestSessionStartup)
