@@ -64,6 +64,7 @@ private slots:
     void copiesOfAnotherUserRunBeside();
     void diagnosticsGoToTheLog();
     void runScriptLeavesNothingBehind();
+    void startRemovesLeftoversOfEndedSessions();
 
 private:
     QTemporaryDir m_dir;
@@ -531,6 +532,56 @@ void TestDeskline::runScriptLeavesNothingBehind()
     QCOMPARE(script.exitStatus(), QProcess::NormalExit);
     QVERIFY2(!QFileInfo::exists(demo), qPrintable(output));
     QVERIFY2(QDir(tmp.path()).entryList({"deskline-demo-*"}, QDir::Dirs).isEmpty(), qPrintable(output));
+}
+
+// A session killed after a voicemail message was downloaded left the
+// message's folder in the temporary directory (and every killed session an
+// empty one): the next start removes them, and nothing else.
+void TestDeskline::startRemovesLeftoversOfEndedSessions()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QProcess ended;
+    ended.start("true", QStringList());
+    QVERIFY(ended.waitForStarted());
+    const QString gone = QString::number(ended.processId());
+    QVERIFY(ended.waitForFinished());
+
+    const QString withAudio = tmp.filePath("DESKLINE-" + gone + "-aB3xZ9");
+    const QString empty = tmp.filePath("DESKLINE-" + gone + "-q1w2e3");
+    QVERIFY(QDir().mkpath(withAudio) && QDir().mkpath(empty));
+    QFile audio(withAudio + "/vm-0001.wav");
+    QVERIFY(audio.open(QIODevice::WriteOnly));
+    audio.write(QByteArray(8000, 'x'));
+    audio.close();
+    const QStringList kept{// A copy that runs (this test stands for it).
+                           tmp.filePath("DESKLINE-" + QString::number(QCoreApplication::applicationPid()) + "-aB3xZ9"),
+                           // Named before the folders carried a process id: whose it is cannot be told.
+                           tmp.filePath("DESKLINE-aB3xZ9"),
+                           // Another program's.
+                           tmp.filePath("OTHER-" + gone + "-aB3xZ9")};
+    for (const QString &path : kept)
+        QVERIFY(QDir().mkpath(path + "/inside"));
+    // Our name on a link to a folder: neither goes.
+    const QString link = tmp.filePath("DESKLINE-" + gone + "-Zz9Yy8");
+    QVERIFY(QFile::link(kept.first(), link));
+
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString dir = nextDir();
+    Child child(QStringList{"-o", dir, "-s"}, dir + ".err");
+    QVERIFY(child.started());
+    const QString log = dir + "/mphone.log";
+    QVERIFY2(waitForText(log, " - Logger initialization."), testsupport::logText(dir + ".err").constData());
+    QTRY_VERIFY(!QFileInfo::exists(withAudio) && !QFileInfo::exists(empty));
+    QVERIFY(waitForText(log, "Removed the temporary folder of an ended session: \"" + QFile::encodeName(withAudio)));
+    QVERIFY(waitForText(log, "Removed the temporary folder of an ended session: \"" + QFile::encodeName(empty)));
+    for (const QString &path : kept)
+        QVERIFY2(QFileInfo(path + "/inside").isDir(), qPrintable(path));
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    child.signal(SIGTERM);
+    QVERIFY(child.wait());
+    QVERIFY(child.exitedCleanly());
 }
 
 DESKLINE_TEST_MAIN(TestDeskline)
