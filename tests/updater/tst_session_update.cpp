@@ -113,6 +113,9 @@ void TestSessionUpdate::updateAfterPbxLogin()
     updates.key = QStringLiteral("DESKLINE");
     std::unique_ptr<UpdaterDlg> updater(createUpdater(updates, AppIdentity::current()));
     QVERIFY(updater);
+    // The check's own time limit (5 s) is not what this test is about: a
+    // busy machine may take longer to answer it.
+    updater->setCheckTiming(500, testsupport::kConditionWaitMs);
     MPGui w{f.config()};
     connectUpdater(&w, updater.get(), qApp);
     QVERIFY(startAndLogin(w));

@@ -186,7 +186,7 @@ UpdaterDlg *TestUpdateDownload::makeUpdater()
 {
     m_updater = new UpdaterDlg("KEY", QUFW::ProductBranch::StableBranch, "Deskline", "4.5.23",
                                m_service->url("/updates"), dl(), "UPDTEST", m_dir->path(), WriterConfig(), *m_starter);
-    m_updater->setCheckTiming(0, 10000);
+    m_updater->setCheckTiming(0, testsupport::kConditionWaitMs); // not what these rows are about
     m_updater->setExtraCaCertificates({TestUpdateService::caCertificate()});
     m_updater->setModalDialog(false);
     m_updater->setHiddenCheck(true);
@@ -665,7 +665,7 @@ void TestUpdateDownload::refusedDirsUseATemporaryOne()
     m_updater =
         new UpdaterDlg("KEY", QUFW::ProductBranch::StableBranch, "Deskline", "4.5.23", m_service->url("/updates"),
                        shared, "UPDTEST", m_dir->path(), WriterConfig(), *m_starter);
-    m_updater->setCheckTiming(0, 10000);
+    m_updater->setCheckTiming(0, testsupport::kConditionWaitMs); // not what these rows are about
     m_updater->setExtraCaCertificates({TestUpdateService::caCertificate()});
     m_updater->setHiddenCheck(true);
     m_new = new QSignalSpy(m_updater, SIGNAL(newVersionAvailable(QString)));
