@@ -116,6 +116,7 @@ void TestBalloon::buttons_data()
         QTest::addRow("copied number, mode %d", mode) << 2 << mode << QStringList{"btnStartCall", "btnIgnore"};
         QTest::addRow("update, mode %d", mode) << 5 << mode << QStringList{"btnAccept", "btnIgnore"};
         QTest::addRow("unknown type, mode %d", mode) << 4 << mode << QStringList{"btnIgnore"};
+        QTest::addRow("notice, mode %d", mode) << 6 << mode << QStringList{"btnIgnore"};
     }
 }
 
@@ -130,6 +131,8 @@ std::unique_ptr<BalloonInfo> payloadOf(int type)
     case 1:
     case 2:
         return std::make_unique<OutgoingCallBaloonInfo>(BalloonType(type), "0612");
+    case 6:
+        return std::make_unique<NoticeBaloonInfo>("Nuove chiamate perse", 4000);
     default:
         return std::make_unique<UpdatesBaloonInfo>("9.9", BalloonType(type));
     }
@@ -152,8 +155,11 @@ void TestBalloon::deskPhoneAddsCallButtons_data()
     QTest::newRow("incoming") << 0 << QStringList{"btnStartCall", "btnHangupCall", "btnTransferCall"};
     QTest::newRow("click-to-call") << 3 << QStringList{"btnStartCall", "btnHangupCall"};
     QTest::newRow("copied number") << 2 << QStringList{"btnStartCall", "btnIgnore"};
-    // Nothing would answer a call button on an update notice.
+    // Nothing would answer a call button on an update or a notice: they keep
+    // the buttons that act on them.
     QTest::newRow("update") << 5 << QStringList{"btnAccept", "btnIgnore"};
+    QTest::newRow("notice") << 6 << QStringList{"btnIgnore"};
+    QTest::newRow("booked extension free") << 1 << QStringList{"btnStartCall", "btnIgnore"};
 }
 
 void TestBalloon::deskPhoneAddsCallButtons()
