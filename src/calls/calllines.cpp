@@ -377,7 +377,7 @@ void CallLines::onLineRenumbered(qint64 oldId, qint64 newId)
         Balloon::IncomingCallBaloonInfo info(*in);
         info.lineId = newId;
         const QString message = b->message();
-        b->startHideAnimation();
+        ui.balloons->hideBalloon(b->keyPair());
         openBalloon(message, info);
     }
 }
