@@ -711,6 +711,10 @@ void CallLines::displayIncomingCallBalloon(qint64 lineId, const CallAnnouncement
 
 void CallLines::onReturnAnnounced(qint64 lineId, const QString &from)
 {
+    // A call that comes back without saying from whom (a parked call
+    // ringing back) gets no caption.
+    if (from.trimmed().isEmpty())
+        return;
     BalloonWidget *b = balloon(Balloon::IncomingCallBalloon, lineId);
     const auto *in = b ? dynamic_cast<const Balloon::IncomingCallBaloonInfo *>(b->balloonInfo()) : nullptr;
     if (!in)

@@ -141,7 +141,12 @@ int wdgBalloonMessage::autoHideMs(Balloon::BalloonType type)
 
 void wdgBalloonMessage::setAdditionalInfo(const QString &label, const QString &info)
 {
-    ui->lblAdditionalInfo->setText(label.isEmpty() ? info : QStringLiteral("%1 %2").arg(label, info));
+    // A caption says what follows it: without a text it is not shown.
+    const QString text = info.trimmed();
+    if (text.isEmpty())
+        ui->lblAdditionalInfo->clear();
+    else
+        ui->lblAdditionalInfo->setText(label.isEmpty() ? text : QStringLiteral("%1 %2").arg(label, text));
     ui->lblAdditionalInfo->setVisible(!ui->lblAdditionalInfo->text().isEmpty());
 }
 

@@ -77,6 +77,7 @@ private slots:
     void queueCallShowsItsQueue_data();
     void queueCallShowsItsQueue();
     void longQueueNameTakesTheRow();
+    void parkedCallRingsBackWithItsCaller();
     void queueCallPausesTheQueues();
     void ownPauseOutlivesAQueueCall();
     void lineForwardsToTheMobile_data();
@@ -261,6 +262,42 @@ void TestSessionCallWiring::longQueueNameTakesTheRow()
         p.calls()->activeLines().value(line) && p.calls()->activeLines().value(line)->getCallStatus() == 1, 10000);
     const QPointer<QWidget> active = p.calls()->activeLines().value(line);
     QTRY_COMPARE(extraRowFault(active, caption, queue), QString());
+}
+
+// A parked call that nobody takes rings back the user with its caller's
+// name, and with no "Ritorno da:" caption (it comes back from no colleague):
+// neither on the ringing line nor in its balloon.
+void TestSessionCallWiring::parkedCallRingsBackWithItsCaller()
+{
+    PhoneWindow p;
+    p.f.sim->setParkTimeout(1000);
+    QVERIFY(p.start(1));
+    QVERIFY(!p.f.sim
+                 ->injectIncomingCall(QStringLiteral("0698765432"), QStringLiteral("201"), QString(),
+                                      QStringLiteral("Anna Rossi"))
+                 .isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->ringingLines().size(), 1, 10000);
+    const qint64 line = p.calls()->ringingLines().firstKey();
+    testsupport::clickButton(*p.calls()->ringingLines().value(line), QStringLiteral("btnAnswerCall"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        p.calls()->activeLines().value(line) && p.calls()->activeLines().value(line)->getCallStatus() == 1, 10000);
+
+    testsupport::clickButton(*p.calls()->activeLines().value(line), QStringLiteral("btnParkCall"));
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(), 10000);
+
+    // Back from the park: a ringing line again, marked as a call that returns.
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->ringingLines().size(), 1, 10000);
+    const qint64 back = p.calls()->ringingLines().firstKey();
+    QTRY_VERIFY(p.model()->line(back) && p.model()->line(back)->flags.testFlag(CTILIB::CallAttrTransferReturn));
+    QTRY_VERIFY(p.calls()->balloon(Balloon::IncomingCallBalloon, back));
+    QCoreApplication::processEvents();
+    const QPointer<QWidget> ringing = p.calls()->ringingLines().value(back);
+    const QPointer<wdgBalloonMessage> balloon = p.calls()->balloon(Balloon::IncomingCallBalloon, back);
+    QVERIFY2(labelOf(balloon, "lblAdditionalInfo")->isHidden(),
+             qPrintable(testsupport::shownText(labelOf(balloon, "lblAdditionalInfo"))));
+    QVERIFY(labelOf(ringing, "lblQueueText")->isHidden());
+    QTRY_COMPARE(testsupport::shownText(labelOf(ringing, "lblSpeaker")), QStringLiteral("Anna Rossi"));
+    QVERIFY2(balloon->message().contains(QStringLiteral("Anna Rossi")), qPrintable(balloon->message()));
 }
 
 void TestSessionCallWiring::queueCallPausesTheQueues()
