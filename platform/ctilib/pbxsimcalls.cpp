@@ -624,6 +624,12 @@ double PbxSimulator::sipReceivedTonePower(const QString &uid, double hz) const
     return m_sip && c && c->sipToken ? m_sip->receivedTonePower(c->sipToken, hz) : -1.0;
 }
 
+quint64 PbxSimulator::sipReceivedPackets(const QString &uid) const
+{
+    const SimCall *c = findCall(uid);
+    return m_sip && c && c->sipToken ? m_sip->receivedPackets(c->sipToken) : 0;
+}
+
 QString PbxSimulator::sipReceivedDigits(const QString &uid) const
 {
     return m_sipDigitLog.value(uid);

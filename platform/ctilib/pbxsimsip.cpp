@@ -309,7 +309,7 @@ void PbxSipServerPrivate::connHandler(const sip_msg *msg, void *arg)
         if (sip_addr_decode(&contact, &ch->val) == 0)
             l->peerTarget = text(contact.auri);
     }
-    l->media = new VDK::MediaStream;
+    l->media = new VDK::MediaStream([] { return tmr_jiffies(); });
     if (l->media->open(d->localIp, d->codecs, 2, 20) != 0 || l->media->decodeOffer(msg->mb) != 0) {
         delete l->media;
         delete l;
@@ -868,7 +868,7 @@ int PbxSipServer::invite(const QString &exten, const QString &fromNumber, const 
         l->d = d.get();
         l->token = token;
         l->exten = exten;
-        l->media = new VDK::MediaStream;
+        l->media = new VDK::MediaStream([] { return tmr_jiffies(); });
         // A leg that could not be set up is dropped and reported ended.
         const auto abandonLeg = [this, l, token] {
             delete l->media;
@@ -1054,6 +1054,17 @@ QString PbxSipServer::receivedDigits(int token) const
 int PbxSipServer::callCount() const
 {
     return d->loop.call([this] { return int(d->legs.size()); }, 0);
+}
+
+quint64 PbxSipServer::receivedPackets(int token) const
+{
+    quint64 n = 0;
+    d->loop.call([&] {
+        if (SipLeg *l = d->leg(token))
+            n = l->media->stats().received;
+        return 0;
+    });
+    return n;
 }
 
 quint64 PbxSipServer::droppedPackets(int token) const

@@ -101,6 +101,8 @@ public:
     // Packets the far end of `token` received from a wrong address or with
     // a wrong payload.
     quint64 droppedPackets(int token) const;
+    // Audio packets the far end of `token` received from the softphone.
+    quint64 receivedPackets(int token) const;
 
 private:
     std::unique_ptr<PbxSipServerPrivate> d;

@@ -87,6 +87,9 @@ public:
     // Relative power (0..1) of `hz` in the last second of audio that the far
     // end of the call `uid` received from the softphone; -1 when none.
     double sipReceivedTonePower(const QString &uid, double hz) const;
+    // Audio packets the far end of the call `uid` received from the
+    // softphone (one every 20 ms while the softphone sends).
+    quint64 sipReceivedPackets(const QString &uid) const;
     // DTMF digits the far end of the call `uid` received (RFC 4733 or INFO).
     QString sipReceivedDigits(const QString &uid) const;
     // Recording of the call `uid` switched by its recording code (DTMF).

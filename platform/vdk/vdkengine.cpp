@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -142,12 +143,16 @@ struct VdkLine {
     bool pauseIn = false;
     bool pauseOut = false;
     int volume = 100;
-    uint64_t answeredMs = 0;
-    uint64_t establishedMs = 0;
+    uint64_t answeredMs = 0; // engine clock
     bool holdPending = false;
     tmr holdTimer;
     tmr ringTimer;            // incoming calls: the end of the ringing
     bool ringExpires = false; // ...set by the caller's Expires
+    // Silence is counted from the far end's last packet, or from when the
+    // line was last back in full duplex (engine clock); whether it has been
+    // in full duplex throughout since the last audio frame.
+    uint64_t duplexSinceMs = 0;
+    bool fullDuplex = false;
     bool mediaWarned = false;
     std::string remoteUri, callId, localTag, remoteTag;
     // DTMF in progress and waiting
@@ -169,9 +174,15 @@ struct VdkLine {
 class VDKEnginePrivate
 {
 public:
-    explicit VDKEnginePrivate(VDK::EngineEvents *q) : q(q) {}
+    VDKEnginePrivate(VDK::EngineEvents *q, const VDK::EngineClock &clock) : q(q), clock(clock) {}
 
     VDK::EngineEvents *q;
+    const VDK::EngineClock &clock;
+    // The clock as the media streams take it, to stamp the far end's packets.
+    std::function<uint64_t()> clockMs() const
+    {
+        return [this] { return clock.nowMs(); };
+    }
     VDK::ReLoop loop;
     bool initialized = false;
 
@@ -221,11 +232,11 @@ public:
     bool credentialsRefused() const
     {
         return refused.atMs != 0 && refused.authUser == authUser && refused.password == password &&
-               tmr_jiffies() < refused.atMs + kRefusedCredentialsHoldMs;
+               clock.nowMs() < refused.atMs + kRefusedCredentialsHoldMs;
     }
     void refuseCredentials(int code, const QString &reason)
     {
-        refused = RefusedCredentials{authUser, password, tmr_jiffies(), code, reason};
+        refused = RefusedCredentials{authUser, password, clock.nowMs(), code, reason};
     }
     sa localIp;
     // Where new calls may come from: the registrar and the proxy as
@@ -300,11 +311,20 @@ public:
     void endLine(VdkLine *l, bool emitTerminated);
     void onTick();
     void audioFrame();
+    void applySilenceRules(VdkLine &l, uint64_t now);
     void readInput(VdkDevice &dev);
     void writeOutput(VdkDevice &dev, const int16_t *pcm);
     bool reopenFile(VdkDevice &dev);
     void nextDtmf(VdkLine *l);
     int holdStatus(const VdkLine *l) const;
+    // After a change of the line's media direction: a line out of full
+    // duplex, if only between two audio frames, starts its silence spans
+    // afresh once it is back (see applySilenceRules).
+    void noteHoldState(VdkLine *l) const
+    {
+        if (holdStatus(l) != VDK::LineFullDuplex)
+            l->fullDuplex = false;
+    }
     int sendRefer(VdkLine *l, const std::string &referTo);
 
     // re handlers
@@ -933,7 +953,7 @@ void VDKEnginePrivate::connHandler(const sip_msg *msg, void *arg)
         sip_treply(nullptr, d->sipStack, msg, 488, "Not Acceptable Here");
         return;
     }
-    auto *media = new VDK::MediaStream;
+    auto *media = new VDK::MediaStream(d->clockMs());
     if (media->open(d->localIp, d->codecs, d->jbMinFrames, d->jbMaxFrames) != 0) {
         delete media;
         sip_treply(nullptr, d->sipStack, msg, 500, "Server Internal Error");
@@ -1010,6 +1030,7 @@ int VDKEnginePrivate::offerHandler(mbuf **descp, const sip_msg *msg, void *arg)
     if (!l->media)
         return EINVAL;
     int err = l->media->decodeOffer(msg->mb);
+    l->d->noteHoldState(l);
     if (err)
         return err;
     return l->media->encodeAnswer(descp);
@@ -1023,6 +1044,7 @@ int VDKEnginePrivate::answerHandler(const sip_msg *msg, void *arg)
     if (!l->media)
         return EINVAL;
     const int err = l->media->decodeAnswer(msg->mb);
+    l->d->noteHoldState(l);
     if (l->holdPending) {
         l->holdPending = false;
         tmr_cancel(&l->holdTimer);
@@ -1056,8 +1078,7 @@ void VDKEnginePrivate::establishedHandler(const sip_msg *msg, void *arg)
     if (!l)
         return;
     l->state = VdkLine::Established;
-    l->answeredMs = tmr_jiffies();
-    l->establishedMs = l->answeredMs;
+    l->answeredMs = l->d->clock.nowMs();
     if (l->incoming) {
         l->localTag = std::string(msg->to.tag.p, msg->to.tag.l);
         l->remoteTag = std::string(msg->from.tag.p, msg->from.tag.l);
@@ -1403,6 +1424,47 @@ void VDKEnginePrivate::writeOutput(VdkDevice &dev, const int16_t *pcm)
     aufile_write(dev.file, reinterpret_cast<const uint8_t *>(pcm), sizeof(int16_t) * VDK::kFrameSamples);
 }
 
+// Silence on a line in conversation: the two rules on how long the far end
+// may send nothing (missing media, and nothing at all: the far end is gone).
+// They count only in full duplex: on hold, ours or the far end's, nothing
+// need come, and back in full duplex both spans start again.
+void VDKEnginePrivate::applySilenceRules(VdkLine &l, uint64_t now)
+{
+    if (l.state != VdkLine::Established)
+        return;
+    const bool duplex = holdStatus(&l) == VDK::LineFullDuplex;
+    if (duplex && !l.fullDuplex) {
+        // Answered, or taken back from hold: in conversation from now on.
+        l.duplexSinceMs = now;
+        l.mediaWarned = false;
+    }
+    l.fullDuplex = duplex;
+    if (!duplex)
+        return;
+    if (missingMediaSecs > 0) {
+        const uint64_t last = std::max(l.media->lastReceiveMs(), l.duplexSinceMs);
+        if (now > last + uint64_t(missingMediaSecs) * 1000) {
+            if (!l.mediaWarned) {
+                l.mediaWarned = true;
+                log(100, QStringLiteral("no media on line %1 for %2 s").arg(l.id).arg(missingMediaSecs));
+            }
+            if (hangupOnMissingMedia) {
+                endLine(&l, true);
+                return;
+            }
+        } else {
+            l.mediaWarned = false;
+        }
+    }
+    const uint64_t last = std::max(l.media->lastPeerPacketMs(), l.duplexSinceMs);
+    if (maxSecondsWithoutMedia > 0 && now > last + uint64_t(maxSecondsWithoutMedia) * 1000) {
+        log(100, QStringLiteral("nothing from the far end of line %1 for %2 s: the call ends")
+                     .arg(l.id)
+                     .arg(maxSecondsWithoutMedia));
+        endLine(&l, true);
+    }
+}
+
 void VDKEnginePrivate::audioFrame()
 {
     // Inputs that something listens to.
@@ -1419,7 +1481,7 @@ void VDKEnginePrivate::audioFrame()
             applyEcho(dev);
         }
     }
-    const uint64_t now = tmr_jiffies();
+    const uint64_t now = clock.nowMs();
     // Lines: send what their inputs give, take what the far end sent.
     for (VdkLine &l : lines) {
         if (l.state == VdkLine::Free || !l.media || !l.media->ready())
@@ -1452,33 +1514,7 @@ void VDKEnginePrivate::audioFrame()
             for (int16_t &s : l.rx)
                 s = int16_t(std::clamp(int(s) * l.volume / 100, -32768, 32767));
         }
-        // Missing media.
-        if (l.state == VdkLine::Established && missingMediaSecs > 0 && holdStatus(&l) == VDK::LineFullDuplex) {
-            const uint64_t last = std::max(l.media->lastReceiveMs(), l.establishedMs);
-            if (now > last + uint64_t(missingMediaSecs) * 1000) {
-                if (!l.mediaWarned) {
-                    l.mediaWarned = true;
-                    log(100, QStringLiteral("no media on line %1 for %2 s").arg(l.id).arg(missingMediaSecs));
-                }
-                if (hangupOnMissingMedia) {
-                    endLine(&l, true);
-                    continue;
-                }
-            } else {
-                l.mediaWarned = false;
-            }
-        }
-        // Nothing at all from the far end for long: it is gone.
-        if (l.state == VdkLine::Established && maxSecondsWithoutMedia > 0 && holdStatus(&l) == VDK::LineFullDuplex) {
-            const uint64_t last = std::max(l.media->lastPeerPacketMs(), l.establishedMs);
-            if (now > last + uint64_t(maxSecondsWithoutMedia) * 1000) {
-                log(100, QStringLiteral("nothing from the far end of line %1 for %2 s: the call ends")
-                             .arg(l.id)
-                             .arg(maxSecondsWithoutMedia));
-                endLine(&l, true);
-                continue;
-            }
-        }
+        applySilenceRules(l, now);
     }
     // Outputs: lines and input devices routed to them.
     for (VdkDevice &dev : devices) {
@@ -1526,8 +1562,9 @@ void VDKEnginePrivate::audioFrame()
 
 #define D_TRACE(name, args, expr) d->trace(name, args, (expr))
 
-VDKEngineBackend::VDKEngineBackend(const VDKLogConfig &logConfig, VDK::EngineEvents *events)
-    : d(std::make_unique<VDKEnginePrivate>(events))
+VDKEngineBackend::VDKEngineBackend(const VDKLogConfig &logConfig, VDK::EngineEvents *events,
+                                   const VDK::EngineClock &clock)
+    : d(std::make_unique<VDKEnginePrivate>(events, clock))
 {
     d->logConfig = logConfig;
     d->tracePath = qEnvironmentVariable("VDK_TRACE");
@@ -2269,7 +2306,7 @@ int VDKEngineBackend::startAudioCall(const QString &sipAddress)
         VdkLine *l = d->freeLine();
         if (!l)
             return VDK::ErrNoFreeLine;
-        auto *media = new VDK::MediaStream;
+        auto *media = new VDK::MediaStream(d->clockMs());
         mbuf *desc = nullptr;
         if (media->open(d->localIp, d->codecs, d->jbMinFrames, d->jbMaxFrames) != 0 || media->encodeOffer(&desc) != 0) {
             delete media;
@@ -2482,6 +2519,7 @@ int VDKEngineBackend::setLineOnHoldStatus(int line, VDK::LineOnHoldStatusType st
                        if (err)
                            return VDK::ErrNetwork;
                        l->holdPending = true;
+                       d->noteHoldState(l);
                        tmr_start(&l->holdTimer, kHoldAnswerTimeoutMs, &VDKEnginePrivate::holdTimeout, l);
                        return 0;
                    }));
@@ -2521,7 +2559,7 @@ int VDKEngineBackend::getCallDuration(int line) const
     return onLine(d.get(), line, [](VdkLine *l) -> int {
         if (l->state != VdkLine::Established)
             return 0;
-        return int((tmr_jiffies() - l->answeredMs) / 1000);
+        return int((l->d->clock.nowMs() - l->answeredMs) / 1000);
     });
 }
 

@@ -3,6 +3,7 @@
 // seen by a CTI client in softphone mode.
 #include "vdktestsupport.h"
 
+#include "manualengineclock.h"
 #include "testmain.h"
 
 #include <QRandomGenerator>
@@ -141,6 +142,9 @@ class TestVdkEngine : public QObject
     Q_OBJECT
 
     QTemporaryDir m_devices; // the test devices' WAV files
+    // What the engines measure their own spans with: a test moves it on
+    // instead of waiting.
+    ManualEngineClock m_clock;
     std::unique_ptr<PbxSimulator> m_sim;
     std::unique_ptr<CtiLib> m_cti;
     QTemporaryDir m_ctiDir;
@@ -155,7 +159,7 @@ class TestVdkEngine : public QObject
                     const QString &trusted = certDir())
     {
         Phone p;
-        p.engine.reset(new VDKQtEngine(VDKLogConfig()));
+        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
         p.relay.reset(new Relay(p.engine.get()));
         const int port = m_sim->sipPort();
         const int tls = m_sim->sipTlsPort();
@@ -180,7 +184,7 @@ class TestVdkEngine : public QObject
     Phone makePhoneBehind(quint16 peerPort)
     {
         Phone p;
-        p.engine.reset(new VDKQtEngine(VDKLogConfig()));
+        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
         p.relay.reset(new Relay(p.engine.get()));
         p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), m_sim->sipPort(), 0);
         p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), peerPort, 0);
@@ -695,7 +699,7 @@ private slots:
         Phone p = makePhone();
         QCOMPARE(p->shutdown(), 0);
         p = Phone();
-        p.engine.reset(new VDKQtEngine(VDKLogConfig()));
+        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
         p.relay.reset(new Relay(p.engine.get()));
         p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), m_sim->sipPort(), 0);
         p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), m_sim->sipPort(), 0);
@@ -886,6 +890,99 @@ private slots:
         QCOMPARE(terminated.first().at(0).toInt(), line);
         QCOMPARE(p->getNumberOfBusyLines(), 0);
         QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+    }
+
+    // Silence counts only in conversation. A call held longer than the
+    // silence rules allow, by us or by the far end without music on hold,
+    // is still up once taken back, under either rule: nothing at all from
+    // the far end (60 s), and missing media with hang-up (here 5 s); a call
+    // whose far end goes silent in conversation still ends by either. The
+    // engine's clock is moved on instead of waiting. The far end stays
+    // quiet for a moment after the hold, until the phone has been back in
+    // full duplex for a few audio frames.
+    void silenceCountsOnlyInConversation_data()
+    {
+        QTest::addColumn<int>("missingMediaSecs"); // 0: the far-end-gone rule alone
+        QTest::addColumn<int>("silentSecs");       // how long the line hears nothing
+        QTest::addColumn<QString>("hold");         // "ours", "far end", "none"
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("far end gone: our hold") << 0 << 70 << "ours" << false;
+        QTest::newRow("far end gone: far end's hold") << 0 << 70 << "far end" << false;
+        QTest::newRow("far end gone: silent in conversation") << 0 << 70 << "none" << true;
+        QTest::newRow("missing media: our hold") << 5 << 10 << "ours" << false;
+        QTest::newRow("missing media: far end's hold") << 5 << 10 << "far end" << false;
+        QTest::newRow("missing media: silent in conversation") << 5 << 10 << "none" << true;
+    }
+    void silenceCountsOnlyInConversation()
+    {
+        QFETCH(int, missingMediaSecs);
+        QFETCH(int, silentSecs);
+        QFETCH(QString, hold);
+        QFETCH(bool, ends);
+        Phone p = makePhone();
+        if (missingMediaSecs > 0) {
+            QCOMPARE(p->setWarningThresholdForMissingMedia(missingMediaSecs), 0);
+            QCOMPARE(p->hangupWhenMediaMissingOverThreshold(true), 0);
+        }
+        QVERIFY(registerPhone(p));
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QSignalSpy holdOk(p.relay.get(), &Relay::holdOk);
+        const int line = callAnswered(p, QStringLiteral("0612345678"));
+        QVERIFY(line >= 0);
+        const QString uid = m_sim->sipCallOf(kExten);
+        auto received = [&] {
+            quint64 n = 0;
+            return p->getLineMediaStatistics(line, &n, nullptr, nullptr) == 0 ? n : 0;
+        };
+        QVERIFY(waitFor([&] { return received() > 0; }));
+
+        m_sim->setSipPlayTone(-1); // no music on hold, or a far end gone silent
+        if (hold == QLatin1String("ours")) {
+            QCOMPARE(p->setLineOnHoldStatus(line, VDK::LineOnHold), 0);
+            QVERIFY(waitCount(holdOk, 1));
+            QCOMPARE(p->getLineOnHoldStatus(line), VDK::LineOnHold);
+        } else if (hold == QLatin1String("far end")) {
+            QVERIFY(m_sim->sipHold(uid, true));
+            QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineRemoteOnHold; }));
+        }
+        if (ends) {
+            // Moved on until the far end's last packets on their way are
+            // behind: the call ends.
+            QVERIFY(waitFor([&] {
+                m_clock.advance(quint64(silentSecs) * 1000);
+                return !terminated.isEmpty();
+            }));
+            QCOMPARE(terminated.first().at(0).toInt(), line);
+            QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+            return;
+        }
+        m_clock.advance(quint64(silentSecs) * 1000);
+
+        // Taken back; the phone sends in full duplex for a few frames before
+        // the far end's audio comes again, and the call goes on.
+        if (hold == QLatin1String("ours")) {
+            QCOMPARE(p->setLineOnHoldStatus(line, VDK::LineFullDuplex), 0);
+            QVERIFY(waitCount(holdOk, 2));
+        } else {
+            QVERIFY(m_sim->sipHold(uid, false));
+        }
+        QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineFullDuplex || !terminated.isEmpty(); }));
+        const quint64 sent = m_sim->sipReceivedPackets(uid);
+        QVERIFY(waitFor([&] { return m_sim->sipReceivedPackets(uid) > sent + 5 || !terminated.isEmpty(); }));
+        QVERIFY(terminated.isEmpty());
+        m_sim->setSipPlayTone(1000);
+        const quint64 before = received();
+        QVERIFY(waitFor([&] { return received() > before + 25 || !terminated.isEmpty(); }));
+        QVERIFY(terminated.isEmpty());
+        QCOMPARE(p->getLineOnHoldStatus(line), VDK::LineFullDuplex);
+        QCOMPARE(p->getNumberOfBusyLines(), 1);
+        QCOMPARE(m_sim->activeCallCount(), 1);
+        // The rule holds again in conversation.
+        m_sim->setSipPlayTone(-1);
+        QVERIFY(waitFor([&] {
+            m_clock.advance(quint64(silentSecs) * 1000);
+            return !terminated.isEmpty();
+        }));
     }
 
     // Hanging up a line's call by its count leaves a newer call on the line
