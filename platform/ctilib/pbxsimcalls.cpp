@@ -662,6 +662,17 @@ void PbxSimulator::setSipSilent(bool on)
         m_sip->setSilent(on);
 }
 
+void PbxSimulator::setSipByesCross(bool on)
+{
+    if (m_sip)
+        m_sip->setByesCross(on);
+}
+
+QList<int> PbxSimulator::sipByeAnswers() const
+{
+    return m_sip ? m_sip->byeAnswers() : QList<int>();
+}
+
 QString PbxSimulator::sipCallOf(const QString &exten) const
 {
     for (const SimCall *c : m_calls) {

@@ -102,6 +102,13 @@ public:
     // The far end of softphone calls loses them: it ends a call without a
     // BYE and takes a transfer without notifying its outcome.
     void setSipSilent(bool on);
+    // The far end's BYE crosses the softphone's: a call the PBX ends (its
+    // hang-up notice goes out at once) is ended on the SIP side when the
+    // softphone's BYE comes, with the far end's BYE sent before the answer
+    // to that one.
+    void setSipByesCross(bool on);
+    // The status codes the far end's BYEs were answered with, in order.
+    QList<int> sipByeAnswers() const;
     // The uid of the call whose SIP leg is the softphone of `exten`.
     QString sipCallOf(const QString &exten) const;
 

@@ -47,6 +47,11 @@ constexpr uint64_t kRefusedCredentialsHoldMs = uint64_t(kRegisterExpiresSecs) * 
 // A call in conversation whose far end sends nothing at all for this long
 // is over, whatever the missing-media settings.
 constexpr int kMaxSecondsWithoutMedia = 60;
+// Calls the engine ended are remembered (the newest ones, for a while) so
+// that the far end's BYE crossing ours is still recognised: for twice the
+// longest the stack keeps a session whose BYE awaits its answer (64 x T1).
+constexpr size_t kMaxEndedDialogs = 16;
+constexpr uint64_t kEndedDialogKeepMs = 64000;
 // The most digits a Content-Length may have (a value of 32 bits).
 constexpr size_t kMaxContentLengthDigits = 10;
 constexpr const char *kVersion = "VDK 1.0 (re 1.1, rem 0.6)";
@@ -171,6 +176,15 @@ struct VdkLine {
     std::vector<sa> peers;
 };
 
+// A call the engine ended: its dialog, the far end's highest CSeq in it and
+// where its requests may come from.
+struct EndedDialog {
+    std::string callId, localTag, remoteTag;
+    uint32_t remoteCSeq = 0;
+    std::vector<sa> peers;
+    uint64_t endedMs = 0; // the stack's time
+};
+
 class VDKEnginePrivate
 {
 public:
@@ -248,6 +262,10 @@ public:
     static void addPeer(VdkLine *l, const sip_msg *msg);
     // The line whose dialog (Call-ID and both tags) a request belongs to.
     VdkLine *dialogLine(const sip_msg *msg);
+    // The calls ended lately, newest last, and the one a request belongs to.
+    std::deque<EndedDialog> endedDialogs;
+    void rememberEnded(const VdkLine &l);
+    const EndedDialog *endedDialog(const sip_msg *msg);
     // A request inside a dialog (or a CANCEL) from the registrar, the proxy,
     // or the far end of the call it names.
     bool mayTalkInDialog(const sip_msg *msg) const;
@@ -449,6 +467,8 @@ VdkLine *VDKEnginePrivate::freeLine()
 
 void VDKEnginePrivate::releaseLine(VdkLine *l)
 {
+    if (!l->callId.empty() && !l->remoteTag.empty())
+        rememberEnded(*l);
     tmr_cancel(&l->holdTimer);
     tmr_cancel(&l->dtmfTimer);
     tmr_cancel(&l->ringTimer);
@@ -788,6 +808,26 @@ VdkLine *VDKEnginePrivate::dialogLine(const sip_msg *msg)
     return nullptr;
 }
 
+void VDKEnginePrivate::rememberEnded(const VdkLine &l)
+{
+    if (endedDialogs.size() >= kMaxEndedDialogs)
+        endedDialogs.pop_front();
+    endedDialogs.push_back(EndedDialog{l.callId, l.localTag, l.remoteTag, l.remoteCSeq, l.peers, tmr_jiffies()});
+}
+
+const EndedDialog *VDKEnginePrivate::endedDialog(const sip_msg *msg)
+{
+    const uint64_t now = tmr_jiffies();
+    while (!endedDialogs.empty() && now > endedDialogs.front().endedMs + kEndedDialogKeepMs)
+        endedDialogs.pop_front();
+    for (const EndedDialog &e : endedDialogs) {
+        if (pl_strcmp(&msg->callid, e.callId.c_str()) == 0 && pl_strcmp(&msg->to.tag, e.localTag.c_str()) == 0 &&
+            pl_strcmp(&msg->from.tag, e.remoteTag.c_str()) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
 bool VDKEnginePrivate::mayTalkInDialog(const sip_msg *msg) const
 {
     if (isTrusted(msg->src))
@@ -795,13 +835,18 @@ bool VDKEnginePrivate::mayTalkInDialog(const sip_msg *msg) const
     // Over TCP and TLS the far end may open a connection of its own: its
     // address counts, not its port.
     const int flags = msg->tp == SIP_TRANSP_UDP ? SA_ALL : SA_ADDR;
+    auto fromPeer = [&](const std::vector<sa> &peers) {
+        return std::any_of(peers.begin(), peers.end(), [&](const sa &p) { return sa_cmp(&p, &msg->src, flags); });
+    };
     for (const VdkLine &l : lines) {
-        if (l.state == VdkLine::Free || l.callId.empty() || pl_strcmp(&msg->callid, l.callId.c_str()) != 0)
-            continue;
-        for (const sa &p : l.peers) {
-            if (sa_cmp(&p, &msg->src, flags))
-                return true;
-        }
+        if (l.state != VdkLine::Free && !l.callId.empty() && pl_strcmp(&msg->callid, l.callId.c_str()) == 0 &&
+            fromPeer(l.peers))
+            return true;
+    }
+    // The far end of a call that just ended may still send its BYE.
+    for (const EndedDialog &e : endedDialogs) {
+        if (pl_strcmp(&msg->callid, e.callId.c_str()) == 0 && fromPeer(e.peers))
+            return true;
     }
     return false;
 }
@@ -926,6 +971,18 @@ bool VDKEnginePrivate::methodFilterHandler(const sip_msg *msg, void *arg)
             return true;
         }
         l->remoteCSeq = std::max(l->remoteCSeq, msg->cseq.num);
+    } else if (const EndedDialog *e = inDialog ? d->endedDialog(msg) : nullptr) {
+        // The far end's BYE for a call the engine has just ended: ours
+        // crossed it, or the client ended the call on the PBX's hang-up
+        // notice before it came. The stack, which may still hold the session
+        // while its own BYE awaits an answer, would refuse one below the
+        // far end's highest CSeq with 500; the far end ended the call all
+        // the same.
+        if (pl_strcmp(&msg->met, "BYE") == 0 && msg->cseq.num < e->remoteCSeq) {
+            sip_treply(nullptr, d->sipStack, msg, 200, "OK");
+            d->log(1000, QStringLiteral("BYE of a call that had ended, below its CSeq: answered"));
+            return true;
+        }
     }
     const std::string met(msg->met.p, msg->met.l);
     if (!d->disabledMethods.count(met))

@@ -1,6 +1,7 @@
 // Softphone calls seen in a main window logged in to the simulated PBX: a
 // caller kept on hold for over a minute, by the user or by the caller's own
-// phone, is still there when taken back.
+// phone, is still there when taken back; the far end's BYE that crosses the
+// one the window's hang-up sent on the PBX's notice is answered.
 #include "manualengineclock.h"
 #include "phone/mpengine.h"
 #include "phone/softphoneclock.h"
@@ -40,6 +41,7 @@ class TestSessionSoftphoneCalls : public QObject
 private slots:
     void heldCallSurvivesAMinute_data();
     void heldCallSurvivesAMinute();
+    void farEndByeAfterTheHangupNotice();
 };
 
 // A call on hold hears nothing from its far end, for as long as the hold
@@ -97,6 +99,26 @@ void TestSessionSoftphoneCalls::heldCallSurvivesAMinute()
     p.key("End");
     QTRY_VERIFY(gone());
     QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
+}
+
+// The PBX ends a call: its hang-up notice reaches the window first, which
+// closes the line and ends the call in the engine (a BYE), and the far end's
+// BYE crosses that one. The far end had sent a request with a CSeq above its
+// BYE's before (a stray one, or one of its own sent out of turn); its BYE is
+// answered 200 all the same.
+void TestSessionSoftphoneCalls::farEndByeAfterTheHangupNotice()
+{
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
+    QVERIFY(line != -1);
+    const QString uid = p.f.sim->sipCallOf(kExten);
+    QVERIFY(p.f.sim->sipSendInfo(uid, 999999));
+    p.f.sim->setSipByesCross(true);
+    QCOMPARE(p.f.sim->hangup(uid), 1);
+    QTRY_VERIFY(p.calls()->activeLines().isEmpty());
+    QTRY_COMPARE(p.f.sim->sipByeAnswers(), QList<int>{200});
+    QCOMPARE(p.w->phoneBackends()->engine()->sipEngine()->getNumberOfBusyLines(), 0);
 }
 
 DESKLINE_TEST_MAIN(TestSessionSoftphoneCalls)

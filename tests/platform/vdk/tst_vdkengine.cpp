@@ -65,6 +65,7 @@ struct RawCall {
     QByteArray callId;
     QByteArray phoneTag; // the To tag of the phone's 200
     quint16 contactPort = 0;
+    int line = -1; // the phone's
 };
 
 // A request inside that call as its far end (From tag 1) sends it, from a
@@ -83,10 +84,11 @@ QByteArray inDialog(const RawCall &call, const QByteArray &method, quint32 cseq,
 }
 
 // A SIP peer on a UDP socket of its own: sends requests to the engine and
-// collects the final responses.
+// collects the final responses and the requests that come.
 struct SipPeer {
     QUdpSocket sock;
     QList<QByteArray> responses; // final responses, in order
+    QList<QByteArray> requests;  // in order
 
     bool bind() { return sock.bind(QHostAddress(QHostAddress::LocalHost), 0); }
     quint16 port() const { return sock.localPort(); }
@@ -98,6 +100,8 @@ struct SipPeer {
             sock.readDatagram(d.data(), d.size());
             if (d.startsWith("SIP/2.0 ") && !d.startsWith("SIP/2.0 1"))
                 responses << d;
+            else if (!d.startsWith("SIP/2.0 "))
+                requests << d;
         }
     }
     // The final response to the request with this Call-ID (and CSeq, when
@@ -116,6 +120,29 @@ struct SipPeer {
             },
             ms);
         return found;
+    }
+    // The first request of `method` in the call `callId` that came; empty
+    // when none came in time.
+    QByteArray requestOf(const QByteArray &method, const QByteArray &callId)
+    {
+        QByteArray found;
+        waitFor([&] {
+            read();
+            for (const QByteArray &r : qAsConst(requests)) {
+                if (found.isEmpty() && r.startsWith(method + ' ') && callIdOf(r) == callId)
+                    found = r;
+            }
+            return !found.isEmpty();
+        });
+        return found;
+    }
+    // Answers a request that came with `status` ("200 OK").
+    void answer(const QByteArray &request, const QByteArray &status, quint16 to)
+    {
+        QByteArray r = "SIP/2.0 " + status + "\r\n";
+        for (const char *name : {"Via", "From", "To", "Call-ID", "CSeq"})
+            r += QByteArray(name) + ": " + headerOf(request, name) + "\r\n";
+        send(r + "Content-Length: 0\r\n\r\n", to);
     }
     // Sends a request of `call` and waits for its final response.
     QByteArray exchange(const RawCall &call, const QByteArray &method, quint32 cseq, quint16 to,
@@ -234,6 +261,7 @@ class TestVdkEngine : public QObject
         pbx.send(invite, port);
         if (!waitCount(incoming, 1) || p->answerAudioCall(incoming.first().at(0).toInt()) != 0)
             return false;
+        call->line = incoming.first().at(0).toInt();
         const QByteArray ok = pbx.responseTo(call->callId);
         const QByteArray to = headerOf(ok, "To");
         if (!ok.startsWith("SIP/2.0 200") || !to.contains(";tag="))
@@ -823,6 +851,53 @@ private slots:
         QCOMPARE(p->getNumberOfBusyLines(), 0);
         // The line takes the next call.
         QVERIFY(answerRawCall(p, pbx, &call));
+    }
+
+    // The client ends a call on the PBX's hang-up notice while the far end's
+    // BYE is on its way: the two BYEs cross. The far end's is answered 200,
+    // also after a request of its with a CSeq above its BYE's (the stack,
+    // still holding the call's session for the answer to our BYE, said 500);
+    // the far end's requests still come through after the call is gone from
+    // the lines. A BYE of a call the phone never had gets 481.
+    void byesCross_data()
+    {
+        QTest::addColumn<quint32>("earlierCSeq"); // a request of the far end before, 0: none
+        QTest::addColumn<bool>("fromContact");    // the far end sends from its Contact, not the registrar's address
+        QTest::newRow("in order") << 0u << false;
+        QTest::newRow("after a higher CSeq") << 999999u << false;
+        QTest::newRow("after a higher CSeq, from the far end's Contact") << 999999u << true;
+    }
+    void byesCross()
+    {
+        QFETCH(quint32, earlierCSeq);
+        QFETCH(bool, fromContact);
+        SipPeer pbx, farEnd;
+        QVERIFY(pbx.bind() && farEnd.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        RawCall call;
+        QVERIFY(answerRawCall(p, pbx, &call, fromContact ? farEnd.port() : 0));
+        SipPeer &sender = fromContact ? farEnd : pbx;
+        if (earlierCSeq)
+            QVERIFY(sender.exchange(call, "INFO", earlierCSeq, port).startsWith("SIP/2.0 200"));
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QCOMPARE(p->abortCall(call.line), 0);
+        QVERIFY(waitCount(terminated, 1));
+        // Our BYE goes out to the far end's Contact, unanswered as yet.
+        SipPeer &contact = fromContact ? farEnd : pbx;
+        const QByteArray ours = contact.requestOf("BYE", call.callId);
+        QVERIFY(!ours.isEmpty());
+        const QByteArray reply = sender.exchange(call, "BYE", 2, port);
+        QVERIFY2(reply.startsWith("SIP/2.0 200"), reply.left(40).constData());
+        contact.answer(ours, "200 OK", port);
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(terminated.count(), 1);
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+
+        RawCall unknown = call;
+        unknown.callId = "never@x";
+        const QByteArray stray = pbx.exchange(unknown, "BYE", 3, port);
+        QVERIFY2(stray.startsWith("SIP/2.0 481"), stray.left(40).constData());
     }
 
     // Inside a call only the registrar or proxy and the call's own far end
