@@ -624,6 +624,12 @@ double PbxSimulator::sipReceivedTonePower(const QString &uid, double hz) const
     return m_sip && c && c->sipToken ? m_sip->receivedTonePower(c->sipToken, hz) : -1.0;
 }
 
+quint64 PbxSimulator::sipReceivedPackets(const QString &uid) const
+{
+    const SimCall *c = findCall(uid);
+    return m_sip && c && c->sipToken ? m_sip->receivedPackets(c->sipToken) : 0;
+}
+
 QString PbxSimulator::sipReceivedDigits(const QString &uid) const
 {
     return m_sipDigitLog.value(uid);
@@ -654,6 +660,17 @@ void PbxSimulator::setSipSilent(bool on)
 {
     if (m_sip)
         m_sip->setSilent(on);
+}
+
+void PbxSimulator::setSipByesCross(bool on)
+{
+    if (m_sip)
+        m_sip->setByesCross(on);
+}
+
+QList<int> PbxSimulator::sipByeAnswers() const
+{
+    return m_sip ? m_sip->byeAnswers() : QList<int>();
 }
 
 QString PbxSimulator::sipCallOf(const QString &exten) const

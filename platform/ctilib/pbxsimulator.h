@@ -87,6 +87,9 @@ public:
     // Relative power (0..1) of `hz` in the last second of audio that the far
     // end of the call `uid` received from the softphone; -1 when none.
     double sipReceivedTonePower(const QString &uid, double hz) const;
+    // Audio packets the far end of the call `uid` received from the
+    // softphone (one every 20 ms while the softphone sends).
+    quint64 sipReceivedPackets(const QString &uid) const;
     // DTMF digits the far end of the call `uid` received (RFC 4733 or INFO).
     QString sipReceivedDigits(const QString &uid) const;
     // Recording of the call `uid` switched by its recording code (DTMF).
@@ -99,6 +102,13 @@ public:
     // The far end of softphone calls loses them: it ends a call without a
     // BYE and takes a transfer without notifying its outcome.
     void setSipSilent(bool on);
+    // The far end's BYE crosses the softphone's: a call the PBX ends (its
+    // hang-up notice goes out at once) is ended on the SIP side when the
+    // softphone's BYE comes, with the far end's BYE sent before the answer
+    // to that one.
+    void setSipByesCross(bool on);
+    // The status codes the far end's BYEs were answered with, in order.
+    QList<int> sipByeAnswers() const;
     // The uid of the call whose SIP leg is the softphone of `exten`.
     QString sipCallOf(const QString &exten) const;
 
