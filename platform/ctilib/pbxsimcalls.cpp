@@ -570,6 +570,15 @@ bool PbxSimulator::setSipPassword(const QString &exten, const QString &password)
     return true;
 }
 
+bool PbxSimulator::setUserPassword(const QString &user, const QString &password)
+{
+    const auto it = m_data.users.find(user);
+    if (it == m_data.users.end() || password.isEmpty())
+        return false;
+    it.value().password = password;
+    return true;
+}
+
 void PbxSimulator::setSipMaxExpires(int secs)
 {
     if (m_sip)

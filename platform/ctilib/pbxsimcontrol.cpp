@@ -187,6 +187,13 @@ QString ctlSipPassword(PbxSimulator &sim, const Words &w)
     return ok();
 }
 
+QString ctlPassword(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 2 || !sim.setUserPassword(w.at(0), w.at(1)))
+        return err(QStringLiteral("usage: password <user> <password> (a user of the office)"));
+    return ok();
+}
+
 QString ctlRestart(PbxSimulator &sim, const Words &)
 {
     sim.restart();
@@ -445,6 +452,8 @@ const ControlCommand kCommands[] = {
      "periodstats <queue-id> on|off       the queue in the period statistics replies or not\n"},
     {"sippassword", ctlSipPassword,
      "sippassword <exten> <password>      new SIP password of the extension's identities (sent to its clients)\n"},
+    {"password", ctlPassword,
+     "password <user> <password>          new log-in password of the user (log-ins from now on need it)\n"},
     {"disconnect", ctlDisconnect,
      "disconnect <user|*> <reason>        force a disconnection with a reason\n"},
     {"restart", ctlRestart,

@@ -74,6 +74,11 @@ public:
     // the identities again. False for an extension without a user or SIP
     // identity, or an empty password.
     bool setSipPassword(const QString &exten, const QString &password);
+    // The user's log-in password changes, as an administrator changes it on
+    // the PBX: log-ins from now on need the new one; sessions already open
+    // stay. False for an unknown user (user name, or user@tenant) or an
+    // empty password.
+    bool setUserPassword(const QString &user, const QString &password);
     // The longest registration the registrar grants, in seconds (1 to 3600;
     // 3600 at first); it applies from the next REGISTER on.
     void setSipMaxExpires(int secs);

@@ -895,6 +895,11 @@ void TestCtiSession::controlAnswersExactly_data()
     row("new SIP password of no user", false, "sippassword 299 segreta",
         "ERROR usage: sippassword <exten> <password> (an extension with a SIP identity)");
     row("new SIP password", false, "sippassword 201 segreta", "OK");
+    row("new password without one", false, "password demo",
+        "ERROR usage: password <user> <password> (a user of the office)");
+    row("new password of nobody", false, "password nessuno segreta",
+        "ERROR usage: password <user> <password> (a user of the office)");
+    row("new password", false, "password demo segreta", "OK");
     row("disconnect without a reason", false, "disconnect demo", "ERROR usage: disconnect <user|*> <reason>");
     row("disconnect of nobody", false, "disconnect demo Bye bye", "OK 0");
     row("keep-alive without a word", false, "keepalive", "ERROR usage: keepalive on|off");
@@ -955,7 +960,7 @@ void TestCtiSession::controlHelpNamesEveryCommand()
     QSet<QString> names;
     for (const QString &line : help.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         names.insert(line.section(QLatin1Char(' '), 0, 0));
-    QCOMPARE(names.size(), 23);
+    QCOMPARE(names.size(), 24);
     QSignalSpy quit(f.sim.get(), &PbxSimulator::quitRequested);
     for (const QString &name : qAsConst(names)) {
         const QString got = f.sim->executeControl(name);
