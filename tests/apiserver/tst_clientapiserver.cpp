@@ -1013,14 +1013,18 @@ void TestClientApiServer::stallingFloodLeavesRightClientServed()
         raw->start();
         QTRY_VERIFY_WITH_TIMEOUT(raw->greeted >= loops, 60000);
     }
+    const int rounds = 20;
     QList<QByteArray> hangups;
-    for (int i = 0; i < 10; ++i)
+    QList<int> answered;
+    for (int i = 0; i < rounds; ++i) {
         hangups << request(QStringLiteral("<hangupcall>1</hangupcall>"));
+        answered << 0;
+    }
     RequestsInTurn client(port(), hangups);
     client.start();
     QTRY_VERIFY_WITH_TIMEOUT(client.isFinished(), 120000);
-    QCOMPARE(client.codes, QList<int>() << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0);
-    QTRY_COMPARE(spies.hangup.count(), 10);
+    QCOMPARE(client.codes, answered);
+    QTRY_COMPARE(spies.hangup.count(), rounds);
     QVERIFY(server.placedConnectionCount() <= limits.maxConnections);
     if (raw)
         raw->stop = true;
