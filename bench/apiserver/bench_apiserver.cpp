@@ -65,6 +65,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -340,6 +341,11 @@ struct FloodKind {
     std::function<std::unique_ptr<Flood>(quint16 port, int connections, const QByteArray &hello)> make;
 };
 
+// Waiting on the GUI thread sleeps in its event loop (benchgui::waitUntil),
+// as the window's thread does, instead of spinning: a thread that spins
+// takes a processor from the server and its clients.
+constexpr int kForever = std::numeric_limits<int>::max();
+
 // How long a flood runs before the rightful client comes.
 constexpr int kFloodWarmupMs = 3000;
 
@@ -460,18 +466,18 @@ int main(int argc, char *argv[])
         for (ClientThread *t : threads)
             t->start();
         QTimer::singleShot(roundMs, [&stop] { stop = true; });
-        while (std::any_of(threads.begin(), threads.end(), [](ClientThread *t) { return !t->isFinished(); }))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        benchgui::waitUntil(
+            [&threads] {
+                return std::all_of(threads.begin(), threads.end(), [](ClientThread *t) { return t->isFinished(); });
+            },
+            kForever);
         level.seconds += double(wall.elapsed()) / 1000.0;
         stalls.stop();
         // Actions arrive queued after their replies: let the last ones in.
-        QElapsedTimer settle;
-        settle.start();
         int expectedActions = 0;
         for (ClientThread *t : threads)
             expectedActions += t->actions;
-        while (window.actions - actionsBefore < expectedActions && settle.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        benchgui::waitUntil([&] { return window.actions - actionsBefore >= expectedActions; }, 2000);
         level.actionsMissing += expectedActions - (window.actions - actionsBefore);
 
         std::vector<double> round;
@@ -532,10 +538,7 @@ int main(int argc, char *argv[])
         for (GuesserThread *g : guessers)
             g->start();
         // The guessers get going before the rightful client is measured.
-        QElapsedTimer warmup;
-        warmup.start();
-        while (server.failedAuthenticationCount() < 20 && warmup.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        benchgui::waitUntil([&server] { return server.failedAuthenticationCount() >= 20; }, 10000);
         std::atomic<bool> clientStop{false};
         QElapsedTimer wall;
         ClientThread client(server.serverPort(), cert, 0, clientStop, wall);
@@ -543,13 +546,15 @@ int main(int argc, char *argv[])
         wall.start();
         client.start();
         QTimer::singleShot(rounds * roundMs, [&clientStop] { clientStop = true; });
-        while (!client.isFinished())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        benchgui::waitUntil([&client] { return client.isFinished(); }, kForever);
         const double elapsed = double(wall.elapsed()) / 1000.0;
         const int guesses = server.failedAuthenticationCount() - failedBefore;
         stop = true;
-        while (std::any_of(guessers.begin(), guessers.end(), [](GuesserThread *g) { return !g->isFinished(); }))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        benchgui::waitUntil(
+            [&guessers] {
+                return std::all_of(guessers.begin(), guessers.end(), [](GuesserThread *g) { return g->isFinished(); });
+            },
+            kForever);
         qDeleteAll(guessers);
         const std::vector<double> p99s = roundP99s(client.latenciesMs, client.endedMs, rounds, roundMs);
         const double p99 = benchgui::median(p99s);
@@ -586,28 +591,20 @@ int main(int argc, char *argv[])
             // The flood stands before the rightful client comes: every loop
             // has connected, and the server has been through the first rush
             // of them.
-            QElapsedTimer warmup;
-            warmup.start();
-            while (warmup.elapsed() < kFloodWarmupMs)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            benchgui::waitUntil([] { return false; }, kFloodWarmupMs);
         }
         QElapsedTimer clock;
         clock.start();
         auto *client = new PacedClient(server.serverPort(), cert, 250, clientStop, clock);
         client->start();
         QTimer::singleShot(ms, [&clientStop] { clientStop = true; });
-        while (!client->isFinished())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        benchgui::waitUntil([client] { return client->isFinished(); }, kForever);
         if (flood) {
             flood->end();
-            while (!flood->finished())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            benchgui::waitUntil([&flood] { return flood->finished(); }, kForever);
         }
         // What the server still does with the flood's last connections.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        benchgui::waitUntil([] { return false; }, 300);
         *out = client;
         *connects = flood ? flooders + flood->reopened() : 0;
     };
