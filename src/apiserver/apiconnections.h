@@ -29,11 +29,12 @@
 // step, is not closed but set aside: its TLS state goes, its descriptor is
 // kept open, unread, until a moment drawn in the second half of what is left
 // of its lifetime (a crowd set aside at once does not come back at once). A
-// program that stalls on
-// purpose and comes back the moment it is closed so holds a descriptor,
-// not a place, and does not come back to take another: the places turn
-// over at the pace of the connections' lifetimes, not at the pace of the
-// newcomers, and a client that goes ahead finds one when it comes.
+// program that stalls on purpose and comes back the moment it is closed so
+// holds a descriptor, not a place, and does not come back to take another:
+// the places turn over at the pace of the connections' lifetimes, not at the
+// pace of the newcomers, and a client that goes ahead finds one when it
+// comes. Without such a crowd, a connection that gives way or misses its
+// deadline is simply closed.
 // What connections that never brought a request did is summed up in the log
 // once in a while, not a line each.
 #pragma once
@@ -100,8 +101,8 @@ public:
     // Writes the reply of connection `id` and closes it; replySent(id) follows
     // in any case, also when the connection is gone already.
     void sendReply(quint64 id, const QByteArray &reply);
-    // Leaves connection `id` without a reply and counts it as idle again: it
-    // is closed at the idle timeout, or sooner when its place is needed.
+    // Leaves connection `id` without a reply: it is closed at the idle
+    // timeout, or is the first to give way when a place is needed.
     void park(quint64 id);
     // Aborts every connection.
     void closeAll();
@@ -138,7 +139,7 @@ private:
         bool encrypted = false;
         bool firstLine = false; // the request's first line has arrived
         bool handedOn = false;  // the request went to the server
-        bool parked = false;    // left without a reply, closed when its place is needed
+        bool parked = false;    // left without a reply; the first to give way when a place is needed
         bool replied = false;
         explicit Connection(int maxBytes) : buffer(maxBytes) {}
     };
