@@ -26,7 +26,6 @@ Prepared prepare(const PhoneBookList &books, const QString &ownExtension)
         total += book.entries.size();
     QVector<ExtensionsModel::Row> rows;
     rows.reserve(total);
-    result.listed.reserve(total);
     const QString labelFormat = trMPGui("Interno %1 %2");
 
     for (const PhoneBook &book : books) {
@@ -63,16 +62,9 @@ Prepared prepare(const PhoneBookList &books, const QString &ownExtension)
                 row.children.append(child);
             }
 
-            Listed listed;
-            listed.extension = extension;
-            listed.name = nameText;
-            listed.company = entry.company;
-            listed.department = entry.department;
-            listed.email = email;
-            listed.mobile = mobile;
-            listed.favouriteKey = entry.extension.isEmpty() ? extension : entry.extension;
-            listed.own = !ownExtension.isEmpty() && extension == ownExtension;
-            result.listed.append(listed);
+            // The number its star is kept under, and whether it is the user's own.
+            const QString &favouriteKey = entry.extension.isEmpty() ? extension : entry.extension;
+            const bool own = !ownExtension.isEmpty() && extension == ownExtension;
             result.names.insert(extension, nameText);
             MctiExtenDetails &record = result.records[extension];
             record.number = extension;
@@ -81,11 +73,11 @@ Prepared prepare(const PhoneBookList &books, const QString &ownExtension)
             record.department = entry.department;
             record.email = email;
             record.mobile = mobile;
-            if (listed.favouriteKey != extension)
-                result.favouriteKeys.insert(extension, listed.favouriteKey);
+            if (favouriteKey != extension)
+                result.favouriteKeys.insert(extension, favouriteKey);
             else
                 result.favouriteKeys.remove(extension);
-            if (listed.own) {
+            if (own) {
                 result.ownListed = true;
                 continue;
             }

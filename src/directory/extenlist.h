@@ -29,24 +29,11 @@ struct Rebuild {
     MctiExtenMap retired;             // the map's records before, for the caller to free where it suits
 };
 
-// One listed extension as a delivery names it, in delivery order.
-struct Listed {
-    QString extension;
-    QString name; // first and last name
-    QString company;
-    QString department;
-    QString email;
-    QString mobile;
-    QString favouriteKey; // the number its star is kept under
-    bool own = false;     // the user's own extension (no row)
-};
-
 // What the texts of a delivery make, with nothing of the live state: built
 // on a worker, installed on the GUI thread.
 struct Prepared {
     ExtensionsModel *model = nullptr; // new, without parent, rows in number order
-    QVector<Listed> listed;
-    QHash<QString, QString> names; // the listed extensions' names (the last one of a number)
+    QHash<QString, QString> names;    // the listed extensions' names (the last one of a number)
     // The records of the listed extensions as the delivery names them (the
     // last listing of a number), without live state or star: made here, so
     // that reconciling takes over the live state alone.
@@ -56,7 +43,7 @@ struct Prepared {
     bool ownListed = false;
 };
 
-// The rows and listed extensions of the "exten" phone books. Touches nothing
+// The rows and records of the "exten" phone books' extensions. Touches nothing
 // but its arguments (runs on any thread); the model has the caller's thread.
 Prepared prepare(const PhoneBookList &books, const QString &ownExtension);
 

@@ -659,7 +659,7 @@ void TestDirectoryRules::extenStatesTakenAtInstall()
     MctiExtenMap map;
     map["202"] = MctiExtenDetails("202", "Luca");
     ExtenList::Prepared prepared = ExtenList::prepare({extenBook({{"202", "Luca"}, {"203", "Sara"}})}, "201");
-    QCOMPARE(prepared.listed.size(), 2);
+    QCOMPARE(prepared.records.keys(), QStringList({"202", "203"}));
     BuddyStatus status;
     status.exten = "202";
     status.blfStatus = 8;
