@@ -24,7 +24,6 @@ wdgBalloonMessage::wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::Bal
 {
     ui->setupUi(this);
     m_formHeight = height();
-    ui->lblLogo->setPixmap(SharedIcons::pixmap(QStringLiteral(":/images/veloraCTI.png")));
     ui->btnStartCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/StartAudioCallBtn.png")));
     ui->btnHangupCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/HangupActiveCall.png")));
     ui->btnTransferCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/UnattendedTransferActiveCall.png")));
@@ -49,6 +48,7 @@ wdgBalloonMessage::wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::Bal
     connect(&m_hideAnimation, &QPropertyAnimation::finished, this, &wdgBalloonMessage::onHideAnimationFinished);
     connect(&m_hideTimer, &QTimer::timeout, this, &wdgBalloonMessage::startHideAnimation);
 
+    // The logo stays hidden: its picture is never decoded.
     ui->lblLogo->hide();
     for (QPushButton *b : {ui->btnStartCall, ui->btnHangupCall, ui->btnTransferCall, ui->btnAccept, ui->btnIgnore})
         b->setEnabled(false);

@@ -519,6 +519,11 @@ void TestBalloon::noticeShownWhole()
     if (!whole)
         QVERIFY(PeerLabel::shownText(label).endsWith(QChar(0x2026)));
     QVERIFY(b->findChild<QLabel *>("lblAdditionalInfo")->isHidden());
+    // The logo is never shown, and its picture never decoded (it was most of
+    // the first balloon's making, the log-in's notice among them).
+    auto *logo = b->findChild<QLabel *>("lblLogo");
+    QVERIFY(logo->isHidden());
+    QVERIFY(logo->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(b->width(), 210);
     QCOMPARE(b->height() > 100, grows);
     QCOMPARE(b->height(), grows && !whole ? 100 + wdgBalloonMessage::NoticeMaximumGrowth : b->height());
