@@ -58,6 +58,7 @@
 #include "app/mcticonfig.h"
 #include "app/memorytuning.h"
 #include "app/openglintegration.h"
+#include "clientenv.h"
 #include "ctilib.h"
 #include "demologin.h"
 #include "demosettings.h"
@@ -526,14 +527,9 @@ bool runLogin(const QString &program, const benchx::Display &display, const QStr
     QTemporaryDir home;
     benchsettings::seedDemoUser(home.path(), port);
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = benchenv::isolatedClientEnvironment(home.path());
     display.applyTo(env);
     env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION")); // the client's start-up sets it
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("TMPDIR"), home.path());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, {QStringLiteral("--login"), home.path()});
