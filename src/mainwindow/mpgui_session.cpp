@@ -252,7 +252,7 @@ void MPGui::onSessionStarted(const SessionRules::SessionStart &started)
     volumesVisible = settingsStore->isVolumesFrameVisible();
     updateVolumesVisibility();
     edtCallerNumber->setFocus();
-    repaint();
+    update();
 }
 
 void MPGui::initClientApiServer()
