@@ -20,6 +20,7 @@
 #include "uniqlogger.h"
 #include "updater/updaterdlg.h"
 #include "widgets/cursorblinktimeout.h"
+#include "widgets/platformaccessibility.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -420,13 +421,16 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
     // Refused beside a running copy: a termination request ends the message.
     if (app.isSecondCopy())
         return app.refuseSecondCopy();
-    removeTempLeftovers();
     if (reportScreenScaling())
         qDebug() << MainLogPrefix << "enabling hi-dpi";
 
     setLibraryPaths();
     initDesklineResources();
     fontConfig.wait();
+    // No thread of the program's own runs now: the accessibility bridge's
+    // possible fork is made before the first of them starts.
+    PlatformAccessibility::bringUp();
+    removeTempLeftovers();
     loadFonts();
     MSETTINGS::setFontSizeIncrement(StartupFontSizeIncrement);
     app.setStyleSheet(styleSheetFor(MSETTINGS::getFontSizeIncrement()));

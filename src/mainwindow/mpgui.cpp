@@ -21,6 +21,7 @@
 #include "updater/updatescheduler.h"
 #include "widgets/afterfirstpaint.h"
 #include "widgets/lazyiconengine.h"
+#include "widgets/platformaccessibility.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,6 +37,11 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), Ui::wdgVeloraPhone(), Ui::FavouritesPage(), Ui::ContactsPage(), Ui::CdrPage(),
       carriedRecentNumbers(config.recentNumbers), tabAnimTimer(this)
 {
+    // Before the readers below start: the bridge may fork the process
+    // (widgets/platformaccessibility.h), which must not happen while they
+    // allocate.
+    PlatformAccessibility::bringUp();
+
     // Icons decode their pictures when first shown (most never are at start);
     // the window's own icon, which the window system gets when the window is
     // shown, is read meanwhile on a worker.
