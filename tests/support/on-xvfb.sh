@@ -48,4 +48,8 @@ fi
 if [ -n "${ASAN_OPTIONS:-}" ] && [[ "$ASAN_OPTIONS" != *suppressions=* ]]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:suppressions=$(cd "$(dirname "$0")" && pwd)/xcb-asan.supp"
 fi
+# A session bus of its own that nobody answers: the program under test never
+# reaches the desktop's bus of whoever runs the tests, and the bus library
+# does not fork a helper to look for one (a test about that fork clears it).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@"
