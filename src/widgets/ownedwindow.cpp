@@ -83,11 +83,10 @@ public:
         if (!screen)
             return;
         const QRect area = screen->availableGeometry();
-        // Before its first opening the window has no frame yet: it will get
-        // one as its owner's.
-        QMargins frame = frameOf(window);
-        if (frame.isNull())
-            frame = frameOf(top);
+        // Opening, the window has no frame yet (asked now, the window system
+        // would tell a frame it is about to lose or that is not finished):
+        // it gets one as its owner's.
+        const QMargins frame = frameOf(top);
         const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
         const QSize room = (area.size() - extra).expandedTo(QSize(1, 1));
         if (window->width() > room.width() || window->height() > room.height()) {
@@ -170,18 +169,6 @@ void place(QWidget *window)
 {
     if (Link *link = linkOf(window))
         link->place();
-}
-
-QWidget *ownerOf(const QWidget *window)
-{
-    const Link *link = linkOf(window);
-    return link ? link->ownerWindow() : nullptr;
-}
-
-bool keptAbove(const QWidget *window)
-{
-    const Link *link = linkOf(window);
-    return link && link->keptAbove();
 }
 
 QRect centredOn(const QRect &ownerFrame, const QSize &frameSize, const QRect &area)

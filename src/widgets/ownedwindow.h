@@ -1,6 +1,7 @@
-// The program's secondary windows (the settings, the supervisor panel, a text
-// message, the report, the call history's filter, the add-member form) belong
-// to the window they are opened from, their owner:
+// The program's secondary windows (the settings, the supervisor panel and its
+// add-member form, a text message, the report, the call history's filter, the
+// editors, a conversation in a window of its own) belong to the window they
+// are opened from, their owner:
 //
 //     OwnedWindow::attach(panel, mainWindow);
 //
@@ -9,9 +10,9 @@
 // is made smaller). While it is modal, or while its owner stays on top of the
 // other windows, the window manager keeps it above its owner: a window that
 // stays on top would otherwise cover it, and a modal one would leave the
-// owner deaf to the user with nothing to answer in sight. The owner is the
-// window system's one only (the transient parent): the window keeps its own
-// look and its own life.
+// owner deaf to the user with nothing to answer in sight. The tie is the
+// window system's only (the transient parent): a window without a parent
+// keeps its own look and its own life.
 #pragma once
 
 #include <QRect>
@@ -30,11 +31,6 @@ void attach(QWidget *window, QWidget *owner);
 // a window that takes its size in its own show event, after the opening
 // placed it). Nothing for a window without owner.
 void place(QWidget *window);
-// The owner of an attached window (null when there is none).
-QWidget *ownerOf(const QWidget *window);
-// Whether the window manager is asked to keep `window` above its owner now.
-bool keptAbove(const QWidget *window);
-
 // The frame of a window of `frameSize` centred on the frame `ownerFrame`,
 // moved as little as it takes to lie inside `area` (its top-left corner in
 // the area when it is larger).

@@ -21,6 +21,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QListWidget>
+#include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -46,27 +48,48 @@ QString sizeText(const QSize &s)
     return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
 }
 
+// The frame the window manager drew around the window, as it tells it on
+// the window (_NET_FRAME_EXTENTS). Qt's own idea of a frame may be one it
+// asked for while the window manager was still building it.
+QRect frameOnScreen(QWidget *window)
+{
+    // The window system's window as it is now (changing the window's flags
+    // may make it a new one).
+    const QWindow *handle = window->windowHandle();
+    if (!handle)
+        return QRect();
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(handle->winId()),
+                                          QStringLiteral("-notype"), QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!xprop.waitForFinished(10000))
+        return QRect();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+                                          .match(QString::fromLatin1(xprop.readAll()));
+    if (!m.hasMatch())
+        return QRect();
+    return window->geometry().adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
+                                       m.captured(4).toInt());
+}
+
 // Waits until the window is on screen, framed by the window manager, and
-// the window manager has left its frame alone for a moment (it frames,
-// places and answers sizes after the program asked).
+// the window manager has left it alone for a moment (it frames, places and
+// answers sizes after the program asked).
 bool settled(QWidget *window)
 {
     if (!QTest::qWaitForWindowExposed(window))
         return false;
-    const auto framed = [window] {
-        return window->isVisible() && window->frameGeometry().size() != window->size() && !window->size().isEmpty();
-    };
     QRect last;
     QElapsedTimer still;
     still.start();
     QElapsedTimer limit;
     limit.start();
-    while (!framed() || still.elapsed() < 400) {
+    while (last.isNull() || still.elapsed() < 400) {
         if (limit.elapsed() > testsupport::kConditionWaitMs)
             return false;
-        QTest::qWait(40);
-        if (!framed() || window->frameGeometry() != last) {
-            last = window->frameGeometry();
+        QTest::qWait(100);
+        const QRect frame = window->isVisible() ? frameOnScreen(window) : QRect();
+        if (frame.isNull() || frame != last) {
+            last = frame;
             still.restart();
         }
     }
@@ -161,6 +184,19 @@ struct StartedWindow {
         w->start();
         if (loggedIn && !waitForLogin(*w))
             return false;
+        // Logged in, what the log-in brings is in the form: the function
+        // buttons, the queue tab, the pages built after the first paint, the
+        // contacts read.
+        if (loggedIn && !QTest::qWaitFor(
+                            [this] {
+                                auto *tabs = child<QTabWidget>(*w, QStringLiteral("tabContactsWidget"));
+                                return child<QWidget>(*w, QStringLiteral("btnRedirect"))->isVisibleTo(w.get()) &&
+                                       tabs->indexOf(child<QWidget>(*w, QStringLiteral("queueTabWidget"))) >= 0 &&
+                                       w->formPages()->allBuilt() &&
+                                       child<QLabel>(*w, QStringLiteral("lblContactsUpdating"))->text().isEmpty();
+                            },
+                            testsupport::kConditionWaitMs))
+            return false;
         return settled(w.get());
     }
 };
@@ -239,9 +275,10 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
         bool slim = startSlim;
         for (int round = 0; round < 6; ++round) {
             slim = !slim;
-            const QString step = QStringLiteral("%1 to %2 (switch %3)")
-                                     .arg(startSlim ? "slim" : "extended", slim ? "slim" : "extended")
-                                     .arg(round + 1);
+            const QString step = QStringLiteral("started %1, switch %2 to %3")
+                                     .arg(startSlim ? "slim" : "extended")
+                                     .arg(round + 1)
+                                     .arg(slim ? "slim" : "extended");
             if (round == 4) {
                 // The menu's entries.
                 QVERIFY(testsupport::triggerAction(w, slim ? QStringLiteral("m_actionsSlimMode")
@@ -258,7 +295,7 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
             QVERIFY2(w.size() == expected,
                      qPrintable(
                          QStringLiteral("%1: %2, a start gives %3").arg(step, sizeText(w.size()), sizeText(expected))));
-            QVERIFY2(testsupport::offScreen(&w).isEmpty(), qPrintable(testsupport::offScreen(&w).join('\n')));
+            QVERIFY2(availableArea().contains(frameOnScreen(&w)), qPrintable(rectText(frameOnScreen(&w))));
             if (round == 0)
                 saveScreen(QStringLiteral("%1-%2").arg(loggedIn ? "in" : "out", step));
         }
@@ -278,18 +315,20 @@ void TestSessionWindowShape::formFitsTheDefaultWindow()
     auto *area = child<QScrollArea>(w, QStringLiteral("formScrollArea"));
     const auto fits = [&](const QString &step) {
         QVERIFY(settled(&w));
-        // The form lays itself out in the turns of the event loop that follow.
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
-        const bool vertical = area->verticalScrollBar()->isVisible();
-        const bool horizontal = area->horizontalScrollBar()->isVisible();
-        if (vertical || horizontal) {
+        // The form and the window lay themselves out in the turns of the
+        // event loop that follow (a busy one may take a while).
+        const auto scrolls = [area] {
+            return area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible();
+        };
+        if (!QTest::qWaitFor([&] { return !scrolls(); }, 10000)) {
+            const bool vertical = area->verticalScrollBar()->isVisible();
+            const bool horizontal = area->horizontalScrollBar()->isVisible();
             saveScreen(QStringLiteral("scrolled-%1").arg(step));
             m_faults << QStringLiteral("%1: the window scrolls (%2%3), the form %4 in %5")
                             .arg(step, vertical ? "up and down" : "", horizontal ? " sideways" : "",
                                  sizeText(area->widget()->size()), sizeText(area->viewport()->size()));
         }
-        // The conversation's message field and the status line are in sight.
+        // The dial field and the status line are in sight.
         for (const char *name : {"wdgStatusLine", "edtCallerNumber"}) {
             QWidget *part = child<QWidget>(w, QLatin1String(name));
             if (part->visibleRegion().boundingRect() != part->rect())
@@ -360,23 +399,26 @@ void TestSessionWindowShape::lookAt(const QString &step, QWidget *window, QWidge
         return;
     }
     saveScreen(step);
-    for (const QString &fault : testsupport::offScreen(window))
-        m_faults << QStringLiteral("%1: %2").arg(step, fault);
+    const QRect frame = frameOnScreen(window);
+    const QRect mainFrame = frameOnScreen(main);
+    const QRect ownerFrame = frameOnScreen(owner);
+    if (!availableArea().contains(frame))
+        m_faults << QStringLiteral("%1: at %2, not inside the screen's %3")
+                        .arg(step, rectText(frame), rectText(availableArea()));
     // Centred on its owner, as far as the screen allows (a few pixels for
     // the frame the window manager gave it after it was placed).
-    const QRect frame = window->frameGeometry();
-    const QRect expected = centredOn(owner->frameGeometry(), frame.size(), availableArea());
+    const QRect expected = centredOn(ownerFrame, frame.size(), availableArea());
     const QPoint off = frame.topLeft() - expected.topLeft();
     if (qAbs(off.x()) > 8 || qAbs(off.y()) > 8)
         m_faults << QStringLiteral("%1: at %2, centred on %3 it is at %4")
-                        .arg(step, rectText(frame), rectText(owner->frameGeometry()), rectText(expected));
-    if (!frame.intersects(main->frameGeometry()))
+                        .arg(step, rectText(frame), rectText(ownerFrame), rectText(expected));
+    if (!frame.intersects(mainFrame))
         m_faults << QStringLiteral("%1: at %2, away from the main window").arg(step, rectText(frame));
     // Painted above the main window, which stays on top.
     double share = 1;
     QElapsedTimer t;
     t.start();
-    while ((share = foreignShare(window, main->frameGeometry())) > 0.05 && t.elapsed() < 5000)
+    while ((share = foreignShare(window, mainFrame)) > 0.05 && t.elapsed() < 5000)
         QTest::qWait(100);
     if (share > 0.05)
         m_faults << QStringLiteral("%1: under the main window (%2% of it shows another window)")
@@ -404,15 +446,25 @@ void TestSessionWindowShape::secondaryWindowsOverTheWindow()
     QVERIFY(p.start(0));
     MPGui &w = *p.w;
     QVERIFY(settled(&w));
-    QVERIFY(testsupport::triggerAction(w, QStringLiteral("m_alwaysOnTopAction")));
-    QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QVERIFY(settled(&w));
     if (corner) {
         const QRect area = availableArea();
         w.move(area.right() - w.frameGeometry().width() + 1, area.bottom() - w.frameGeometry().height() + 1);
         QVERIFY(settled(&w));
     }
     const QString where = corner ? QStringLiteral("corner") : QStringLiteral("middle");
+
+    // A text message written while the window does not stay on top yet:
+    // once it does, the message stays above it where it was.
+    QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSendSMS")), Qt::LeftButton);
+    QTRY_VERIFY(!w.directoryActions()->smsWindows().isEmpty());
+    QPointer<wdgSms> earlier = w.directoryActions()->smsWindows().first();
+    QVERIFY(settled(earlier));
+    QVERIFY(testsupport::triggerAction(w, QStringLiteral("m_alwaysOnTopAction")));
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(settled(&w));
+    QTRY_VERIFY(earlier && earlier->isVisible());
+    lookAt(QStringLiteral("%1 text message written before").arg(where), earlier, &w, &w);
+    earlier->close();
 
     // The settings (modal): looked at while they wait for an answer.
     {
