@@ -28,7 +28,9 @@ endfunction()
 # handler counts them (tests/support/testmain.cpp, which gets the list through
 # a generated header). Each entry is a literal piece of the warning's text and
 # is used as a regular expression by CTest, so none may hold a character that
-# means something in one.
+# means something in one. The list also holds Qt's report of a QObject deleted
+# while a shared pointer still holds it, or while a guard pointer to it has
+# been released once too often: what it deletes next breaks the heap.
 set(DESKLINE_CONNECTION_WARNINGS
   "No such signal"
   "No such slot"
@@ -37,6 +39,7 @@ set(DESKLINE_CONNECTION_WARNINGS
   "invalid nullptr parameter"
   "connect: Cannot connect"
   "connect: signal not found in"
+  "shared QObject was deleted directly"
   CACHE INTERNAL "")
 foreach(warning IN LISTS DESKLINE_CONNECTION_WARNINGS)
   if(warning MATCHES "[][\\.*+?^$(){}|\"]")

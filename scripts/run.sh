@@ -62,13 +62,23 @@ if [ -x "$sim" ]; then
   fi
 fi
 # The simulator and the demo's settings, log and port files go with the
-# client.
+# client; a client killed by a signal other than the SIGTERM this script sent
+# it (a crash, an abort, a kill from elsewhere) leaves them for a look.
+sent_term=0
+status=0
 cleanup() {
   if [ -n "$sim_pid" ]; then
     kill "$sim_pid" 2>/dev/null
     wait "$sim_pid" 2>/dev/null
   fi
-  [ -n "${demo_dir:-}" ] && rm -rf -- "$demo_dir"
+  [ -n "${demo_dir:-}" ] || return
+  if [ "$status" -gt 128 ] && ! { [ "$sent_term" = 1 ] && [ "$status" = $((128 + 15)) ]; }; then
+    local sig
+    sig=$(kill -l "$((status - 128))" 2>/dev/null || echo "$((status - 128))")
+    echo "deskline ended by signal $sig (exit status $status): its logs and settings are kept in $demo_dir" >&2
+    return
+  fi
+  rm -rf -- "$demo_dir"
 }
 trap cleanup EXIT
 
@@ -81,8 +91,7 @@ fi
 client=$!
 # Ctrl+C or a termination request ends the client as a clean quit does
 # (SIGTERM), then the demo's files go; never while it still runs.
-trap 'kill -TERM "$client" 2>/dev/null' INT TERM
-status=0
+trap 'sent_term=1; kill -TERM "$client" 2>/dev/null' INT TERM
 while :; do
   wait "$client"
   status=$?

@@ -29,19 +29,27 @@
 // while one rightful client goes on as above: its p99 (median round) must
 // stay at most 50 ms, and every one of its replies must be right.
 //
-// The last levels flood it with 100, 150 and 300 connections that send
-// nothing and connect again as soon as they are closed, beside a rightful
-// client asking for the current call every 250 ms: every one of its requests
-// must be answered, right, with a p99 (median of rounds of 3 s) of at most
+// The last levels flood it with local programs that connect again as soon
+// as they are closed and never bring a request, beside a rightful client
+// asking for the current call every 250 ms: 100, 150 and 300 connections
+// that send nothing (every request of the rightful client must be answered),
+// then 300 that send the 5-byte header of a TLS record and nothing more, 300
+// that send a whole ClientHello and stop there, and 100 and 300 that finish
+// their handshake and then send a request one byte every 20 ms, never
+// ending it (at least 99 % of its requests answered). At every level its
+// answers must be right, with a p99 (median of rounds of 3 s) of at most
 // 50 ms, and the flood may write at most 10 lines to the main log beyond
 // what the rightful client's requests write.
 //
-//     bench_apiserver [rounds per level]     (default 10)
+//     bench_apiserver [rounds per level [flood rounds]]
+//
+// (default 10 rounds per level, flood rounds half as many, at least 3).
 #include "apiserver/clientapiserver.h"
 #include "app/globallogger.h"
 #include "desklineresources.h"
 #include "guistall.h"
 #include "silentflood.h"
+#include "tlsflood.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -56,6 +64,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -300,6 +310,49 @@ private:
     int periodMs;
 };
 
+// A flood of local programs, whatever its kind.
+class Flood
+{
+public:
+    virtual ~Flood() = default;
+    virtual void begin() = 0;
+    virtual void end() = 0;
+    virtual bool finished() const = 0;
+    virtual qint64 reopened() const = 0;
+};
+
+template <class F> class FloodOf : public Flood
+{
+public:
+    template <class... Args> explicit FloodOf(Args &&...args) : flood(std::forward<Args>(args)...) {}
+    void begin() override { flood.start(); }
+    void end() override { flood.stop = true; }
+    bool finished() const override { return flood.isFinished(); }
+    qint64 reopened() const override { return flood.reopened.load(); }
+
+private:
+    F flood;
+};
+
+struct FloodKind {
+    const char *name;
+    const char *what;     // what each of its connections does
+    double answeredShare; // of the rightful client's requests, at least
+    std::function<std::unique_ptr<Flood>(quint16 port, int connections, const QByteArray &hello)> make;
+};
+
+// Waiting on the GUI thread sleeps in its event loop (benchgui::waitUntil),
+// as the window's thread does, instead of spinning: a thread that spins
+// takes a processor from the server and its clients.
+constexpr int kForever = std::numeric_limits<int>::max();
+
+// How long a flood runs before the rightful client comes.
+constexpr int kFloodWarmupMs = 3000;
+
+// The header of a TLS handshake record of 512 bytes, and nothing of the
+// record itself.
+const QByteArray kRecordHeader("\x16\x03\x01\x02\x00", 5);
+
 int countLines(const QString &path)
 {
     QFile f(path);
@@ -413,18 +466,18 @@ int main(int argc, char *argv[])
         for (ClientThread *t : threads)
             t->start();
         QTimer::singleShot(roundMs, [&stop] { stop = true; });
-        while (std::any_of(threads.begin(), threads.end(), [](ClientThread *t) { return !t->isFinished(); }))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        benchgui::waitUntil(
+            [&threads] {
+                return std::all_of(threads.begin(), threads.end(), [](ClientThread *t) { return t->isFinished(); });
+            },
+            kForever);
         level.seconds += double(wall.elapsed()) / 1000.0;
         stalls.stop();
         // Actions arrive queued after their replies: let the last ones in.
-        QElapsedTimer settle;
-        settle.start();
         int expectedActions = 0;
         for (ClientThread *t : threads)
             expectedActions += t->actions;
-        while (window.actions - actionsBefore < expectedActions && settle.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        benchgui::waitUntil([&] { return window.actions - actionsBefore >= expectedActions; }, 2000);
         level.actionsMissing += expectedActions - (window.actions - actionsBefore);
 
         std::vector<double> round;
@@ -485,10 +538,7 @@ int main(int argc, char *argv[])
         for (GuesserThread *g : guessers)
             g->start();
         // The guessers get going before the rightful client is measured.
-        QElapsedTimer warmup;
-        warmup.start();
-        while (server.failedAuthenticationCount() < 20 && warmup.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        benchgui::waitUntil([&server] { return server.failedAuthenticationCount() >= 20; }, 10000);
         std::atomic<bool> clientStop{false};
         QElapsedTimer wall;
         ClientThread client(server.serverPort(), cert, 0, clientStop, wall);
@@ -496,13 +546,15 @@ int main(int argc, char *argv[])
         wall.start();
         client.start();
         QTimer::singleShot(rounds * roundMs, [&clientStop] { clientStop = true; });
-        while (!client.isFinished())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        benchgui::waitUntil([&client] { return client.isFinished(); }, kForever);
         const double elapsed = double(wall.elapsed()) / 1000.0;
         const int guesses = server.failedAuthenticationCount() - failedBefore;
         stop = true;
-        while (std::any_of(guessers.begin(), guessers.end(), [](GuesserThread *g) { return !g->isFinished(); }))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        benchgui::waitUntil(
+            [&guessers] {
+                return std::all_of(guessers.begin(), guessers.end(), [](GuesserThread *g) { return g->isFinished(); });
+            },
+            kForever);
         qDeleteAll(guessers);
         const std::vector<double> p99s = roundP99s(client.latenciesMs, client.endedMs, rounds, roundMs);
         const double p99 = benchgui::median(p99s);
@@ -522,88 +574,110 @@ int main(int argc, char *argv[])
             ok = false;
         }
     }
-    // The rightful client beside connections that send nothing and come
-    // back as soon as they are closed. First the log lines of its requests
-    // alone.
+    // The rightful client beside local programs that come back as soon as
+    // they are closed. First the log lines of its requests alone.
     const QString mainLogPath = logDir.filePath(QStringLiteral("mphone.log"));
-    const auto runPaced = [&](int flooders, int ms, PacedClient **out, qint64 *connects) {
+    const QByteArray hello = capturedClientHello();
+    if (hello.isEmpty()) {
+        std::printf("FAIL: no ClientHello to replay\n");
+        return 1;
+    }
+    const auto runPaced = [&](const FloodKind *kind, int flooders, int ms, PacedClient **out, qint64 *connects) {
         std::atomic<bool> clientStop{false};
-        SilentFlood flood(server.serverPort(), flooders);
-        if (flooders) {
-            flood.start();
-            // The flood stands before the rightful client comes.
-            QElapsedTimer warmup;
-            warmup.start();
-            while (warmup.elapsed() < 500)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::unique_ptr<Flood> flood;
+        if (kind) {
+            flood = kind->make(server.serverPort(), flooders, hello);
+            flood->begin();
+            // The flood stands before the rightful client comes: every loop
+            // has connected, and the server has been through the first rush
+            // of them.
+            benchgui::waitUntil([] { return false; }, kFloodWarmupMs);
         }
         QElapsedTimer clock;
         clock.start();
         auto *client = new PacedClient(server.serverPort(), cert, 250, clientStop, clock);
         client->start();
         QTimer::singleShot(ms, [&clientStop] { clientStop = true; });
-        while (!client->isFinished())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        flood.stop = true;
-        while (flooders && !flood.isFinished())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        benchgui::waitUntil([client] { return client->isFinished(); }, kForever);
+        if (flood) {
+            flood->end();
+            benchgui::waitUntil([&flood] { return flood->finished(); }, kForever);
+        }
         // What the server still does with the flood's last connections.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        benchgui::waitUntil([] { return false; }, 300);
         *out = client;
-        *connects = flooders + flood.reopened.load();
+        *connects = flood ? flooders + flood->reopened() : 0;
     };
     mainLog->flush();
     int linesBefore = countLines(mainLogPath);
     PacedClient *alone = nullptr;
     qint64 none = 0;
-    runPaced(0, 2000, &alone, &none);
+    runPaced(nullptr, 0, 2000, &alone, &none);
     mainLog->flush();
     const double linesPerRequest =
         alone->latenciesMs.empty() ? 0.0 : double(countLines(mainLogPath) - linesBefore) / alone->latenciesMs.size();
     delete alone;
-    const int floodRounds = std::max(3, rounds / 2);
+    const int floodRounds = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : std::max(3, rounds / 2);
     const int floodRoundMs = 3000;
-    std::printf("Beside connections that send nothing and come back as soon as they are closed, %d rounds of %d ms: "
-                "the rightful client asks for the current call every 250 ms\n",
+    std::printf("Beside local programs that come back as soon as they are closed, %d rounds of %d ms: the rightful "
+                "client asks for the current call every 250 ms\n",
                 floodRounds, floodRoundMs);
-    std::printf("%8s %10s %9s %9s %7s %15s %9s %10s\n", "flood", "connects/s", "requests", "answered", "p50 ms",
-                "p99 ms (worst)", "max ms", "log lines");
-    for (const int flooders : {100, 150, 300}) {
+    std::printf("%-8s %6s %10s %9s %9s %7s %15s %9s %10s\n", "flood", "loops", "connects/s", "requests", "answered",
+                "p50 ms", "p99 ms (worst)", "max ms", "log lines");
+    const FloodKind silent{"silent", "send nothing", 1.0, [](quint16 port, int n, const QByteArray &) {
+                               return std::unique_ptr<Flood>(new FloodOf<SilentFlood>(port, n));
+                           }};
+    const FloodKind header{"header", "send a TLS record header", 0.99, [](quint16 port, int n, const QByteArray &) {
+                               return std::unique_ptr<Flood>(new FloodOf<RawFlood>(port, n, kRecordHeader));
+                           }};
+    const FloodKind helloOnly{"hello", "send a ClientHello", 0.99, [](quint16 port, int n, const QByteArray &h) {
+                                  return std::unique_ptr<Flood>(new FloodOf<RawFlood>(port, n, h));
+                              }};
+    const FloodKind trickle{"trickle", "trickle a request after the handshake", 0.99,
+                            [](quint16 port, int n, const QByteArray &) {
+                                return std::unique_ptr<Flood>(new FloodOf<TrickleFlood>(port, n));
+                            }};
+    const std::vector<std::pair<const FloodKind *, int>> floods{
+        {&silent, 100},    {&silent, 150},  {&silent, 300},  {&header, 300},
+        {&helloOnly, 300}, {&trickle, 100}, {&trickle, 300},
+    };
+    for (const auto &level : floods) {
+        const FloodKind &kind = *level.first;
+        const int flooders = level.second;
         mainLog->flush();
         linesBefore = countLines(mainLogPath);
         PacedClient *client = nullptr;
         qint64 connects = 0;
         const int ms = floodRounds * floodRoundMs;
-        runPaced(flooders, ms, &client, &connects);
+        runPaced(&kind, flooders, ms, &client, &connects);
         mainLog->flush();
-        const int floodLines =
-            countLines(mainLogPath) - linesBefore - int(linesPerRequest * double(client->latenciesMs.size()) + 0.5);
         const std::vector<double> p99s = roundP99s(client->latenciesMs, client->endedMs, floodRounds, floodRoundMs);
         const double p99 = benchgui::median(p99s);
-        const int answered = int(client->latenciesMs.size()) - client->wrong;
-        std::printf("%8d %10.0f %9zu %9d %7.1f %7.1f (%5.1f) %9.1f %10d\n", flooders,
-                    double(connects) * 1000.0 / (ms + 500), client->latenciesMs.size(), answered,
+        const int requests = int(client->latenciesMs.size());
+        const int answered = requests - client->wrong;
+        // Beyond the lines of the requests that reached the server.
+        const int floodLines = countLines(mainLogPath) - linesBefore - int(linesPerRequest * double(answered) + 0.5);
+        std::printf("%-8s %6d %10.0f %9d %9d %7.1f %7.1f (%5.1f) %9.1f %10d\n", kind.name, flooders,
+                    double(connects) * 1000.0 / (ms + kFloodWarmupMs), requests, answered,
                     percentile(client->latenciesMs, 0.5), p99,
                     p99s.empty() ? 0.0 : *std::max_element(p99s.begin(), p99s.end()),
                     percentile(client->latenciesMs, 1.0), floodLines);
-        if (client->latenciesMs.empty() || client->wrong) {
-            std::printf("FAIL: %d of the rightful client's %zu requests not answered right beside %d reconnecting "
-                        "connections; first: %s\n",
-                        client->wrong, client->latenciesMs.size(), flooders, client->firstWrong.constData());
+        if (!requests || answered < kind.answeredShare * requests) {
+            std::printf("FAIL: %d of the rightful client's %d requests answered right beside %d reconnecting "
+                        "connections that %s (target %.0f %%); first wrong: %s\n",
+                        answered, requests, flooders, kind.what, kind.answeredShare * 100.0,
+                        client->firstWrong.constData());
             ok = false;
         }
         if (p99 > 50.0) {
-            std::printf("FAIL: p99 %.1f ms of the rightful client beside %d reconnecting connections, median round "
-                        "(target 50 ms)\n",
-                        p99, flooders);
+            std::printf("FAIL: p99 %.1f ms of the rightful client beside %d reconnecting connections that %s, "
+                        "median round (target 50 ms)\n",
+                        p99, flooders, kind.what);
             ok = false;
         }
         if (floodLines > 10) {
-            std::printf("FAIL: %d lines in the main log from %d reconnecting connections (target 10)\n", floodLines,
-                        flooders);
+            std::printf("FAIL: %d lines in the main log from %d reconnecting connections that %s (target 10)\n",
+                        floodLines, flooders, kind.what);
             ok = false;
         }
         delete client;

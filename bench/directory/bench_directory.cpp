@@ -1,15 +1,33 @@
 // The directories over the PBX simulator's generated data set (50,000
-// contacts, 5,000 extensions, 10,000 call records), the simulator on its own
-// thread, the main window logged in on the offscreen platform. Every figure
-// is the median [min-max] of its rounds; the targets are checked on the
-// medians. What the window's user feels is the GUI thread's work, so that is
-// measured in the GUI thread's processor time (a busy machine that lets it
-// wait longer does not make its work longer):
-//  - delivery to the four lists shown, a contact changed on the PBX each
-//    time: time from the requests to the three new models installed and
-//    painted (500 ms, wall time), and the longest run of GUI-thread work
-//    meanwhile without a return to the event loop (16 ms), beside the
-//    anchor: the same delivery to a bare CTI client in the same run;
+// contacts, 5,000 extensions, 10,000 call records), the window run as a user
+// runs it: Qt's xcb platform on an X display (the one DISPLAY names, else an
+// Xvfb of the run's own; QT_QPA_PLATFORM set by the caller names another
+// platform outright). Every figure is the median [min-max] of its rounds; the
+// targets are checked on the medians (a processor the virtual machine's host
+// takes away now and then lengthens one round, a stall the program causes
+// comes back round after round). Two kinds of figures:
+//  - stalls: the longest time the window's event loop did not turn, in wall
+//    time, as the window's user (and the window system's pings) feel it,
+//    with the GUI thread's processor time and its wait for a processor in
+//    that turn beside it;
+//  - work: the GUI thread's processor time (a busy machine that lets it wait
+//    longer does not make its work longer).
+// The runs, each in a process of its own:
+//  - the log-in with its first delivery, as the program runs it (its entry,
+//    fonts, style sheet, and the notice "Connesso a PBX" in a balloon, there
+//    being no system tray), against the simulator program started with the
+//    data set (`pbxsim --contacts 50000 --extensions 5000 --cdrs 10000`),
+//    five rounds (`bench_directory N` for N): the longest turn of the event
+//    loop from the session's start (the turn that answers the log-in, with
+//    its notice) to the lists shown and 0.5 s more (16 ms, wall time), where
+//    it fell, and the longest turn while the log-in was under way (reported);
+//  - the window logged in to a simulator on its own thread in the same
+//    process (`bench_directory --window`):
+//  - delivery to the lists shown, a contact changed on the PBX each time:
+//    time from the requests to the three new models installed and painted,
+//    against the same delivery to a bare CTI client right after it in the
+//    same run (at most 1.6x), the longest stall meanwhile (16 ms) and the
+//    longest run of GUI-thread work (16 ms);
 //  - the periodic phone-book refresh, asked as its timer asks it, until what
 //    it brings is installed and what it replaced released: of the phone book
 //    shown (what the PBX mostly sends), the longest run (16 ms) and the
@@ -33,11 +51,17 @@
 //  - the call-history model with name resolution, wall time (200 ms);
 //  - an incoming call's contact lookup (1 ms);
 //  - resident memory with all of it loaded, once settled (150 MiB).
-// Exits with 1 when a target is missed.
+// The machine's load averages are printed at the start and the end. With
+// DIRBENCH_DETAIL every long turn is told with the events it was made of.
+// Exits with 1 when a target is missed, 2 when a run could not be made.
+#include "app/desklinestartup.h"
 #include "app/mcticonfig.h"
 #include "app/memorytuning.h"
+#include "app/openglintegration.h"
+#include "clientenv.h"
 #include "ctilib.h"
 #include "demologin.h"
+#include "demosettings.h"
 #include "desklineresources.h"
 #include "directory/cdrmodel.h"
 #include "directory/cdrrules.h"
@@ -49,6 +73,7 @@
 #include "directory/extensionsmodel.h"
 #include "directory/wordfilterproxymodel.h"
 #include "framework/simpleobfuscator.h"
+#include "loopgaps.h"
 #include "mainwindow/mpgui.h"
 #include "pbxsimulator.h"
 #include "procmemory.h"
@@ -56,11 +81,15 @@
 #include "session/pbxtrust.h"
 #include "settings/msettings.h"
 #include "widgets/customsearchlineedit.h"
+#include "xserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
+#include <QProcess>
 #include <QSslConfiguration>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -110,7 +139,8 @@ double threadCpuMs()
 // The GUI thread's work while it lives: a timer every 2 ms notes the thread's
 // processor time; the longest gap between two ticks is the longest run of
 // work without a return to the event loop (the window frozen that long on
-// an idle machine), the sum is all the work.
+// an idle machine), the sum is all the work. Beside it the longest gap in
+// wall time: how long the window answered nothing, as its user feels it.
 // With DIRBENCH_DETAIL: told of every tick's gap.
 std::function<void(double)> tickHook;
 
@@ -119,13 +149,18 @@ std::function<void(double)> tickHook;
 struct GuiWork {
     enum class Ticks { On, Off };
     QTimer tick;
+    QElapsedTimer wall;
     double start = threadCpuMs();
     double last = start;
     double longest = 0;
+    qint64 lastWallNs = 0;
+    qint64 longestWallNs = 0;
     explicit GuiWork(Ticks ticks = Ticks::On)
     {
+        wall.start();
         if (ticks == Ticks::Off)
             return;
+        tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(2);
         QObject::connect(&tick, &QTimer::timeout, [this] {
             const double now = threadCpuMs();
@@ -133,6 +168,9 @@ struct GuiWork {
             if (tickHook)
                 tickHook(now - last);
             last = now;
+            const qint64 wallNow = wall.nsecsElapsed();
+            longestWallNs = qMax(longestWallNs, wallNow - lastWallNs);
+            lastWallNs = wallNow;
         });
         tick.start();
     }
@@ -142,6 +180,8 @@ struct GuiWork {
         const double now = threadCpuMs();
         return qMax(longest, now - last);
     }
+    // The longest time between two turns of the event loop, ms.
+    double longestStall() const { return qMax(longestWallNs, wall.nsecsElapsed() - lastWallNs) / 1e6; }
 };
 
 // Runs the event loop for `ms` of wall time: what was posted gets delivered
@@ -166,14 +206,19 @@ struct Figures {
 };
 
 // With DIRBENCH_DETAIL: names the event whose handling took the GUI thread
-// more than 8 ms of processor time.
+// more than 8 ms of processor time, and tells what the events since the last
+// tick were (describeRecent()).
 struct EventTracer : QObject {
-    double since = 0;
+    EventTracer() { wall.start(); }
+    QElapsedTimer wall;
+    double since = 0;     // the thread's processor time when the last event began
+    double sinceWall = 0; // wall time then, from `wall`
     QByteArray last;
     QHash<QByteArray, double> spent; // by receiver and event type
     struct Share {
         int count = 0;
         double ms = 0;
+        double wallMs = 0;
     };
     QHash<QByteArray, Share> recent; // the events since the last tick
     void account(double now)
@@ -186,6 +231,7 @@ struct EventTracer : QObject {
         if (QThread::currentThread() != thread())
             return false;
         const double now = threadCpuMs();
+        const double nowWall = wall.nsecsElapsed() / 1e6;
         account(now);
         if (now - since > 8 && !last.isEmpty())
             std::printf("detail: %.1f ms in %s\n", now - since, last.constData());
@@ -193,11 +239,26 @@ struct EventTracer : QObject {
             Share &share = recent[last];
             ++share.count;
             share.ms += now - since;
+            share.wallMs += nowWall - sinceWall;
         }
         last = QByteArray(receiver->metaObject()->className()) + " " + receiver->objectName().toLatin1() + " event " +
                QByteArray::number(int(event->type()));
         since = threadCpuMs();
+        sinceWall = wall.nsecsElapsed() / 1e6;
         return false;
+    }
+    // The events since the last call that took over half a millisecond, wall
+    // time and processor time; forgets them.
+    QByteArray describeRecent()
+    {
+        QByteArray text;
+        for (auto it = recent.cbegin(); it != recent.cend(); ++it) {
+            if (it->wallMs > 0.5 || it->ms > 0.5)
+                text += " | " + QByteArray::number(it->wallMs, 'f', 1) + " ms (work " +
+                        QByteArray::number(it->ms, 'f', 1) + ") in " + QByteArray::number(it->count) + "x " + it.key();
+        }
+        recent.clear();
+        return text;
     }
 };
 
@@ -230,10 +291,15 @@ bool report(const char *what, const Figures &f, double target, const char *unit)
 {
     const double value = f.median();
     const bool ok = value <= target;
-    std::printf("%-52s %9.2f [%.2f-%.2f] %s (target %.0f) %s\n", what, value, f.min(), f.max(), unit, target,
+    std::printf("%-52s %9.2f [%.2f-%.2f] %s (target %g) %s\n", what, value, f.min(), f.max(), unit, target,
                 ok ? "ok" : "MISSED");
     return ok;
 }
+
+// The window's delivery of the phone books and call records to its lists
+// shown, against the same delivery to a bare CTI client measured right after
+// it: the window may take this much longer than the library alone.
+const double DeliveryRatio = 1.6;
 
 // A CTI client of its own, nothing of the window, logged in to the
 // simulator as a colleague; it logs out when it goes.
@@ -305,14 +371,360 @@ qint64 anchorDelivery(quint16 port)
         return -1;
     return clock.elapsed();
 }
+
+// ---------------------------------------------------------------- the log-in, as the program runs it
+
+// How long the log-in child watches on once its lists are shown.
+const int kLoginSettleMs = 500;
+// The longest a log-in with its lists may take on a busy machine.
+const int kLoginLimitMs = 60000;
+
+// Watches the client's window once its log-in has started (the turn after
+// its first paint opens the chat store and sends the log-in: start-up's
+// work, not watched) until its lists are shown and kLoginSettleMs more; then
+// prints what it saw and ends the process:
+//   LOGIN <session up> <contacts installed> <lists shown>   ms from the start
+//   GAP <at> <wall> <work> <wait>                          each gap over 4 ms
+// "Session up" is the turn that answers the log-in: the window shows itself
+// connected, notices it and asks for the phone books.
+class LoginWatch : public QObject
+{
+public:
+    explicit LoginWatch(MPGui *window) : QObject(window), window(window)
+    {
+        window->installEventFilter(this);
+        connect(window, &MPGui::sigSessionStarted, this, [this] {
+            if (sessionMs < 0 && started)
+                sessionMs = gaps.elapsedMs();
+        });
+        poll.setTimerType(Qt::PreciseTimer);
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, &LoginWatch::look);
+        if (qEnvironmentVariableIsSet("DIRBENCH_DETAIL")) {
+            QCoreApplication::instance()->installEventFilter(&tracer);
+            gaps.onGap = [this](const benchgui::LoopGaps::Gap &gap) {
+                const QByteArray text = tracer.describeRecent();
+                if (gap.wallMs > 12)
+                    std::printf("detail: turn of %.1f ms at %.0f ms (work %.1f, waiting %.1f):%s\n", gap.wallMs,
+                                gap.atMs, gap.workMs, gap.waitMs, text.constData());
+            };
+        }
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // The first paint: its turn ends with the frame handed to the window
+        // system, and a posted event of high priority comes right after it.
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+        }
+        return false;
+    }
+
+protected:
+    void customEvent(QEvent *) override
+    {
+        // The window's own work after its first paint was queued at the
+        // paint, before this: it comes first.
+        QTimer::singleShot(0, this, [this] {
+            started = true;
+            gaps.start();
+            poll.start();
+        });
+    }
+
+private:
+    void look()
+    {
+        const double now = gaps.elapsedMs();
+        const DirectoryPanel *panel = window->directoryPanel();
+        if (installedMs < 0 && panel && panel->contactsBookModel()->rowCount() >= 50000 &&
+            !panel->isContactsBuildPending())
+            installedMs = now;
+        if (shownMs < 0 && installedMs >= 0 && panel->extensionsModel()->rowCount() >= 4999 &&
+            panel->callHistoryModel()->rowCount() > 0 && !panel->isExtenBuildPending() && !panel->isCdrBuildPending())
+            shownMs = now;
+        if (shownMs < 0 && now < kLoginLimitMs)
+            return;
+        if (shownMs >= 0 && now < shownMs + kLoginSettleMs)
+            return;
+        gaps.stop();
+        std::printf("LOGIN %.1f %.1f %.1f\n", sessionMs, installedMs, shownMs);
+        for (const benchgui::LoopGaps::Gap &g : gaps.gaps())
+            std::printf("GAP %.1f %.2f %.2f %.2f\n", g.atMs, g.wallMs, g.workMs, g.waitMs);
+        std::fflush(stdout);
+        std::_Exit(shownMs >= 0 && sessionMs >= 0 ? 0 : 1);
+    }
+
+    MPGui *window;
+    benchgui::LoopGaps gaps;
+    EventTracer tracer;
+    QTimer poll;
+    bool painted = false;
+    bool started = false;
+    double sessionMs = -1, installedMs = -1, shownMs = -1;
+};
+
+// The client's whole start-up as the program's entry runs it, with the
+// command line "-o <dir> -s": a returning user whose settings file names the
+// simulator; the log-in watched by a LoginWatch.
+int runLoginChild(const char *program, const QString &settingsDir)
+{
+    const QList<QByteArray> args{program, "-o", QFile::encodeName(settingsDir), "-s"};
+    static std::vector<QByteArray> storage(args.begin(), args.end());
+    static std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(storage.size());
+    return DesklineStartup::runDeskline(argc, argv.data(), [](const MctiConfig &config) {
+        MPGui *window = DesklineStartup::makeMainWindow(config);
+        new LoginWatch(window);
+        return window;
+    });
+}
+
+// One log-in's figures, as its child reported them.
+struct LoginRun {
+    double sessionMs = -1, installedMs = -1, shownMs = -1;
+    std::vector<benchgui::LoopGaps::Gap> gaps;
+    // The longest turn from the session's start on (its own turn included)
+    // to the lists shown and kLoginSettleMs more.
+    benchgui::LoopGaps::Gap longestOfSession() const
+    {
+        benchgui::LoopGaps::Gap worst;
+        for (const benchgui::LoopGaps::Gap &g : gaps)
+            if (g.atMs + g.wallMs >= sessionMs && g.wallMs > worst.wallMs)
+                worst = g;
+        return worst;
+    }
+    // Before the session is up: the log-in under way, start-up's last work.
+    benchgui::LoopGaps::Gap longestBefore() const
+    {
+        benchgui::LoopGaps::Gap worst;
+        for (const benchgui::LoopGaps::Gap &g : gaps)
+            if (g.atMs + g.wallMs < sessionMs && g.wallMs > worst.wallMs)
+                worst = g;
+        return worst;
+    }
+    // Where a gap fell.
+    const char *phaseOf(const benchgui::LoopGaps::Gap &g) const
+    {
+        const double end = g.atMs + g.wallMs;
+        return end < sessionMs         ? "log-in under way"
+               : g.atMs <= sessionMs   ? "the session's start, with its notice"
+               : end < installedMs     ? "the delivery"
+               : g.atMs <= installedMs ? "the phone book's install"
+               : end < shownMs         ? "the other lists' install"
+                                       : "the lists shown";
+    }
+};
+
+// Runs one log-in child on `display` against the simulator on `port`; false
+// (said on standard error) when it did not report its lists shown.
+bool runLogin(const QString &program, const benchx::Display &display, const QString &port, LoginRun *out)
+{
+    QTemporaryDir home;
+    benchsettings::seedDemoUser(home.path(), port);
+    QProcess child;
+    QProcessEnvironment env = benchenv::isolatedClientEnvironment(home.path());
+    display.applyTo(env);
+    env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION")); // the client's start-up sets it
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, {QStringLiteral("--login"), home.path()});
+    if (!child.waitForStarted(10000)) {
+        std::fprintf(stderr, "the log-in child did not start\n");
+        return false;
+    }
+    if (!child.waitForFinished(kLoginLimitMs + 30000)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const QByteArray output = child.readAllStandardOutput();
+    bool reported = false;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.value(0) == "LOGIN" && f.size() >= 4) {
+            out->sessionMs = f[1].toDouble();
+            out->installedMs = f[2].toDouble();
+            out->shownMs = f[3].toDouble();
+            reported = true;
+        } else if (f.value(0) == "GAP" && f.size() >= 5) {
+            benchgui::LoopGaps::Gap g;
+            g.atMs = f[1].toDouble();
+            g.wallMs = f[2].toDouble();
+            g.workMs = f[3].toDouble();
+            g.waitMs = f[4].toDouble();
+            out->gaps.push_back(g);
+        } else if (line.startsWith("detail:")) {
+            std::printf("%s\n", line.constData());
+        }
+    }
+    if (!reported || out->shownMs < 0 || child.exitCode() != 0) {
+        std::fprintf(stderr, "the log-in child did not show its lists (exit %d):\n%s\n", child.exitCode(),
+                     output.right(2000).constData());
+        return false;
+    }
+    return true;
+}
+
+// The machine's load averages, as uptime prints them.
+QString loadAverages()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return QStringLiteral("%1, %2, %3")
+        .arg(QString::fromLatin1(fields.value(0)), QString::fromLatin1(fields.value(1)),
+             QString::fromLatin1(fields.value(2)));
+}
+
+// The simulator program with the large data set, for the log-in children.
+class SimulatorProcess
+{
+public:
+    ~SimulatorProcess() { stop(); }
+    // The port it listens on, empty when it did not start.
+    QString start()
+    {
+        const QString portFile = dir.filePath(QStringLiteral("port"));
+        sim.setProcessChannelMode(QProcess::MergedChannels);
+        sim.setStandardOutputFile(dir.filePath(QStringLiteral("pbxsim.log")));
+        sim.start(QStringLiteral(PBXSIM_BIN),
+                  {QStringLiteral("--contacts"), QStringLiteral("50000"), QStringLiteral("--extensions"),
+                   QStringLiteral("5000"), QStringLiteral("--cdrs"), QStringLiteral("10000"),
+                   QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--port-file"), portFile});
+        if (!sim.waitForStarted(10000))
+            return QString();
+        QElapsedTimer t;
+        t.start();
+        while (QFileInfo(portFile).size() == 0) {
+            if (t.elapsed() > 60000 || sim.state() != QProcess::Running)
+                return QString();
+            QThread::msleep(20);
+        }
+        QFile f(portFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromLatin1(f.readAll()).trimmed();
+    }
+    void stop()
+    {
+        if (sim.state() == QProcess::NotRunning)
+            return;
+        sim.terminate();
+        if (!sim.waitForFinished(5000))
+            sim.kill();
+        sim.waitForFinished(5000);
+    }
+
+private:
+    QTemporaryDir dir;
+    QProcess sim;
+};
+
+// Runs the log-in rounds, each in a child process of its own, then the
+// window's benchmark in one more, all on the same display.
+int runAll(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const int logins = !args.isEmpty() ? qMax(1, args.first().toInt()) : 5;
+    benchx::PrivateXServer xvfb;
+    const benchx::Display display = benchx::chooseDisplay(&xvfb);
+    std::printf("bench_directory: %s; load averages %s at the start\n", qPrintable(display.shown()),
+                qPrintable(loadAverages()));
+    std::fflush(stdout);
+    const QString program = QCoreApplication::applicationFilePath();
+    bool ok = true;
+
+    // --- the log-in with its first delivery, as the program runs it
+    Figures loginWall, loginWork, loginWait, loginShown, beforeWall;
+    {
+        SimulatorProcess sim;
+        const QString port = sim.start();
+        if (port.isEmpty()) {
+            std::fprintf(stderr, "the PBX simulator did not start\n");
+            return 2;
+        }
+        for (int round = 0; round < logins; ++round) {
+            LoginRun run;
+            if (!runLogin(program, display, port, &run))
+                return 2;
+            const benchgui::LoopGaps::Gap worst = run.longestOfSession();
+            std::printf("log-in %d: session up at %.0f ms, phone book installed at %.0f ms, lists shown at %.0f ms; "
+                        "longest turn since the session's start %.1f ms (work %.1f, waiting for a processor %.1f) "
+                        "at %.0f ms, %s\n",
+                        round, run.sessionMs, run.installedMs, run.shownMs, worst.wallMs, worst.workMs, worst.waitMs,
+                        worst.atMs, run.phaseOf(worst));
+            if (qEnvironmentVariableIsSet("DIRBENCH_DETAIL")) {
+                for (const benchgui::LoopGaps::Gap &g : run.gaps)
+                    if (g.wallMs > 10)
+                        std::printf("detail:   turn of %.1f ms (work %.1f, waiting %.1f) at %.0f ms, %s\n", g.wallMs,
+                                    g.workMs, g.waitMs, g.atMs, run.phaseOf(g));
+            }
+            std::fflush(stdout);
+            loginWall.add(worst.wallMs);
+            loginWork.add(worst.workMs);
+            loginWait.add(worst.waitMs);
+            loginShown.add(run.shownMs - run.sessionMs);
+            beforeWall.add(run.longestBefore().wallMs);
+        }
+    }
+
+    // --- the window's benchmark
+    QProcess window;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    display.applyTo(env);
+    window.setProcessEnvironment(env);
+    window.setProcessChannelMode(QProcess::ForwardedChannels);
+    window.start(program, {QStringLiteral("--window")});
+    if (!window.waitForStarted(10000) || !window.waitForFinished(-1) || window.exitStatus() != QProcess::NormalExit) {
+        std::fprintf(stderr, "the window's benchmark did not run to its end\n");
+        return 2;
+    }
+    const int windowCode = window.exitCode();
+
+    std::printf("the log-in with its first delivery as the program runs it, %d rounds, from the session's start to "
+                "the lists shown and %d ms more:\n",
+                logins, kLoginSettleMs);
+    std::printf("%-52s %9.0f [%.0f-%.0f] ms (reported)\n", "lists shown, from the session's start", loginShown.median(),
+                loginShown.min(), loginShown.max());
+    ok &= report("longest turn of the event loop (wall time)", loginWall, 16, "ms");
+    std::printf("%-52s %9.2f [%.2f-%.2f] ms (reported)\n", "the GUI thread's work in it", loginWork.median(),
+                loginWork.min(), loginWork.max());
+    std::printf("%-52s %9.2f [%.2f-%.2f] ms (reported)\n", "its wait for a processor", loginWait.median(),
+                loginWait.min(), loginWait.max());
+    std::printf("%-52s %9.2f [%.2f-%.2f] ms (reported)\n", "longest turn before, while the log-in is under way",
+                beforeWall.median(), beforeWall.min(), beforeWall.max());
+    std::printf("load averages %s at the end\n", qPrintable(loadAverages()));
+    if (windowCode == 2)
+        return 2;
+    return ok && windowCode == 0 ? 0 : 1;
+}
+int runWindowBench(int argc, char *argv[]);
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // The program's own allocator setting (its main() makes it first).
+    if (argc >= 3 && qstrcmp(argv[1], "--login") == 0)
+        return runLoginChild(argv[0], QString::fromLocal8Bit(argv[2]));
+    if (argc >= 2 && qstrcmp(argv[1], "--window") == 0)
+        return runWindowBench(argc, argv);
+    return runAll(argc, argv);
+}
+
+namespace
+{
+int runWindowBench(int argc, char *argv[])
+{
+    // The program's own process settings, made before its application
+    // object: the allocator's, the regular expressions' and no OpenGL.
     keepLargeBlocksMapped();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    interpretRegularExpressions();
+    DesklineStartup::keepOpenGlIntegrationUnloaded();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     initDesklineResources();
@@ -404,16 +816,9 @@ int main(int argc, char *argv[])
         app.installEventFilter(&tracer);
         // A long run: the events it was made of.
         tickHook = [&tracer](double gap) {
-            if (gap > 12) {
-                QByteArray text;
-                for (auto it = tracer.recent.cbegin(); it != tracer.recent.cend(); ++it) {
-                    if (it->ms > 0.5)
-                        text += " | " + QByteArray::number(it->ms, 'f', 1) + " ms in " + QByteArray::number(it->count) +
-                                "x " + it.key();
-                }
+            const QByteArray text = tracer.describeRecent();
+            if (gap > 12)
                 std::printf("detail: run of %.1f ms:%s\n", gap, text.constData());
-            }
-            tracer.recent.clear();
         };
     }
     auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("tabContactsWidget"));
@@ -514,8 +919,9 @@ int main(int argc, char *argv[])
     std::printf("%-52s %9.2f [%.2f-%.2f] MiB (reported)\n", "its peak over the resident before it",
                 changedAdded.median(), changedAdded.min(), changedAdded.max());
 
-    // --- delivery to the shown lists
-    Figures deliveryMs, deliveryRun, deliveryWork;
+    // --- delivery to the shown lists, each round beside the same delivery to
+    // a bare CTI client right after it
+    Figures deliveryMs, deliveryRun, deliveryWork, deliveryStall, anchorMs, deliveryRatio;
     QList<QTimer *> pollTimers;
     for (int round = 0; round < rounds; ++round) {
         // A phone book with a change: built and installed whole.
@@ -571,11 +977,22 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
         const qint64 total = done ? clock.elapsed() : 999999;
         settle(300);
-        std::printf("round %d: %d contacts, %d extensions, %d call records shown in %lld ms; GUI work %.1f ms, "
-                    "longest run %.1f ms\n",
+        const double stall = work.longestStall();
+        const double longestRun = work.longestRun();
+        const double guiWork = work.total();
+        const qint64 anchor = anchorDelivery(port);
+        // What the bare client allocated and freed is not the window's: its
+        // free pages go back before the next figures.
+        malloc_trim(0);
+        if (anchor <= 0) {
+            std::fprintf(stderr, "the bare client's delivery did not come\n");
+            ok = false;
+        }
+        std::printf("round %d: %d contacts, %d extensions, %d call records shown in %lld ms (the bare client's in "
+                    "%lld ms); longest stall %.1f ms, GUI work %.1f ms, longest run %.1f ms\n",
                     round, panel->contactsBookModel()->rowCount(), panel->extensionsModel()->rowCount(),
-                    panel->callHistoryModel()->rowCount(), static_cast<long long>(total), work.total(),
-                    work.longestRun());
+                    panel->callHistoryModel()->rowCount(), static_cast<long long>(total),
+                    static_cast<long long>(anchor), stall, guiWork, longestRun);
         for (const QMetaObject::Connection &c : qAsConst(marks))
             QObject::disconnect(c);
         qDeleteAll(pollTimers);
@@ -583,24 +1000,22 @@ int main(int argc, char *argv[])
         if (detail)
             std::printf("detail: timeline (ms): %s\n", qPrintable(timeline.join(QStringLiteral(", "))));
         deliveryMs.add(total);
-        deliveryRun.add(work.longestRun());
-        deliveryWork.add(work.total());
+        deliveryRun.add(longestRun);
+        deliveryWork.add(guiWork);
+        deliveryStall.add(stall);
+        anchorMs.add(anchor);
+        deliveryRatio.add(anchor > 0 ? double(total) / double(anchor) : 99);
         if (detail)
             std::printf("detail: resident after round %d: %.1f MiB\n", round,
                         benchmem::statusValue("VmRSS") / 1024.0 - baseMiB);
     }
     app.removeEventFilter(&tracer);
-    const qint64 anchor = anchorDelivery(port);
-    // What the anchor's bare client allocated and freed is not the client's:
-    // hand those free pages back so that the memory figure below does not
-    // count them.
-    malloc_trim(0);
-    std::printf("anchor: the same delivery to a bare CTI client: %lld ms\n", static_cast<long long>(anchor));
-    if (anchor < 0) {
-        std::fprintf(stderr, "the bare client's delivery did not come\n");
-        ok = false;
-    }
-    ok &= report("delivered and shown", deliveryMs, 500, "ms");
+    std::printf("%-52s %9.0f [%.0f-%.0f] ms (reported)\n", "delivered and shown", deliveryMs.median(), deliveryMs.min(),
+                deliveryMs.max());
+    std::printf("%-52s %9.0f [%.0f-%.0f] ms (reported)\n", "the same delivery to a bare CTI client", anchorMs.median(),
+                anchorMs.min(), anchorMs.max());
+    ok &= report("delivered and shown, to the bare client's delivery", deliveryRatio, DeliveryRatio, "x");
+    ok &= report("longest event-loop stall during the delivery", deliveryStall, 16, "ms");
     ok &= report("longest GUI run during the delivery", deliveryRun, 16, "ms");
     std::printf("%-52s %9.2f [%.2f-%.2f] ms (reported)\n", "GUI work of a delivery", deliveryWork.median(),
                 deliveryWork.min(), deliveryWork.max());
@@ -856,3 +1271,4 @@ int main(int argc, char *argv[])
     simThread.wait();
     return ok ? 0 : 1;
 }
+} // namespace

@@ -21,6 +21,9 @@ inline MPGui *loggedInDemoWindow(int port, int timeoutMs = 20000)
     config.username.set(QStringLiteral("demo"));
     config.password.set(SimpleObfuscator::hide(QStringLiteral("demo")));
     config.appMode.set(0);
+    // Its local API server on a free port: the user's own client may hold
+    // the fixed one.
+    qputenv("QDTEST_API_SERVER_PORT", "0");
     auto *w = new MPGui(config);
     w->start();
     if (!waitUntil([&] { return w->isSessionUp(); }, timeoutMs)) {

@@ -22,6 +22,8 @@
 // Exits with 1 when a target is missed, 2 when a run could not be made.
 //
 //     bench_idle [window-seconds] [cti|deskphone|softphone ...]
+#include "clientenv.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -221,7 +223,10 @@ Result runMode(const Mode &mode, int windowSecs)
     QProcess client;
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.setStandardOutputFile(dir.filePath(QStringLiteral("deskline.out")));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = benchenv::isolatedClientEnvironment(home);
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     client.setProcessEnvironment(env);

@@ -72,6 +72,7 @@
 #include "app/fontconfigpreload.h"
 #include "app/memorytuning.h"
 #include "app/openglintegration.h"
+#include "clientenv.h"
 #include "desklineresources.h"
 #include "directory/contactsmodel.h"
 #include "directory/directorypanel.h"
@@ -439,7 +440,7 @@ bool runOnce(const QString &program, const QStringList &arguments, bool client, 
     QTemporaryDir home;
     seedSettings(home.path(), port);
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = benchenv::isolatedClientEnvironment(home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), gPlatform);
     if (!gDisplay.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), gDisplay);
@@ -448,13 +449,6 @@ bool runOnce(const QString &program, const QStringList &arguments, bool client, 
     env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
     if (!client)
         env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    // Temporary files too: a child is ended without cleaning up, and the next
-    // one must not find its leftovers as after a crash.
-    env.insert(QStringLiteral("TMPDIR"), home.path());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;

@@ -97,7 +97,8 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    VDKQtEngine engine{VDKLogConfig()};
+    const VDK::SteadyClock clock;
+    VDKQtEngine engine{VDKLogConfig(), clock};
     engine.setDefaultSipProxy(QStringLiteral("127.0.0.1"), sim.sipPort(), sim.sipTlsPort());
     engine.setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), sim.sipPort(), sim.sipTlsPort());
     engine.addSipAccount(QStringLiteral("201"), QStringLiteral("sip201"), QStringLiteral("201"));

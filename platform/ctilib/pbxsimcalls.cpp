@@ -570,6 +570,15 @@ bool PbxSimulator::setSipPassword(const QString &exten, const QString &password)
     return true;
 }
 
+bool PbxSimulator::setUserPassword(const QString &user, const QString &password)
+{
+    const auto it = m_data.users.find(user);
+    if (it == m_data.users.end() || password.isEmpty())
+        return false;
+    it.value().password = password;
+    return true;
+}
+
 void PbxSimulator::setSipMaxExpires(int secs)
 {
     if (m_sip)
@@ -624,6 +633,12 @@ double PbxSimulator::sipReceivedTonePower(const QString &uid, double hz) const
     return m_sip && c && c->sipToken ? m_sip->receivedTonePower(c->sipToken, hz) : -1.0;
 }
 
+quint64 PbxSimulator::sipReceivedPackets(const QString &uid) const
+{
+    const SimCall *c = findCall(uid);
+    return m_sip && c && c->sipToken ? m_sip->receivedPackets(c->sipToken) : 0;
+}
+
 QString PbxSimulator::sipReceivedDigits(const QString &uid) const
 {
     return m_sipDigitLog.value(uid);
@@ -654,6 +669,17 @@ void PbxSimulator::setSipSilent(bool on)
 {
     if (m_sip)
         m_sip->setSilent(on);
+}
+
+void PbxSimulator::setSipByesCross(bool on)
+{
+    if (m_sip)
+        m_sip->setByesCross(on);
+}
+
+QList<int> PbxSimulator::sipByeAnswers() const
+{
+    return m_sip ? m_sip->byeAnswers() : QList<int>();
 }
 
 QString PbxSimulator::sipCallOf(const QString &exten) const

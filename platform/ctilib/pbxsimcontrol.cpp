@@ -187,6 +187,13 @@ QString ctlSipPassword(PbxSimulator &sim, const Words &w)
     return ok();
 }
 
+QString ctlPassword(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 2 || !sim.setUserPassword(w.at(0), w.at(1)))
+        return err(QStringLiteral("usage: password <user> <password> (a user of the office)"));
+    return ok();
+}
+
 QString ctlRestart(PbxSimulator &sim, const Words &)
 {
     sim.restart();
@@ -352,6 +359,24 @@ QString sipSilent(PbxSimulator &sim, const Words &w)
     return ok();
 }
 
+QString sipCross(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 2 || !isOnOff(w.at(1)))
+        return QString();
+    sim.setSipByesCross(w.at(1) == QLatin1String("on"));
+    return ok();
+}
+
+QString sipByes(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 1)
+        return QString();
+    QStringList codes;
+    for (const int code : sim.sipByeAnswers())
+        codes << QString::number(code);
+    return ok(codes.join(QLatin1Char(' ')));
+}
+
 QString ctlSip(PbxSimulator &sim, const Words &w)
 {
     static const struct {
@@ -360,7 +385,8 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
     } subcommands[] = {
         {"status", sipStatus}, {"registers", sipRegisters}, {"expires", sipExpires}, {"tone", sipTone},
         {"play", sipPlay},     {"check", sipCheck},         {"codecs", sipCodecs},   {"digits", sipDigits},
-        {"hold", sipHold},     {"cseq", sipCseq},           {"silent", sipSilent},
+        {"hold", sipHold},     {"cseq", sipCseq},           {"silent", sipSilent},   {"cross", sipCross},
+        {"byes", sipByes},
     };
     const QString sub = w.value(0).toLower();
     if (!sim.isSipListening())
@@ -373,8 +399,8 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
             break;
         }
     }
-    return err(
-        QStringLiteral("usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent ..."));
+    return err(QStringLiteral(
+        "usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ..."));
 }
 
 QString ctlQuit(PbxSimulator &sim, const Words &)
@@ -426,6 +452,8 @@ const ControlCommand kCommands[] = {
      "periodstats <queue-id> on|off       the queue in the period statistics replies or not\n"},
     {"sippassword", ctlSipPassword,
      "sippassword <exten> <password>      new SIP password of the extension's identities (sent to its clients)\n"},
+    {"password", ctlPassword,
+     "password <user> <password>          new log-in password of the user (log-ins from now on need it)\n"},
     {"disconnect", ctlDisconnect,
      "disconnect <user|*> <reason>        force a disconnection with a reason\n"},
     {"restart", ctlRestart,
@@ -449,7 +477,9 @@ const ControlCommand kCommands[] = {
      "sip digits <uid>                    DTMF digits received from the softphone\n"
      "sip hold <uid> on|off               the far end holds the softphone or takes it back\n"
      "sip cseq <uid> <n>                  the far end sends an INFO inside the call with CSeq n\n"
-     "sip silent on|off                   the far end ends calls without BYE, takes transfers without NOTIFY\n"},
+     "sip silent on|off                   the far end ends calls without BYE, takes transfers without NOTIFY\n"
+     "sip cross on|off                    the far end's BYE on a hang-up crosses the softphone's\n"
+     "sip byes                            the answers the far end's BYEs got, in order\n"},
     {"quit", ctlQuit,
      "quit                                end the simulator\n"},
     {"help", ctlHelp, ""},

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 
 #include <cmath>
@@ -39,8 +40,9 @@ struct SipLeg {
     bool fromPhone = false; // the softphone placed the call
     bool answered = false;
     bool early = false;
-    bool closed = false;     // dropped: handlers ignore it until it is freed
-    bool redirected = false; // answered 3xx: already reported, dropped on the next tick
+    bool closed = false;        // dropped: handlers ignore it until it is freed
+    bool redirected = false;    // answered 3xx: already reported, dropped on the next tick
+    bool byeOnPhoneBye = false; // ended: the BYE goes out when the softphone's comes
     sipsess *sess = nullptr;
     sipnot *notify = nullptr;
     VDK::MediaStream *media = nullptr;
@@ -94,6 +96,8 @@ public:
     std::vector<SipLeg *> deadLegs;
     bool silent = false;
     std::vector<SipLeg *> mute; // calls dropped without a BYE: kept, with their sessions, until the stop
+    bool byesCross = false;
+    QList<int> byeAnswers; // the answers to our BYEs
 
     template <typename F> void toSim(F fn)
     {
@@ -131,7 +135,7 @@ public:
 
 // The stack follows a 3xx answer to our INVITE by itself; the PBX instead
 // treats it as the phone's forward, so it watches for it here and ends the
-// leg before the stack goes on.
+// leg before the stack goes on. The answers to our BYEs are kept here too.
 void PbxSipServerPrivate::traceHandler(bool tx, enum sip_transp tp, const sa *src, const sa *dst, const uint8_t *pkt,
                                        size_t len, void *arg)
 {
@@ -139,15 +143,19 @@ void PbxSipServerPrivate::traceHandler(bool tx, enum sip_transp tp, const sa *sr
     (void)src;
     (void)dst;
     auto *d = static_cast<PbxSipServerPrivate *>(arg);
-    if (tx || len < 12 || len > 65535 || std::memcmp(pkt, "SIP/2.0 3", 9) != 0)
-        return;
+    if (tx || len < 12 || len > 65535 || std::memcmp(pkt, "SIP/2.0 ", 8) != 0 || pkt[8] < '2' || pkt[8] > '6')
+        return; // what we sent, or no final response
+    const bool redirect = pkt[8] == '3';
     mbuf *mb = mbuf_alloc(len);
     if (!mb)
         return;
     mbuf_write_mem(mb, pkt, len);
     mb->pos = 0;
     sip_msg *msg = nullptr;
-    if (sip_msg_decode(&msg, mb) == 0 && pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
+    const bool decoded = sip_msg_decode(&msg, mb) == 0;
+    if (decoded && pl_strcmp(&msg->cseq.met, "BYE") == 0 && d->byeAnswers.size() < 64)
+        d->byeAnswers << int(msg->scode);
+    if (decoded && redirect && pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
         const std::string callId(msg->callid.p, msg->callid.l);
         for (auto &[token, l] : d->legs) {
             if (l->fromPhone || l->answered || l->redirected || l->callId != callId)
@@ -214,6 +222,23 @@ bool PbxSipServerPrivate::requestHandler(const sip_msg *msg, void *arg)
     if (pl_strcmp(&msg->met, "OPTIONS") == 0) {
         sip_reply(d->sipStack, msg, 200, "OK");
         return true;
+    }
+    if (pl_strcmp(&msg->met, "BYE") == 0) {
+        // A call ended here waits for the softphone's BYE: ours goes out
+        // now (releasing the session sends it), and the session, which the
+        // stack keeps until ours is answered, answers the softphone's.
+        const std::string callId(msg->callid.p, msg->callid.l);
+        const auto waiting = std::find_if(d->legs.begin(), d->legs.end(), [&callId](const auto &entry) {
+            return entry.second->byeOnPhoneBye && entry.second->callId == callId;
+        });
+        if (waiting != d->legs.end()) {
+            SipLeg *l = waiting->second;
+            sipsess *sess = l->sess;
+            l->sess = nullptr;
+            d->dropLeg(l);
+            mem_deref(sess);
+        }
+        return false;
     }
     if (pl_strcmp(&msg->met, "REGISTER") != 0)
         return false;
@@ -309,7 +334,7 @@ void PbxSipServerPrivate::connHandler(const sip_msg *msg, void *arg)
         if (sip_addr_decode(&contact, &ch->val) == 0)
             l->peerTarget = text(contact.auri);
     }
-    l->media = new VDK::MediaStream;
+    l->media = new VDK::MediaStream([] { return tmr_jiffies(); });
     if (l->media->open(d->localIp, d->codecs, 2, 20) != 0 || l->media->decodeOffer(msg->mb) != 0) {
         delete l->media;
         delete l;
@@ -868,7 +893,7 @@ int PbxSipServer::invite(const QString &exten, const QString &fromNumber, const 
         l->d = d.get();
         l->token = token;
         l->exten = exten;
-        l->media = new VDK::MediaStream;
+        l->media = new VDK::MediaStream([] { return tmr_jiffies(); });
         // A leg that could not be set up is dropped and reported ended.
         const auto abandonLeg = [this, l, token] {
             delete l->media;
@@ -937,6 +962,10 @@ void PbxSipServer::end(int token, int code)
             d->mute.push_back(l);
             return;
         }
+        if (d->byesCross && l->answered && l->sess) {
+            l->byeOnPhoneBye = true;
+            return;
+        }
         if (l->fromPhone && !l->answered) {
             const char *reason = code == 486   ? "Busy Here"
                                  : code == 404 ? "Not Found"
@@ -973,6 +1002,24 @@ void PbxSipServer::setSilent(bool on)
         d->silent = on;
         return 0;
     });
+}
+
+void PbxSipServer::setByesCross(bool on)
+{
+    d->loop.call([this, on] {
+        d->byesCross = on;
+        return 0;
+    });
+}
+
+QList<int> PbxSipServer::byeAnswers() const
+{
+    QList<int> out;
+    d->loop.call([&] {
+        out = d->byeAnswers;
+        return 0;
+    });
+    return out;
 }
 
 void PbxSipServer::hold(int token, bool held)
@@ -1054,6 +1101,17 @@ QString PbxSipServer::receivedDigits(int token) const
 int PbxSipServer::callCount() const
 {
     return d->loop.call([this] { return int(d->legs.size()); }, 0);
+}
+
+quint64 PbxSipServer::receivedPackets(int token) const
+{
+    quint64 n = 0;
+    d->loop.call([&] {
+        if (SipLeg *l = d->leg(token))
+            n = l->media->stats().received;
+        return 0;
+    });
+    return n;
 }
 
 quint64 PbxSipServer::droppedPackets(int token) const

@@ -84,6 +84,14 @@ public:
     // A far end that lost its calls: it ends them without a BYE and takes a
     // transfer (202) without ever notifying its outcome.
     void setSilent(bool on);
+    // The far end's BYE crosses the softphone's: an established call ended
+    // here is ended on the SIP side only once the softphone's BYE comes,
+    // and the far end's BYE goes out before the far end answers that one
+    // (as when the client ends the call on the PBX's hang-up notice while
+    // the far end's BYE is on its way).
+    void setByesCross(bool on);
+    // The status codes the far end's BYEs were answered with, in order.
+    QList<int> byeAnswers() const;
 
     // What the far end plays: a tone (Hz, 0 = silence, negative = no RTP at
     // all) or a WAV file
@@ -101,6 +109,8 @@ public:
     // Packets the far end of `token` received from a wrong address or with
     // a wrong payload.
     quint64 droppedPackets(int token) const;
+    // Audio packets the far end of `token` received from the softphone.
+    quint64 receivedPackets(int token) const;
 
 private:
     std::unique_ptr<PbxSipServerPrivate> d;

@@ -74,6 +74,11 @@ public:
     // the identities again. False for an extension without a user or SIP
     // identity, or an empty password.
     bool setSipPassword(const QString &exten, const QString &password);
+    // The user's log-in password changes, as an administrator changes it on
+    // the PBX: log-ins from now on need the new one; sessions already open
+    // stay. False for an unknown user (user name, or user@tenant) or an
+    // empty password.
+    bool setUserPassword(const QString &user, const QString &password);
     // The longest registration the registrar grants, in seconds (1 to 3600;
     // 3600 at first); it applies from the next REGISTER on.
     void setSipMaxExpires(int secs);
@@ -87,6 +92,9 @@ public:
     // Relative power (0..1) of `hz` in the last second of audio that the far
     // end of the call `uid` received from the softphone; -1 when none.
     double sipReceivedTonePower(const QString &uid, double hz) const;
+    // Audio packets the far end of the call `uid` received from the
+    // softphone (one every 20 ms while the softphone sends).
+    quint64 sipReceivedPackets(const QString &uid) const;
     // DTMF digits the far end of the call `uid` received (RFC 4733 or INFO).
     QString sipReceivedDigits(const QString &uid) const;
     // Recording of the call `uid` switched by its recording code (DTMF).
@@ -99,6 +107,13 @@ public:
     // The far end of softphone calls loses them: it ends a call without a
     // BYE and takes a transfer without notifying its outcome.
     void setSipSilent(bool on);
+    // The far end's BYE crosses the softphone's: a call the PBX ends (its
+    // hang-up notice goes out at once) is ended on the SIP side when the
+    // softphone's BYE comes, with the far end's BYE sent before the answer
+    // to that one.
+    void setSipByesCross(bool on);
+    // The status codes the far end's BYEs were answered with, in order.
+    QList<int> sipByeAnswers() const;
     // The uid of the call whose SIP leg is the softphone of `exten`.
     QString sipCallOf(const QString &exten) const;
 

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
+
 namespace VDK
 {
 
@@ -85,9 +87,34 @@ protected:
     ~EngineEvents() = default;
 };
 
+// The time the engine measures its own spans with: how long a line in
+// conversation has had nothing from its far end, how long a call has lasted,
+// how long refused credentials are held back. Milliseconds on a scale that
+// only moves forward; read on the engine thread. (The SIP stack's own timers,
+// and the 20 ms audio clock, keep the system's time.)
+class EngineClock
+{
+public:
+    virtual quint64 nowMs() const = 0;
+
+protected:
+    ~EngineClock() = default;
+};
+
+// The system's steady clock.
+class SteadyClock final : public EngineClock
+{
+public:
+    quint64 nowMs() const override
+    {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return quint64(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    }
+};
+
 // The SIP and audio engine. Made by the media module with the log
-// configuration and the events object, which must outlive it; destroying it
-// shuts the engine down.
+// configuration, the events object and the clock, which must outlive it;
+// destroying it shuts the engine down.
 class EngineBackend
 {
 public:
@@ -108,12 +135,17 @@ public:
     virtual int setSipPort(int port) = 0; // 0: any free port
     // Returns the account index (always 0: one account).
     virtual int addSipAccount(const QString &authUser, const QString &password, const QString &user) = 0;
+    // Missing media: a call in conversation whose far end sends nothing
+    // that plays (audio or telephone events) for `seconds` is logged, and
+    // hung up once the next call turns that on; 0: off.
     virtual int setWarningThresholdForMissingMedia(int seconds) = 0;
     virtual int hangupWhenMediaMissingOverThreshold(bool on) = 0;
     // A call in conversation that gets nothing at all from its far end
     // (no RTP of any kind) for this long is hung up whatever the threshold
     // above says: its far end is gone. Default 60 s; 0: never. Also after
-    // init().
+    // init(). Both rules count only while the line is in full duplex: a line
+    // on hold (ours or the far end's) never ends for silence, and both
+    // counts start again when it is back in full duplex.
     virtual int setMaxSecondsWithoutMedia(int seconds) = 0;
     virtual int setMaxUsableLines(int lines, int reserved) = 0;
     virtual int init() = 0;

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -46,6 +47,11 @@ constexpr uint64_t kRefusedCredentialsHoldMs = uint64_t(kRegisterExpiresSecs) * 
 // A call in conversation whose far end sends nothing at all for this long
 // is over, whatever the missing-media settings.
 constexpr int kMaxSecondsWithoutMedia = 60;
+// Calls the engine ended are remembered (the newest ones, for a while) so
+// that the far end's BYE crossing ours is still recognised: for twice the
+// longest the stack keeps a session whose BYE awaits its answer (64 x T1).
+constexpr size_t kMaxEndedDialogs = 16;
+constexpr uint64_t kEndedDialogKeepMs = 64000;
 // The most digits a Content-Length may have (a value of 32 bits).
 constexpr size_t kMaxContentLengthDigits = 10;
 constexpr const char *kVersion = "VDK 1.0 (re 1.1, rem 0.6)";
@@ -142,12 +148,16 @@ struct VdkLine {
     bool pauseIn = false;
     bool pauseOut = false;
     int volume = 100;
-    uint64_t answeredMs = 0;
-    uint64_t establishedMs = 0;
+    uint64_t answeredMs = 0; // engine clock
     bool holdPending = false;
     tmr holdTimer;
     tmr ringTimer;            // incoming calls: the end of the ringing
     bool ringExpires = false; // ...set by the caller's Expires
+    // Silence is counted from the far end's last packet, or from when the
+    // line was last back in full duplex (engine clock); whether it has been
+    // in full duplex throughout since the last audio frame.
+    uint64_t duplexSinceMs = 0;
+    bool fullDuplex = false;
     bool mediaWarned = false;
     std::string remoteUri, callId, localTag, remoteTag;
     // DTMF in progress and waiting
@@ -166,12 +176,27 @@ struct VdkLine {
     std::vector<sa> peers;
 };
 
+// A call the engine ended: its dialog, the far end's highest CSeq in it and
+// where its requests may come from.
+struct EndedDialog {
+    std::string callId, localTag, remoteTag;
+    uint32_t remoteCSeq = 0;
+    std::vector<sa> peers;
+    uint64_t endedMs = 0; // the stack's time
+};
+
 class VDKEnginePrivate
 {
 public:
-    explicit VDKEnginePrivate(VDK::EngineEvents *q) : q(q) {}
+    VDKEnginePrivate(VDK::EngineEvents *q, const VDK::EngineClock &clock) : q(q), clock(clock) {}
 
     VDK::EngineEvents *q;
+    const VDK::EngineClock &clock;
+    // The clock as the media streams take it, to stamp the far end's packets.
+    std::function<uint64_t()> clockMs() const
+    {
+        return [this] { return clock.nowMs(); };
+    }
     VDK::ReLoop loop;
     bool initialized = false;
 
@@ -221,11 +246,11 @@ public:
     bool credentialsRefused() const
     {
         return refused.atMs != 0 && refused.authUser == authUser && refused.password == password &&
-               tmr_jiffies() < refused.atMs + kRefusedCredentialsHoldMs;
+               clock.nowMs() < refused.atMs + kRefusedCredentialsHoldMs;
     }
     void refuseCredentials(int code, const QString &reason)
     {
-        refused = RefusedCredentials{authUser, password, tmr_jiffies(), code, reason};
+        refused = RefusedCredentials{authUser, password, clock.nowMs(), code, reason};
     }
     sa localIp;
     // Where new calls may come from: the registrar and the proxy as
@@ -237,6 +262,10 @@ public:
     static void addPeer(VdkLine *l, const sip_msg *msg);
     // The line whose dialog (Call-ID and both tags) a request belongs to.
     VdkLine *dialogLine(const sip_msg *msg);
+    // The calls ended lately, newest last, and the one a request belongs to.
+    std::deque<EndedDialog> endedDialogs;
+    void rememberEnded(const VdkLine &l);
+    const EndedDialog *endedDialog(const sip_msg *msg);
     // A request inside a dialog (or a CANCEL) from the registrar, the proxy,
     // or the far end of the call it names.
     bool mayTalkInDialog(const sip_msg *msg) const;
@@ -300,11 +329,20 @@ public:
     void endLine(VdkLine *l, bool emitTerminated);
     void onTick();
     void audioFrame();
+    void applySilenceRules(VdkLine &l, uint64_t now);
     void readInput(VdkDevice &dev);
     void writeOutput(VdkDevice &dev, const int16_t *pcm);
     bool reopenFile(VdkDevice &dev);
     void nextDtmf(VdkLine *l);
     int holdStatus(const VdkLine *l) const;
+    // After a change of the line's media direction: a line out of full
+    // duplex, if only between two audio frames, starts its silence spans
+    // afresh once it is back (see applySilenceRules).
+    void noteHoldState(VdkLine *l) const
+    {
+        if (holdStatus(l) != VDK::LineFullDuplex)
+            l->fullDuplex = false;
+    }
     int sendRefer(VdkLine *l, const std::string &referTo);
 
     // re handlers
@@ -429,6 +467,8 @@ VdkLine *VDKEnginePrivate::freeLine()
 
 void VDKEnginePrivate::releaseLine(VdkLine *l)
 {
+    if (!l->callId.empty() && !l->remoteTag.empty())
+        rememberEnded(*l);
     tmr_cancel(&l->holdTimer);
     tmr_cancel(&l->dtmfTimer);
     tmr_cancel(&l->ringTimer);
@@ -768,6 +808,26 @@ VdkLine *VDKEnginePrivate::dialogLine(const sip_msg *msg)
     return nullptr;
 }
 
+void VDKEnginePrivate::rememberEnded(const VdkLine &l)
+{
+    if (endedDialogs.size() >= kMaxEndedDialogs)
+        endedDialogs.pop_front();
+    endedDialogs.push_back(EndedDialog{l.callId, l.localTag, l.remoteTag, l.remoteCSeq, l.peers, tmr_jiffies()});
+}
+
+const EndedDialog *VDKEnginePrivate::endedDialog(const sip_msg *msg)
+{
+    const uint64_t now = tmr_jiffies();
+    while (!endedDialogs.empty() && now > endedDialogs.front().endedMs + kEndedDialogKeepMs)
+        endedDialogs.pop_front();
+    for (const EndedDialog &e : endedDialogs) {
+        if (pl_strcmp(&msg->callid, e.callId.c_str()) == 0 && pl_strcmp(&msg->to.tag, e.localTag.c_str()) == 0 &&
+            pl_strcmp(&msg->from.tag, e.remoteTag.c_str()) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
 bool VDKEnginePrivate::mayTalkInDialog(const sip_msg *msg) const
 {
     if (isTrusted(msg->src))
@@ -775,13 +835,18 @@ bool VDKEnginePrivate::mayTalkInDialog(const sip_msg *msg) const
     // Over TCP and TLS the far end may open a connection of its own: its
     // address counts, not its port.
     const int flags = msg->tp == SIP_TRANSP_UDP ? SA_ALL : SA_ADDR;
+    auto fromPeer = [&](const std::vector<sa> &peers) {
+        return std::any_of(peers.begin(), peers.end(), [&](const sa &p) { return sa_cmp(&p, &msg->src, flags); });
+    };
     for (const VdkLine &l : lines) {
-        if (l.state == VdkLine::Free || l.callId.empty() || pl_strcmp(&msg->callid, l.callId.c_str()) != 0)
-            continue;
-        for (const sa &p : l.peers) {
-            if (sa_cmp(&p, &msg->src, flags))
-                return true;
-        }
+        if (l.state != VdkLine::Free && !l.callId.empty() && pl_strcmp(&msg->callid, l.callId.c_str()) == 0 &&
+            fromPeer(l.peers))
+            return true;
+    }
+    // The far end of a call that just ended may still send its BYE.
+    for (const EndedDialog &e : endedDialogs) {
+        if (pl_strcmp(&msg->callid, e.callId.c_str()) == 0 && fromPeer(e.peers))
+            return true;
     }
     return false;
 }
@@ -906,6 +971,18 @@ bool VDKEnginePrivate::methodFilterHandler(const sip_msg *msg, void *arg)
             return true;
         }
         l->remoteCSeq = std::max(l->remoteCSeq, msg->cseq.num);
+    } else if (const EndedDialog *e = inDialog ? d->endedDialog(msg) : nullptr) {
+        // The far end's BYE for a call the engine has just ended: ours
+        // crossed it, or the client ended the call on the PBX's hang-up
+        // notice before it came. The stack, which may still hold the session
+        // while its own BYE awaits an answer, would refuse one below the
+        // far end's highest CSeq with 500; the far end ended the call all
+        // the same.
+        if (pl_strcmp(&msg->met, "BYE") == 0 && msg->cseq.num < e->remoteCSeq) {
+            sip_treply(nullptr, d->sipStack, msg, 200, "OK");
+            d->log(1000, QStringLiteral("BYE of a call that had ended, below its CSeq: answered"));
+            return true;
+        }
     }
     const std::string met(msg->met.p, msg->met.l);
     if (!d->disabledMethods.count(met))
@@ -933,7 +1010,7 @@ void VDKEnginePrivate::connHandler(const sip_msg *msg, void *arg)
         sip_treply(nullptr, d->sipStack, msg, 488, "Not Acceptable Here");
         return;
     }
-    auto *media = new VDK::MediaStream;
+    auto *media = new VDK::MediaStream(d->clockMs());
     if (media->open(d->localIp, d->codecs, d->jbMinFrames, d->jbMaxFrames) != 0) {
         delete media;
         sip_treply(nullptr, d->sipStack, msg, 500, "Server Internal Error");
@@ -1010,6 +1087,7 @@ int VDKEnginePrivate::offerHandler(mbuf **descp, const sip_msg *msg, void *arg)
     if (!l->media)
         return EINVAL;
     int err = l->media->decodeOffer(msg->mb);
+    l->d->noteHoldState(l);
     if (err)
         return err;
     return l->media->encodeAnswer(descp);
@@ -1023,6 +1101,7 @@ int VDKEnginePrivate::answerHandler(const sip_msg *msg, void *arg)
     if (!l->media)
         return EINVAL;
     const int err = l->media->decodeAnswer(msg->mb);
+    l->d->noteHoldState(l);
     if (l->holdPending) {
         l->holdPending = false;
         tmr_cancel(&l->holdTimer);
@@ -1056,8 +1135,7 @@ void VDKEnginePrivate::establishedHandler(const sip_msg *msg, void *arg)
     if (!l)
         return;
     l->state = VdkLine::Established;
-    l->answeredMs = tmr_jiffies();
-    l->establishedMs = l->answeredMs;
+    l->answeredMs = l->d->clock.nowMs();
     if (l->incoming) {
         l->localTag = std::string(msg->to.tag.p, msg->to.tag.l);
         l->remoteTag = std::string(msg->from.tag.p, msg->from.tag.l);
@@ -1403,6 +1481,47 @@ void VDKEnginePrivate::writeOutput(VdkDevice &dev, const int16_t *pcm)
     aufile_write(dev.file, reinterpret_cast<const uint8_t *>(pcm), sizeof(int16_t) * VDK::kFrameSamples);
 }
 
+// Silence on a line in conversation: the two rules on how long the far end
+// may send nothing (missing media, and nothing at all: the far end is gone).
+// They count only in full duplex: on hold, ours or the far end's, nothing
+// need come, and back in full duplex both spans start again.
+void VDKEnginePrivate::applySilenceRules(VdkLine &l, uint64_t now)
+{
+    if (l.state != VdkLine::Established)
+        return;
+    const bool duplex = holdStatus(&l) == VDK::LineFullDuplex;
+    if (duplex && !l.fullDuplex) {
+        // Answered, or taken back from hold: in conversation from now on.
+        l.duplexSinceMs = now;
+        l.mediaWarned = false;
+    }
+    l.fullDuplex = duplex;
+    if (!duplex)
+        return;
+    if (missingMediaSecs > 0) {
+        const uint64_t last = std::max(l.media->lastReceiveMs(), l.duplexSinceMs);
+        if (now > last + uint64_t(missingMediaSecs) * 1000) {
+            if (!l.mediaWarned) {
+                l.mediaWarned = true;
+                log(100, QStringLiteral("no media on line %1 for %2 s").arg(l.id).arg(missingMediaSecs));
+            }
+            if (hangupOnMissingMedia) {
+                endLine(&l, true);
+                return;
+            }
+        } else {
+            l.mediaWarned = false;
+        }
+    }
+    const uint64_t last = std::max(l.media->lastPeerPacketMs(), l.duplexSinceMs);
+    if (maxSecondsWithoutMedia > 0 && now > last + uint64_t(maxSecondsWithoutMedia) * 1000) {
+        log(100, QStringLiteral("nothing from the far end of line %1 for %2 s: the call ends")
+                     .arg(l.id)
+                     .arg(maxSecondsWithoutMedia));
+        endLine(&l, true);
+    }
+}
+
 void VDKEnginePrivate::audioFrame()
 {
     // Inputs that something listens to.
@@ -1419,7 +1538,7 @@ void VDKEnginePrivate::audioFrame()
             applyEcho(dev);
         }
     }
-    const uint64_t now = tmr_jiffies();
+    const uint64_t now = clock.nowMs();
     // Lines: send what their inputs give, take what the far end sent.
     for (VdkLine &l : lines) {
         if (l.state == VdkLine::Free || !l.media || !l.media->ready())
@@ -1452,33 +1571,7 @@ void VDKEnginePrivate::audioFrame()
             for (int16_t &s : l.rx)
                 s = int16_t(std::clamp(int(s) * l.volume / 100, -32768, 32767));
         }
-        // Missing media.
-        if (l.state == VdkLine::Established && missingMediaSecs > 0 && holdStatus(&l) == VDK::LineFullDuplex) {
-            const uint64_t last = std::max(l.media->lastReceiveMs(), l.establishedMs);
-            if (now > last + uint64_t(missingMediaSecs) * 1000) {
-                if (!l.mediaWarned) {
-                    l.mediaWarned = true;
-                    log(100, QStringLiteral("no media on line %1 for %2 s").arg(l.id).arg(missingMediaSecs));
-                }
-                if (hangupOnMissingMedia) {
-                    endLine(&l, true);
-                    continue;
-                }
-            } else {
-                l.mediaWarned = false;
-            }
-        }
-        // Nothing at all from the far end for long: it is gone.
-        if (l.state == VdkLine::Established && maxSecondsWithoutMedia > 0 && holdStatus(&l) == VDK::LineFullDuplex) {
-            const uint64_t last = std::max(l.media->lastPeerPacketMs(), l.establishedMs);
-            if (now > last + uint64_t(maxSecondsWithoutMedia) * 1000) {
-                log(100, QStringLiteral("nothing from the far end of line %1 for %2 s: the call ends")
-                             .arg(l.id)
-                             .arg(maxSecondsWithoutMedia));
-                endLine(&l, true);
-                continue;
-            }
-        }
+        applySilenceRules(l, now);
     }
     // Outputs: lines and input devices routed to them.
     for (VdkDevice &dev : devices) {
@@ -1526,8 +1619,9 @@ void VDKEnginePrivate::audioFrame()
 
 #define D_TRACE(name, args, expr) d->trace(name, args, (expr))
 
-VDKEngineBackend::VDKEngineBackend(const VDKLogConfig &logConfig, VDK::EngineEvents *events)
-    : d(std::make_unique<VDKEnginePrivate>(events))
+VDKEngineBackend::VDKEngineBackend(const VDKLogConfig &logConfig, VDK::EngineEvents *events,
+                                   const VDK::EngineClock &clock)
+    : d(std::make_unique<VDKEnginePrivate>(events, clock))
 {
     d->logConfig = logConfig;
     d->tracePath = qEnvironmentVariable("VDK_TRACE");
@@ -2269,7 +2363,7 @@ int VDKEngineBackend::startAudioCall(const QString &sipAddress)
         VdkLine *l = d->freeLine();
         if (!l)
             return VDK::ErrNoFreeLine;
-        auto *media = new VDK::MediaStream;
+        auto *media = new VDK::MediaStream(d->clockMs());
         mbuf *desc = nullptr;
         if (media->open(d->localIp, d->codecs, d->jbMinFrames, d->jbMaxFrames) != 0 || media->encodeOffer(&desc) != 0) {
             delete media;
@@ -2482,6 +2576,7 @@ int VDKEngineBackend::setLineOnHoldStatus(int line, VDK::LineOnHoldStatusType st
                        if (err)
                            return VDK::ErrNetwork;
                        l->holdPending = true;
+                       d->noteHoldState(l);
                        tmr_start(&l->holdTimer, kHoldAnswerTimeoutMs, &VDKEnginePrivate::holdTimeout, l);
                        return 0;
                    }));
@@ -2521,7 +2616,7 @@ int VDKEngineBackend::getCallDuration(int line) const
     return onLine(d.get(), line, [](VdkLine *l) -> int {
         if (l->state != VdkLine::Established)
             return 0;
-        return int((tmr_jiffies() - l->answeredMs) / 1000);
+        return int((l->d->clock.nowMs() - l->answeredMs) / 1000);
     });
 }
 

@@ -12,7 +12,7 @@ class VDKEnginePrivate;
 class VDKEngineBackend final : public VDK::EngineBackend
 {
 public:
-    VDKEngineBackend(const VDKLogConfig &logConfig, VDK::EngineEvents *events);
+    VDKEngineBackend(const VDKLogConfig &logConfig, VDK::EngineEvents *events, const VDK::EngineClock &clock);
     ~VDKEngineBackend() override;
     VDKEngineBackend(const VDKEngineBackend &) = delete;
     VDKEngineBackend &operator=(const VDKEngineBackend &) = delete;

@@ -19,11 +19,6 @@ namespace
 {
 constexpr size_t kMaxPayload = 1500;
 
-uint64_t nowMs()
-{
-    return tmr_jiffies();
-}
-
 bool isAudioFormat(const sdp_format *f)
 {
     return f->pt == kPcmu || f->pt == kPcma || f->pt == kGsm || f->pt == kG722 ||
@@ -74,7 +69,7 @@ double tonePower(const int16_t *pcm, size_t n, double freq)
     return std::min(1.0, (2.0 * bin / double(n)) / total);
 }
 
-MediaStream::MediaStream() = default;
+MediaStream::MediaStream(std::function<uint64_t()> clockMs) : m_clockMs(std::move(clockMs)) {}
 
 MediaStream::~MediaStream()
 {
@@ -318,7 +313,7 @@ void MediaStream::onRtp(const sa *src, const rtp_header *hdr, mbuf *mb)
         ++m_stats.dropped;
         return;
     }
-    m_lastPeerMs = nowMs();
+    m_lastPeerMs = m_clockMs();
     if (!(negotiatedDirection() & SDP_RECVONLY)) {
         ++m_stats.dropped;
         return;
@@ -331,7 +326,7 @@ void MediaStream::onRtp(const sa *src, const rtp_header *hdr, mbuf *mb)
             if (d > 0)
                 onDigit(char(d));
         }
-        m_lastRxMs = nowMs();
+        m_lastRxMs = m_clockMs();
         return;
     }
     if (hdr->pt != m_pt) {
@@ -365,7 +360,7 @@ void MediaStream::onRtp(const sa *src, const rtp_header *hdr, mbuf *mb)
     jbuf_put(m_jb, hdr, copy); // takes its own reference
     mem_deref(copy);
     ++m_stats.received;
-    m_lastRxMs = nowMs();
+    m_lastRxMs = m_clockMs();
 }
 
 } // namespace VDK

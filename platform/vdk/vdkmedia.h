@@ -40,7 +40,9 @@ struct MediaStats {
 class MediaStream
 {
 public:
-    MediaStream();
+    // `clockMs` stamps the far end's packets as they come (milliseconds on
+    // its owner's scale, see lastReceiveMs()).
+    explicit MediaStream(std::function<uint64_t()> clockMs);
     ~MediaStream();
     MediaStream(const MediaStream &) = delete;
     MediaStream &operator=(const MediaStream &) = delete;
@@ -85,6 +87,8 @@ public:
     uint16_t localPort() const;
     // IP type of service of the RTP packets (0-255).
     void setTos(int tos);
+    // When the far end's last packet that plays (audio, telephone events)
+    // came; 0 before the first.
     uint64_t lastReceiveMs() const { return m_lastRxMs; }
     // The last packet of any kind from the far end (comfort noise, events
     // and payloads this stream does not play included).
@@ -96,6 +100,7 @@ private:
     void onRtp(const sa *src, const rtp_header *hdr, mbuf *mb);
     void pickFormat();
 
+    std::function<uint64_t()> m_clockMs;
     rtp_sock *m_rtp = nullptr;
     sdp_session *m_sdp = nullptr;
     sdp_media *m_media = nullptr;

@@ -40,11 +40,11 @@ public:
     void sigSipError(int line, int code, QString text) override { emit q->sigSipError(line, code, text); }
 };
 
-VDKQtEngine::VDKQtEngine(const VDKLogConfig &logConfig, QObject *parent)
+VDKQtEngine::VDKQtEngine(const VDKLogConfig &logConfig, const VDK::EngineClock &clock, QObject *parent)
     : QObject(parent), d(std::make_unique<VDKQtEnginePrivate>(this))
 {
     if (DesklineMedia::Module *module = DesklineMedia::module())
-        d->backend = module->createEngine(logConfig, d.get());
+        d->backend = module->createEngine(logConfig, d.get(), clock);
 }
 
 VDKQtEngine::~VDKQtEngine()

@@ -52,7 +52,9 @@ class VDKQtEngine : public QObject
 {
     Q_OBJECT
 public:
-    explicit VDKQtEngine(const VDKLogConfig &logConfig, QObject *parent = nullptr);
+    // `clock` (which must outlive the engine) measures the engine's own
+    // spans: a line's silence, a call's duration (see VDK::EngineClock).
+    VDKQtEngine(const VDKLogConfig &logConfig, const VDK::EngineClock &clock, QObject *parent = nullptr);
     ~VDKQtEngine() override;
 
     // --- before init()
@@ -70,11 +72,17 @@ public:
     int setSipPort(int port); // 0: any free port
     // Returns the account index (always 0: one account).
     int addSipAccount(const QString &authUser, const QString &password, const QString &user);
+    // Missing media: a call in conversation whose far end sends nothing
+    // that plays (audio or telephone events) for `seconds` is logged, and
+    // hung up once the next call turns that on; 0: off.
     int setWarningThresholdForMissingMedia(int seconds);
     int hangupWhenMediaMissingOverThreshold(bool on);
     // A call in conversation that gets nothing at all from its far end (no
     // RTP of any kind) for this long is hung up whatever the threshold above
-    // says. Default 60 s; 0: never. Also after init().
+    // says. Default 60 s; 0: never. Also after init(). Both rules count only
+    // while the line is in full duplex: a line on hold (ours or the far
+    // end's) never ends for silence, and both counts start again when it is
+    // back in full duplex.
     int setMaxSecondsWithoutMedia(int seconds);
     int setMaxUsableLines(int lines, int reserved);
     int init();

@@ -3,6 +3,7 @@
 #include "uniqlogger.h"
 
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -26,8 +27,7 @@ QHostAddress peerOf(qintptr descriptor)
     return QHostAddress(reinterpret_cast<const sockaddr *>(&peer));
 }
 
-// Bytes of the peer waiting to be read on a descriptor that no socket has
-// taken over yet.
+// Bytes of the peer waiting in the system to be read on a descriptor.
 bool peerHasSpoken(qintptr descriptor)
 {
     int waiting = 0;
@@ -45,11 +45,13 @@ void ApiConnections::closeDescriptor(qintptr descriptor)
 }
 
 ApiConnections::ApiConnections(std::shared_ptr<Counts> counts, QObject *parent)
-    : QObject(parent), counts(std::move(counts)), summaryTimer(this)
+    : QObject(parent), counts(std::move(counts)), summaryTimer(this), admitTimer(this)
 {
     clock.start();
     summaryTimer.setSingleShot(true);
     connect(&summaryTimer, &QTimer::timeout, this, &ApiConnections::writeSummary);
+    admitTimer.setSingleShot(true);
+    connect(&admitTimer, &QTimer::timeout, this, &ApiConnections::admitWaiting);
 }
 
 ApiConnections::~ApiConnections()
@@ -79,34 +81,103 @@ void ApiConnections::accept(qintptr descriptor, quint64 id, const Settings &sett
     c->timer = new QTimer(this);
     c->timer->setSingleShot(true);
     c->age.start();
-    progress(c);
-    limitSilent(SilentPlaces * settings.maxConnections - 1);
+    enterStage(c);
+    limitApart(SilentPlaces * settings.maxConnections - 1);
     connections.insert(id, c);
-    silent.insert(id, c);
+    apart.insert(id, c);
     connect(c->timer, &QTimer::timeout, this, [this, c] { onTimeout(c); });
     armTimer(c, settings.handshakeTimeoutMs);
     // Nothing more until the peer speaks.
     c->waiting = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    connect(c->waiting, &QSocketNotifier::activated, this, [this, c] { adopt(c); });
+    connect(c->waiting, &QSocketNotifier::activated, this, [this, c] { onSpoke(c); });
 }
 
-void ApiConnections::adopt(Connection *c)
+void ApiConnections::onSpoke(Connection *c)
 {
     // Inside the notifier's own signal: it goes afterwards.
     c->waiting->setEnabled(false);
     c->waiting->deleteLater();
     c->waiting = nullptr;
-    const qintptr descriptor = c->descriptor;
-    c->descriptor = -1;
-    silent.remove(c->id);
-    progress(c);
-    if (connections.size() - silent.size() > c->settings.maxConnections && !makeRoom()) {
-        // Every place holds a request being answered: this one waits outside.
-        countUnserved(&Unserved::refused);
-        closeDescriptor(descriptor);
+    if (!peerHasSpoken(c->descriptor)) {
+        // Readable without a byte: the peer closed, or the connection failed.
         finish(c, true, false);
         return;
     }
+    if (queue.isEmpty() && placed() >= c->settings.maxConnections &&
+        choosePlace(c->settings).kind == ApiPlaces::Choice::Refuse) {
+        // Every place holds a request being answered: this one waits outside.
+        countUnserved(&Unserved::refused);
+        finish(c, true, false);
+        return;
+    }
+    c->state = Connection::Waiting;
+    queue.append(c);
+    admitWaiting();
+}
+
+ApiPlaces::Choice ApiConnections::choosePlace(const Settings &settings, Connection **victim) const
+{
+    QVector<ApiPlaces::Holder> holders;
+    QVector<Connection *> holding;
+    holders.reserve(placed());
+    holding.reserve(placed());
+    for (Connection *h : qAsConst(connections)) {
+        if (h->state != Connection::Placed)
+            continue;
+        ApiPlaces::Holder holder;
+        holder.sinceMs = h->stageSinceMs;
+        if (h->parked)
+            holder.stage = ApiPlaces::Holder::Refused;
+        else if (h->handedOn)
+            holder.stage = ApiPlaces::Holder::Answering;
+        else if (h->encrypted)
+            holder.stage = ApiPlaces::Holder::Request;
+        else
+            holder.stage = ApiPlaces::Holder::Handshake;
+        holder.unread = holder.stage == ApiPlaces::Holder::Handshake && peerHasSpoken(h->socket->socketDescriptor());
+        holders.append(holder);
+        holding.append(h);
+    }
+    const ApiPlaces::Choice choice = ApiPlaces::choose(holders, clock.elapsed(), settings.graceMs);
+    if (victim)
+        *victim = choice.kind == ApiPlaces::Choice::TakePlaceOf ? holding.at(choice.holder) : nullptr;
+    return choice;
+}
+
+void ApiConnections::admitWaiting()
+{
+    while (!queue.isEmpty()) {
+        Connection *first = queue.first();
+        if (placed() >= first->settings.maxConnections) {
+            Connection *victim = nullptr;
+            const ApiPlaces::Choice choice = choosePlace(first->settings, &victim);
+            if (choice.kind == ApiPlaces::Choice::Wait)
+                admitTimer.start(int(qBound<qint64>(1, choice.waitMs + 1, first->settings.graceMs)));
+            // With every place answering a request, the next place free
+            // comes when an answer has left.
+            if (!victim)
+                return;
+            const quint64 id = first->id;
+            queue.removeFirst();
+            giveUpPlace(victim);
+            if (!connections.contains(id))
+                continue; // made room for in the meantime, and gone
+        } else {
+            queue.removeFirst();
+        }
+        place(first);
+    }
+    admitTimer.stop();
+}
+
+void ApiConnections::place(Connection *c)
+{
+    c->state = Connection::Placed;
+    apart.remove(c->id);
+    ++counts->placed;
+    enterStage(c);
+    const qintptr descriptor = c->descriptor;
+    c->descriptor = -1;
     c->socket = new QSslSocket(this);
     if (!c->socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         emit logMessage(UNQL::LOG_CRITICAL,
@@ -135,6 +206,12 @@ void ApiConnections::adopt(Connection *c)
         return;
     }
     connect(c->socket, &QSslSocket::encrypted, this, [this, c] { onEncrypted(c); });
+    // The server's part of the handshake went out: from now on the peer
+    // owes the next step.
+    connect(c->socket, &QSslSocket::encryptedBytesWritten, this, [this, c] {
+        if (!c->encrypted)
+            enterStage(c);
+    });
     QSslConfiguration tls = c->socket->sslConfiguration();
     tls.setProtocol(QSsl::SecureProtocols);
     tls.setLocalCertificate(c->settings.certificate);
@@ -147,40 +224,69 @@ void ApiConnections::adopt(Connection *c)
 
 void ApiConnections::onEncrypted(Connection *c)
 {
-    progress(c);
+    c->encrypted = true;
+    enterStage(c);
     armTimer(c, c->settings.firstLineTimeoutMs);
 }
 
-bool ApiConnections::makeRoom()
+void ApiConnections::giveUpPlace(Connection *c)
 {
-    // Unanswered wrong credentials first, then the one that has not moved
-    // for longest; never a request being answered.
-    Connection *victim = nullptr;
-    for (Connection *c : qAsConst(connections)) {
-        if (!c->socket || (c->handedOn && !c->parked))
-            continue;
-        if (!victim || (c->parked && !victim->parked) ||
-            (c->parked == victim->parked && c->progressMs < victim->progressMs))
-            victim = c;
-    }
-    if (!victim)
-        return false;
-    finish(victim, true, false);
-    return true;
+    if (placesInDemand())
+        setAside(c);
+    else
+        finish(c, true, false);
 }
 
-void ApiConnections::limitSilent(int maxSilent)
+void ApiConnections::setAside(Connection *c)
 {
-    while (silent.size() > maxSilent) {
-        // The oldest that has still sent nothing (the oldest of all when
-        // every one has: those are taken over in a moment).
-        Connection *victim = silent.first();
-        for (Connection *c : qAsConst(silent)) {
-            if (!peerHasSpoken(c->descriptor)) {
+    const qint64 left = c->settings.lifetimeMs - c->age.elapsed();
+    // The socket goes, the connection stays: a copy of its descriptor
+    // outlives the socket, which closes only its own.
+    const int kept = left > 0 ? ::fcntl(int(c->socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0) : -1;
+    if (kept < 0) {
+        finish(c, true); // (maybe inside its timer's signal)
+        return;
+    }
+    // What the peer sends meanwhile is never read: the system keeps little
+    // of it.
+    const int small = 1;
+    ::setsockopt(kept, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    c->socket->disconnect(this);
+    c->socket->abort();
+    c->socket->deleteLater();
+    c->socket = nullptr;
+    c->descriptor = kept;
+    c->state = Connection::Aside;
+    --counts->placed;
+    ++asideCount;
+    countUnserved(&Unserved::aside);
+    limitApart(SilentPlaces * c->settings.maxConnections - 1);
+    apart.insert(c->id, c);
+    // Closed at a moment drawn in the second half of what is left of its
+    // lifetime: a crowd set aside at once does not come back at once.
+    c->timer->start(int(left) - QRandomGenerator::global()->bounded(int(left / 2) + 1));
+}
+
+void ApiConnections::limitApart(int maxApart)
+{
+    while (apart.size() > maxApart) {
+        // The oldest set aside, else the oldest that has still sent nothing
+        // (else the oldest of all: the others are taken over in a moment).
+        Connection *victim = nullptr;
+        for (Connection *c : qAsConst(apart)) {
+            if (c->state == Connection::Aside) {
                 victim = c;
                 break;
             }
         }
+        for (auto it = apart.cbegin(); !victim && it != apart.cend(); ++it) {
+            if (it.value()->state == Connection::Silent && !peerHasSpoken(it.value()->descriptor))
+                victim = it.value();
+        }
+        if (!victim)
+            victim = apart.first();
+        if (victim->state == Connection::Waiting)
+            countUnserved(&Unserved::refused);
         finish(victim, true, false);
     }
 }
@@ -198,7 +304,6 @@ void ApiConnections::onReadyRead(Connection *c)
     const QByteArray chunk = c->socket->readAll();
     if (c->handedOn || chunk.isEmpty())
         return; // one request per connection: what follows it is dropped
-    progress(c);
     const ApiProtocol::RequestBuffer::State state = c->buffer.append(chunk);
     if (state == ApiProtocol::RequestBuffer::Incomplete) {
         // Until the first line is in, the short deadline set at the
@@ -211,6 +316,7 @@ void ApiConnections::onReadyRead(Connection *c)
     }
     c->firstLine = true;
     c->handedOn = true;
+    enterStage(c);
     if (state == ApiProtocol::RequestBuffer::TooLarge) {
         emit logMessage(
             UNQL::LOG_WARNING,
@@ -242,8 +348,26 @@ void ApiConnections::sendReply(quint64 id, const QByteArray &reply)
 
 void ApiConnections::onTimeout(Connection *c)
 {
-    if (c->handedOn)
-        emit logMessage(UNQL::LOG_INFO, QStringLiteral("Local API connection closed: no reply in time"));
+    switch (c->state) {
+    case Connection::Waiting:
+        countUnserved(&Unserved::refused);
+        break;
+    case Connection::Placed:
+        if (c->handedOn && !c->parked) {
+            emit logMessage(UNQL::LOG_INFO, QStringLiteral("Local API connection closed: no reply in time"));
+            break;
+        }
+        // Its peer owes a step: set aside while the places are in demand.
+        if (placesInDemand()) {
+            setAside(c);
+            admitWaiting();
+            return;
+        }
+        break;
+    case Connection::Silent:
+    case Connection::Aside:
+        break;
+    }
     // The others, closed before their request, are summed up.
     finish(c, true);
 }
@@ -254,7 +378,7 @@ void ApiConnections::finish(Connection *c, bool abort, bool fromSocketSignal)
         return;
     connections.remove(c->id);
     if (!c->handedOn || c->parked)
-        countUnserved(c->descriptor >= 0 ? &Unserved::silent : &Unserved::closed);
+        countUnserved(c->state == Connection::Silent ? &Unserved::silent : &Unserved::closed);
     c->timer->stop();
     c->timer->disconnect(this);
     if (c->waiting) {
@@ -262,9 +386,26 @@ void ApiConnections::finish(Connection *c, bool abort, bool fromSocketSignal)
         c->waiting->disconnect(this);
         c->waiting->deleteLater();
     }
+    switch (c->state) {
+    case Connection::Waiting:
+        queue.removeOne(c);
+        break;
+    case Connection::Aside:
+        --asideCount;
+        break;
+    case Connection::Placed:
+        --counts->placed;
+        // A place is free.
+        if (!queue.isEmpty())
+            admitTimer.start(0);
+        break;
+    case Connection::Silent:
+        break;
+    }
     if (c->descriptor >= 0) {
-        silent.remove(c->id);
-        // Never taken over: reset at once, nothing left behind in the system.
+        apart.remove(c->id);
+        // Never taken over, or set aside: reset at once, nothing left behind
+        // in the system.
         const linger reset{1, 0};
         ::setsockopt(int(c->descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         closeDescriptor(c->descriptor);
@@ -301,11 +442,13 @@ void ApiConnections::countUnserved(int Unserved::*what)
 void ApiConnections::writeSummary()
 {
     QString text = QStringLiteral("Local API connections in the last %1 s: %2 closed before their request (%3 "
-                                  "without a byte, %4 for want of a place)")
+                                  "without a byte, %4 for want of a place), %5 set aside while places were in "
+                                  "demand")
                        .arg(SummaryMs / 1000)
                        .arg(unserved.closed)
                        .arg(unserved.silent)
-                       .arg(unserved.refused);
+                       .arg(unserved.refused)
+                       .arg(unserved.aside);
     if (unserved.errors)
         text += QStringLiteral(", %1 errors (the last: %2)").arg(unserved.errors).arg(unserved.lastError);
     unserved = Unserved();
@@ -318,11 +461,16 @@ void ApiConnections::park(quint64 id)
     if (!c || c->replied)
         return;
     c->parked = true;
+    enterStage(c);
     armTimer(c, c->settings.idleTimeoutMs);
+    // It may give way to a connection waiting for a place.
+    if (!queue.isEmpty())
+        admitTimer.start(0);
 }
 
 void ApiConnections::closeAll()
 {
+    admitTimer.stop();
     const QList<Connection *> all = connections.values();
     for (Connection *c : all)
         finish(c, true, false);

@@ -9,22 +9,37 @@
 //
 // A connection costs nothing but its descriptor until its peer sends
 // something (a TLS client speaks first): only then does it become a socket,
-// take one of the places and start its handshake. Connections that have sent
-// nothing wait apart, up to SilentPlaces times as many as there are places
-// (a descriptor each, so that a crowd of them that send nothing simply
-// waits, closed at its handshake timeout, instead of being closed and coming
-// back at once, again and again); beyond, the oldest of them that has still
-// sent nothing goes. When every
-// place is taken, a connection that speaks takes the place of one left
-// without an answer to wrong credentials, else of the one that has made no
-// progress for longest among those still waiting for their request; a
-// request being answered keeps its place (with none to give, the newcomer is
-// closed). So connections that send nothing, however fast they come back,
-// never cost a client that goes ahead its place, and cost no handshake.
+// take one of the places and start its handshake. Connections without a
+// place wait apart, up to SilentPlaces times as many as there are places (a
+// descriptor each, so that a crowd of them that send nothing simply waits,
+// closed at its handshake timeout, instead of being closed and coming back
+// at once, again and again); beyond, the oldest of them goes, those set
+// aside first (below), then those that have still sent nothing.
+//
+// When every place is taken, the rule of ApiPlaces says who gives way to a
+// connection that speaks: one left without an answer to wrong credentials,
+// else the one whose peer has owed its next step (the rest of the handshake
+// or of the request) for longest, once it has owed it for a grace time;
+// never a request being answered, never a connection going ahead. With none
+// to give way yet, the newcomer waits for a place, first come first served;
+// with every place answering a request, it is closed.
+//
+// While connections wait for a place, or some are set aside already, a
+// connection that gives way, or misses its deadline with its peer owing a
+// step, is not closed but set aside: its TLS state goes, its descriptor is
+// kept open, unread, until a moment drawn in the second half of what is left
+// of its lifetime (a crowd set aside at once does not come back at once). A
+// program that stalls on purpose and comes back the moment it is closed so
+// holds a descriptor, not a place, and does not come back to take another:
+// the places turn over at the pace of the connections' lifetimes, not at the
+// pace of the newcomers, and a client that goes ahead finds one when it
+// comes. Without such a crowd, a connection that gives way or misses its
+// deadline is simply closed.
 // What connections that never brought a request did is summed up in the log
 // once in a while, not a line each.
 #pragma once
 
+#include "apiplaces.h"
 #include "apiprotocol.h"
 
 #include <QByteArray>
@@ -56,13 +71,15 @@ public:
         int lifetimeMs = 30000;        // the longest a request may take to arrive
         int maxRequestBytes = 64 * 1024;
         int maxConnections = 64; // places; beyond, one makes room as said above
+        int graceMs = 250;       // a connection may owe its next step this long without giving way
         bool plain = false;      // no TLS (only for the server's own tests of framing)
     };
 
     // How often at most the connections that brought no request are summed
     // up in the log.
     static constexpr int SummaryMs = 10000;
-    // Connections that have sent nothing yet, per place.
+    // Connections without a place (that have sent nothing yet, wait for a
+    // place or are set aside), per place.
     static constexpr int SilentPlaces = 8;
 
     // Counted together by whoever accepts the connections and this object:
@@ -70,9 +87,11 @@ public:
     // takes it off the moment it is closed), and of those the ones handed
     // over that this object has not taken in yet (the acceptor adds one,
     // this object takes it off when it takes the connection in).
+    // Of the open ones, this object also counts those holding a place.
     struct Counts {
         std::atomic<int> open{0};
         std::atomic<int> queued{0};
+        std::atomic<int> placed{0};
     };
     explicit ApiConnections(std::shared_ptr<Counts> counts, QObject *parent = nullptr);
     ~ApiConnections() override;
@@ -82,8 +101,8 @@ public:
     // Writes the reply of connection `id` and closes it; replySent(id) follows
     // in any case, also when the connection is gone already.
     void sendReply(quint64 id, const QByteArray &reply);
-    // Leaves connection `id` without a reply and counts it as idle again: it
-    // is closed at the idle timeout, or sooner when its place is needed.
+    // Leaves connection `id` without a reply: it is closed at the idle
+    // timeout, or is the first to give way when a place is needed.
     void park(quint64 id);
     // Aborts every connection.
     void closeAll();
@@ -101,18 +120,26 @@ signals:
 
 private:
     struct Connection {
+        enum State {
+            Silent,  // its descriptor, until the peer speaks
+            Waiting, // the peer spoke; its descriptor waits for a place
+            Placed,  // a TLS socket in one of the places
+            Aside,   // its descriptor kept open, unread, until late in its lifetime
+        };
+        State state = Silent;
         quint64 id = 0;
-        qintptr descriptor = -1;            // until a socket takes it over
-        QSocketNotifier *waiting = nullptr; // for the peer's first bytes, until then
+        qintptr descriptor = -1;            // while it has no socket
+        QSocketNotifier *waiting = nullptr; // for the peer's first bytes, while Silent
         QSslSocket *socket = nullptr;
         QTimer *timer = nullptr;
         QElapsedTimer age;
-        qint64 progressMs = 0; // the last step forward, on the object's clock
+        qint64 stageSinceMs = 0; // when it entered its stage, on the object's clock
         ApiProtocol::RequestBuffer buffer;
         Settings settings;
+        bool encrypted = false;
         bool firstLine = false; // the request's first line has arrived
         bool handedOn = false;  // the request went to the server
-        bool parked = false;    // left without a reply, closed when its place is needed
+        bool parked = false;    // left without a reply; the first to give way when a place is needed
         bool replied = false;
         explicit Connection(int maxBytes) : buffer(maxBytes) {}
     };
@@ -122,32 +149,46 @@ private:
         int closed = 0;  // closed before their request
         int silent = 0;  // of those, without a byte
         int refused = 0; // of those, for want of a place
+        int aside = 0;   // set aside
         int errors = 0;
         QString lastError;
     };
 
-    // The peer sent its first bytes (or closed): the socket takes over.
-    void adopt(Connection *c);
+    // The peer sent its first bytes (or closed).
+    void onSpoke(Connection *c);
+    // The connection takes a place: a TLS socket over its descriptor.
+    void place(Connection *c);
+    // Who gives way to a connection that needs a place now (`victim`: the
+    // connection of TakePlaceOf); every place is taken.
+    ApiPlaces::Choice choosePlace(const Settings &settings, Connection **victim = nullptr) const;
+    // Gives places to the connections waiting for one, as far as the rule
+    // lets them.
+    void admitWaiting();
     void onReadyRead(Connection *c);
     void onEncrypted(Connection *c);
-    // Closes the connection that gives way to one that has just spoken;
-    // false when every place holds a request being answered.
-    bool makeRoom();
-    // Closes the oldest connection that has sent nothing when those are as
-    // many as they may be.
-    void limitSilent(int maxSilent);
+    // Closes connection `c` or sets it aside, as the places are in demand.
+    void giveUpPlace(Connection *c);
+    void setAside(Connection *c);
+    bool placesInDemand() const { return !queue.isEmpty() || asideCount > 0; }
+    int placed() const { return connections.size() - apart.size(); }
+    // Closes the oldest connections without a place while they are more
+    // than `maxApart`.
+    void limitApart(int maxApart);
     void onTimeout(Connection *c);
     void finish(Connection *c, bool abort, bool fromSocketSignal = true);
     void armTimer(Connection *c, int ms);
-    void progress(Connection *c) { c->progressMs = clock.elapsed(); }
+    void enterStage(Connection *c) { c->stageSinceMs = clock.elapsed(); }
     // Counts an unserved connection and makes sure a summary follows.
     void countUnserved(int Unserved::*what);
     void writeSummary();
 
     QHash<quint64, Connection *> connections;
-    QMap<quint64, Connection *> silent; // not taken over by a socket yet, oldest first
+    QMap<quint64, Connection *> apart; // without a place, oldest first
+    QList<Connection *> queue;         // waiting for a place, first come first
+    int asideCount = 0;                // of `apart`, those set aside
     std::shared_ptr<Counts> counts;
     QElapsedTimer clock;
     Unserved unserved;
     QTimer summaryTimer;
+    QTimer admitTimer; // the next try to give the waiting connections a place
 };

@@ -114,6 +114,7 @@ ApiConnections::Settings ClientApiServer::connectionSettings() const
     s.handshakeTimeoutMs = bounds.handshakeTimeoutMs;
     s.firstLineTimeoutMs = bounds.firstLineTimeoutMs;
     s.maxConnections = bounds.maxConnections;
+    s.graceMs = bounds.graceMs;
     s.idleTimeoutMs = bounds.idleTimeoutMs;
     s.lifetimeMs = bounds.lifetimeMs;
     s.maxRequestBytes = bounds.maxRequestBytes;
@@ -127,8 +128,10 @@ void ClientApiServer::incomingConnection(qintptr socketDescriptor)
     // times a second would fill the log. The connections' thread sums up the
     // ones that bring no request; every request is logged when it comes.
     // That thread keeps the cap, making room when it can; here only the
-    // descriptors it has not taken in yet are bounded.
-    if (counts->queued.load() >= bounds.maxConnections) {
+    // descriptors it has not taken in yet are bounded, as many as it keeps
+    // without a place (a thread busy with handshakes takes a rush of them
+    // in a moment later, instead of having them closed and back at once).
+    if (counts->queued.load() >= ApiConnections::SilentPlaces * bounds.maxConnections) {
         ApiConnections::closeDescriptor(socketDescriptor);
         logRefusal(QStringLiteral("too many connections at once"));
         return;

@@ -41,7 +41,10 @@ public:
 
     // Bounds of the connections; the defaults are those of the program.
     struct Limits {
-        int maxConnections = 64; // simultaneous connections; beyond, one waiting for its request makes room
+        int maxConnections = 64; // places; beyond, one whose peer owes its next step makes room
+        // A connection whose peer owes its next step (the rest of the
+        // handshake or of the request) keeps its place this long at least.
+        int graceMs = 250;
         int handshakeTimeoutMs = HandshakeTimeoutMs;
         int firstLineTimeoutMs = FirstLineTimeoutMs;
         int idleTimeoutMs = 10000;       // silence between pieces, reply delivery
@@ -68,6 +71,8 @@ public:
     const Limits &limits() const { return bounds; }
     // Connections accepted and not yet closed.
     int openConnectionCount() const { return counts->open.load(); }
+    // Of those, the ones holding a place (a TLS socket).
+    int placedConnectionCount() const { return counts->placed.load(); }
     // Requests refused for wrong credentials since the start.
     int failedAuthenticationCount() const { return failedAuthentications; }
     // Of those, the ones left without an answer (too many at once).

@@ -8,6 +8,7 @@
 
 #include "crashhandler.h"
 #include "desklineresources.h"
+#include "framework/processtempdirs.h"
 #include "framework/promptservice.h"
 #include "framework/qdparamparser.h"
 #include "framework/simpleobfuscator.h"
@@ -30,6 +31,7 @@
 #include <QResource>
 #include <QScreen>
 #include <QUrl>
+#include <QtConcurrent>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DESKLINE_HAS_LSAN 1
@@ -309,6 +311,17 @@ bool ensureSettingsDir(const QString &path, const QString &defaultPath)
     return true;
 }
 
+void removeTempLeftovers()
+{
+    const QString root = QDir::tempPath();
+    const QString program = QCoreApplication::applicationName();
+    const uint owner = ::getuid();
+    QtConcurrent::run([root, program, owner] {
+        for (const QString &path : ProcessTempDirs::removeLeftovers(root, program, owner))
+            qInfo() << "Removed the temporary folder of an ended session:" << path;
+    });
+}
+
 UpdaterDlg *createUpdater(const UpdateSettings &updates, const AppIdentity &id)
 {
     if (!updates.enabled())
@@ -407,6 +420,7 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
     // Refused beside a running copy: a termination request ends the message.
     if (app.isSecondCopy())
         return app.refuseSecondCopy();
+    removeTempLeftovers();
     if (reportScreenScaling())
         qDebug() << MainLogPrefix << "enabling hi-dpi";
 

@@ -97,6 +97,12 @@ int processCommandLine(QDParamParser &parser, int argc, char **argv, const AppId
 // created.
 bool ensureSettingsDir(const QString &path, const QString &defaultPath);
 
+// Starts removing, on a worker, the temporary folders that sessions of the
+// program which did not end by their own way out (killed, crashed) left in
+// the system's temporary directory (ProcessTempDirs); each folder removed is
+// logged. The window does not wait for it.
+void removeTempLeftovers();
+
 // The updater, only when server and key are both set; null otherwise.
 UpdaterDlg *createUpdater(const UpdateSettings &updates, const AppIdentity &id);
 // The seven queued connections between a main window, the updater and the

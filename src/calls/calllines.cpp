@@ -377,7 +377,7 @@ void CallLines::onLineRenumbered(qint64 oldId, qint64 newId)
         Balloon::IncomingCallBaloonInfo info(*in);
         info.lineId = newId;
         const QString message = b->message();
-        b->startHideAnimation();
+        ui.balloons->hideBalloon(b->keyPair());
         openBalloon(message, info);
     }
 }
@@ -711,6 +711,10 @@ void CallLines::displayIncomingCallBalloon(qint64 lineId, const CallAnnouncement
 
 void CallLines::onReturnAnnounced(qint64 lineId, const QString &from)
 {
+    // A call that comes back without saying from whom (a parked call
+    // ringing back) gets no caption.
+    if (from.trimmed().isEmpty())
+        return;
     BalloonWidget *b = balloon(Balloon::IncomingCallBalloon, lineId);
     const auto *in = b ? dynamic_cast<const Balloon::IncomingCallBaloonInfo *>(b->balloonInfo()) : nullptr;
     if (!in)

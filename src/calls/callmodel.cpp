@@ -129,7 +129,7 @@ CallModel::Caller CallModel::presentCaller(const QString &remoteNum, const QStri
         c.company = contact->company;
         c.unit = contact->unit;
     } else if (flags & CTILIB::CallAttrTransferReturn) {
-        c.shownName = remoteName.section(QLatin1Char(':'), 2);
+        c.shownName = CallRules::shownRemoteName(remoteName);
     }
     return c;
 }
@@ -339,7 +339,7 @@ void CallModel::openRingingLine(qint64 lineId, const QString &callId, const QStr
         showInfo(*l, CallLine::Info::Group, groupName);
     QString returnFrom;
     if (flags & CTILIB::CallAttrTransferReturn) {
-        returnFrom = remoteName.section(QLatin1Char(':'), 1, 1);
+        returnFrom = CallRules::returnedFrom(remoteName);
         showInfo(*l, CallLine::Info::ReturnFrom, returnFrom);
     }
     QString name = caller.shownName.isEmpty() ? remoteNum : caller.shownName;

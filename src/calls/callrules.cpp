@@ -55,12 +55,27 @@ QString lookupNumber(const QString &number, bool isExtension, const QString &out
     return number.mid(outsidePrefix.size());
 }
 
+namespace
+{
+// "R:<x>:<caller name>": the name of a transferred call coming back from <x>.
+QRegularExpressionMatch returningName(const QString &remoteName)
+{
+    static const QRegularExpression returning(QStringLiteral("^R:([^:]+):"));
+    return returning.match(remoteName);
+}
+} // namespace
+
 QString shownRemoteName(const QString &remoteName)
 {
-    static const QRegularExpression returning(QStringLiteral("^R:(?:[^:]+):"));
-    if (!returning.match(remoteName).hasMatch())
+    if (!returningName(remoteName).hasMatch())
         return remoteName;
     return remoteName.section(QLatin1Char(':'), 2);
+}
+
+QString returnedFrom(const QString &remoteName)
+{
+    const QRegularExpressionMatch m = returningName(remoteName);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 bool firmwareOlderThan(const QString &version, const QString &threshold)

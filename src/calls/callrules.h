@@ -44,6 +44,10 @@ QString lookupNumber(const QString &number, bool isExtension, const QString &out
 // "R:<x>:<caller name>" (a transferred call coming back) shows the caller name
 // alone; any other name unchanged.
 QString shownRemoteName(const QString &remoteName);
+// The one a transferred call comes back from: the <x> of such a name; empty
+// for any other name (a parked call ringing back carries its caller's own
+// name).
+QString returnedFrom(const QString &remoteName);
 
 // --- what a line shows
 

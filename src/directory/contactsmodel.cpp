@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QtConcurrent>
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -248,38 +249,28 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
             sources.push_back({&entry, &book});
     }
     const int total = kept + int(sources.size());
-    // Each row's place in the order of every column's texts, by the same
-    // comparison the list's sort uses: found here once (the columns side by
-    // side), they make any later sort of the rows one pass.
-    struct Column {
-        int column;
-        QVector<int> places;
-    };
-    std::vector<Column> columns;
-    for (int c = FirstNameColumn; c < ColumnCount; ++c)
-        columns.push_back({c, {}});
-    const auto place = [&](Column &job) {
+    // Each row's place in the order of the sorted column's texts, by the
+    // same comparison the list's sort uses. The other columns' places are
+    // found once the list is shown (findPlacesLater()): only a later sort
+    // needs them.
+    const bool sortable = column > KindColumn && column < ColumnCount;
+    QVector<int> sortPlaces;
+    if (sortable) {
         QVector<QString> keys;
         keys.reserve(total);
         for (int i = 0; i < kept; ++i)
-            keys.append(record(i).cells[job.column]);
+            keys.append(record(i).cells[column]);
         for (const Source &source : sources)
-            keys.append(cellText(*source.entry, job.column));
-        job.places = placesOf(keys);
-    };
-    if (Parallel::rangeCount(total) > 1)
-        Parallel::run(columns, place);
-    else
-        std::for_each(columns.begin(), columns.end(), place);
+            keys.append(cellText(*source.entry, column));
+        sortPlaces = placesOf(keys);
+    }
     // Stable: rows with the same text keep the order they came in. The
     // order is found first and the rows are made in it.
-    const bool sortable = column > KindColumn && column < ColumnCount;
     QVector<int> sorted;
     if (sortable) {
-        const QVector<int> &places = columns[size_t(column - FirstNameColumn)].places;
         QVector<int> counts;
         orderByPlaces(
-            total, [&places](int i) { return places.at(i); }, sortOrder, counts, sorted);
+            total, [&sortPlaces](int i) { return sortPlaces.at(i); }, sortOrder, counts, sorted);
     } else {
         sorted.resize(total);
         std::iota(sorted.begin(), sorted.end(), 0);
@@ -327,12 +318,11 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     QVector<int> builtAt(total);
     std::iota(builtAt.begin(), builtAt.end(), 0);
     // The records lie in the order they were made in.
-    QVector<int> builtPlaces[ColumnCount];
-    for (const Column &job : columns) {
-        QVector<int> &inOrder = builtPlaces[job.column];
-        inOrder.resize(total);
+    QVector<int> builtPlaces;
+    if (sortable) {
+        builtPlaces.resize(total);
         for (int at = 0; at < total; ++at)
-            inOrder[at] = job.places.at(sorted.at(at));
+            builtPlaces[at] = sortPlaces.at(sorted.at(at));
     }
     beginResetModel();
     rows.swap(built);
@@ -341,8 +331,9 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     childCounts.swap(builtCounts);
     orderColumn = sortable ? column : -1;
     order = sortOrder;
-    for (int c = 0; c < ColumnCount; ++c)
-        places[c].swap(builtPlaces[c]);
+    forgetPlaces();
+    if (sortable)
+        places[column].swap(builtPlaces);
     endResetModel();
 }
 
@@ -408,6 +399,7 @@ bool ContactsModel::removeContact(int row)
         if (!known.isEmpty())
             known.remove(stored);
     }
+    ++recordsChanged; // places being found are of the records before
     storedAt.remove(row);
     for (int &at : storedAt) {
         if (at > stored)
@@ -509,6 +501,52 @@ void ContactsModel::forgetPlaces()
 {
     for (QVector<int> &known : places)
         known.clear();
+    ++recordsChanged;
+}
+
+bool ContactsModel::hasPlaces(int column) const
+{
+    return column > KindColumn && column < ColumnCount && !rows.isEmpty() && places[column].size() == rows.size();
+}
+
+void ContactsModel::findPlacesLater()
+{
+    if (placesWatcher || rows.isEmpty())
+        return;
+    QVector<int> columns;
+    for (int c = FirstNameColumn; c < ColumnCount; ++c) {
+        if (!hasPlaces(c))
+            columns.append(c);
+    }
+    if (columns.isEmpty())
+        return;
+    // Shared with the model, not copied: a change of the records meanwhile
+    // makes the model a copy of its own, and the places found are dropped.
+    const QVector<Row> records = rows;
+    const quint64 changes = recordsChanged;
+    placesWatcher = new QFutureWatcher<FoundPlaces>(this);
+    connect(placesWatcher, &QFutureWatcherBase::finished, this, [this, changes] {
+        QFutureWatcher<FoundPlaces> *watcher = std::exchange(placesWatcher, nullptr);
+        watcher->deleteLater();
+        if (changes != recordsChanged || watcher->future().resultCount() == 0)
+            return;
+        FoundPlaces found = watcher->result();
+        for (int c = FirstNameColumn; c < ColumnCount; ++c) {
+            if (!hasPlaces(c) && found.places[c].size() == rows.size())
+                places[c].swap(found.places[c]);
+        }
+    });
+    placesWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [records, columns] {
+        FoundPlaces found;
+        for (int column : columns) {
+            QVector<QString> keys;
+            keys.reserve(records.size());
+            for (const Row &row : records)
+                keys.append(row.cells[column]);
+            found.places[column] = placesOf(keys);
+        }
+        return found;
+    }));
 }
 
 const QVector<int> &ContactsModel::placesIn(int column)

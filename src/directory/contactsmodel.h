@@ -1,18 +1,20 @@
 // The phone book as the contacts view shows it: one compact record per
 // contact with its number and address child rows, the item roles answered
 // from the record. Built whole on a worker (rows already in the order of the
-// list's initial sort, search texts prepared, and each row's place in the
-// order of every sortable column), then swapped in on the GUI thread; the
-// contact add, edit and delete flows change single rows. A sort by a column
-// puts the rows in that order from the places prepared with them, in one
-// pass without comparing a text (after a row was added or changed here, the
-// places are found again first).
+// list's initial sort, search texts prepared), then swapped in on the GUI
+// thread; each row's place in the order of every other sortable column is
+// found on a worker once the list is shown (findPlacesLater()). The contact
+// add, edit and delete flows change single rows. A sort by a column puts the
+// rows in that order from the places prepared, in one pass without
+// comparing a text (when they are not known, after a row was added or
+// changed here, they are found again first).
 #pragma once
 
 #include "ctilibtypes.h"
 #include "twolevelmodel.h"
 #include "wordfilterproxymodel.h"
 
+#include <QFutureWatcher>
 #include <QStringList>
 #include <QVector>
 
@@ -89,6 +91,14 @@ public:
     // `order` (rows with the same text keep the order they stand in), as
     // one layout change. The kind column has no text: nothing moves.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Finds, on a worker, the places of the columns whose places are not
+    // known, from the records as they are now; they are taken in when found,
+    // unless a record was added, changed or removed meanwhile. A sort that
+    // comes first finds its column's places itself. GUI thread.
+    void findPlacesLater();
+    bool isFindingPlaces() const { return placesWatcher != nullptr; }
+    // Whether the places of `column` are known (a sort by it is one pass).
+    bool hasPlaces(int column) const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -148,9 +158,15 @@ private:
     int orderColumn = LastNameColumn; // the rows stand in this column's order, -1 when not
     Qt::SortOrder order = Qt::AscendingOrder;
     // Each record's place in the order of a column's texts (equal texts,
-    // equal places), made with the records; empty for column 0, and once a
-    // record is added or changed here until a sort needs them.
+    // equal places): the sorted column's made with the records, the others'
+    // by findPlacesLater(); empty for column 0, and once a record is added or
+    // changed here until a sort needs them.
     QVector<int> places[ColumnCount];
+    struct FoundPlaces {
+        QVector<int> places[ColumnCount];
+    };
+    QFutureWatcher<FoundPlaces> *placesWatcher = nullptr;
+    quint64 recordsChanged = 0; // counts the changes of the records
     // Room for the sort's counting and its order, kept from one sort to the next.
     QVector<int> sortCounts, sortedRows;
 };

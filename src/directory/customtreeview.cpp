@@ -11,6 +11,9 @@ CustomTreeView::CustomTreeView(QWidget *parent) : QTreeView(parent)
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
+    // The row painters fill the row under the mouse: the view learns which
+    // row that is from the hover events of its viewport.
+    viewport()->setAttribute(Qt::WA_Hover);
 }
 
 void CustomTreeView::keyPressEvent(QKeyEvent *event)

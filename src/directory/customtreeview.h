@@ -1,7 +1,8 @@
 // Tree view of the directory and call-history lists: reports Enter / Return
 // on the current row with sigEnterPressed() and drops with
 // sigDropEventOccurred(); keyboard use keeps a top-level row's current
-// index in column 0.
+// index in column 0. Its viewport reports hover, so the row under the mouse
+// is painted as hovered.
 #pragma once
 
 #include <QTreeView>

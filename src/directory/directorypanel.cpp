@@ -738,6 +738,9 @@ void DirectoryPanel::onContactsModelReady(QFutureWatcher<ContactsBuild> *watcher
                                 << "endTs:" << timestamp();
         if (contactsPage.stackedContacts)
             contactsPage.stackedContacts->setCurrentWidget(contactsPage.pageContacts);
+        // What only a sort by another column needs is found once the list is
+        // shown, on a worker.
+        queueInstall([this] { contactsModel->findPlacesLater(); });
     } else if (build.unchanged) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "PhoneBook unchanged:" << contactsModel->rowCount() << "rows kept."
                                 << "endTs:" << timestamp();
@@ -830,16 +833,22 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
     // The states of the extensions are asked for once there are records
     // to put them in.
     const bool firstList = extenDetails.isEmpty();
-    QHash<QString, QString> names = prepared->names;
+    // Taken over, not shared: adding the own extension below copies nothing.
+    QHash<QString, QString> names = std::move(prepared->names);
+    prepared->names = QHash<QString, QString>();
     const auto isFavourite = [this](const QString &extension) {
         return settings.isContactFavourite(QStringLiteral("E") + extension);
     };
     // The map first; the rows take their live states from it on the next
     // turn of the event loop (states received meanwhile go to the map), then
     // the views show them.
-    const ExtenList::Rebuild result =
+    ExtenList::Rebuild result =
         ExtenList::reconcile(*prepared, extenDetails, cti.getUserExtension(), tr("IO"), isFavourite);
     releasePrepared(std::move(prepared));
+    // The records the map held before go on a worker too.
+    auto retired = std::make_shared<MctiExtenMap>(std::move(result.retired));
+    result.retired = MctiExtenMap();
+    QtConcurrent::run(QThreadPool::globalInstance(), [retired]() { *retired = MctiExtenMap(); });
     // The map holds the listed extensions and the own one.
     const QString own = cti.getUserExtension();
     if (!own.isEmpty())
@@ -867,8 +876,11 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
             releaseModel(old);
             if (firstList)
                 extenStatusGate.request();
-            for (const MctiExtenDetails &renamed : qAsConst(result.renamed))
-                emit extenNameUpdated(renamed);
+            for (const QString &number : qAsConst(result.renamed)) {
+                const auto record = extenDetails.constFind(number);
+                if (record != extenDetails.cend())
+                    emit extenNameUpdated(record.value());
+            }
             updateRingingStatus();
             buildWaitingCdr();
             // Its listeners redo their own views: on a turn of their own.
@@ -933,6 +945,8 @@ bool DirectoryPanel::setExtenPresence(const QString &exten, int presence, const 
 void DirectoryPanel::updateExtenListStatus(const BuddyStatusMap &statuses)
 {
     extenStatusGate.answered();
+    // Every row changes: the views take it in once.
+    const ExtensionsModel::LiveBatch batch(extenModel);
     bool anyRinging = false;
     for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
         bool ringing = false;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 DlgContactEdit::DlgContactEdit(PromptService &promptService, QWidget *parent, Qt::WindowFlags flags)
@@ -75,6 +76,15 @@ DlgContactEdit::DlgContactEdit(PromptService &promptService, QWidget *parent, Qt
     connect(cancel, &QPushButton::clicked, this, &DlgContactEdit::reject);
     connect(add, &QPushButton::clicked, this, &DlgContactEdit::addNewContactEntry);
     updateGui();
+}
+
+void DlgContactEdit::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The editor is reused: the focus it had when it was last closed (in a
+    // row now replaced, on a button) is not where the next edit begins.
+    if (!event->spontaneous())
+        txtName->setFocus(Qt::OtherFocusReason);
 }
 
 void DlgContactEdit::setContact(const PhoneBookEntry &entry)

@@ -1,7 +1,8 @@
 // Editor of a personal contact of the phone book: names, organisation,
 // department and any number of number or address rows. It works on a copy
 // of the record; the caller sends what getContact() gives after acceptance.
-// The main window creates it once and reuses it for every contact edit.
+// The main window creates it once and reuses it for every contact edit; each
+// opening starts at the first name.
 #pragma once
 
 #include "ctilibtypes.h"
@@ -38,6 +39,9 @@ public slots:
     void addNewContactEntry();
     void removeContactEntry();
     void onSaveContact();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateGui();

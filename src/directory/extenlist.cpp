@@ -26,7 +26,6 @@ Prepared prepare(const PhoneBookList &books, const QString &ownExtension)
         total += book.entries.size();
     QVector<ExtensionsModel::Row> rows;
     rows.reserve(total);
-    result.listed.reserve(total);
     const QString labelFormat = trMPGui("Interno %1 %2");
 
     for (const PhoneBook &book : books) {
@@ -63,19 +62,25 @@ Prepared prepare(const PhoneBookList &books, const QString &ownExtension)
                 row.children.append(child);
             }
 
-            Listed listed;
-            listed.extension = extension;
-            listed.name = nameText;
-            listed.company = entry.company;
-            listed.department = entry.department;
-            listed.email = email;
-            listed.mobile = mobile;
-            listed.favouriteKey = entry.extension.isEmpty() ? extension : entry.extension;
-            listed.own = !ownExtension.isEmpty() && extension == ownExtension;
-            result.listed.append(listed);
+            // The number its star is kept under, and whether it is the user's own.
+            const QString &favouriteKey = entry.extension.isEmpty() ? extension : entry.extension;
+            const bool own = !ownExtension.isEmpty() && extension == ownExtension;
             result.names.insert(extension, nameText);
-            if (listed.own)
+            MctiExtenDetails &record = result.records[extension];
+            record.number = extension;
+            record.name = nameText;
+            record.company = entry.company;
+            record.department = entry.department;
+            record.email = email;
+            record.mobile = mobile;
+            if (favouriteKey != extension)
+                result.favouriteKeys.insert(extension, favouriteKey);
+            else
+                result.favouriteKeys.remove(extension);
+            if (own) {
+                result.ownListed = true;
                 continue;
+            }
 
             row.entry = entry;
             row.source = book.source;
@@ -100,47 +105,49 @@ Rebuild reconcile(Prepared &prepared, MctiExtenMap &map, const QString &ownExten
                   const std::function<bool(const QString &)> &isFavourite)
 {
     Rebuild result;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        it->stale = true;
-    for (const Listed &listed : qAsConst(prepared.listed)) {
-        auto recordIt = map.find(listed.extension);
-        if (recordIt == map.end())
-            recordIt = map.insert(listed.extension, MctiExtenDetails(listed.extension, QString()));
-        MctiExtenDetails &record = recordIt.value();
-        record.stale = false;
-        const QString oldName = record.name;
-        record.name = listed.name;
-        record.company = listed.company;
-        record.department = listed.department;
-        record.email = listed.email;
-        record.mobile = listed.mobile;
-        record.favourite = isFavourite ? isFavourite(listed.favouriteKey) : false;
-        if (record.name != oldName)
-            result.renamed.append(record);
-        if (listed.own) {
-            logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
-                                       << "CTILIB >= v4.4.1 mustn't insert logged user exten into ExtenList!";
-            result.ownListed = true;
+    result.ownListed = prepared.ownListed;
+    if (result.ownListed)
+        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
+                                   << "CTILIB >= v4.4.1 mustn't insert logged user exten into ExtenList!";
+    MctiExtenMap records = std::move(prepared.records);
+    prepared.records = MctiExtenMap();
+    // Both in number order: each listed record meets the one it replaces, if
+    // any, on the way; the records of extensions no longer listed are left
+    // behind (the own one is kept below).
+    auto was = map.cbegin();
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        while (was != map.cend() && was.key() < it.key())
+            ++was;
+        MctiExtenDetails &record = it.value();
+        if (was != map.cend() && was.key() == it.key()) {
+            const MctiExtenDetails &before = was.value();
+            record.flag = before.flag;
+            record.blfState = before.blfState;
+            record.accounts = before.accounts;
+            record.presence = before.presence;
+            record.presenceText = before.presenceText;
+            if (record.name != before.name)
+                result.renamed.append(it.key());
+        } else if (!record.name.isEmpty()) {
+            result.renamed.append(it.key());
         }
+        if (isFavourite)
+            record.favourite = isFavourite(prepared.favouriteKeys.value(it.key(), it.key()));
     }
     result.model = prepared.model;
     prepared.model = nullptr;
 
-    if (!ownExtension.isEmpty()) {
-        auto own = map.find(ownExtension);
-        if (own == map.end()) {
-            own = map.insert(ownExtension, MctiExtenDetails(ownExtension, QString()));
-            own->name = ownName;
-            result.renamed.append(own.value());
+    if (!ownExtension.isEmpty() && !records.contains(ownExtension)) {
+        const auto own = map.constFind(ownExtension);
+        if (own != map.cend()) {
+            records.insert(ownExtension, own.value());
+        } else {
+            records.insert(ownExtension, MctiExtenDetails(ownExtension, ownName));
+            result.renamed.append(ownExtension);
         }
-        own->stale = false;
     }
-    for (auto it = map.begin(); it != map.end();) {
-        if (it->stale)
-            it = map.erase(it);
-        else
-            ++it;
-    }
+    map.swap(records);
+    result.retired = std::move(records);
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -23,40 +24,35 @@ inline bool isRinging(int blfState)
 
 struct Rebuild {
     ExtensionsModel *model = nullptr; // new, without parent
-    QList<MctiExtenDetails> renamed;  // records whose name changed (the own one included when made)
+    QStringList renamed;              // the numbers of the records whose name changed (the own one included when made)
     bool ownListed = false;           // the delivery listed the user's own extension
-};
-
-// One listed extension as a delivery names it, in delivery order.
-struct Listed {
-    QString extension;
-    QString name; // first and last name
-    QString company;
-    QString department;
-    QString email;
-    QString mobile;
-    QString favouriteKey; // the number its star is kept under
-    bool own = false;     // the user's own extension (no row)
+    MctiExtenMap retired;             // the map's records before, for the caller to free where it suits
 };
 
 // What the texts of a delivery make, with nothing of the live state: built
 // on a worker, installed on the GUI thread.
 struct Prepared {
     ExtensionsModel *model = nullptr; // new, without parent, rows in number order
-    QVector<Listed> listed;
-    QHash<QString, QString> names; // the listed extensions' names (the last one of a number)
+    QHash<QString, QString> names;    // the listed extensions' names (the last one of a number)
+    // The records of the listed extensions as the delivery names them (the
+    // last listing of a number), without live state or star: made here, so
+    // that reconciling takes over the live state alone.
+    MctiExtenMap records;
+    // The number a record's star is kept under, where it is not its own.
+    QHash<QString, QString> favouriteKeys;
+    bool ownListed = false;
 };
 
-// The rows and listed extensions of the "exten" phone books. Touches nothing
+// The rows and records of the "exten" phone books' extensions. Touches nothing
 // but its arguments (runs on any thread); the model has the caller's thread.
 Prepared prepare(const PhoneBookList &books, const QString &ownExtension);
 
-// Reconciles `map` with a prepared delivery: every record is marked stale,
-// listed extensions are refreshed, the own extension's record is kept (made
-// with the name `ownName` when missing), the remaining stale ones go; then
-// the rows take their live state (presence, busy lamp, chat flag, star) from
-// the records. The model passes to the result. `isFavourite` answers for an
-// extension number.
+// Reconciles `map` with a prepared delivery: the listed extensions' records
+// are those of the delivery with the live state they had, the own
+// extension's record is kept (made with the name `ownName` when missing),
+// the others go; then the rows take their live state (presence, busy lamp,
+// chat flag, star) from the records. The model passes to the result.
+// `isFavourite` answers for an extension number.
 Rebuild install(Prepared prepared, MctiExtenMap &map, const QString &ownExtension, const QString &ownName,
                 const std::function<bool(const QString &)> &isFavourite);
 
@@ -64,6 +60,9 @@ Rebuild install(Prepared prepared, MctiExtenMap &map, const QString &ownExtensio
 // of the event loop: reconcile() does the map's part and hands over the
 // model (taken out of `prepared`) without live states; takeLiveStates() then
 // gives the model's rows their live state from the map as it is by then.
+// The map's new records are the prepared ones (taken out of `prepared`), each
+// with the live state of the record it replaces: one pass over both maps in
+// number order, without a record made or looked up one by one.
 Rebuild reconcile(Prepared &prepared, MctiExtenMap &map, const QString &ownExtension, const QString &ownName,
                   const std::function<bool(const QString &)> &isFavourite);
 void takeLiveStates(ExtensionsModel *model, const MctiExtenMap &map,

@@ -62,6 +62,7 @@ void ExtensionsModel::setRows(QVector<Row> newRows)
             newFirst.insert(newRows.at(r).extension, r);
     }
     beginResetModel();
+    firstChanged = lastChanged = -1; // the views read every row again
     rows.swap(newRows);
     folded.swap(newFolded);
     firstRow.swap(newFirst);
@@ -90,6 +91,7 @@ void ExtensionsModel::setLiveStates(const std::function<void(const Row &, LiveSt
 void ExtensionsModel::clear()
 {
     beginResetModel();
+    firstChanged = lastChanged = -1;
     rows.clear();
     folded.clear();
     firstRow.clear();
@@ -112,9 +114,38 @@ bool ExtensionsModel::isFavourite(int row) const
     return row >= 0 && row < rows.size() && rows.at(row).favourite;
 }
 
-void ExtensionsModel::rowChanged(int row, int firstColumn, int lastColumn)
+void ExtensionsModel::rowChanged(int row, int first, int last)
 {
-    emit dataChanged(index(row, firstColumn), index(row, lastColumn));
+    if (batches == 0) {
+        emit dataChanged(index(row, first), index(row, last));
+        return;
+    }
+    if (firstChanged < 0) {
+        firstChanged = lastChanged = row;
+        firstColumn = first;
+        lastColumn = last;
+        return;
+    }
+    firstChanged = qMin(firstChanged, row);
+    lastChanged = qMax(lastChanged, row);
+    firstColumn = qMin(firstColumn, first);
+    lastColumn = qMax(lastColumn, last);
+}
+
+ExtensionsModel::LiveBatch::LiveBatch(ExtensionsModel *model) : model(model)
+{
+    if (model)
+        ++model->batches;
+}
+
+ExtensionsModel::LiveBatch::~LiveBatch()
+{
+    if (!model || --model->batches > 0 || model->firstChanged < 0)
+        return;
+    const int first = model->firstChanged, last = model->lastChanged;
+    model->firstChanged = model->lastChanged = -1;
+    if (last < model->rows.size())
+        emit model->dataChanged(model->index(first, model->firstColumn), model->index(last, model->lastColumn));
 }
 
 void ExtensionsModel::setFavourite(int row, bool favourite)

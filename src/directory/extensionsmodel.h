@@ -10,6 +10,7 @@
 #include "wordfilterproxymodel.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QVector>
 
 #include <functional>
@@ -71,11 +72,28 @@ public:
     QString extensionAt(int row) const;
     bool isFavourite(int row) const;
 
-    // Live changes of one row; each tells the views what changed.
+    // Live changes of one row; each tells the views what changed (at once,
+    // or once for a batch of them, see LiveBatch).
     void setFavourite(int row, bool favourite);
     void setBlf(int row, int state);
     void setFlag(int row, bool flag);
     void setPresence(int row, int presence);
+
+    // While one lives, the live changes of the model's rows are told to the
+    // views as one change of the cells between the first and the last changed
+    // (a status map of thousands of extensions: one change instead of one per
+    // row, which the filters and views would each take in on their own).
+    class LiveBatch
+    {
+    public:
+        explicit LiveBatch(ExtensionsModel *model);
+        ~LiveBatch();
+        LiveBatch(const LiveBatch &) = delete;
+        LiveBatch &operator=(const LiveBatch &) = delete;
+
+    private:
+        QPointer<ExtensionsModel> model;
+    };
 
     const QString &foldedSearchText(int row) const override;
     const QString &sortText(int row, int column) const override;
@@ -98,6 +116,10 @@ private:
     QVariant topData(const Row &row, int column, int role) const;
     QVariant childData(const Child &child, int role) const;
     void rowChanged(int row, int firstColumn, int lastColumn);
+
+    // The cells changed while a LiveBatch lives (none while firstChanged < 0).
+    int batches = 0;
+    int firstChanged = -1, lastChanged = -1, firstColumn = 0, lastColumn = 0;
 
     QVector<Row> rows;
     QVector<QString> folded; // search texts, case-folded

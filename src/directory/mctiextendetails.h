@@ -23,7 +23,6 @@ struct MctiExtenDetails {
     int presence = -1; // CTILIB::ChatPresence
     QString presenceText;
     bool favourite = false;
-    bool stale = false;
 };
 
 typedef QMap<QString, MctiExtenDetails> MctiExtenMap;

@@ -1,15 +1,18 @@
 #include "promptservice.h"
 
 #include "media/mediamodule.h"
+#include "titleroom.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QStyle>
 
 namespace
 {
@@ -136,6 +139,14 @@ std::unique_ptr<QInputDialog> DefaultPromptService::textDialog(QWidget *parent, 
     dialog->setLabelText(label);
     dialog->setTextValue(initial);
     dialog->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    // Its field is wide enough for the window to show its whole title (the
+    // dialog's layout sets the window's least width from its contents).
+    if (auto *field = dialog->findChild<QLineEdit *>()) {
+        const QStyle *style = dialog->style();
+        const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, dialog.get()) +
+                            style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, dialog.get());
+        field->setMinimumWidth(qMax(field->minimumWidth(), TitleRoom::width(dialog.get()) - margins));
+    }
     return dialog;
 }
 

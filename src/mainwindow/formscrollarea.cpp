@@ -36,6 +36,19 @@ FormScrollArea::FormScrollArea(QWidget *form, QWidget *parent) : QScrollArea(par
     form->setAutoFillBackground(false);
 }
 
+FormScrollArea::~FormScrollArea()
+{
+    // The form's controls are deleted after this class's members, with the
+    // base classes' children, and the one with the keyboard focus announces
+    // the change of focus as it goes (a window is destroyed still active when
+    // the window system reports its loss of focus late, as X11 does after a
+    // restart). The handlers that follow the focus stop here: the pointer they
+    // write to goes with this class.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+        disconnect(bar, nullptr, this, nullptr);
+}
+
 QSize FormScrollArea::formLeastSize() const
 {
     const QWidget *form = widget();

@@ -16,6 +16,7 @@ class FormScrollArea : public QScrollArea
 public:
     // Takes `form` (the window's central widget until now) as its content.
     explicit FormScrollArea(QWidget *form, QWidget *parent = nullptr);
+    ~FormScrollArea() override;
 
     // The least size the form takes: what a layout would give it at least
     // (its size hint where its size policy does not let it shrink).

@@ -8,6 +8,7 @@
 #include "directory/directorypanel.h"
 #include "framework/promptservice.h"
 #include "phone/phonebackends.h"
+#include "phone/softphoneclock.h"
 #include "settings/msettings.h"
 #include "settings/msettingsstore.h"
 
@@ -158,7 +159,7 @@ void MPGui::createPhoneBackends()
     widgets.speakerOff = icons.outputAudioOffIcon;
     phonesHost.reset(new PhonesHost(this));
     phones = new PhoneBackends(widgets, appMode, *ctiLib, session->serviceCodes(), *session, *settingsStore,
-                               *phonesHost, prompts(), this);
+                               *phonesHost, prompts(), SoftphoneClock::instance(), this);
     // The levels last saved, shown once the volume sliders are.
     int inputVolume = 50;
     int outputVolume = 50;

@@ -202,9 +202,21 @@ void MPGui::setupGuiLayout()
 
     adjustWindowToTabbarWidth();
 
-    // Started minimised: to the tray once the window has settled.
-    if (settingsStore->isStartMinimizedSet())
-        QTimer::singleShot(1000, this, &MPGui::moveToTray);
+    // Started minimised: to the tray once the window has settled. Only where
+    // the desktop has a tray (asked then: a desktop's panel may come up after
+    // the program) to bring the window back from: elsewhere nothing would
+    // show it again, and it stays shown.
+    if (settingsStore->isStartMinimizedSet()) {
+        QTimer::singleShot(1000, this, [this] {
+            if (prompts().isSystemTrayAvailable()) {
+                moveToTray();
+                return;
+            }
+            logLine(UNQL::LOG_WARNING) << "void MPGui::setupGuiLayout()"
+                                       << "Start minimised to the tray asked, but the desktop has no system tray:"
+                                       << "the window stays shown";
+        });
+    }
     trayIcon->setVisible(QSystemTrayIcon::isSystemTrayAvailable());
 
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Gui setup completed - Connections ready.";

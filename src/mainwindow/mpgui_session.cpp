@@ -5,6 +5,7 @@
 
 #include "messaging/chatextensiondirectory.h"
 
+#include "apiserver/apiserverport.h"
 #include "apiserver/clientapiserver.h"
 #include "app/crashhandler.h"
 #include "app/desklinestartup.h"
@@ -261,7 +262,7 @@ void MPGui::initClientApiServer()
 
     QdServerConfig config;
     config.address = QHostAddress::LocalHost;
-    config.port = settingsStore->getClientApiServerLocalPort();
+    config.port = localApiServerPort(settingsStore->getClientApiServerLocalPort());
     config.portMode = 0; // one fixed port, no range
     config.certificatePath = QStringLiteral(":/cert/MCTI-Client-Desktop.cert.pem");
     config.privateKeyPath = QStringLiteral(":/cert/MCTI-Client-Desktop.key.pem");

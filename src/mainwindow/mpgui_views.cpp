@@ -151,7 +151,9 @@ void MPGui::showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, i
         return;
     }
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "no system tray: the notice is a balloon";
-    openBalloon(text, Balloon::NoticeBaloonInfo(text, msecs));
+    // On a turn of the event loop of its own: a notice comes at the end of
+    // other work (the log-in's), and a balloon is a window to make and show.
+    QTimer::singleShot(0, this, [this, text, msecs] { openBalloon(text, Balloon::NoticeBaloonInfo(text, msecs)); });
 }
 
 void MPGui::updateTrayIconToolTip()

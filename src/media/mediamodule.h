@@ -31,7 +31,7 @@ namespace DesklineMedia
 {
 
 // Raised whenever the classes below change in a way the other side sees.
-constexpr int kInterfaceVersion = 2;
+constexpr int kInterfaceVersion = 3;
 
 // The name of the module's entry point: extern "C" Module *<name>().
 constexpr const char *kEntryPoint = "deskline_media_module";
@@ -79,9 +79,9 @@ public:
     // can still be asked.
     virtual int interfaceVersion() const = 0;
 
-    // The SIP and audio engine; `events` must outlive it.
-    virtual std::unique_ptr<VDK::EngineBackend> createEngine(const VDKLogConfig &logConfig,
-                                                             VDK::EngineEvents *events) = 0;
+    // The SIP and audio engine; `events` and `clock` must outlive it.
+    virtual std::unique_ptr<VDK::EngineBackend> createEngine(const VDKLogConfig &logConfig, VDK::EngineEvents *events,
+                                                             const VDK::EngineClock &clock) = 0;
     // Plays a sound file once, without waiting (GUI thread).
     virtual void playSound(const QString &file) = 0;
     // A player that tells `listener`, which must outlive it.

@@ -1,6 +1,7 @@
 #include "wdgvoicemailline.h"
 #include "widgets/peerlabel.h"
 
+#include "framework/processtempdirs.h"
 #include "framework/promptservice.h"
 #include "ui_wdgvoicemailline.h"
 #include "voicemaillink.h"
@@ -18,7 +19,7 @@ wdgVoicemailLine::wdgVoicemailLine(const VoicemailMessage &message, std::shared_
     : QWidget(parent), ui(new Ui::wdgVoicemailLine), m_id(message.id), m_uuid(message.uuid),
       m_senderNum(message.senderNum), m_senderName(message.senderName), m_folder(message.folder),
       m_arrival(message.arrival), m_duration(message.duration), m_unheard(message.unheard), m_urgent(message.urgent),
-      link(std::move(vmLink)), players(playerMaker), prompts(promptService),
+      tmpDir(ProcessTempDirs::folderTemplate()), link(std::move(vmLink)), players(playerMaker), prompts(promptService),
       pauseIcon(QStringLiteral(":/images/pausa_gray.png")), playIcon(QStringLiteral(":/images/play.png"))
 {
     qDebug() << "VM MITTENTE: " << m_senderName << m_senderNum << m_duration << m_id << m_uuid << m_folder;

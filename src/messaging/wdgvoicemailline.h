@@ -1,7 +1,8 @@
 // One voicemail message in the voicemail tab: sender, arrival, length, the
 // download button, then a player with its position slider, and the delete
 // button. The audio is downloaded into the row's own temporary directory and
-// goes with the row.
+// goes with the row (or, when the program did not end by its own way out,
+// with the next start: the directory is named as ProcessTempDirs says).
 #pragma once
 
 #include "ctilibtypes.h"

@@ -27,8 +27,8 @@ QString masked(const QString &number)
 
 AudioDeviceEntry::~AudioDeviceEntry() = default;
 
-MPEngine::MPEngine(const ServicesDialCodesMap &serviceCodes, const MctiConfig &cfg)
-    : QObject(nullptr), config(cfg), servicesCodes(serviceCodes)
+MPEngine::MPEngine(const ServicesDialCodesMap &serviceCodes, const MctiConfig &cfg, const VDK::EngineClock &clock)
+    : QObject(nullptr), engineClock(clock), config(cfg), servicesCodes(serviceCodes)
 {
     busyToneTimer.setObjectName(QStringLiteral("busyToneTimer"));
     congestionToneTimer.setObjectName(QStringLiteral("congestionToneTimer"));
@@ -81,7 +81,7 @@ bool MPEngine::start()
     logConfig.logDirectory = MSETTINGS::getSettingsDirPath();
     logConfig.logLevel = 10;
     logConfig.maxLogFiles = 3;
-    engine = new VDKQtEngine(logConfig);
+    engine = new VDKQtEngine(logConfig, engineClock);
     lineSessions.clear();
 
     const MPEngineRules::HostPort registrar = MPEngineRules::parseRegistrar(config.sipRegistrarAddress.value);

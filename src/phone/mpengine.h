@@ -24,6 +24,11 @@
 class MPAccount;
 class VDKQtEngine;
 
+namespace VDK
+{
+class EngineClock;
+}
+
 namespace DesklineMedia
 {
 class SystemAudioDevice;
@@ -51,7 +56,9 @@ public:
     // tests (the default asks Qt Multimedia, in the media module).
     using SystemDeviceLister = std::function<QStringList(QAudio::Mode)>;
 
-    MPEngine(const ServicesDialCodesMap &serviceCodes, const MctiConfig &config);
+    // `engineClock` (see VDK::EngineClock) outlives this object; the engine
+    // made here measures with it.
+    MPEngine(const ServicesDialCodesMap &serviceCodes, const MctiConfig &config, const VDK::EngineClock &engineClock);
     ~MPEngine() override;
 
     bool start();
@@ -237,6 +244,7 @@ private:
     int serviceCodeDtmf(int line, int key, const char *what, const char *missing);
 
     MPAccount *account = nullptr;
+    const VDK::EngineClock &engineClock;
     VDKQtEngine *engine = nullptr;
     QString startError;
     MctiConfig config;

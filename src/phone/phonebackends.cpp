@@ -18,9 +18,10 @@
 
 PhoneBackends::PhoneBackends(const Widgets &widgets, MSETTINGS::AppMode mode, CtiLib &cti,
                              const ServicesDialCodesMap &codes, PbxSession &session, MSettingsStore &store,
-                             Host &windowHost, PromptService &promptService, QObject *parent)
+                             Host &windowHost, PromptService &promptService, const VDK::EngineClock &clock,
+                             QObject *parent)
     : QObject(parent), w(widgets), appMode(mode), ctiLib(cti), settings(store), serviceCodes(codes), host(windowHost),
-      prompts(promptService)
+      prompts(promptService), engineClock(clock)
 {
     setObjectName(QStringLiteral("phoneBackends"));
     connect(&session, &PbxSession::started, this, &PhoneBackends::onSessionStarted);
@@ -302,7 +303,7 @@ void PhoneBackends::initOrUpdatePhoneEngine(const IdentityEntry &identity, const
     config.dtmfMode = identity.dtmfMode;
     config.codecsOrder = identity.codecList;
 
-    auto *engine = new MPEngine(serviceCodes, config);
+    auto *engine = new MPEngine(serviceCodes, config, engineClock);
     if (!engine->isStarted()) {
         const QString failure = engine->startFailure();
         engine->disconnect();

@@ -36,6 +36,11 @@ class QLabel;
 class QSystemTrayIcon;
 class QWidget;
 
+namespace VDK
+{
+class EngineClock;
+}
+
 // The softphone engine's audio controls as the window drives them.
 class SoftphoneAudio
 {
@@ -87,10 +92,11 @@ public:
     // dial codes, read at each use by the driver and the engine. `session`:
     // its start and end reach this object. `settings`: the selected identity
     // and the SIP account. `prompts`: the firmware warning and the tray
-    // messages. All of them outlive this object.
+    // messages. `engineClock`: what the softphone engines measure their own
+    // spans with. All of them outlive this object.
     PhoneBackends(const Widgets &widgets, MSETTINGS::AppMode mode, CtiLib &cti,
                   const ServicesDialCodesMap &serviceCodes, PbxSession &session, MSettingsStore &settings, Host &host,
-                  PromptService &prompts, QObject *parent = nullptr);
+                  PromptService &prompts, const VDK::EngineClock &engineClock, QObject *parent = nullptr);
     ~PhoneBackends() override;
 
     // Identities: the account prompt was left empty in desk-phone mode (not
@@ -167,6 +173,7 @@ private:
     const ServicesDialCodesMap &serviceCodes;
     Host &host;
     PromptService &prompts;
+    const VDK::EngineClock &engineClock;
     quint32 capabilities = 0;
 
     bool firmwareWarningShown = false;

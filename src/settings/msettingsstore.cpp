@@ -364,21 +364,24 @@ void MSettingsStore::readGuiGroup(QSettings &s)
     s.beginGroup(kGroupGui);
 
     // A file without a usable geometry keeps the first-start geometry, so the
-    // main window never opens at 0,0 with no size.
+    // main window never opens at 0,0 with no size; a place or size beyond
+    // what a window can have (a hand-edited or damaged file) is bounded as
+    // it is read, before anything computes with it. The numbers are read
+    // whole (a number beyond an int is not cut to its low bits).
     bool geometryOk = true;
-    int geometry[4] = {0, 0, 0, 0};
+    qint64 geometry[4] = {0, 0, 0, 0};
     const char *const geometryKeys[4] = {"x", "y", "width", "height"};
     for (int i = 0; i < 4; ++i) {
         const QVariant v = s.value(QLatin1String(geometryKeys[i]));
         bool ok = false;
-        geometry[i] = v.toInt(&ok);
+        geometry[i] = qBound<qint64>(-kGeometryLimit, v.toLongLong(&ok), kGeometryLimit);
         geometryOk = geometryOk && v.isValid() && ok;
     }
     if (geometryOk && geometry[2] > 0 && geometry[3] > 0) {
-        savedX = geometry[0];
-        savedY = geometry[1];
-        savedWidth = geometry[2];
-        savedHeight = geometry[3];
+        savedX = int(geometry[0]);
+        savedY = int(geometry[1]);
+        savedWidth = int(geometry[2]);
+        savedHeight = int(geometry[3]);
         geometrySaved = true;
     } else {
         savedX = kDefaultX;

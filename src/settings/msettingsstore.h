@@ -130,9 +130,15 @@ public:
     bool isVolumesFrameVisible() const;
     bool isQCallsCountVisible() const;
     bool isFuncButtonsFrameVisible() const;
+    // The saved window place and size, each within kGeometryLimit.
     QPoint getSavedPosition() const;
     int getSavedWidth() const;
     int getSavedHeigth() const;
+    // No window is larger, nor farther from the screens' origin, than the
+    // window system holds (Qt's largest widget size, 2^24 - 1): a file that
+    // says more is brought within this as it is read, so that the place and
+    // the size can be added up without overflowing.
+    static constexpr int kGeometryLimit = (1 << 24) - 1;
     // True once a window geometry was read from the file or saved since:
     // otherwise the getters above give the first-start one.
     bool hasSavedGeometry() const { return geometrySaved; }

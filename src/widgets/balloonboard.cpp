@@ -22,6 +22,8 @@ BalloonBoard::~BalloonBoard()
     const QList<QObject *> open = m_places.keys();
     m_places.clear();
     m_balloons.clear();
+    m_leaving.clear();
+    m_waiting.clear();
     for (QObject *balloon : open) {
         disconnect(balloon, nullptr, this, nullptr);
         delete balloon;
@@ -36,24 +38,44 @@ QList<int> BalloonBoard::occupiedRises() const
     return rises;
 }
 
-int BalloonBoard::lowestFreeRise(int height) const
+bool BalloonBoard::Place::overlaps(const Place &other) const
 {
     // Each balloon holds its own height and the gap below it.
-    const auto overlaps = [this, height](int rise) {
-        for (const Place &place : m_places)
-            if (rise - wdgBalloonMessage::Gap < place.rise + place.height &&
-                place.rise - wdgBalloonMessage::Gap < rise + height)
+    return rise - wdgBalloonMessage::Gap < other.rise + other.height &&
+           other.rise - wdgBalloonMessage::Gap < rise + height;
+}
+
+int BalloonBoard::lowestFreeRise(int height) const
+{
+    QList<Place> open;
+    for (auto it = m_places.cbegin(); it != m_places.cend(); ++it) {
+        if (!m_leaving.contains(it.key()))
+            open << it.value();
+    }
+    const auto taken = [&open, height](int rise) {
+        for (const Place &place : open) {
+            if (Place{rise, height}.overlaps(place))
                 return true;
+        }
         return false;
     };
     QList<int> candidates{wdgBalloonMessage::Gap};
-    for (const Place &place : m_places)
+    for (const Place &place : open)
         candidates << place.rise + place.height + wdgBalloonMessage::Gap;
     std::sort(candidates.begin(), candidates.end());
     for (int rise : candidates)
-        if (!overlaps(rise))
+        if (!taken(rise))
             return rise;
     return candidates.last();
+}
+
+bool BalloonBoard::heldByLeaving(const Place &place) const
+{
+    for (QObject *leaving : m_leaving) {
+        if (m_places.contains(leaving) && place.overlaps(m_places.value(leaving)))
+            return true;
+    }
+    return false;
 }
 
 wdgBalloonMessage *BalloonBoard::openBalloon(const QString &message, const Balloon::BalloonInfo &info,
@@ -68,22 +90,45 @@ wdgBalloonMessage *BalloonBoard::openBalloon(const QString &message, const Ballo
     if (phoneApi)
         balloon->enablePhoneApi(true);
     balloon->setMessage(message);
-    const int rise = lowestFreeRise(balloon->height());
-    balloon->raiseBy(rise);
+    const Place place{lowestFreeRise(balloon->height()), balloon->height()};
+    balloon->raiseBy(place.rise);
     m_balloons.insert(key, balloon);
-    m_places.insert(balloon, {rise, balloon->height()});
+    m_places.insert(balloon, place);
     connect(balloon, &wdgBalloonMessage::sigBaloonMsgClosing, this, &BalloonBoard::onBaloonMsgClosing);
     connect(balloon, &QObject::destroyed, this, [this](QObject *gone) {
-        m_places.remove(gone);
-        for (auto it = m_balloons.begin(); it != m_balloons.end();) {
-            if (static_cast<QObject *>(it.value()) == gone)
-                it = m_balloons.erase(it);
-            else
-                ++it;
-        }
+        forget(gone);
+        showWaiting();
     });
-    balloon->startShowAnimation(-1);
+    if (heldByLeaving(place))
+        m_waiting << balloon;
+    else
+        balloon->startShowAnimation(-1);
     return balloon;
+}
+
+void BalloonBoard::forget(QObject *balloon)
+{
+    m_places.remove(balloon);
+    m_leaving.remove(balloon);
+    m_waiting.removeAll(balloon);
+    for (auto it = m_balloons.begin(); it != m_balloons.end();) {
+        if (static_cast<QObject *>(it.value()) == balloon)
+            it = m_balloons.erase(it);
+        else
+            ++it;
+    }
+}
+
+void BalloonBoard::showWaiting()
+{
+    const QList<QObject *> waiting = m_waiting;
+    for (QObject *balloon : waiting) {
+        if (heldByLeaving(m_places.value(balloon)))
+            continue;
+        m_waiting.removeAll(balloon);
+        if (auto *shown = qobject_cast<wdgBalloonMessage *>(balloon))
+            shown->startShowAnimation(-1);
+    }
 }
 
 bool BalloonBoard::hideBalloon(const Balloon::KeyPair &key)
@@ -91,6 +136,12 @@ bool BalloonBoard::hideBalloon(const Balloon::KeyPair &key)
     wdgBalloonMessage *balloon = m_balloons.value(key);
     if (!balloon)
         return false;
+    if (m_waiting.contains(balloon)) {
+        // It never came: it goes without sliding, and its place is free.
+        forget(balloon);
+        balloon->deleteLater();
+        return true;
+    }
     balloon->startHideAnimation();
     return true;
 }
@@ -103,5 +154,6 @@ void BalloonBoard::hideLineBalloons(qint64 lineId)
 
 void BalloonBoard::onBaloonMsgClosing(Balloon::KeyPair key)
 {
-    m_balloons.remove(key);
+    if (wdgBalloonMessage *leaving = m_balloons.take(key))
+        m_leaving.insert(leaving);
 }

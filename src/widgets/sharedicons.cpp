@@ -7,11 +7,10 @@
 
 namespace
 {
-// GUI thread only, like every icon and pixmap. The keys are the program's
+// GUI thread only, like every icon. The keys are the program's
 // own resource names: a bounded set. Let go with the application.
 struct Shared {
     QHash<QString, QIcon> icons;
-    QHash<QString, QPixmap> pixmaps;
 };
 Shared *shared = nullptr;
 
@@ -37,14 +36,5 @@ QIcon SharedIcons::icon(const QString &file)
     auto it = icons.constFind(file);
     if (it == icons.cend())
         it = icons.insert(file, LazyIconEngine::fromFile(file));
-    return it.value();
-}
-
-QPixmap SharedIcons::pixmap(const QString &file)
-{
-    QHash<QString, QPixmap> &pixmaps = store().pixmaps;
-    auto it = pixmaps.constFind(file);
-    if (it == pixmaps.cend())
-        it = pixmaps.insert(file, QPixmap(file));
     return it.value();
 }

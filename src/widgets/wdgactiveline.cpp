@@ -1,4 +1,5 @@
 #include "wdgactiveline.h"
+#include "inforowlayout.h"
 #include "peerlabel.h"
 
 #include "app/globallogger.h"
@@ -16,6 +17,7 @@ wdgActiveLine::wdgActiveLine(MSETTINGS::AppMode mode, bool mobileForwarding, boo
 {
     ui->setupUi(this);
     PeerLabel::bound(this, {"lblSpeaker", "lblNum", "lblCompany", "lblAccountInfo", "lblQueueInfo"});
+    InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
 
     int status = StatusInProgress;
     if (m_mode == MSETTINGS::AppModeSoftphone)

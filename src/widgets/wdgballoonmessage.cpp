@@ -24,7 +24,6 @@ wdgBalloonMessage::wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::Bal
 {
     ui->setupUi(this);
     m_formHeight = height();
-    ui->lblLogo->setPixmap(SharedIcons::pixmap(QStringLiteral(":/images/veloraCTI.png")));
     ui->btnStartCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/StartAudioCallBtn.png")));
     ui->btnHangupCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/HangupActiveCall.png")));
     ui->btnTransferCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/UnattendedTransferActiveCall.png")));
@@ -49,6 +48,7 @@ wdgBalloonMessage::wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::Bal
     connect(&m_hideAnimation, &QPropertyAnimation::finished, this, &wdgBalloonMessage::onHideAnimationFinished);
     connect(&m_hideTimer, &QTimer::timeout, this, &wdgBalloonMessage::startHideAnimation);
 
+    // The logo stays hidden: its picture is never decoded.
     ui->lblLogo->hide();
     for (QPushButton *b : {ui->btnStartCall, ui->btnHangupCall, ui->btnTransferCall, ui->btnAccept, ui->btnIgnore})
         b->setEnabled(false);
@@ -108,10 +108,14 @@ void wdgBalloonMessage::showEnabledButtons()
 
 void wdgBalloonMessage::enablePhoneApi(bool enable)
 {
-    // An update balloon has nothing to call: its call button stays away.
-    const bool callable = m_info->type != Balloon::UpdateBalloon;
-    ui->btnStartCall->setEnabled(enable && callable);
-    ui->btnStartCall->setVisible(enable && callable);
+    // What the desk phone adds is answering a ringing call (and forwarding
+    // it). Every other balloon keeps the buttons of its kind: a call offer
+    // already has its call button, and a notice or an update has nothing to
+    // call.
+    if (!incoming())
+        return;
+    ui->btnStartCall->setEnabled(enable);
+    ui->btnStartCall->setVisible(enable);
     const bool transfer = enable && m_info->type == Balloon::IncomingCallBalloon;
     ui->btnTransferCall->setEnabled(transfer);
     ui->btnTransferCall->setVisible(transfer);
@@ -137,7 +141,12 @@ int wdgBalloonMessage::autoHideMs(Balloon::BalloonType type)
 
 void wdgBalloonMessage::setAdditionalInfo(const QString &label, const QString &info)
 {
-    ui->lblAdditionalInfo->setText(label.isEmpty() ? info : QStringLiteral("%1 %2").arg(label, info));
+    // A caption says what follows it: without a text it is not shown.
+    const QString text = info.trimmed();
+    if (text.isEmpty())
+        ui->lblAdditionalInfo->clear();
+    else
+        ui->lblAdditionalInfo->setText(label.isEmpty() ? text : QStringLiteral("%1 %2").arg(label, text));
     ui->lblAdditionalInfo->setVisible(!ui->lblAdditionalInfo->text().isEmpty());
 }
 

@@ -36,7 +36,8 @@ public:
     wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::BalloonInfo &info, QWidget *parent = nullptr);
     ~wdgBalloonMessage() override;
 
-    // Desk phone driven directly: offers the call button (and transfer on a ringing call).
+    // Desk phone driven directly: a ringing call's balloon offers to answer it
+    // (and to forward it); any other balloon keeps the buttons of its kind.
     void enablePhoneApi(bool enable);
 
     const Balloon::BalloonInfo *balloonInfo() const { return m_info.get(); }

@@ -1,4 +1,5 @@
 #include "wdgbookedline.h"
+#include "inforowlayout.h"
 #include "peerlabel.h"
 
 #include "linewidgetstyle.h"
@@ -10,6 +11,7 @@ wdgBookedLine::wdgBookedLine(QWidget *parent, Qt::WindowFlags flags) : QWidget(p
 {
     ui->setupUi(this);
     PeerLabel::bound(this, {"lblSpeaker", "lblNum", "lblCompany", "lblAccountInfo", "lblQueueInfo"});
+    InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
     ui->lblAccountInfo->clear();
     ui->lblAccountInfo->hide();
     ui->lblQueueText->hide();

@@ -1,4 +1,5 @@
 #include "wdgincomingcallline.h"
+#include "inforowlayout.h"
 #include "peerlabel.h"
 #include "sharedicons.h"
 
@@ -31,6 +32,7 @@ wdgIncomingCallLine::wdgIncomingCallLine(QWidget *parent, MSETTINGS::AppMode mod
     ui->btnTransferCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/UnattendedTransferActiveCall.png")));
     ui->btnIgnoreCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/InputAudioOff.png")));
     PeerLabel::bound(this, {"lblSpeaker", "lblNum", "lblCompany", "lblAccountInfo", "lblQueueInfo"});
+    InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
     ui->lblAccountInfo->clear();
     ui->lblAccountInfo->hide();
     ui->lblQueueText->hide();

@@ -1,4 +1,5 @@
 #include "wdgonholdline.h"
+#include "inforowlayout.h"
 #include "peerlabel.h"
 
 #include "linewidgetstyle.h"
@@ -14,6 +15,7 @@ wdgOnHoldLine::wdgOnHoldLine(qlonglong lineId, QString callId, QString remoteCha
 {
     ui->setupUi(this);
     PeerLabel::bound(this, {"lblSpeaker", "lblNum", "lblCompany", "lblAccountInfo", "lblQueueInfo"});
+    InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
     ui->lblAccountInfo->clear();
     ui->lblAccountInfo->hide();
     ui->lblQueueText->hide();

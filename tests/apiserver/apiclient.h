@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 namespace apitest
 {
@@ -78,13 +81,51 @@ public:
     {
         return QTest::qWaitFor([this] { return closed; }, ms);
     }
-    // One request in one piece, the whole reply back.
+    // One request in one piece, the whole reply back, sent from a thread of
+    // its own as another program sends it: the test's thread is the window's
+    // (or the server's), which a busy machine may hold for seconds, and the
+    // server's deadlines are for the client's pace, not for that thread's.
+    // The test's event loop runs meanwhile.
     QByteArray exchange(quint16 port, const QByteArray &request)
     {
-        if (!open(port))
+        if (socket.state() != QAbstractSocket::UnconnectedState) {
+            // Already open: the request goes on this connection.
+            write(request);
+            waitClosed();
+            return received;
+        }
+        const QSslConfiguration conf = socket.sslConfiguration();
+        QByteArray reply;
+        QStringList errors;
+        bool encrypted = false;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            QSslSocket own;
+            own.setSslConfiguration(conf);
+            QObject::connect(&own, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors),
+                             [&errors](const QList<QSslError> &list) {
+                                 for (const QSslError &e : list)
+                                     errors << e.errorString();
+                             });
+            own.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            encrypted = own.waitForEncrypted(testsupport::kConditionWaitMs);
+            if (!encrypted)
+                return;
+            own.write(request);
+            own.waitForBytesWritten(testsupport::kConditionWaitMs);
+            while (own.state() == QAbstractSocket::ConnectedState &&
+                   own.waitForReadyRead(testsupport::kConditionWaitMs))
+                reply += own.readAll();
+            reply += own.readAll();
+        }));
+        thread->start();
+        // The thread's own waits are bounded: it ends within their limits.
+        (void)QTest::qWaitFor([&thread] { return thread->isFinished(); }, 3 * testsupport::kConditionWaitMs);
+        thread->wait();
+        sslErrors << errors;
+        closed = true;
+        if (!encrypted)
             return QByteArray("<no handshake>");
-        write(request);
-        waitClosed();
+        received += reply;
         return received;
     }
 

@@ -8,6 +8,7 @@
 #include "desklineresources.h"
 #include "silentflood.h"
 #include "testmain.h"
+#include "tlsflood.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -119,6 +120,9 @@ private slots:
     void failureAnsweredLateRightAnsweredAtOnce();
     void wrongCredentialFloodLeavesRightClientServed();
     void reconnectingFloodLeavesRightClientServed();
+    void stallingFloodLeavesRightClientServed_data();
+    void stallingFloodLeavesRightClientServed();
+    void stalledConnectionSetAsideWhileOthersWait();
     void bareUnterminatedRequestAnsweredAtOnce();
     void digestAndNumbersNeverLogged();
     void serverGoneWithOpenConnections();
@@ -684,7 +688,8 @@ void TestClientApiServer::unansweredGuessGivesWay()
 }
 
 // 200 connections opened and left idle (handshake done, nothing sent) hold
-// no place a fresh client needs: it is served at once, every time.
+// no place a fresh client needs: it is served at once, every time. Those
+// beyond the places are set aside, open without one.
 void TestClientApiServer::idleFloodLeavesRoomForAFreshClient()
 {
     ClientApiServer &server = startServer();
@@ -716,7 +721,8 @@ void TestClientApiServer::idleFloodLeavesRoomForAFreshClient()
         ApiClient client;
         const QByteArray reply = client.exchange(port(), request(QStringLiteral("<hangupcall>1</hangupcall>")));
         QCOMPARE(replyCode(reply), 0);
-        QVERIFY(server.openConnectionCount() <= 64);
+        QVERIFY(server.placedConnectionCount() <= 64);
+        QVERIFY(server.openConnectionCount() <= 64 + ApiConnections::SilentPlaces * 64);
     }
     QTRY_COMPARE(spies.hangup.count(), 3);
 }
@@ -970,6 +976,117 @@ void TestClientApiServer::reconnectingFloodLeavesRightClientServed()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const int lines = f.readAll().count('\n');
     QVERIFY2(lines < 200, qPrintable(QString::number(lines))); // not one per connection
+}
+
+void TestClientApiServer::stallingFloodLeavesRightClientServed_data()
+{
+    QTest::addColumn<QString>("flood");
+    QTest::newRow("TLS record header, then nothing") << "header";
+    QTest::newRow("ClientHello, then nothing") << "hello";
+    QTest::newRow("handshake, then a byte every 20 ms") << "trickle";
+}
+
+// Five times as many local programs as there are places, each of them
+// stalling on purpose and coming back as soon as it is closed, never cost a
+// client that goes ahead its answer: each of its requests in turn is
+// answered, and the places stay as many as they are.
+void TestClientApiServer::stallingFloodLeavesRightClientServed()
+{
+    QFETCH(QString, flood);
+    ClientApiServer &server = startServer();
+    ClientApiServer::Limits limits = server.limits();
+    limits.maxConnections = 8;
+    server.setLimits(limits);
+    ActionSpies spies(&server);
+    const int loops = 5 * limits.maxConnections;
+
+    std::unique_ptr<RawFlood> raw;
+    std::unique_ptr<TrickleFlood> trickle;
+    if (flood == QLatin1String("trickle")) {
+        trickle.reset(new TrickleFlood(port(), loops));
+        trickle->start();
+        QTRY_VERIFY_WITH_TIMEOUT(trickle->handshakes >= loops, 60000);
+    } else {
+        const QByteArray hello = capturedClientHello();
+        QVERIFY(!hello.isEmpty());
+        raw.reset(new RawFlood(port(), loops, flood == QLatin1String("hello") ? hello : hello.left(5)));
+        raw->start();
+        QTRY_VERIFY_WITH_TIMEOUT(raw->greeted >= loops, 60000);
+    }
+    const int rounds = 20;
+    QList<QByteArray> hangups;
+    QList<int> answered;
+    for (int i = 0; i < rounds; ++i) {
+        hangups << request(QStringLiteral("<hangupcall>1</hangupcall>"));
+        answered << 0;
+    }
+    RequestsInTurn client(port(), hangups);
+    client.start();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isFinished(), 120000);
+    QCOMPARE(client.codes, answered);
+    QTRY_COMPARE(spies.hangup.count(), rounds);
+    QVERIFY(server.placedConnectionCount() <= limits.maxConnections);
+    if (raw)
+        raw->stop = true;
+    if (trickle)
+        trickle->stop = true;
+    QTRY_VERIFY_WITH_TIMEOUT((!raw || raw->isFinished()) && (!trickle || trickle->isFinished()), 60000);
+}
+
+// With every place taken and others waiting, a connection whose peer has
+// stalled gives up its place but is not closed: its peer hears nothing
+// until late in the connection's lifetime, so a program that comes back as
+// soon as it is closed does not come back at once to take another place.
+// With nobody else waiting, the one that gives way is simply closed.
+void TestClientApiServer::stalledConnectionSetAsideWhileOthersWait()
+{
+    ClientApiServer &server = startServer();
+    ClientApiServer::Limits limits = server.limits();
+    limits.maxConnections = 1;
+    limits.graceMs = 100;
+    limits.handshakeTimeoutMs = 60000;
+    limits.firstLineTimeoutMs = 60000;
+    limits.lifetimeMs = 6000;
+    server.setLimits(limits);
+    ActionSpies spies(&server);
+
+    ApiClient stalled; // its handshake done, its request never sent
+    QVERIFY(stalled.open(port()));
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    // Two programs that send the header of a TLS record and nothing more.
+    RawFlood headers(port(), 2, capturedClientHello().left(5));
+    headers.start();
+    QTRY_VERIFY(headers.greeted >= 2);
+    // The first header takes the place of the stalled client, which is set
+    // aside (the other header waits); the second takes the first's place
+    // once it has stalled for the grace time, and the first is set aside.
+    QTRY_COMPARE(server.openConnectionCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(spies.total() == 0 && server.placedConnectionCount() == 1 && !stalled.closed &&
+                                 sinceOpen.elapsed() > 1000,
+                             10000);
+    QVERIFY(!stalled.closed);
+    QCOMPARE(server.openConnectionCount(), 3);
+    QCOMPARE(headers.reopened.load(), 0);
+
+    // A client that goes ahead is answered, in the place of the second
+    // header, which is set aside as well: its fellow is set aside already.
+    ApiClient fresh;
+    QCOMPARE(replyCode(fresh.exchange(port(), request(QStringLiteral("<hangupcall>1</hangupcall>")))), 0);
+    QTRY_COMPARE(spies.hangup.count(), 1);
+    QVERIFY(!stalled.closed);
+    QCOMPARE(headers.reopened.load(), 0);
+
+    // Late in its lifetime, at last, the stalled client is closed, without
+    // a reply, and so are the headers.
+    QVERIFY(stalled.waitClosed());
+    // (Set aside a moment after it was opened, it is closed no sooner than
+    // halfway through what was left of its lifetime.)
+    QVERIFY2(sinceOpen.elapsed() >= limits.lifetimeMs / 2 - 500, qPrintable(QString::number(sinceOpen.elapsed())));
+    QVERIFY(stalled.received.isEmpty());
+    QTRY_VERIFY(headers.reopened >= 2);
+    headers.stop = true;
+    QTRY_VERIFY(headers.isFinished());
 }
 
 // A bare request element without its end tag is answered at once, as what

@@ -5,10 +5,12 @@
 #include "apiserver/clientapiserver.h"
 #include "calls/calllines.h"
 #include "queues/queuestatus.h"
+#include "rawflood.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
+#include "tlsflood.h"
 
 #include "messaging/messagingpanel.h"
 
@@ -32,6 +34,8 @@ private slots:
     void callActionsAnswered();
     void click2callReachesThePbx_data();
     void click2callReachesThePbx();
+    void click2callReachesThePbxBesideAFlood_data();
+    void click2callReachesThePbxBesideAFlood();
     void activeCallInfo();
     void dndReachesThePbx();
     void queuedCallsInfo_data();
@@ -39,15 +43,13 @@ private slots:
     void queuedCallsInfoWithoutQueueRole();
 
 private:
-    // The window's server, moved to a free port of the local host so that no
-    // other client on this machine (which may hold 5039) is in the way.
+    // The window's server: the test environment gives it a free port of the
+    // local host, so that no other client on this machine (which may hold the
+    // fixed port) is in the way.
     static ClientApiServer *serverOf(MPGui &w)
     {
         ClientApiServer *server = w.localApiServer();
-        if (!server)
-            return nullptr;
-        server->close();
-        return server->listen(QHostAddress::LocalHost, 0) ? server : nullptr;
+        return server && server->isListening() ? server : nullptr;
     }
     static QByteArray demoRequest(const QString &inner, const QString &password = QStringLiteral("demo"))
     {
@@ -63,9 +65,12 @@ void TestSessionApi::serverStartedWithTheAccount()
     QVERIFY(startAndLogin(w));
     ClientApiServer *server = w.localApiServer();
     QVERIFY(server);
-    QCOMPARE(server->serverConfig().port, 5039);
+    // The settings' fixed port, given up for the free one the test asks for.
+    QCOMPARE(w.store()->getClientApiServerLocalPort(), quint16(5039));
+    QCOMPARE(server->serverConfig().port, 0);
     QCOMPARE(server->serverConfig().address, QHostAddress(QHostAddress::LocalHost));
     QVERIFY(serverOf(w));
+    QVERIFY(server->serverPort() != 0);
     QCOMPARE(server->serverAddress(), QHostAddress(QHostAddress::LocalHost));
 
     // The embedded certificate is served; the account's password opens it.
@@ -227,6 +232,77 @@ void TestSessionApi::click2callReachesThePbx()
     QTRY_COMPARE(newCalls().size(), 1);
     QCOMPARE(newCalls().first().value(QStringLiteral("number")).toString(), dialled);
     QCOMPARE(newCalls().first().value(QStringLiteral("prefix")).toInt(), int(CTILIB::PrefixInternal));
+}
+
+void TestSessionApi::click2callReachesThePbxBesideAFlood_data()
+{
+    QTest::addColumn<QString>("flood");
+    QTest::newRow("TLS record header, then nothing") << "header";
+    QTest::newRow("ClientHello, then nothing") << "hello";
+    QTest::newRow("handshake, then a byte every 20 ms") << "trickle";
+}
+
+// Another local program keeps five times as many connections open as the
+// server has places, each stalling on purpose and back as soon as it is
+// closed: the user's own program still has its queries answered and its
+// call placed.
+void TestSessionApi::click2callReachesThePbxBesideAFlood()
+{
+    QFETCH(QString, flood);
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    ClientApiServer *server = serverOf(w);
+    QVERIFY(server);
+    ClientApiServer::Limits limits = server->limits();
+    limits.maxConnections = 8;
+    server->setLimits(limits);
+    QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
+    const int loops = 5 * limits.maxConnections;
+
+    std::unique_ptr<RawFlood> raw;
+    std::unique_ptr<TrickleFlood> trickle;
+    if (flood == QLatin1String("trickle")) {
+        trickle.reset(new TrickleFlood(server->serverPort(), loops));
+        trickle->start();
+        QTRY_VERIFY_WITH_TIMEOUT(trickle->handshakes >= loops, 60000);
+    } else {
+        const QByteArray hello = capturedClientHello();
+        QVERIFY(!hello.isEmpty());
+        raw.reset(new RawFlood(server->serverPort(), loops, flood == QLatin1String("hello") ? hello : hello.left(5)));
+        raw->start();
+        QTRY_VERIFY_WITH_TIMEOUT(raw->greeted >= loops, 60000);
+    }
+
+    for (int i = 0; i < 20; ++i) {
+        ApiClient query;
+        const QByteArray reply =
+            query.exchange(server->serverPort(), demoRequest(QStringLiteral("<activeCallInfo>1</activeCallInfo>")));
+        QCOMPARE(replyName(reply), QByteArray("activeCallInfo"));
+        QCOMPARE(replyMessage(reply), QByteArray("No active calls"));
+    }
+    ApiClient client;
+    const QByteArray reply =
+        client.exchange(server->serverPort(),
+                        demoRequest(QStringLiteral("<click2call><number_to_call>203</number_to_call></click2call>")));
+    QCOMPARE(replyName(reply), QByteArray("click2call"));
+    QCOMPARE(replyCode(reply), 0);
+    auto dialled = [&commands] {
+        for (const QList<QVariant> &c : qAsConst(commands)) {
+            if (c.at(1).toString() == QLatin1String("newCall"))
+                return c.at(2).toJsonObject().value(QStringLiteral("number")).toString();
+        }
+        return QString();
+    };
+    QTRY_COMPARE(dialled(), QStringLiteral("203"));
+
+    if (raw)
+        raw->stop = true;
+    if (trickle)
+        trickle->stop = true;
+    QTRY_VERIFY_WITH_TIMEOUT((!raw || raw->isFinished()) && (!trickle || trickle->isFinished()), 60000);
+    QVERIFY(w.isSessionUp());
 }
 
 void TestSessionApi::activeCallInfo()

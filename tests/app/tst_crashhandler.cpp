@@ -76,7 +76,7 @@ void TestCrashHandler::sigtermQuitsTheLoop()
     QVERIFY(logger);
     SigTermWatcher watcher;
     ::raise(SIGTERM);
-    QCOMPARE(testsupport::execWithTimeout(5000, 99), 0);
+    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, 99), 0);
     delete logger;
     logger = nullptr;
     QFile f(path);

@@ -43,6 +43,23 @@ bool waitForText(const QString &path, const QByteArray &text, int msecs = 60000)
     return false;
 }
 
+// The process ids of the running programs whose command line holds `text`.
+QList<qint64> processesWith(const QByteArray &text)
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().replace('\0', ' ').contains(text))
+            found << pid;
+    }
+    return found;
+}
+
 } // namespace
 
 class TestDeskline : public QObject
@@ -64,6 +81,9 @@ private slots:
     void copiesOfAnotherUserRunBeside();
     void diagnosticsGoToTheLog();
     void runScriptLeavesNothingBehind();
+    void startRemovesLeftoversOfEndedSessions();
+    void runScriptKeepsTheLogsOfAClientKilled_data();
+    void runScriptKeepsTheLogsOfAClientKilled();
 
 private:
     QTemporaryDir m_dir;
@@ -531,6 +551,117 @@ void TestDeskline::runScriptLeavesNothingBehind()
     QCOMPARE(script.exitStatus(), QProcess::NormalExit);
     QVERIFY2(!QFileInfo::exists(demo), qPrintable(output));
     QVERIFY2(QDir(tmp.path()).entryList({"deskline-demo-*"}, QDir::Dirs).isEmpty(), qPrintable(output));
+}
+
+// A session killed after a voicemail message was downloaded left the
+// message's folder in the temporary directory (and every killed session an
+// empty one): the next start removes them, and nothing else.
+void TestDeskline::startRemovesLeftoversOfEndedSessions()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QProcess ended;
+    ended.start("true", QStringList());
+    QVERIFY(ended.waitForStarted());
+    const QString gone = QString::number(ended.processId());
+    QVERIFY(ended.waitForFinished());
+
+    const QString withAudio = tmp.filePath("DESKLINE-" + gone + "-aB3xZ9");
+    const QString empty = tmp.filePath("DESKLINE-" + gone + "-q1w2e3");
+    QVERIFY(QDir().mkpath(withAudio) && QDir().mkpath(empty));
+    QFile audio(withAudio + "/vm-0001.wav");
+    QVERIFY(audio.open(QIODevice::WriteOnly));
+    audio.write(QByteArray(8000, 'x'));
+    audio.close();
+    const QStringList kept{// A copy that runs (this test stands for it).
+                           tmp.filePath("DESKLINE-" + QString::number(QCoreApplication::applicationPid()) + "-aB3xZ9"),
+                           // Named before the folders carried a process id: whose it is cannot be told.
+                           tmp.filePath("DESKLINE-aB3xZ9"),
+                           // Another program's.
+                           tmp.filePath("OTHER-" + gone + "-aB3xZ9")};
+    for (const QString &path : kept)
+        QVERIFY(QDir().mkpath(path + "/inside"));
+    // Our name on a link to a folder: neither goes.
+    const QString link = tmp.filePath("DESKLINE-" + gone + "-Zz9Yy8");
+    QVERIFY(QFile::link(kept.first(), link));
+
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString dir = nextDir();
+    Child child(QStringList{"-o", dir, "-s"}, dir + ".err");
+    QVERIFY(child.started());
+    const QString log = dir + "/mphone.log";
+    QVERIFY2(waitForText(log, " - Logger initialization."), testsupport::logText(dir + ".err").constData());
+    QTRY_VERIFY(!QFileInfo::exists(withAudio) && !QFileInfo::exists(empty));
+    QVERIFY(waitForText(log, "Removed the temporary folder of an ended session: \"" + QFile::encodeName(withAudio)));
+    QVERIFY(waitForText(log, "Removed the temporary folder of an ended session: \"" + QFile::encodeName(empty)));
+    for (const QString &path : kept)
+        QVERIFY2(QFileInfo(path + "/inside").isDir(), qPrintable(path));
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    child.signal(SIGTERM);
+    QVERIFY(child.wait());
+    QVERIFY(child.exitedCleanly());
+}
+
+void TestDeskline::runScriptKeepsTheLogsOfAClientKilled_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("crash (SIGSEGV)") << int(SIGSEGV);
+    QTest::newRow("killed (SIGKILL)") << int(SIGKILL);
+}
+
+// A client ended by a signal the demo script did not send it (a crash, a kill
+// from elsewhere) leaves the demo folder, its logs and settings, where the
+// script says; the simulator goes all the same.
+void TestDeskline::runScriptKeepsTheLogsOfAClientKilled()
+{
+    QFETCH(int, signal);
+    QTemporaryDir tmp;
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start("bash", {qEnvironmentVariable("DESKLINE_SOURCE_DIR") + "/scripts/run.sh",
+                          qEnvironmentVariable("DESKLINE_BINARY_DIR")});
+    QVERIFY(script.waitForStarted());
+    const auto stop = qScopeGuard([&script] {
+        if (script.state() == QProcess::NotRunning)
+            return;
+        script.terminate();
+        if (!script.waitForFinished(60000))
+            script.kill();
+    });
+    QString demo;
+    QString output;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 90000 && script.state() == QProcess::Running) {
+        script.waitForReadyRead(100);
+        output += QString::fromUtf8(script.readAll());
+        const QStringList found = QDir(tmp.path()).entryList({"deskline-demo-*"}, QDir::Dirs);
+        if (demo.isEmpty() && found.size() == 1)
+            demo = tmp.filePath(found.first());
+        if (!demo.isEmpty() && testsupport::logText(demo + "/settings/mphone.log").contains("Connected to"))
+            break;
+    }
+    QVERIFY2(!demo.isEmpty(), qPrintable(output));
+    QVERIFY2(testsupport::logText(demo + "/settings/mphone.log").contains("Connected to"), qPrintable(output));
+
+    // The client (its settings are in the demo folder) and the simulator.
+    const QList<qint64> clients = processesWith(QFile::encodeName(demo + "/settings"));
+    QCOMPARE(clients.size(), 1);
+    const QList<qint64> simulators = processesWith(QFile::encodeName(demo + "/port"));
+    QCOMPARE(simulators.size(), 1);
+    QCOMPARE(::kill(pid_t(clients.first()), signal), 0);
+    QVERIFY2(script.waitForFinished(60000), qPrintable(output));
+    output += QString::fromUtf8(script.readAll());
+    QCOMPARE(script.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(script.exitCode(), 128 + signal);
+    QVERIFY2(QFileInfo(demo + "/settings/mphone.log").isFile(), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("are kept in %1").arg(demo)), qPrintable(output));
+    QTRY_VERIFY(processesWith(QFile::encodeName(demo + "/port")).isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestDeskline)

@@ -9,6 +9,7 @@
 #include "offlinecallparts.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
+#include "phone/softphoneclock.h"
 #include "recordingport.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
@@ -73,7 +74,7 @@ struct Phone : public OfflineCallParts, public CallPhones {
             c.sipUsername = QStringLiteral("201");
             c.sipUser = QStringLiteral("201");
             c.sipRegistrarAddress = QStringLiteral("127.0.0.1:5999");
-            softEngine.reset(new MPEngine(codes, c));
+            softEngine.reset(new MPEngine(codes, c, SoftphoneClock::instance()));
         } else if (m == MSETTINGS::AppModeDeskPhone) {
             desk.reset(new PhoneApi(*cti, QStringLiteral("201"), QStringLiteral("127.0.0.1"), QString(),
                                     PhoneApi::BrandSnom, codes));

@@ -139,6 +139,12 @@ void TestCallRules::presentation()
     QCOMPARE(shownRemoteName(QStringLiteral("R:201:Front desk")), QStringLiteral("Front desk"));
     QCOMPARE(shownRemoteName(QStringLiteral("R:201:a:b")), QStringLiteral("a:b"));
     QCOMPARE(shownRemoteName(QStringLiteral("Rita: hello")), QStringLiteral("Rita: hello"));
+    QCOMPARE(shownRemoteName(QStringLiteral("Anna Rossi")), QStringLiteral("Anna Rossi"));
+    // ... and the one such a call comes back from; none for other names.
+    QCOMPARE(returnedFrom(QStringLiteral("R:201:Front desk")), QStringLiteral("201"));
+    QCOMPARE(returnedFrom(QStringLiteral("Anna Rossi")), QString());
+    QCOMPARE(returnedFrom(QStringLiteral("Rita: hello")), QString());
+    QCOMPARE(returnedFrom(QString()), QString());
 }
 
 void TestCallRules::firmware_data()

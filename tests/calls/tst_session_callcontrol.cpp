@@ -23,13 +23,16 @@
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QCompleter>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyle>
 
 using namespace sessiontest;
 
@@ -50,6 +53,39 @@ QPushButton *button(QWidget *w, const char *name)
 {
     return w ? w->findChild<QPushButton *>(QString::fromLatin1(name)) : nullptr;
 }
+
+// Prompts that show each text question as the program builds it and note
+// how wide it opens and how wide its title needs it: the title in bold, as
+// title bars draw it, beside the bar's icon and buttons.
+class ShowingTextPrompts : public ScriptedPrompts
+{
+public:
+    struct Seen {
+        QString title;
+        int width = 0;
+        int titleNeeds = 0;
+    };
+    QList<Seen> seen;
+
+    QString getText(QWidget *parent, const QString &title, const QString &label, const QString &initial, bool password,
+                    bool *ok) override
+    {
+        {
+            const std::unique_ptr<QInputDialog> dialog =
+                DefaultPromptService::textDialog(parent, title, label, initial, password);
+            dialog->show();
+            if (QTest::qWaitForWindowExposed(dialog.get())) {
+                QFont bold = dialog->font();
+                bold.setBold(true);
+                const int bar = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog.get());
+                seen << Seen{dialog->windowTitle(), dialog->width(),
+                             QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 5 * bar};
+            }
+            dialog->hide();
+        }
+        return ScriptedPrompts::getText(parent, title, label, initial, password, ok);
+    }
+};
 
 // An outside caller rings 201 and the user takes the call on the phone.
 wdgActiveLine *answeredCall(MPGui &w, PbxSimulator &sim, const QString &from)
@@ -80,6 +116,7 @@ private slots:
     void blindTransferFromALocalProgram();
     void ringingCallForwarded_data();
     void ringingCallForwarded();
+    void forwardDialogHoldsItsTitle();
     void keypadTypesIntoTheNumberField();
     void enterKeepsTheRecentNumbers();
     void copiedNumberOffersACall();
@@ -145,8 +182,6 @@ void TestSessionCallControl::blindTransferFromALocalProgram()
     useDemoAccount(w, *f.sim);
     ClientApiServer *server = w.localApiServer();
     QVERIFY(server);
-    server->close();
-    QVERIFY(server->listen(QHostAddress::LocalHost, 0));
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
     wdgActiveLine *line = answeredCall(w, *f.sim, QStringLiteral("0612345"));
     QVERIFY(line);
@@ -330,6 +365,34 @@ void TestSessionCallControl::droppedNumberIsDialled()
              QStringLiteral("061234"));
     QCOMPARE(commandsNamed(commands, QStringLiteral("newCall")).at(1).value(QStringLiteral("number")).toString(),
              QStringLiteral("203"));
+}
+
+// The forward dialog opens wide enough for a window manager to show its
+// whole title ("DESKLINE EDITION - Inoltro di chiamata"), not cut in its
+// middle.
+void TestSessionCallControl::forwardDialogHoldsItsTitle()
+{
+    SessionFixture f;
+    ShowingTextPrompts prompts;
+    MPGui w{f.config(QStringLiteral("demo"), QStringLiteral("demo"), 1)};
+    QVERIFY(startAndLogin(w));
+    useDemoAccount(w, *f.sim);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    CallLines *calls = w.callLines();
+    f.sim->injectIncomingCall(QStringLiteral("0612345"), QStringLiteral("201"));
+    QTRY_COMPARE(calls->ringingLines().size(), 1);
+    wdgIncomingCallLine *ringing = calls->ringingLines().first();
+    prompts.textNext(QString(), false);
+    QPushButton *forward = button(ringing, "btnTransferCall");
+    QVERIFY(forward && forward->isVisibleTo(ringing));
+    QTest::mouseClick(forward, Qt::LeftButton);
+    QCOMPARE(prompts.seen.size(), 1);
+    const ShowingTextPrompts::Seen &dialog = prompts.seen.first();
+    QVERIFY(dialog.title.endsWith(QStringLiteral(" - Inoltro di chiamata")));
+    QVERIFY2(dialog.width >= dialog.titleNeeds,
+             qPrintable(QStringLiteral("%1 wide, its title needs %2").arg(dialog.width).arg(dialog.titleNeeds)));
+    QCOMPARE(calls->ringingLines().size(), 1);
 }
 
 DESKLINE_TEST_MAIN(TestSessionCallControl)

@@ -76,6 +76,8 @@ private slots:
     void softphoneLineShowsTimerAndMicrophone();
     void queueCallShowsItsQueue_data();
     void queueCallShowsItsQueue();
+    void longQueueNameTakesTheRow();
+    void parkedCallRingsBackWithItsCaller();
     void queueCallPausesTheQueues();
     void ownPauseOutlivesAQueueCall();
     void lineForwardsToTheMobile_data();
@@ -198,6 +200,104 @@ void TestSessionCallWiring::queueCallShowsItsQueue()
     QVERIFY(readsWhole(active, "lblSpeaker", QStringLiteral("Anna Rossi")));
     QCOMPARE(p.model()->callRecords().value(line).queueName, QStringLiteral("Supporto"));
     QTRY_VERIFY(openedUrls(p.prompts).contains(QStringLiteral("https://crm.local/q?name=Supporto")));
+}
+
+namespace
+{
+// The caption and the text of a line's extra row as painted: each whole in
+// its rectangle, side by side, both inside the row.
+QString extraRowFault(QWidget *line, const QString &caption, const QString &text)
+{
+    if (!line)
+        return QStringLiteral("no line");
+    QLabel *captionLabel = labelOf(line, "lblQueueText");
+    QLabel *textLabel = labelOf(line, "lblQueueInfo");
+    if (testsupport::shownText(captionLabel) != caption || !testsupport::readsWhole(captionLabel))
+        return QStringLiteral("caption shows \"%1\"").arg(testsupport::shownText(captionLabel));
+    if (testsupport::shownText(textLabel) != text || !testsupport::readsWhole(textLabel))
+        return QStringLiteral("text shows \"%1\" in %2 px")
+            .arg(testsupport::shownText(textLabel))
+            .arg(textLabel->width());
+    const QRect c = captionLabel->geometry();
+    const QRect t = textLabel->geometry();
+    const QRect row = textLabel->parentWidget()->rect();
+    if (c.right() + 1 != t.left() || !row.contains(c) || !row.contains(t))
+        return QStringLiteral("caption at %1-%2, text at %3-%4 in a row of %5")
+            .arg(c.left())
+            .arg(c.right())
+            .arg(t.left())
+            .arg(t.right())
+            .arg(row.width());
+    return QString();
+}
+} // namespace
+
+// A queue's long name takes the row's free width on the ringing and the
+// active line: shown whole beside its caption, where the row has the room.
+void TestSessionCallWiring::longQueueNameTakesTheRow()
+{
+    const QString queue = QStringLiteral("Assistenza tecnica clienti business");
+    const QString caption = QStringLiteral("Coda:");
+    PhoneWindow p;
+    PbxSimData data = PbxSimData::demo();
+    data.queues[QStringLiteral("600")].name = queue;
+    p.f.sim->setData(data);
+    p.f.sim->setRingTimeout(600000);
+    QVERIFY(p.start(1));
+    QTRY_VERIFY_WITH_TIMEOUT(p.w->resolveQueueName(QStringLiteral("600")) == queue, 10000);
+    p.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+
+    QVERIFY(!p.f.sim
+                 ->injectIncomingCall(QStringLiteral("0698765432"), QStringLiteral("201"), QStringLiteral("600"),
+                                      QStringLiteral("Anna Rossi"))
+                 .isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->ringingLines().size(), 1, 10000);
+    const qint64 line = p.calls()->ringingLines().firstKey();
+    const QPointer<QWidget> ringing = p.calls()->ringingLines().value(line);
+    QTRY_COMPARE(extraRowFault(ringing, caption, queue), QString());
+
+    testsupport::clickButton(*ringing, QStringLiteral("btnAnswerCall"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        p.calls()->activeLines().value(line) && p.calls()->activeLines().value(line)->getCallStatus() == 1, 10000);
+    const QPointer<QWidget> active = p.calls()->activeLines().value(line);
+    QTRY_COMPARE(extraRowFault(active, caption, queue), QString());
+}
+
+// A parked call that nobody takes rings back the user with its caller's
+// name, and with no "Ritorno da:" caption (it comes back from no colleague):
+// neither on the ringing line nor in its balloon.
+void TestSessionCallWiring::parkedCallRingsBackWithItsCaller()
+{
+    PhoneWindow p;
+    p.f.sim->setParkTimeout(1000);
+    QVERIFY(p.start(1));
+    QVERIFY(!p.f.sim
+                 ->injectIncomingCall(QStringLiteral("0698765432"), QStringLiteral("201"), QString(),
+                                      QStringLiteral("Anna Rossi"))
+                 .isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->ringingLines().size(), 1, 10000);
+    const qint64 line = p.calls()->ringingLines().firstKey();
+    testsupport::clickButton(*p.calls()->ringingLines().value(line), QStringLiteral("btnAnswerCall"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        p.calls()->activeLines().value(line) && p.calls()->activeLines().value(line)->getCallStatus() == 1, 10000);
+
+    testsupport::clickButton(*p.calls()->activeLines().value(line), QStringLiteral("btnParkCall"));
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(), 10000);
+
+    // Back from the park: a ringing line again, marked as a call that returns.
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->ringingLines().size(), 1, 10000);
+    const qint64 back = p.calls()->ringingLines().firstKey();
+    QTRY_VERIFY(p.model()->line(back) && p.model()->line(back)->flags.testFlag(CTILIB::CallAttrTransferReturn));
+    QTRY_VERIFY(p.calls()->balloon(Balloon::IncomingCallBalloon, back));
+    QCoreApplication::processEvents();
+    const QPointer<QWidget> ringing = p.calls()->ringingLines().value(back);
+    const QPointer<wdgBalloonMessage> balloon = p.calls()->balloon(Balloon::IncomingCallBalloon, back);
+    QVERIFY2(labelOf(balloon, "lblAdditionalInfo")->isHidden(),
+             qPrintable(testsupport::shownText(labelOf(balloon, "lblAdditionalInfo"))));
+    QVERIFY(labelOf(ringing, "lblQueueText")->isHidden());
+    QTRY_COMPARE(testsupport::shownText(labelOf(ringing, "lblSpeaker")), QStringLiteral("Anna Rossi"));
+    QVERIFY2(balloon->message().contains(QStringLiteral("Anna Rossi")), qPrintable(balloon->message()));
 }
 
 void TestSessionCallWiring::queueCallPausesTheQueues()

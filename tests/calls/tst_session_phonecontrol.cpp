@@ -364,8 +364,6 @@ void TestSessionPhoneControl::attendedTransferFromALocalProgram()
     QVERIFY(p.start(2));
     ClientApiServer *server = p.w->localApiServer();
     QVERIFY(server);
-    server->close();
-    QVERIFY(server->listen(QHostAddress::LocalHost, 0));
     const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
     QVERIFY(line != -1);
     apitest::ApiClient client;

@@ -11,6 +11,7 @@
 #include "framework/clock.h"
 #include "nullwindowparts.h"
 #include "phone/phonebackends.h"
+#include "phone/softphoneclock.h"
 #include "recordingport.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
@@ -46,7 +47,8 @@ struct Parts {
     Parts(const ServicesDialCodesMap &codes, PromptService &prompts)
         : cti(QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("test"), QStringLiteral("1"),
               QStringLiteral("test"), MSETTINGS::getSettingsDirPath()),
-          phones(PhoneBackends::Widgets(), MSETTINGS::AppModeCtiOnly, cti, codes, session, store, phoneReports, prompts)
+          phones(PhoneBackends::Widgets(), MSETTINGS::AppModeCtiOnly, cti, codes, session, store, phoneReports, prompts,
+                 SoftphoneClock::instance())
     {
         store.init();
         LoginDetails login;

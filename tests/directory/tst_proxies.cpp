@@ -139,6 +139,7 @@ private slots:
     void buildOrderIsTheTextOrder();
     void sortOrderIsTheTextOrder_data();
     void sortOrderIsTheTextOrder();
+    void placesOfChangedRecordsAreNotTaken();
     void largeListSearchedOnAWorker();
     void searchedRowsFollowASort();
 };
@@ -365,16 +366,24 @@ void TestDirectoryProxies::buildOrderIsTheTextOrder()
 
 void TestDirectoryProxies::sortOrderIsTheTextOrder_data()
 {
-    addSortOrders();
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("foundLater");
+    QTest::newRow("ascending") << int(Qt::AscendingOrder) << false;
+    QTest::newRow("descending") << int(Qt::DescendingOrder) << false;
+    QTest::newRow("ascending, places found on a worker") << int(Qt::AscendingOrder) << true;
+    QTest::newRow("descending, places found on a worker") << int(Qt::DescendingOrder) << true;
 }
 
 // A sort the list makes itself orders its rows as a stable sort by the
 // texts' comparison does, equal texts in the order they stood in (here the
 // first names' order of the build); what refers to a row (a selection, the
-// current row, an open contact's number) follows it.
+// current row, an open contact's number) follows it. The build knows the
+// places of its own column's texts only: the others' are found on a worker
+// once the list is shown, or by the sort itself when it comes first.
 void TestDirectoryProxies::sortOrderIsTheTextOrder()
 {
     QFETCH(int, order);
+    QFETCH(bool, foundLater);
     const Qt::SortOrder sortOrder = Qt::SortOrder(order);
     const int count = awkwardLastNames().size();
     const PhoneBook book = awkwardBook([count](int i) { return QString(QChar('a' + count - i)); });
@@ -382,6 +391,14 @@ void TestDirectoryProxies::sortOrderIsTheTextOrder()
                                                                     ContactsModel::FirstNameColumn, Qt::AscendingOrder);
     QScopedPointer<ContactsModel> model(build.model);
     Tester tester(model.data(), Fatal);
+    QVERIFY(model->hasPlaces(ContactsModel::FirstNameColumn));
+    QVERIFY(!model->hasPlaces(ContactsModel::LastNameColumn));
+    if (foundLater) {
+        model->findPlacesLater();
+        QTRY_VERIFY(!model->isFindingPlaces());
+        for (int column = ContactsModel::FirstNameColumn; column < ContactsModel::ColumnCount; ++column)
+            QVERIFY(model->hasPlaces(column));
+    }
     QVector<int> expected;
     for (int row = 0; row < model->rowCount(); ++row)
         expected << model->entryAt(row)->id.toInt();
@@ -403,6 +420,39 @@ void TestDirectoryProxies::sortOrderIsTheTextOrder()
     // The order it stands in already: nothing moves.
     model->sort(ContactsModel::LastNameColumn, sortOrder);
     QCOMPARE(layout.count(), 1);
+}
+
+// Places found on a worker for records that changed meanwhile (a contact
+// added) are not taken: the sort finds them again, the new row among them.
+void TestDirectoryProxies::placesOfChangedRecordsAreNotTaken()
+{
+    const int count = awkwardLastNames().size();
+    const PhoneBook book = awkwardBook([count](int i) { return QString(QChar('a' + count - i)); });
+    QScopedPointer<ContactsModel> model(DirectoryModels::buildContactsModel({book}, QThread::currentThread(),
+                                                                            ContactsModel::FirstNameColumn,
+                                                                            Qt::AscendingOrder)
+                                            .model);
+    Tester tester(model.data(), Fatal);
+    QVector<int> expected;
+    for (int row = 0; row < model->rowCount(); ++row)
+        expected << model->entryAt(row)->id.toInt();
+    sortByAwkwardNames(expected, Qt::AscendingOrder);
+    model->findPlacesLater();
+    QVERIFY(model->isFindingPlaces());
+    model->appendContact(
+        contact(QStringLiteral("new"), QStringLiteral("Zeno"), QStringLiteral("Aa"), QString(), QStringLiteral("0299")),
+        QStringLiteral("velora"), QStringLiteral("Private"), false);
+    QTRY_VERIFY(!model->isFindingPlaces());
+    QVERIFY(!model->hasPlaces(ContactsModel::LastNameColumn));
+    model->sort(ContactsModel::LastNameColumn, Qt::AscendingOrder);
+    QStringList shown, wanted;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->entryAt(row)->id;
+    for (int i : expected)
+        wanted << QString::number(i);
+    // "Aa" sorts between "" (blank) and "Ab".
+    wanted.insert(wanted.indexOf(QStringLiteral("3")), QStringLiteral("new"));
+    QCOMPARE(shown, wanted);
 }
 
 // Over a large phone book the words are matched on a worker; the result

@@ -12,6 +12,8 @@
 #include "directory/searchwords.h"
 #include "widgets/mpguilabels.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTimeZone>
 #include <QtTest>
@@ -87,6 +89,7 @@ private slots:
     void extenStatesTakenAfterReconcile();
     void extenLiveStatus_data();
     void extenLiveStatus();
+    void extenLiveChangesInABatch();
 };
 
 void TestDirectoryRules::contactRow_data()
@@ -629,6 +632,9 @@ void TestDirectoryRules::extenReconcile()
     QCOMPARE(map["202"].blfState, 8);                         // live state survives
     QCOMPARE(map["202"].presence, 3);
     QCOMPARE(map["202"].name, QStringLiteral("Luca Rossi"));
+    // Named anew: the own one and 203 (new), not 202 (same name).
+    QCOMPARE(r.renamed, QStringList({"201", "203"}));
+    QCOMPARE(r.retired.keys(), QStringList({"202", "299"})); // the records before, for the caller to free
     QVERIFY(map["203"].favourite);
     QCOMPARE(model->index(1, 7).data(DirRole::Favourite).toString(), QStringLiteral("F"));
     QCOMPARE(model->index(1, 7).data(Qt::ToolTipRole).toString(), QStringLiteral("Preferito"));
@@ -653,7 +659,7 @@ void TestDirectoryRules::extenStatesTakenAtInstall()
     MctiExtenMap map;
     map["202"] = MctiExtenDetails("202", "Luca");
     ExtenList::Prepared prepared = ExtenList::prepare({extenBook({{"202", "Luca"}, {"203", "Sara"}})}, "201");
-    QCOMPARE(prepared.listed.size(), 2);
+    QCOMPARE(prepared.records.keys(), QStringList({"202", "203"}));
     BuddyStatus status;
     status.exten = "202";
     status.blfStatus = 8;
@@ -754,6 +760,38 @@ void TestDirectoryRules::extenLiveStatus()
     // An unknown extension is ignored.
     status.exten = "999";
     QVERIFY(!ExtenList::applyStatus(map, model.data(), status).known);
+}
+
+// A batch of live changes (a status map) is told to the views once, as the
+// cells between the first and the last changed; a batch that changes nothing
+// tells nothing.
+void TestDirectoryRules::extenLiveChangesInABatch()
+{
+    MctiExtenMap map;
+    ExtenList::Rebuild r = ExtenList::rebuild(
+        {extenBook({{"202", "Luca"}, {"203", "Sara"}, {"204", "Gino"}, {"205", "Ada"}})}, map, "201", "IO", {});
+    QScopedPointer<ExtensionsModel> model(r.model);
+    QAbstractItemModelTester tester(model.data(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(model.data(), &QAbstractItemModel::dataChanged);
+    {
+        const ExtensionsModel::LiveBatch batch(model.data());
+        model->setPresence(1, 3);
+        model->setBlf(2, 8);
+        QCOMPARE(changed.count(), 0);
+    }
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), model->index(1, ExtensionsModel::PresenceColumn));
+    QCOMPARE(changed.first().at(1).toModelIndex(), model->index(2, ExtensionsModel::BlfColumn));
+    QCOMPARE(model->index(1, 0).data(DirRole::Presence).toInt(), 3);
+    QCOMPARE(model->index(2, 1).data(DirRole::Blf).toInt(), 8);
+    {
+        const ExtensionsModel::LiveBatch batch(model.data());
+        model->setBlf(2, 8);
+    }
+    QCOMPARE(changed.count(), 1);
+    // Outside a batch each change is told at once.
+    model->setBlf(3, 2);
+    QCOMPARE(changed.count(), 2);
 }
 
 DESKLINE_TEST_MAIN(TestDirectoryRules)

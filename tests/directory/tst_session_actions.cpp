@@ -22,6 +22,7 @@
 #include "widgets/balloonboard.h"
 #include "widgets/wdgbookedline.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
@@ -95,6 +96,7 @@ class TestActionsSession : public QObject
 private slots:
     void personalContactAddEditDelete();
     void columnsStayAfterAContactIsAdded();
+    void contactEditorStartsAtTheName();
     void callHistoryNumberJoinsThePhoneBook();
     void bookingEndsWhenTheLampGoesIdle();
     void bookingOutlivesAReconnection();
@@ -189,6 +191,43 @@ void TestActionsSession::personalContactAddEditDelete()
     QTRY_VERIFY(!hasPersonal(*f.sim, QStringLiteral("Carlotta")));
     QTest::qWait(200); // the PBX's next phone book does not bring it back
     QVERIFY(!rowOf(contacts, DirRole::EntryId, QStringLiteral("pc-1")).isValid());
+}
+
+// Each opening of the contact editor puts the keyboard on "Nome", also when
+// the last edit ended with the focus in a number row (Enter in its field).
+void TestActionsSession::contactEditorStartsAtTheName()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QStringList focused;
+    const auto focusThenSave = [&focused](QDialog *d) {
+        // The window's focus widget: the one the keyboard reaches once the
+        // editor is the active window.
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QWidget *first = d->focusWidget();
+        focused << (first ? first->objectName() : QStringLiteral("nothing"));
+        auto *name = child<QLineEdit>(*d, "txtName");
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Paolo"));
+        auto *surname = child<QLineEdit>(*d, "txtSurname");
+        surname->setFocus();
+        QTest::keyClicks(surname, QStringLiteral("Testa"));
+        auto *row = qobject_cast<DlgContactEdit *>(d)->entryRows().first();
+        auto *value = child<QLineEdit>(*row, "txtValue");
+        value->setFocus();
+        QTest::keyClicks(value, QStringLiteral("0612345678"));
+        QTest::keyClick(value, Qt::Key_Return);
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        prompts.dialogNext(focusThenSave);
+        clickButton(w, QStringLiteral("btnAddContact"));
+    }
+    QCOMPARE(prompts.dialogRequests, (QStringList{"dlgContactEdit", "dlgContactEdit"}));
+    QCOMPARE(focused, (QStringList{"txtName", "txtName"}));
 }
 
 // The phone book's columns as painted: the type column keeps its width and

@@ -3,6 +3,7 @@
 // the own extension's state (set from the simulator, then by a call that rings
 // and is answered), and a colleague's presence reaches the presence cell of
 // the extensions and favourites lists.
+#include "ctilib.h"
 #include "directory/customtreeview.h"
 #include "directory/directorypanel.h"
 #include "directory/directoryroles.h"
@@ -46,6 +47,7 @@ class TestDirectoryPresenceSession : public QObject
 private slots:
     void ownLampColoursTheAvatarRing();
     void colleaguePresenceReachesTheLists();
+    void statusMapIsOneChangeOfTheLists();
 };
 
 void TestDirectoryPresenceSession::ownLampColoursTheAvatarRing()
@@ -122,6 +124,35 @@ void TestDirectoryPresenceSession::colleaguePresenceReachesTheLists()
     QTRY_VERIFY_WITH_TIMEOUT(rebuilt.count() > 0, 10000);
     ext = tvExtensions->model();
     QCOMPARE(ext->index(rowOfExtension(ext, "202"), 0).data(DirRole::Presence).toInt(), 2);
+}
+
+// The PBX's status map changes every colleague's lamp: the extension list
+// shows every new lamp, and takes them in as one change of its rows, not one
+// per colleague (a map of thousands would keep the window from its events
+// that long).
+void TestDirectoryPresenceSession::statusMapIsOneChangeOfTheLists()
+{
+    SessionFixture fx;
+    MPGui w(fx.config());
+    QVERIFY(startAndLogin(w));
+    w.show();
+    auto *tvExtensions = widgetOf<CustomTreeView>(w, "tvExtensions");
+    QAbstractItemModel *ext = tvExtensions->model();
+    QTRY_COMPARE_WITH_TIMEOUT(ext->rowCount(), 11, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.directoryPanel()->extensions().value("202").blfState >= 0, 10000);
+
+    // Every colleague busy on the PBX, told only when the window asks.
+    PbxSimData data = fx.sim->data();
+    for (SimExtension &x : data.extensions)
+        x.blf = CTILIB::BlfBusy;
+    fx.sim->setData(data);
+    QSignalSpy changed(ext, &QAbstractItemModel::dataChanged);
+    QSignalSpy map(w.ctiClient(), &CtiLib::sigExtenStatusMapChanged);
+    w.ctiClient()->getExtenStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(map.count(), 1, 10000);
+    for (int row = 0; row < ext->rowCount(); ++row)
+        QCOMPARE(ext->index(row, 1).data(DirRole::Blf).toInt(), int(CTILIB::BlfBusy));
+    QCOMPARE(changed.count(), 1);
 }
 
 DESKLINE_TEST_MAIN(TestDirectoryPresenceSession)

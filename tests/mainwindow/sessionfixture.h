@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace sessiontest
@@ -73,6 +74,18 @@ struct SessionFixture {
             qFatal("simulator: %s", qPrintable(error));
         port = sim->serverPort();
     }
+    // A failed test shows the end of the client's log: the reason is often
+    // there, and the directory goes with the fixture.
+    ~SessionFixture()
+    {
+        if (!QTest::currentTestFailed())
+            return;
+        const QByteArray log = logText();
+        std::fprintf(stderr, "--- end of the client's log (%s) ---\n%s\n--- end ---\n", QTest::currentTestFunction(),
+                     log.right(8000).constData());
+    }
+    SessionFixture(const SessionFixture &) = delete;
+    SessionFixture &operator=(const SessionFixture &) = delete;
 
     MctiConfig config(const QString &user = QStringLiteral("demo"), const QString &password = QStringLiteral("demo"),
                       int mode = 0) const

@@ -91,7 +91,8 @@ void TestSessionNoMedia::engineCallsFailWithTheReason_data()
 void TestSessionNoMedia::engineCallsFailWithTheReason()
 {
     QFETCH(int, call);
-    VDKQtEngine engine(VDKLogConfig{});
+    const VDK::SteadyClock clock;
+    VDKQtEngine engine(VDKLogConfig{}, clock);
     int result = 0;
     switch (call) {
     case 0:

@@ -2,6 +2,7 @@
 // system tray where there is one, else in the program's own balloon, whole,
 // on the screen. Driven through the PBX simulator: a call parked by the PBX,
 // a call that rang unanswered.
+#include "phone/phonebackends.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "testmain.h"
@@ -22,6 +23,8 @@ class TestSessionNotices : public QObject
 private slots:
     void noticeReachesTheUser_data();
     void noticeReachesTheUser();
+    void deskPhoneNoticeOffersOnlyItsClose_data();
+    void deskPhoneNoticeOffersOnlyItsClose();
 };
 
 void TestSessionNotices::noticeReachesTheUser_data()
@@ -92,6 +95,63 @@ void TestSessionNotices::noticeReachesTheUser()
     QVERIFY(close && close->isVisible());
     QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY(!board->balloonsMap().contains(key));
+}
+
+void TestSessionNotices::deskPhoneNoticeOffersOnlyItsClose_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("parked call") << "park"
+                                 << "La chiamata in corso con 0612345678 è stata parcheggiata sulla stanza di "
+                                    "parcheggio 701 con un timeout di 45 secondi.";
+    QTest::newRow("missed call") << "missed"
+                                 << "Nuove chiamate perse";
+    QTest::newRow("connection closed") << "closed"
+                                       << "La connessione con PBX è stata chiusa.";
+}
+
+// With the desk phone driven directly, a notice's balloon (no tray) has only
+// the button that acts on it, its close button, as in CTI-only mode: no call
+// button that nothing answers.
+void TestSessionNotices::deskPhoneNoticeOffersOnlyItsClose()
+{
+    QFETCH(QString, event);
+    QFETCH(QString, text);
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    prompts.systemTrayAvailable = false;
+    f.sim->setRingTimeout(300);
+    MctiConfig c = f.config(QStringLiteral("demo"), QStringLiteral("demo"), 1);
+    c.account.set(QStringLiteral("201"));
+    MPGui w{c};
+    QVERIFY(startAndLogin(w));
+    QTRY_VERIFY(w.phoneBackends()->deskPhone());
+
+    if (event == QLatin1String("park"))
+        QCOMPARE(f.sim->executeControl(QStringLiteral("parknotice 201 0612345678 701 45")).left(2),
+                 QStringLiteral("OK"));
+    else if (event == QLatin1String("missed"))
+        f.sim->injectIncomingCall(QStringLiteral("0612345678"), QStringLiteral("201"));
+    else
+        QVERIFY(f.sim->disconnectClients(QStringLiteral("demo"), QStringLiteral("RemoteHostClosed")) > 0);
+
+    BalloonBoard *board = w.balloonBoard();
+    const auto notice = [board, &text]() -> wdgBalloonMessage * {
+        for (auto it = board->balloonsMap().cbegin(); it != board->balloonsMap().cend(); ++it) {
+            if (it.key().first == Balloon::NoticeBalloon && it.key().second.startsWith(text))
+                return it.value();
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(notice());
+    wdgBalloonMessage *balloon = notice();
+    QTRY_VERIFY(balloon->isVisible());
+    QStringList shown;
+    for (QPushButton *b : balloon->findChildren<QPushButton *>()) {
+        if (b->isVisible())
+            shown << b->objectName();
+    }
+    QCOMPARE(shown, QStringList{QStringLiteral("btnIgnore")});
 }
 
 DESKLINE_TEST_MAIN(TestSessionNotices)

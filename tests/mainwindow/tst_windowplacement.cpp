@@ -2,6 +2,7 @@
 // the saved geometry comes back where a screen shows it, the window fits the
 // screen's free area whole, and its least size never exceeds that area.
 #include "mainwindow/windowplacement.h"
+#include "settings/msettingsstore.h"
 #include "testmain.h"
 
 using WindowPlacement::Input;
@@ -69,6 +70,15 @@ void TestWindowPlacement::place_data()
     QTest::newRow("large fonts on a small screen: the screen caps the least")
         << QRect(0, 0, 800, 900) << QSize(700, 1200) << QVector<QRect>{QRect(0, 0, 1024, 768)} << QPoint(0, 0)
         << QSize(800, 743) << QSize(700, 743) << 0;
+    // The farthest place and the largest size the settings give (a file that
+    // says more, up to the integer maximum, is bounded as it is read).
+    const int far = MSettingsStore::kGeometryLimit;
+    QTest::newRow("saved at the farthest place, at the largest size: on the primary, cut to it")
+        << QRect(far, far, far, far) << least << two << QPoint(0, 0) << QSize(1278, 969) << least << 0;
+    QTest::newRow("saved at the farthest negative place: on the primary")
+        << QRect(-far, -far, 700, 800) << least << two << QPoint(288, 84) << QSize(700, 800) << least << 0;
+    QTest::newRow("saved on the screen at the largest size: cut to its free area")
+        << QRect(100, 60, far, far) << least << one << QPoint(0, 0) << QSize(1278, 969) << least << 0;
     QTest::newRow("no screen: as wanted, at least the least")
         << QRect(5, 6, 100, 100) << least << QVector<QRect>() << QPoint(5, 6) << least << least << -1;
 }

@@ -57,7 +57,8 @@ void TestMediaModule::loadedOnFirstUseOnly()
 
     // The first engine opens the module.
     {
-        VDKQtEngine engine(VDKLogConfig{});
+        const VDK::SteadyClock clock;
+        VDKQtEngine engine(VDKLogConfig{}, clock);
         QVERIFY(mapped("libdeskline_media.so"));
         QCOMPARE(engine.getVersionInfo().isEmpty(), false);
         QCOMPARE(engine.setSipPort(70000), int(VDK::ErrInvalidArgument));

@@ -9,6 +9,7 @@
 #include "app/programoutput.h"
 #include "app/repeatsummary.h"
 #include "messaging/messagingpanel.h"
+#include "messaging/mpchatsqlite.h"
 #include "messaging/voicemailpanel.h"
 #include "messaging/wdgvoicemailline.h"
 #include "scriptedprompts.h"
@@ -16,6 +17,8 @@
 #include "testmain.h"
 
 #include <QStackedWidget>
+
+#include <algorithm>
 
 using namespace sessiontest;
 
@@ -108,15 +111,16 @@ void TestSessionDiagnostics::chatFloodIsBounded()
     QVERIFY(startAndLogin(w));
     // The history may come with the log-in: counted from the start then.
     const int before = history ? 0 : f.logText().size();
-    // Stored: the whole history at once, the live ones as they come.
-    const auto stored = [&f, before] {
-        int n = 0;
-        for (const QByteArray &line : f.logText().mid(before).split('\n')) {
-            const int at = line.indexOf(" chat messages added to chat table");
-            if (at > 0)
-                n += line.left(at).split(' ').last().toInt();
-        }
-        return n;
+    // What the chat history store holds of this test's messages (the demo's
+    // own greeting aside). The log's "added to chat table" lines cannot tell:
+    // they are rate-limited, and a slow machine delivers a flood in many
+    // small batches whose lines are summarised away.
+    MPChatSqlite *store = w.messagingPanel()->chatStore();
+    QVERIFY(store && store->isOpen());
+    const auto stored = [store] {
+        const MPChatSqlite::ReadResult read = store->readInBackground().result();
+        return int(std::count_if(read.list.cbegin(), read.list.cend(),
+                                 [](const ChatMessage &m) { return m.body.startsWith(QLatin1String("messaggio ")); }));
     };
     if (!history) {
         QTRY_VERIFY(f.logText().contains("Chat correctly connected"));

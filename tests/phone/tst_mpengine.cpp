@@ -5,6 +5,7 @@
 // threads call.
 #include "phone/mpaccount.h"
 #include "phone/mpengine.h"
+#include "phone/softphoneclock.h"
 #include "settings/msettings.h"
 #include "vdkqtengine.h"
 
@@ -102,7 +103,7 @@ private slots:
         QFETCH(QString, args);
         MctiConfig c = baseConfig();
         c.sipRegistrarAddress = registrar;
-        MPEngine e(kNoServiceCodes, c);
+        MPEngine e(kNoServiceCodes, c, SoftphoneClock::instance());
         QVERIFY(e.isStarted());
         QCOMPARE(traceOf(QStringLiteral("setDefaultSipProxy")), QStringList{"setDefaultSipProxy(" + args + ") -> 0"});
         QCOMPARE(traceOf(QStringLiteral("setDefaultSipRegistrar")),
@@ -143,7 +144,7 @@ private slots:
             c.sipProtocol = transport;
         c.sipTos = quint8(sipTos);
         c.audioTos = quint8(audioTos);
-        MPEngine e(kNoServiceCodes, c);
+        MPEngine e(kNoServiceCodes, c, SoftphoneClock::instance());
         QVERIFY(e.isStarted());
         const QStringList calls = trace();
         for (const QString &line : expected)
@@ -172,7 +173,7 @@ private slots:
         c.minJitterBufferMillis = quint16(minMs);
         c.maxJitterBufferMillis = quint16(maxMs);
         c.secondsWithoutMediaBeforeHangup = 7;
-        MPEngine e(kNoServiceCodes, c);
+        MPEngine e(kNoServiceCodes, c, SoftphoneClock::instance());
         QVERIFY(e.isStarted());
         const QStringList calls = trace();
         const int init = calls.indexOf(QStringLiteral("init() -> 0"));
@@ -210,7 +211,7 @@ private slots:
         QFETCH(int, stored);
         MctiConfig c = baseConfig();
         c.dtmfMode = 1;
-        MPEngine e(kNoServiceCodes, c);
+        MPEngine e(kNoServiceCodes, c, SoftphoneClock::instance());
         QVERIFY(e.isStarted());
         QFile::remove(m_trace);
         e.updateDtmfMode(mode);
@@ -238,7 +239,7 @@ private slots:
         QFETCH(QStringList, pbx);
         QFETCH(QStringList, engineOrder);
         QFETCH(QStringList, stored);
-        MPEngine e(kNoServiceCodes, baseConfig());
+        MPEngine e(kNoServiceCodes, baseConfig(), SoftphoneClock::instance());
         QVERIFY(e.isStarted());
         QFile::remove(m_trace);
         e.updateCodecsOrder(pbx);
@@ -253,7 +254,7 @@ private slots:
         c.sipRegistrarAddress = QString();
         // The start-up error is emitted from the constructor, before anyone
         // listens; what is left to see is the state.
-        auto *e = new MPEngine(kNoServiceCodes, c);
+        auto *e = new MPEngine(kNoServiceCodes, c, SoftphoneClock::instance());
         QVERIFY(!e->isStarted());
         QVERIFY(!e->init());
         QCOMPARE(e->shutdown(), 0);
@@ -269,7 +270,7 @@ private slots:
     // Registration before init() (no account yet) is refused, not a crash.
     void registerWithoutAccount()
     {
-        MPEngine e(kNoServiceCodes, baseConfig());
+        MPEngine e(kNoServiceCodes, baseConfig(), SoftphoneClock::instance());
         QVERIFY(e.isStarted());
         QCOMPARE(e.getAccount(), nullptr);
         QCOMPARE(e.registerSipAccount(), -1);
@@ -306,7 +307,7 @@ private slots:
         c.micDevice = mic;
         c.spkDevice = spk;
         c.ringDevice = spk;
-        MPEngine e(kNoServiceCodes, c);
+        MPEngine e(kNoServiceCodes, c, SoftphoneClock::instance());
         QVERIFY(e.isStarted());
         e.setSoundsDirPath(soundsDir());
         e.setSystemDeviceLister(lister(systemIn, systemOut));
@@ -341,7 +342,7 @@ private slots:
     void noDevicesFailsInit()
     {
         qunsetenv("VDK_TEST_DEVICES");
-        MPEngine e(kNoServiceCodes, baseConfig());
+        MPEngine e(kNoServiceCodes, baseConfig(), SoftphoneClock::instance());
         qputenv("VDK_TEST_DEVICES", QFile::encodeName(m_dir.path()));
         QVERIFY(e.isStarted());
         if (e.sipEngine()->getDefaultAudioInputDevice() >= 0)
@@ -363,7 +364,7 @@ private slots:
         c.micDevice = in.first();
         c.spkDevice = out.first();
         c.ringDevice = out.first();
-        MPEngine e(kNoServiceCodes, c);
+        MPEngine e(kNoServiceCodes, c, SoftphoneClock::instance());
         e.setSoundsDirPath(soundsDir());
         e.setSystemDeviceLister(lister(in, out));
         QVERIFY(e.init());
@@ -389,7 +390,7 @@ private slots:
         c.micDevice = in.first();
         c.spkDevice = out.first();
         c.ringDevice = out.first();
-        MPEngine e(kNoServiceCodes, c);
+        MPEngine e(kNoServiceCodes, c, SoftphoneClock::instance());
         e.setSoundsDirPath(soundsDir());
         e.setSystemDeviceLister(lister(in, out));
         QVERIFY(e.init());
@@ -439,7 +440,7 @@ private slots:
         c.suppressorDivider = divider;
         c.suppressorLowerThreshold = lower;
         c.suppressorUpperThreshold = upper;
-        MPEngine e(kNoServiceCodes, c);
+        MPEngine e(kNoServiceCodes, c, SoftphoneClock::instance());
         e.setSoundsDirPath(soundsDir());
         QVERIFY(e.init());
         if (!canceller) {
@@ -464,7 +465,7 @@ private slots:
     // the main window on the GUI thread, after what was already queued.
     void reportsFromOtherThreads()
     {
-        MPEngine e(kNoServiceCodes, baseConfig());
+        MPEngine e(kNoServiceCodes, baseConfig(), SoftphoneClock::instance());
         e.setSoundsDirPath(soundsDir());
         QVERIFY(e.init());
         QStringList order;
@@ -503,7 +504,7 @@ private slots:
     void failedForwardRings()
     {
         QFETCH(QString, target);
-        MPEngine e(kNoServiceCodes, baseConfig());
+        MPEngine e(kNoServiceCodes, baseConfig(), SoftphoneClock::instance());
         e.setSoundsDirPath(soundsDir());
         QVERIFY(e.init());
         e.setRedirectEnabled(true, target);
@@ -519,7 +520,7 @@ private slots:
     // The tone timers: single-shot, 3000 ms, named, stopping their tone.
     void toneTimers()
     {
-        MPEngine e(kNoServiceCodes, baseConfig());
+        MPEngine e(kNoServiceCodes, baseConfig(), SoftphoneClock::instance());
         e.setSoundsDirPath(soundsDir());
         QVERIFY(e.init());
         QCOMPARE(e.findChild<QTimer *>(QStringLiteral("busyToneTimer")), e.busyTimer());

@@ -5,6 +5,7 @@
 
 #include "phone/mpaccount.h"
 #include "phone/mpengine.h"
+#include "phone/softphoneclock.h"
 #include "settings/msettings.h"
 
 #include "testmain.h"
@@ -50,7 +51,7 @@ class TestMPEngineCalls : public QObject
     // A started, initialised engine; init() asks for the registration.
     std::unique_ptr<MPEngine> makeEngine(const MctiConfig &c)
     {
-        std::unique_ptr<MPEngine> e(new MPEngine(m_codes, c));
+        std::unique_ptr<MPEngine> e(new MPEngine(m_codes, c, SoftphoneClock::instance()));
         if (!e->isStarted())
             return nullptr;
         e->setSoundsDirPath(soundsDir());

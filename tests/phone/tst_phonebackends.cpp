@@ -5,6 +5,7 @@
 #include "phone/deskphonerules.h"
 #include "phone/phoneapi.h"
 #include "phone/phonebackends.h"
+#include "phone/softphoneclock.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
 #include "settings/msettings.h"
@@ -49,7 +50,8 @@ public:
     RecordedEnginePhones(FakeAudio *engineAudio, const Widgets &widgets, MSETTINGS::AppMode mode, CtiLib &cti,
                          const ServicesDialCodesMap &codes, PbxSession &session, MSettingsStore &store, Host &host,
                          PromptService &prompts)
-        : PhoneBackends(widgets, mode, cti, codes, session, store, host, prompts), audio(engineAudio)
+        : PhoneBackends(widgets, mode, cti, codes, session, store, host, prompts, SoftphoneClock::instance()),
+          audio(engineAudio)
     {
     }
 

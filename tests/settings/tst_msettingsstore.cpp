@@ -142,6 +142,8 @@ private slots:
     void sipAddressesFromPbx_data();
     void sipAddressesFromPbx();
     void serializedVariantReadsAsDefault();
+    void savedGeometryBounded_data();
+    void savedGeometryBounded();
     void garbageFileIsNoWriteFailure();
     void actionsKeptAsStored();
 
@@ -453,6 +455,49 @@ void TestMSettingsStore::serializedVariantReadsAsDefault()
     MSettingsStore again{MctiConfig()};
     again.init();
     QCOMPARE(again.getMUsername(), QString("alice"));
+}
+
+void TestMSettingsStore::savedGeometryBounded_data()
+{
+    QTest::addColumn<QByteArray>("gui");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("saved");
+    const int far = MSettingsStore::kGeometryLimit;
+    QTest::newRow("as saved") << QByteArray("x=-20\ny=30\nwidth=700\nheight=800") << QPoint(-20, 30) << QSize(700, 800)
+                              << true;
+    QTest::newRow("everything at the integer maximum")
+        << QByteArray("x=2147483647\ny=2147483647\nwidth=2147483647\nheight=2147483647") << QPoint(far, far)
+        << QSize(far, far) << true;
+    QTest::newRow("place at the integer minimum, size just below the maximum")
+        << QByteArray("x=-2147483648\ny=-2147483648\nwidth=2147483600\nheight=2147483600") << QPoint(-far, -far)
+        << QSize(far, far) << true;
+    QTest::newRow("a sane place, a size at the limit")
+        << QByteArray("x=100\ny=60\nwidth=16777215\nheight=16777216") << QPoint(100, 60) << QSize(far, far) << true;
+    QTest::newRow("beyond an int: not cut to its low bits")
+        << QByteArray("x=4294967396\ny=-4294967396\nwidth=4294967896\nheight=600") << QPoint(far, -far)
+        << QSize(far, 600) << true;
+    QTest::newRow("beyond any integer: the first-start geometry")
+        << QByteArray("x=99999999999999999999\ny=0\nwidth=500\nheight=600") << QPoint(200, 100) << QSize(508, 604)
+        << false;
+    QTest::newRow("no width: the first-start geometry")
+        << QByteArray("x=2147483647\ny=0\nwidth=0\nheight=2147483647") << QPoint(200, 100) << QSize(508, 604) << false;
+}
+
+// A place or size that no window can have (a hand-edited or damaged file) is
+// bounded as it is read: the window adds the two up.
+void TestMSettingsStore::savedGeometryBounded()
+{
+    QFETCH(QByteArray, gui);
+    QFETCH(QPoint, position);
+    QFETCH(QSize, size);
+    QFETCH(bool, saved);
+    writeIni("[CTI]\nuser=alice\n[GUI]\n" + gui + "\n");
+    MSettingsStore store{MctiConfig()};
+    store.init();
+    QCOMPARE(store.getSavedPosition(), position);
+    QCOMPARE(QSize(store.getSavedWidth(), store.getSavedHeigth()), size);
+    QCOMPARE(store.hasSavedGeometry(), saved);
 }
 
 void TestMSettingsStore::garbageFileIsNoWriteFailure()

@@ -48,6 +48,11 @@ void setUpIsolatedEnvironment()
     // Tests start several copies of the program side by side.
     if (qEnvironmentVariableIsEmpty("QDTEST_DISABLE_SINGLETON"))
         qputenv("QDTEST_DISABLE_SINGLETON", "1");
+    // Their local API servers, and those of the programs they start, listen
+    // on free ports: the user's own client holds the fixed one, and tests run
+    // side by side.
+    if (!qEnvironmentVariableIsSet("QDTEST_API_SERVER_PORT"))
+        qputenv("QDTEST_API_SERVER_PORT", "0");
 }
 
 QString isolatedHome()

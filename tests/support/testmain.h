@@ -6,8 +6,9 @@
 // HOME and XDG_* directories, so no test reads or writes the developer's own
 // settings, and it installs a message handler that fails the test on Qt's
 // connection warnings ("No such signal", "No such slot", "Cannot queue
-// arguments", "connect: invalid nullptr parameter"...) seen before and after
-// the test functions run. While Qt Test runs the functions it owns the message
+// arguments", "connect: invalid nullptr parameter"...), and on its report of a
+// QObject deleted while shared ("shared QObject was deleted directly"), seen
+// before and after the test functions run. While Qt Test runs the functions it owns the message
 // handler; CTest then fails the test on the same warnings in its output. Both
 // read the one list DESKLINE_CONNECTION_WARNINGS (cmake/DesklineHelpers.cmake).
 //

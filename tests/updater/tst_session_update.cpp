@@ -113,6 +113,9 @@ void TestSessionUpdate::updateAfterPbxLogin()
     updates.key = QStringLiteral("DESKLINE");
     std::unique_ptr<UpdaterDlg> updater(createUpdater(updates, AppIdentity::current()));
     QVERIFY(updater);
+    // The check's own time limit (5 s) is not what this test is about: a
+    // busy machine may take longer to answer it.
+    updater->setCheckTiming(500, testsupport::kConditionWaitMs);
     MPGui w{f.config()};
     connectUpdater(&w, updater.get(), qApp);
     QVERIFY(startAndLogin(w));
@@ -120,9 +123,9 @@ void TestSessionUpdate::updateAfterPbxLogin()
     // Qt's process-wide default is as it was.
     QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(), defaultBefore);
 
-    // The window's update timer asks; the answer becomes the balloon.
-    w.checkUpdates();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.balloonBoard()->balloonsMap().isEmpty(), 30000);
+    // The window's start-up check asks (5 to 10 s after the start, before
+    // or after the log-in on a busy machine); the answer becomes the balloon.
+    QTRY_VERIFY(!w.balloonBoard()->balloonsMap().isEmpty());
     wdgBalloonMessage *balloon = w.balloonBoard()->balloonsMap().first();
     QVERIFY2(prompts.texts().isEmpty(), qPrintable(prompts.texts().join('\n')));
     QCOMPARE(balloon->message(), QStringLiteral("Nuova versione disponibile: 99.0\nAggiornare ora?"));
@@ -134,7 +137,7 @@ void TestSessionUpdate::updateAfterPbxLogin()
     QVERIFY(accept);
     QVERIFY(accept->isEnabled());
     accept->click();
-    QCOMPARE(testsupport::execWithTimeout(60000, -1), 0);
+    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
     QVERIFY2(prompts.texts().isEmpty(), qPrintable(prompts.texts().join('\n')));
     QCOMPARE(service.fileRequests, 1);
 

@@ -88,7 +88,7 @@ CheckUpdateDlg *TestUpdateCheck::makeUpdater(const QUrl &server, const QString &
     auto *u =
         new CheckUpdateDlg(key, QUFW::ProductBranch::BetaBranch, "Deskline", version, server, m_dir->filePath("dl"),
                            "UPDTEST", m_dir->path(), WriterConfig(), ProgramStarter::system(), this);
-    u->setCheckTiming(0, 10000);
+    u->setCheckTiming(0, testsupport::kConditionWaitMs); // not what these rows are about
     u->setExtraCaCertificates({TestUpdateService::caCertificate()});
     delete m_newSpy;
     delete m_noneSpy;
@@ -132,7 +132,7 @@ void TestUpdateCheck::portableKey()
                              m_dir->filePath("dl"), "UPDTEST", m_dir->path(), WriterConfig(), ProgramStarter::system());
     qputenv("HOME", oldHome);
     QCOMPARE(u->productUid(), QString("KEY-PORTABLE"));
-    u->setCheckTiming(0, 10000);
+    u->setCheckTiming(0, testsupport::kConditionWaitMs); // not what these rows are about
     u->setExtraCaCertificates({TestUpdateService::caCertificate()});
     QSignalSpy none(u, SIGNAL(noNewVersionAvailable()));
     u->checkUpdates();

@@ -186,7 +186,7 @@ UpdaterDlg *TestUpdateDownload::makeUpdater()
 {
     m_updater = new UpdaterDlg("KEY", QUFW::ProductBranch::StableBranch, "Deskline", "4.5.23",
                                m_service->url("/updates"), dl(), "UPDTEST", m_dir->path(), WriterConfig(), *m_starter);
-    m_updater->setCheckTiming(0, 10000);
+    m_updater->setCheckTiming(0, testsupport::kConditionWaitMs); // not what these rows are about
     m_updater->setExtraCaCertificates({TestUpdateService::caCertificate()});
     m_updater->setModalDialog(false);
     m_updater->setHiddenCheck(true);
@@ -230,7 +230,7 @@ void TestUpdateDownload::downloadVerifyStartAndQuit()
     connect(m_updater, &CheckUpdateDlg::upgradeStarted, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     QSignalSpy downloaded(m_updater, SIGNAL(newVersionDownloaded()));
     m_updater->checkUpdates();
-    QCOMPARE(testsupport::execWithTimeout(30000, -1), 0); // the application quit
+    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0); // the application quit
     QCOMPARE(m_started->count(), 1);
     QCOMPARE(downloaded.count(), 1);
     QCOMPARE(m_error->count(), 0);
@@ -665,7 +665,7 @@ void TestUpdateDownload::refusedDirsUseATemporaryOne()
     m_updater =
         new UpdaterDlg("KEY", QUFW::ProductBranch::StableBranch, "Deskline", "4.5.23", m_service->url("/updates"),
                        shared, "UPDTEST", m_dir->path(), WriterConfig(), *m_starter);
-    m_updater->setCheckTiming(0, 10000);
+    m_updater->setCheckTiming(0, testsupport::kConditionWaitMs); // not what these rows are about
     m_updater->setExtraCaCertificates({TestUpdateService::caCertificate()});
     m_updater->setHiddenCheck(true);
     m_new = new QSignalSpy(m_updater, SIGNAL(newVersionAvailable(QString)));
@@ -685,7 +685,7 @@ void TestUpdateDownload::refusedDirsUseATemporaryOne()
     QCOMPARE(readAll(temporary + "/setup.sh"), kScript);
 
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCOMPARE(testsupport::execWithTimeout(10000, -1), 0);
+    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
     QCOMPARE(QFileInfo::exists(temporary), installerStarts);
     if (installerStarts)
         QDir(temporary).removeRecursively();

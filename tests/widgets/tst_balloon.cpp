@@ -116,6 +116,7 @@ void TestBalloon::buttons_data()
         QTest::addRow("copied number, mode %d", mode) << 2 << mode << QStringList{"btnStartCall", "btnIgnore"};
         QTest::addRow("update, mode %d", mode) << 5 << mode << QStringList{"btnAccept", "btnIgnore"};
         QTest::addRow("unknown type, mode %d", mode) << 4 << mode << QStringList{"btnIgnore"};
+        QTest::addRow("notice, mode %d", mode) << 6 << mode << QStringList{"btnIgnore"};
     }
 }
 
@@ -130,6 +131,8 @@ std::unique_ptr<BalloonInfo> payloadOf(int type)
     case 1:
     case 2:
         return std::make_unique<OutgoingCallBaloonInfo>(BalloonType(type), "0612");
+    case 6:
+        return std::make_unique<NoticeBaloonInfo>("Nuove chiamate perse", 4000);
     default:
         return std::make_unique<UpdatesBaloonInfo>("9.9", BalloonType(type));
     }
@@ -152,8 +155,11 @@ void TestBalloon::deskPhoneAddsCallButtons_data()
     QTest::newRow("incoming") << 0 << QStringList{"btnStartCall", "btnHangupCall", "btnTransferCall"};
     QTest::newRow("click-to-call") << 3 << QStringList{"btnStartCall", "btnHangupCall"};
     QTest::newRow("copied number") << 2 << QStringList{"btnStartCall", "btnIgnore"};
-    // Nothing would answer a call button on an update notice.
+    // Nothing would answer a call button on an update or a notice: they keep
+    // the buttons that act on them.
     QTest::newRow("update") << 5 << QStringList{"btnAccept", "btnIgnore"};
+    QTest::newRow("notice") << 6 << QStringList{"btnIgnore"};
+    QTest::newRow("booked extension free") << 1 << QStringList{"btnStartCall", "btnIgnore"};
 }
 
 void TestBalloon::deskPhoneAddsCallButtons()
@@ -240,19 +246,40 @@ void TestBalloon::newBalloonTakesTheLowestFreeSlot()
     wdgBalloonMessage *third = open(3);
     const QRect secondPlace = second->geometry();
 
-    // The middle one leaves: its key goes at once, its place once it is gone.
+    // The middle one leaves: its key goes at once. A new balloon takes its
+    // place (not the one above the third) and slides in once it is gone.
     QVERIFY(board.hideBalloon(KeyPair(IncomingCallBalloon, "2")));
     QCOMPARE(board.balloonsMap().size(), 2);
     wdgBalloonMessage *whileLeaving = open(4);
-    QCOMPARE(whileLeaving->geometry().bottom(), third->geometry().bottom() - 105);
+    QVERIFY(whileLeaving->isHidden());
     finishAnimations(second);
     QTRY_VERIFY(second.isNull());
+    QVERIFY(whileLeaving->isVisible());
+    finishAnimations(whileLeaving);
+    QCOMPARE(whileLeaving->geometry(), secondPlace);
 
-    // Counting the open balloons would put the next one on top of the fourth.
+    // The bottom one leaves; counting the open balloons would put the next
+    // one on top of the one above the third.
+    const QRect firstPlace = first->geometry();
+    QPointer<wdgBalloonMessage> leaving = first;
     wdgBalloonMessage *fifth = open(5);
-    QCOMPARE(fifth->geometry(), secondPlace);
-    for (wdgBalloonMessage *b : {first, third, whileLeaving, fifth})
-        QVERIFY(!b->geometry().intersects(fifth == b ? QRect() : fifth->geometry()));
+    QCOMPARE(fifth->geometry().bottom(), third->geometry().top() - 6);
+    QVERIFY(board.hideBalloon(KeyPair(IncomingCallBalloon, "1")));
+    // A balloon told to go while it waits for its place goes at once.
+    QPointer<wdgBalloonMessage> gone = open(6);
+    QVERIFY(gone->isHidden());
+    QVERIFY(board.hideBalloon(KeyPair(IncomingCallBalloon, "6")));
+    QVERIFY(!board.balloonsMap().contains(KeyPair(IncomingCallBalloon, "6")));
+    QTRY_VERIFY(gone.isNull());
+    wdgBalloonMessage *seventh = open(7);
+    if (leaving)
+        finishAnimations(leaving);
+    QTRY_VERIFY(leaving.isNull());
+    QVERIFY(seventh->isVisible());
+    finishAnimations(seventh);
+    QCOMPARE(seventh->geometry(), firstPlace);
+    for (wdgBalloonMessage *b : {third, whileLeaving, fifth})
+        QVERIFY(!b->geometry().intersects(seventh->geometry()));
     QCOMPARE(board.occupiedRises().size(), 4);
 }
 
@@ -492,6 +519,11 @@ void TestBalloon::noticeShownWhole()
     if (!whole)
         QVERIFY(PeerLabel::shownText(label).endsWith(QChar(0x2026)));
     QVERIFY(b->findChild<QLabel *>("lblAdditionalInfo")->isHidden());
+    // The logo is never shown, and its picture never decoded (it was most of
+    // the first balloon's making, the log-in's notice among them).
+    auto *logo = b->findChild<QLabel *>("lblLogo");
+    QVERIFY(logo->isHidden());
+    QVERIFY(logo->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(b->width(), 210);
     QCOMPARE(b->height() > 100, grows);
     QCOMPARE(b->height(), grows && !whole ? 100 + wdgBalloonMessage::NoticeMaximumGrowth : b->height());

@@ -73,9 +73,10 @@ class MediaModule final : public DesklineMedia::Module
 public:
     int interfaceVersion() const override { return DesklineMedia::kInterfaceVersion; }
 
-    std::unique_ptr<VDK::EngineBackend> createEngine(const VDKLogConfig &logConfig, VDK::EngineEvents *events) override
+    std::unique_ptr<VDK::EngineBackend> createEngine(const VDKLogConfig &logConfig, VDK::EngineEvents *events,
+                                                     const VDK::EngineClock &clock) override
     {
-        return std::make_unique<VDKEngineBackend>(logConfig, events);
+        return std::make_unique<VDKEngineBackend>(logConfig, events, clock);
     }
 
     void playSound(const QString &file) override { QSound::play(file); }

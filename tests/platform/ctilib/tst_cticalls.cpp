@@ -463,6 +463,8 @@ void TestCtiCalls::deskPhoneCommandsAndEvents()
     const QString csta2 = log.phone.last().section(QLatin1Char(':'), 2);
     QVERIFY(f.cti->phoneCommandUnattendedTransfer(csta2, QStringLiteral("206")));
     QVERIFY(log.waitFor("phone-ended", 2));
+    // The CTI server's report of the end may come after the phone's.
+    QVERIFY(log.waitFor("finished", 2));
     QCOMPARE(log.finished.last().reason, QStringLiteral("TRANSFERRED"));
 }
 

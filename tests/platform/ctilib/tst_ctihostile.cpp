@@ -207,7 +207,10 @@ void TestCtiHostile::brokenPeer()
     CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()};
     cti.init();
     cti.setMaxFrameSize(1024 * 1024);
-    cti.setConnectTimeout(1500);
+    // Short where the row waits for it, out of the way where it does not: on
+    // a busy machine the server, on the test's thread, may take longer than
+    // that to hand a large frame over after its log-in answer.
+    cti.setConnectTimeout(reason == QLatin1String("ConnectTimeout") ? 1500 : testsupport::kConditionWaitMs);
     cti.setServerAddress(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
     QSignalSpy logged(&cti, &CtiLib::loggedToServer);
     QSignalSpy gone(&cti, &CtiLib::disconnectedFromServer);
@@ -280,13 +283,18 @@ void TestCtiHostile::hostileReasonIsSanitised()
 // events that follow it.
 void TestCtiHostile::largeDeliveryKeepsOrder()
 {
+    // Encoded beforehand: the server shares the test's thread, and encoding
+    // the large book takes seconds on a busy machine, which would hold the
+    // log-in answer back past the client's connect timeout.
+    const QByteArray large = bigPhonebook(20000, false);
+    const QByteArray small = bigPhonebook(10, false);
     HostileServer server;
-    server.script = [](QSslSocket *s, qint64 id) {
+    server.script = [&large, &small](QSslSocket *s, qint64 id) {
         s->write(loginOk(id));
-        s->write(bigPhonebook(20000, false));
+        s->write(large);
         s->write(CtiProtocol::encodeEvent(QStringLiteral("mobileNumber"),
                                           {{QStringLiteral("number"), QStringLiteral("1")}}));
-        s->write(bigPhonebook(10, false));
+        s->write(small);
         s->write(CtiProtocol::encodeEvent(QStringLiteral("mobileNumber"),
                                           {{QStringLiteral("number"), QStringLiteral("2")}}));
     };

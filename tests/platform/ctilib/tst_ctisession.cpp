@@ -126,7 +126,9 @@ void TestCtiSession::loginFailures_data()
                              << ""
                              << "demo"
                              << "WrongConfig - no user name";
-    QTest::newRow("unknown host") << "pbx.invalid"
+    // A name with an empty label: refused before any query, so the row does
+    // not depend on the machine's name server (nor on its resolver's leaks).
+    QTest::newRow("unknown host") << "pbx..invalid"
                                   << "demo"
                                   << "demo"
                                   << "Host not found";
@@ -893,6 +895,11 @@ void TestCtiSession::controlAnswersExactly_data()
     row("new SIP password of no user", false, "sippassword 299 segreta",
         "ERROR usage: sippassword <exten> <password> (an extension with a SIP identity)");
     row("new SIP password", false, "sippassword 201 segreta", "OK");
+    row("new password without one", false, "password demo",
+        "ERROR usage: password <user> <password> (a user of the office)");
+    row("new password of nobody", false, "password nessuno segreta",
+        "ERROR usage: password <user> <password> (a user of the office)");
+    row("new password", false, "password demo segreta", "OK");
     row("disconnect without a reason", false, "disconnect demo", "ERROR usage: disconnect <user|*> <reason>");
     row("disconnect of nobody", false, "disconnect demo Bye bye", "OK 0");
     row("keep-alive without a word", false, "keepalive", "ERROR usage: keepalive on|off");
@@ -903,9 +910,9 @@ void TestCtiSession::controlAnswersExactly_data()
     row("trace off", false, "trace off", "OK");
     row("sip without the SIP side", false, "sip status", "ERROR the SIP side is not listening");
     row("sip without a sub-command", true, "sip",
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent ...");
+        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
     row("sip registers without an extension", true, "sip registers",
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent ...");
+        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
     row("sip registers", true, "sip REGISTERS 201", "OK 0");
     row("sip expires out of range", true, "sip expires 0", "ERROR usage: sip expires <1-3600>");
     row("sip expires", true, "sip expires 30", "OK");
@@ -918,12 +925,16 @@ void TestCtiSession::controlAnswersExactly_data()
     row("sip digits of no call", true, "sip digits 1.2", "OK");
     row("sip hold of no call", true, "sip hold 1.2 on", "ERROR no such SIP call");
     row("sip hold without on or off", true, "sip hold 1.2 maybe",
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent ...");
+        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
     row("sip cseq of no call", true, "sip cseq 1.2 999999", "ERROR no such SIP call");
     row("sip cseq out of range", true, "sip cseq 1.2 4294967295", "ERROR usage: sip cseq <uid> <0-2147483647>");
     row("sip silent", true, "sip silent on", "OK");
     row("sip silent without on or off", true, "sip silent maybe",
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent ...");
+        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
+    row("sip cross", true, "sip cross on", "OK");
+    row("sip cross without on or off", true, "sip cross maybe",
+        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
+    row("sip byes before any", true, "sip byes", "OK");
 }
 
 void TestCtiSession::controlAnswersExactly()
@@ -949,7 +960,7 @@ void TestCtiSession::controlHelpNamesEveryCommand()
     QSet<QString> names;
     for (const QString &line : help.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         names.insert(line.section(QLatin1Char(' '), 0, 0));
-    QCOMPARE(names.size(), 23);
+    QCOMPARE(names.size(), 24);
     QSignalSpy quit(f.sim.get(), &PbxSimulator::quitRequested);
     for (const QString &name : qAsConst(names)) {
         const QString got = f.sim->executeControl(name);

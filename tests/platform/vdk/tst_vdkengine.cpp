@@ -3,6 +3,7 @@
 // seen by a CTI client in softphone mode.
 #include "vdktestsupport.h"
 
+#include "manualengineclock.h"
 #include "testmain.h"
 
 #include <QRandomGenerator>
@@ -64,6 +65,7 @@ struct RawCall {
     QByteArray callId;
     QByteArray phoneTag; // the To tag of the phone's 200
     quint16 contactPort = 0;
+    int line = -1; // the phone's
 };
 
 // A request inside that call as its far end (From tag 1) sends it, from a
@@ -82,10 +84,11 @@ QByteArray inDialog(const RawCall &call, const QByteArray &method, quint32 cseq,
 }
 
 // A SIP peer on a UDP socket of its own: sends requests to the engine and
-// collects the final responses.
+// collects the final responses and the requests that come.
 struct SipPeer {
     QUdpSocket sock;
     QList<QByteArray> responses; // final responses, in order
+    QList<QByteArray> requests;  // in order
 
     bool bind() { return sock.bind(QHostAddress(QHostAddress::LocalHost), 0); }
     quint16 port() const { return sock.localPort(); }
@@ -97,6 +100,8 @@ struct SipPeer {
             sock.readDatagram(d.data(), d.size());
             if (d.startsWith("SIP/2.0 ") && !d.startsWith("SIP/2.0 1"))
                 responses << d;
+            else if (!d.startsWith("SIP/2.0 "))
+                requests << d;
         }
     }
     // The final response to the request with this Call-ID (and CSeq, when
@@ -115,6 +120,29 @@ struct SipPeer {
             },
             ms);
         return found;
+    }
+    // The first request of `method` in the call `callId` that came; empty
+    // when none came in time.
+    QByteArray requestOf(const QByteArray &method, const QByteArray &callId)
+    {
+        QByteArray found;
+        waitFor([&] {
+            read();
+            for (const QByteArray &r : qAsConst(requests)) {
+                if (found.isEmpty() && r.startsWith(method + ' ') && callIdOf(r) == callId)
+                    found = r;
+            }
+            return !found.isEmpty();
+        });
+        return found;
+    }
+    // Answers a request that came with `status` ("200 OK").
+    void answer(const QByteArray &request, const QByteArray &status, quint16 to)
+    {
+        QByteArray r = "SIP/2.0 " + status + "\r\n";
+        for (const char *name : {"Via", "From", "To", "Call-ID", "CSeq"})
+            r += QByteArray(name) + ": " + headerOf(request, name) + "\r\n";
+        send(r + "Content-Length: 0\r\n\r\n", to);
     }
     // Sends a request of `call` and waits for its final response.
     QByteArray exchange(const RawCall &call, const QByteArray &method, quint32 cseq, quint16 to,
@@ -141,6 +169,9 @@ class TestVdkEngine : public QObject
     Q_OBJECT
 
     QTemporaryDir m_devices; // the test devices' WAV files
+    // What the engines measure their own spans with: a test moves it on
+    // instead of waiting.
+    ManualEngineClock m_clock;
     std::unique_ptr<PbxSimulator> m_sim;
     std::unique_ptr<CtiLib> m_cti;
     QTemporaryDir m_ctiDir;
@@ -155,7 +186,7 @@ class TestVdkEngine : public QObject
                     const QString &trusted = certDir())
     {
         Phone p;
-        p.engine.reset(new VDKQtEngine(VDKLogConfig()));
+        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
         p.relay.reset(new Relay(p.engine.get()));
         const int port = m_sim->sipPort();
         const int tls = m_sim->sipTlsPort();
@@ -180,7 +211,7 @@ class TestVdkEngine : public QObject
     Phone makePhoneBehind(quint16 peerPort)
     {
         Phone p;
-        p.engine.reset(new VDKQtEngine(VDKLogConfig()));
+        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
         p.relay.reset(new Relay(p.engine.get()));
         p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), m_sim->sipPort(), 0);
         p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), peerPort, 0);
@@ -230,6 +261,7 @@ class TestVdkEngine : public QObject
         pbx.send(invite, port);
         if (!waitCount(incoming, 1) || p->answerAudioCall(incoming.first().at(0).toInt()) != 0)
             return false;
+        call->line = incoming.first().at(0).toInt();
         const QByteArray ok = pbx.responseTo(call->callId);
         const QByteArray to = headerOf(ok, "To");
         if (!ok.startsWith("SIP/2.0 200") || !to.contains(";tag="))
@@ -695,7 +727,7 @@ private slots:
         Phone p = makePhone();
         QCOMPARE(p->shutdown(), 0);
         p = Phone();
-        p.engine.reset(new VDKQtEngine(VDKLogConfig()));
+        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
         p.relay.reset(new Relay(p.engine.get()));
         p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), m_sim->sipPort(), 0);
         p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), m_sim->sipPort(), 0);
@@ -821,6 +853,53 @@ private slots:
         QVERIFY(answerRawCall(p, pbx, &call));
     }
 
+    // The client ends a call on the PBX's hang-up notice while the far end's
+    // BYE is on its way: the two BYEs cross. The far end's is answered 200,
+    // also after a request of its with a CSeq above its BYE's (the stack,
+    // still holding the call's session for the answer to our BYE, said 500);
+    // the far end's requests still come through after the call is gone from
+    // the lines. A BYE of a call the phone never had gets 481.
+    void byesCross_data()
+    {
+        QTest::addColumn<quint32>("earlierCSeq"); // a request of the far end before, 0: none
+        QTest::addColumn<bool>("fromContact");    // the far end sends from its Contact, not the registrar's address
+        QTest::newRow("in order") << 0u << false;
+        QTest::newRow("after a higher CSeq") << 999999u << false;
+        QTest::newRow("after a higher CSeq, from the far end's Contact") << 999999u << true;
+    }
+    void byesCross()
+    {
+        QFETCH(quint32, earlierCSeq);
+        QFETCH(bool, fromContact);
+        SipPeer pbx, farEnd;
+        QVERIFY(pbx.bind() && farEnd.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        RawCall call;
+        QVERIFY(answerRawCall(p, pbx, &call, fromContact ? farEnd.port() : 0));
+        SipPeer &sender = fromContact ? farEnd : pbx;
+        if (earlierCSeq)
+            QVERIFY(sender.exchange(call, "INFO", earlierCSeq, port).startsWith("SIP/2.0 200"));
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QCOMPARE(p->abortCall(call.line), 0);
+        QVERIFY(waitCount(terminated, 1));
+        // Our BYE goes out to the far end's Contact, unanswered as yet.
+        SipPeer &contact = fromContact ? farEnd : pbx;
+        const QByteArray ours = contact.requestOf("BYE", call.callId);
+        QVERIFY(!ours.isEmpty());
+        const QByteArray reply = sender.exchange(call, "BYE", 2, port);
+        QVERIFY2(reply.startsWith("SIP/2.0 200"), reply.left(40).constData());
+        contact.answer(ours, "200 OK", port);
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(terminated.count(), 1);
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+
+        RawCall unknown = call;
+        unknown.callId = "never@x";
+        const QByteArray stray = pbx.exchange(unknown, "BYE", 3, port);
+        QVERIFY2(stray.startsWith("SIP/2.0 481"), stray.left(40).constData());
+    }
+
     // Inside a call only the registrar or proxy and the call's own far end
     // (where its Contact points) are heard: anyone else with the call's
     // Call-ID, tags and a higher CSeq gets 403, moves nothing and leaves
@@ -886,6 +965,99 @@ private slots:
         QCOMPARE(terminated.first().at(0).toInt(), line);
         QCOMPARE(p->getNumberOfBusyLines(), 0);
         QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+    }
+
+    // Silence counts only in conversation. A call held longer than the
+    // silence rules allow, by us or by the far end without music on hold,
+    // is still up once taken back, under either rule: nothing at all from
+    // the far end (60 s), and missing media with hang-up (here 5 s); a call
+    // whose far end goes silent in conversation still ends by either. The
+    // engine's clock is moved on instead of waiting. The far end stays
+    // quiet for a moment after the hold, until the phone has been back in
+    // full duplex for a few audio frames.
+    void silenceCountsOnlyInConversation_data()
+    {
+        QTest::addColumn<int>("missingMediaSecs"); // 0: the far-end-gone rule alone
+        QTest::addColumn<int>("silentSecs");       // how long the line hears nothing
+        QTest::addColumn<QString>("hold");         // "ours", "far end", "none"
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("far end gone: our hold") << 0 << 70 << "ours" << false;
+        QTest::newRow("far end gone: far end's hold") << 0 << 70 << "far end" << false;
+        QTest::newRow("far end gone: silent in conversation") << 0 << 70 << "none" << true;
+        QTest::newRow("missing media: our hold") << 5 << 10 << "ours" << false;
+        QTest::newRow("missing media: far end's hold") << 5 << 10 << "far end" << false;
+        QTest::newRow("missing media: silent in conversation") << 5 << 10 << "none" << true;
+    }
+    void silenceCountsOnlyInConversation()
+    {
+        QFETCH(int, missingMediaSecs);
+        QFETCH(int, silentSecs);
+        QFETCH(QString, hold);
+        QFETCH(bool, ends);
+        Phone p = makePhone();
+        if (missingMediaSecs > 0) {
+            QCOMPARE(p->setWarningThresholdForMissingMedia(missingMediaSecs), 0);
+            QCOMPARE(p->hangupWhenMediaMissingOverThreshold(true), 0);
+        }
+        QVERIFY(registerPhone(p));
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QSignalSpy holdOk(p.relay.get(), &Relay::holdOk);
+        const int line = callAnswered(p, QStringLiteral("0612345678"));
+        QVERIFY(line >= 0);
+        const QString uid = m_sim->sipCallOf(kExten);
+        auto received = [&] {
+            quint64 n = 0;
+            return p->getLineMediaStatistics(line, &n, nullptr, nullptr) == 0 ? n : 0;
+        };
+        QVERIFY(waitFor([&] { return received() > 0; }));
+
+        m_sim->setSipPlayTone(-1); // no music on hold, or a far end gone silent
+        if (hold == QLatin1String("ours")) {
+            QCOMPARE(p->setLineOnHoldStatus(line, VDK::LineOnHold), 0);
+            QVERIFY(waitCount(holdOk, 1));
+            QCOMPARE(p->getLineOnHoldStatus(line), VDK::LineOnHold);
+        } else if (hold == QLatin1String("far end")) {
+            QVERIFY(m_sim->sipHold(uid, true));
+            QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineRemoteOnHold; }));
+        }
+        if (ends) {
+            // Moved on until the far end's last packets on their way are
+            // behind: the call ends.
+            QVERIFY(waitFor([&] {
+                m_clock.advance(quint64(silentSecs) * 1000);
+                return !terminated.isEmpty();
+            }));
+            QCOMPARE(terminated.first().at(0).toInt(), line);
+            QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+            return;
+        }
+        m_clock.advance(quint64(silentSecs) * 1000);
+
+        // Taken back; the phone sends in full duplex for a few frames before
+        // the far end's audio comes again, and the call goes on.
+        if (hold == QLatin1String("ours")) {
+            QCOMPARE(p->setLineOnHoldStatus(line, VDK::LineFullDuplex), 0);
+            QVERIFY(waitCount(holdOk, 2));
+        } else {
+            QVERIFY(m_sim->sipHold(uid, false));
+        }
+        QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineFullDuplex || !terminated.isEmpty(); }));
+        const quint64 sent = m_sim->sipReceivedPackets(uid);
+        QVERIFY(waitFor([&] { return m_sim->sipReceivedPackets(uid) > sent + 5 || !terminated.isEmpty(); }));
+        QVERIFY(terminated.isEmpty());
+        m_sim->setSipPlayTone(1000);
+        const quint64 before = received();
+        QVERIFY(waitFor([&] { return received() > before + 25 || !terminated.isEmpty(); }));
+        QVERIFY(terminated.isEmpty());
+        QCOMPARE(p->getLineOnHoldStatus(line), VDK::LineFullDuplex);
+        QCOMPARE(p->getNumberOfBusyLines(), 1);
+        QCOMPARE(m_sim->activeCallCount(), 1);
+        // The rule holds again in conversation.
+        m_sim->setSipPlayTone(-1);
+        QVERIFY(waitFor([&] {
+            m_clock.advance(quint64(silentSecs) * 1000);
+            return !terminated.isEmpty();
+        }));
     }
 
     // Hanging up a line's call by its count leaves a newer call on the line

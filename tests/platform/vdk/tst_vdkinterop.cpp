@@ -117,7 +117,8 @@ private slots:
         QVERIFY2(farPort > 0, qPrintable(contact));
 
         // The engine calls baresip directly, through no proxy but itself.
-        VDKQtEngine e{VDKLogConfig()};
+        const VDK::SteadyClock clock;
+        VDKQtEngine e{VDKLogConfig(), clock};
         e.setDefaultSipProxy(QStringLiteral("127.0.0.1"), farPort, 0);
         e.setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), sim.sipPort(), 0);
         e.addSipAccount(QStringLiteral("201"), QStringLiteral("sip201"), QStringLiteral("201"));
@@ -150,7 +151,8 @@ private slots:
         }
         QVERIFY(heldTcp.isListening() && heldUdp.state() == QAbstractSocket::BoundState);
         const quint16 farPort = heldTcp.serverPort();
-        VDKQtEngine e{VDKLogConfig()};
+        const VDK::SteadyClock clock;
+        VDKQtEngine e{VDKLogConfig(), clock};
         e.setDefaultSipProxy(QStringLiteral("127.0.0.1"), farPort, 0);
         e.setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), sim.sipPort(), 0);
         e.addSipAccount(QStringLiteral("201"), QStringLiteral("sip201"), QStringLiteral("201"));

@@ -26,7 +26,7 @@ private slots:
                                  "m=audio " +
                                  QByteArray::number(sender.localPort()) + " RTP/AVP 0\r\n";
         QVERIFY(loop.start([&]() -> int {
-            ms = new VDK::MediaStream;
+            ms = new VDK::MediaStream([] { return tmr_jiffies(); });
             sa ip;
             sa_set_str(&ip, "127.0.0.1", 0);
             int err = ms->open(ip, {"PCMU"}, 2, 12);

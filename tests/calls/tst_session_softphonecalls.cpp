@@ -1,0 +1,125 @@
+// Softphone calls seen in a main window logged in to the simulated PBX: a
+// caller kept on hold for over a minute, by the user or by the caller's own
+// phone, is still there when taken back; the far end's BYE that crosses the
+// one the window's hang-up sent on the PBX's notice is answered.
+#include "manualengineclock.h"
+#include "phone/mpengine.h"
+#include "phone/softphoneclock.h"
+#include "phonewindow.h"
+#include "testmain.h"
+#include "vdkqtengine.h"
+
+using namespace sessiontest;
+
+namespace
+{
+const QString kExten = QStringLiteral("201");
+
+// The softphone's clock for as long as it lives: the engines the window
+// makes measure with it. Made before the window.
+class InstalledEngineClock : public ManualEngineClock
+{
+public:
+    InstalledEngineClock() { SoftphoneClock::setInstance(this); }
+    ~InstalledEngineClock() { SoftphoneClock::setInstance(nullptr); }
+    InstalledEngineClock(const InstalledEngineClock &) = delete;
+    InstalledEngineClock &operator=(const InstalledEngineClock &) = delete;
+};
+
+// The far end's packets the softphone has received on `line`; 0 when the
+// line has no call.
+quint64 receivedOn(VDKQtEngine *engine, int line)
+{
+    quint64 n = 0;
+    return engine->getLineMediaStatistics(line, &n, nullptr, nullptr) == 0 ? n : 0;
+}
+} // namespace
+
+class TestSessionSoftphoneCalls : public QObject
+{
+    Q_OBJECT
+private slots:
+    void heldCallSurvivesAMinute_data();
+    void heldCallSurvivesAMinute();
+    void farEndByeAfterTheHangupNotice();
+};
+
+// A call on hold hears nothing from its far end, for as long as the hold
+// lasts: seventy seconds on hold (the engine's clock moved on), then taken
+// back, the call goes on, the caller's audio comes again and the PBX still
+// has the call. The caller's phone holds without music on hold, and stays
+// quiet for a moment after the hold, while the softphone sends again.
+void TestSessionSoftphoneCalls::heldCallSurvivesAMinute_data()
+{
+    QTest::addColumn<bool>("callerHolds");
+    QTest::newRow("held with F5, taken back with Ctrl+F5") << false;
+    QTest::newRow("held by the caller's phone") << true;
+}
+
+void TestSessionSoftphoneCalls::heldCallSurvivesAMinute()
+{
+    QFETCH(bool, callerHolds);
+    InstalledEngineClock clock;
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
+    QVERIFY(line != -1);
+    const QString uid = p.f.sim->sipCallOf(kExten);
+    VDKQtEngine *engine = p.w->phoneBackends()->engine()->sipEngine();
+    QTRY_VERIFY(receivedOn(engine, int(line)) > 0);
+
+    p.f.sim->setSipPlayTone(-1);
+    if (callerHolds) {
+        QVERIFY(p.f.sim->sipHold(uid, true));
+        QTRY_COMPARE(engine->getLineOnHoldStatus(int(line)), VDK::LineRemoteOnHold);
+    } else {
+        p.key("F5");
+        QTRY_VERIFY(p.calls()->heldLines().contains(line));
+        QTRY_COMPARE(engine->getLineOnHoldStatus(int(line)), VDK::LineInactive);
+    }
+    clock.advance(70000);
+
+    if (callerHolds) {
+        QVERIFY(p.f.sim->sipHold(uid, false));
+    } else {
+        p.key("Ctrl+F5");
+        QTRY_VERIFY(!p.calls()->heldLines().contains(line));
+    }
+    auto gone = [&] { return p.calls()->activeLines().isEmpty(); };
+    QTRY_VERIFY(engine->getLineOnHoldStatus(int(line)) == VDK::LineFullDuplex || gone());
+    const quint64 sent = p.f.sim->sipReceivedPackets(uid);
+    QTRY_VERIFY(p.f.sim->sipReceivedPackets(uid) > sent + 5 || gone());
+    p.f.sim->setSipPlayTone(1000);
+    const quint64 before = receivedOn(engine, int(line));
+    QTRY_VERIFY(receivedOn(engine, int(line)) > before + 25 || gone());
+    QVERIFY(p.calls()->activeLines().contains(line));
+    QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 1);
+    QCOMPARE(p.f.sim->activeCallCount(), 1);
+
+    p.key("End");
+    QTRY_VERIFY(gone());
+    QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
+}
+
+// The PBX ends a call: its hang-up notice reaches the window first, which
+// closes the line and ends the call in the engine (a BYE), and the far end's
+// BYE crosses that one. The far end had sent a request with a CSeq above its
+// BYE's before (a stray one, or one of its own sent out of turn); its BYE is
+// answered 200 all the same.
+void TestSessionSoftphoneCalls::farEndByeAfterTheHangupNotice()
+{
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
+    QVERIFY(line != -1);
+    const QString uid = p.f.sim->sipCallOf(kExten);
+    QVERIFY(p.f.sim->sipSendInfo(uid, 999999));
+    p.f.sim->setSipByesCross(true);
+    QCOMPARE(p.f.sim->hangup(uid), 1);
+    QTRY_VERIFY(p.calls()->activeLines().isEmpty());
+    QTRY_COMPARE(p.f.sim->sipByeAnswers(), QList<int>{200});
+    QCOMPARE(p.w->phoneBackends()->engine()->sipEngine()->getNumberOfBusyLines(), 0);
+}
+
+DESKLINE_TEST_MAIN(TestSessionSoftphoneCalls)
+#include "tst_session_softphonecalls.moc"
