@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -61,7 +62,7 @@ QRect frameOnScreen(QWidget *window)
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(handle->winId()),
                                           QStringLiteral("-notype"), QStringLiteral("_NET_FRAME_EXTENTS")});
-    if (!xprop.waitForFinished(10000))
+    if (!xprop.waitForFinished(testsupport::kConditionWaitMs))
         return QRect();
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
                                           .match(QString::fromLatin1(xprop.readAll()));
@@ -107,6 +108,11 @@ QRect centredOn(const QRect &owner, const QSize &size, const QRect &area)
     return r;
 }
 
+// How long the window manager gets to place and stack a window, and the form
+// to lay itself out, before a check counts as failed. Shorter than the common
+// limit only because a failing run checks some twenty windows in a row.
+constexpr int kWindowManagerWaitMs = 20000;
+
 QRect availableArea()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
@@ -150,6 +156,18 @@ QWidget *shownWindowNamed(const QString &name)
             return top;
     }
     return nullptr;
+}
+
+// Closes every modal dialog still open (a check failed while it was).
+void closeModalDialogs()
+{
+    for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
 }
 
 void saveScreen(const QString &step)
@@ -284,6 +302,13 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
                 QVERIFY(testsupport::triggerAction(w, slim ? QStringLiteral("m_actionsSlimMode")
                                                            : QStringLiteral("m_actionExtendedMode")));
             } else {
+                // Typed as the user types: into the active window, where its
+                // focus is (the window manager gives the activation back
+                // after the switch in its own time).
+                QTRY_VERIFY(w.isActiveWindow());
+                if (loggedIn)
+                    QTRY_COMPARE(QApplication::focusWidget(), number);
+                QTRY_VERIFY((field = QApplication::focusWidget()));
                 QTest::keyClick(field, slim ? Qt::Key_S : Qt::Key_E, Qt::ControlModifier);
             }
             QVERIFY2(slimAction->isChecked() == slim, qPrintable(step));
@@ -292,6 +317,9 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
             if (slim && !slimSize.isValid())
                 slimSize = w.size();
             const QSize expected = slim ? slimSize : startSize[0];
+            qInfo().noquote() << step << sizeText(w.size()) << "a start gives" << sizeText(startSize[slim]);
+            // The window manager answers the size in its own time.
+            (void)QTest::qWaitFor([&] { return w.size() == expected; }, kWindowManagerWaitMs);
             QVERIFY2(w.size() == expected,
                      qPrintable(
                          QStringLiteral("%1: %2, a start gives %3").arg(step, sizeText(w.size()), sizeText(expected))));
@@ -320,7 +348,7 @@ void TestSessionWindowShape::formFitsTheDefaultWindow()
         const auto scrolls = [area] {
             return area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible();
         };
-        if (!QTest::qWaitFor([&] { return !scrolls(); }, 10000)) {
+        if (!QTest::qWaitFor([&] { return !scrolls(); }, kWindowManagerWaitMs)) {
             const bool vertical = area->verticalScrollBar()->isVisible();
             const bool horizontal = area->horizontalScrollBar()->isVisible();
             saveScreen(QStringLiteral("scrolled-%1").arg(step));
@@ -398,32 +426,40 @@ void TestSessionWindowShape::lookAt(const QString &step, QWidget *window, QWidge
         m_faults << QStringLiteral("%1: never shown").arg(step);
         return;
     }
-    saveScreen(step);
-    const QRect frame = frameOnScreen(window);
-    const QRect mainFrame = frameOnScreen(main);
-    const QRect ownerFrame = frameOnScreen(owner);
-    if (!availableArea().contains(frame))
-        m_faults << QStringLiteral("%1: at %2, not inside the screen's %3")
-                        .arg(step, rectText(frame), rectText(availableArea()));
-    // Centred on its owner, as far as the screen allows (a few pixels for
-    // the frame the window manager gave it after it was placed).
-    const QRect expected = centredOn(ownerFrame, frame.size(), availableArea());
-    const QPoint off = frame.topLeft() - expected.topLeft();
-    if (qAbs(off.x()) > 8 || qAbs(off.y()) > 8)
-        m_faults << QStringLiteral("%1: at %2, centred on %3 it is at %4")
-                        .arg(step, rectText(frame), rectText(ownerFrame), rectText(expected));
-    if (!frame.intersects(mainFrame))
-        m_faults << QStringLiteral("%1: at %2, away from the main window").arg(step, rectText(frame));
-    // Painted above the main window, which stays on top.
-    double share = 1;
+    // The window manager places, frames and stacks the window in its own
+    // time: the checks are made again until they all hold, or for a while
+    // (a busy machine's window manager may be slow to restack).
+    QStringList faults;
     QElapsedTimer t;
     t.start();
-    while ((share = foreignShare(window, mainFrame)) > 0.05 && t.elapsed() < 5000)
-        QTest::qWait(100);
-    if (share > 0.05)
-        m_faults << QStringLiteral("%1: under the main window (%2% of it shows another window)")
-                        .arg(step)
-                        .arg(qRound(share * 100));
+    do {
+        if (!faults.isEmpty())
+            QTest::qWait(100);
+        faults.clear();
+        const QRect frame = frameOnScreen(window);
+        const QRect mainFrame = frameOnScreen(main);
+        const QRect ownerFrame = frameOnScreen(owner);
+        if (!availableArea().contains(frame))
+            faults << QStringLiteral("%1: at %2, not inside the screen's %3")
+                          .arg(step, rectText(frame), rectText(availableArea()));
+        // Centred on its owner, as far as the screen allows (a few pixels
+        // for the frame the window manager gave it after it was placed).
+        const QRect expected = centredOn(ownerFrame, frame.size(), availableArea());
+        const QPoint off = frame.topLeft() - expected.topLeft();
+        if (qAbs(off.x()) > 8 || qAbs(off.y()) > 8)
+            faults << QStringLiteral("%1: at %2, centred on %3 it is at %4")
+                          .arg(step, rectText(frame), rectText(ownerFrame), rectText(expected));
+        if (!frame.intersects(mainFrame))
+            faults << QStringLiteral("%1: at %2, away from the main window").arg(step, rectText(frame));
+        // Painted above the main window, which stays on top.
+        const double share = foreignShare(window, mainFrame);
+        if (share > 0.05)
+            faults << QStringLiteral("%1: under the main window (%2% of it shows another window)")
+                          .arg(step)
+                          .arg(qRound(share * 100));
+    } while (!faults.isEmpty() && t.elapsed() < kWindowManagerWaitMs);
+    saveScreen(step);
+    m_faults << faults;
 }
 
 void TestSessionWindowShape::secondaryWindowsOverTheWindow_data()
@@ -441,6 +477,9 @@ void TestSessionWindowShape::secondaryWindowsOverTheWindow()
 {
     QFETCH(bool, corner);
     m_faults.clear();
+    // A check that fails while a modal dialog is open leaves no dialog behind
+    // to hold the next row's clicks.
+    const auto closeDialogs = qScopeGuard([] { closeModalDialogs(); });
     PhoneWindow p;
     MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
     QVERIFY(p.start(0));
@@ -466,18 +505,29 @@ void TestSessionWindowShape::secondaryWindowsOverTheWindow()
     lookAt(QStringLiteral("%1 text message written before").arg(where), earlier, &w, &w);
     earlier->close();
 
-    // The settings (modal): looked at while they wait for an answer.
+    // The settings (modal): looked at while they wait for an answer, and
+    // closed whatever the look found (left open, they would hold the test).
     {
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
-            QTRY_VERIFY(qobject_cast<QDialog *>(QApplication::activeModalWidget()));
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QDialog *dialog = nullptr;
+            const auto close = qScopeGuard([&] {
+                if (dialog)
+                    dialog->reject();
+                else
+                    closeModalDialogs();
+            });
+            if (!QTest::qWaitFor(
+                    [&] { return (dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) != nullptr; },
+                    testsupport::kConditionWaitMs)) {
+                m_faults << QStringLiteral("%1 settings: never shown").arg(where);
+                return;
+            }
             lookAt(QStringLiteral("%1 settings").arg(where), dialog, &w, &w);
             seen = true;
-            dialog->reject();
         });
         QVERIFY(testsupport::triggerAction(w, QStringLiteral("settingsAction")));
-        QVERIFY(seen);
+        QVERIFY2(seen, qPrintable(m_faults.join(QLatin1String("; "))));
     }
 
     // The supervisor panel, and its form that adds a member to a queue.
