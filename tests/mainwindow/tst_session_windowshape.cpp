@@ -465,17 +465,25 @@ void TestSessionWindowShape::lookAt(const QString &step, QWidget *window, QWidge
 void TestSessionWindowShape::secondaryWindowsOverTheWindow_data()
 {
     QTest::addColumn<bool>("corner");
-    QTest::newRow("window in the middle") << false;
-    QTest::newRow("window in the bottom right corner") << true;
+    QTest::addColumn<QString>("windows");
+    // A few windows a row, each row with a window of its own: a failing
+    // row waits a while for each window it finds wrong.
+    for (const bool corner : {false, true}) {
+        for (const char *windows : {"messages", "supervisor", "others"}) {
+            QTest::addRow("window in the %s, %s", corner ? "bottom right corner" : "middle", windows)
+                << corner << QString::fromLatin1(windows);
+        }
+    }
 }
 
-// With "Sempre in primo piano" on: the settings, the supervisor panel and its
-// add-member form, a text message, the report, the call history's filter,
-// the contact editor, the forward dialog and a conversation in a window of
-// its own.
+// With "Sempre in primo piano" on: the settings and text messages
+// ("messages"), the supervisor panel and its add-member form ("supervisor"),
+// the report, the call history's filter, the contact editor, the forward
+// dialog and a conversation in a window of its own ("others").
 void TestSessionWindowShape::secondaryWindowsOverTheWindow()
 {
     QFETCH(bool, corner);
+    QFETCH(QString, windows);
     m_faults.clear();
     // A check that fails while a modal dialog is open leaves no dialog behind
     // to hold the next row's clicks.
@@ -494,124 +502,135 @@ void TestSessionWindowShape::secondaryWindowsOverTheWindow()
 
     // A text message written while the window does not stay on top yet:
     // once it does, the message stays above it where it was.
-    QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSendSMS")), Qt::LeftButton);
-    QTRY_VERIFY(!w.directoryActions()->smsWindows().isEmpty());
-    QPointer<wdgSms> earlier = w.directoryActions()->smsWindows().first();
-    QVERIFY(settled(earlier));
+    QPointer<wdgSms> earlier;
+    if (windows == QLatin1String("messages")) {
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSendSMS")), Qt::LeftButton);
+        QTRY_VERIFY(!w.directoryActions()->smsWindows().isEmpty());
+        earlier = w.directoryActions()->smsWindows().first();
+        QVERIFY(settled(earlier));
+    }
     QVERIFY(testsupport::triggerAction(w, QStringLiteral("m_alwaysOnTopAction")));
     QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(settled(&w));
-    QTRY_VERIFY(earlier && earlier->isVisible());
-    lookAt(QStringLiteral("%1 text message written before").arg(where), earlier, &w, &w);
-    earlier->close();
+    if (windows == QLatin1String("messages")) {
+        QTRY_VERIFY(earlier && earlier->isVisible());
+        lookAt(QStringLiteral("%1 text message written before").arg(where), earlier, &w, &w);
+        earlier->close();
 
-    // The settings (modal): looked at while they wait for an answer, and
-    // closed whatever the look found (left open, they would hold the test).
-    {
-        bool seen = false;
-        QTimer::singleShot(0, this, [&] {
-            QDialog *dialog = nullptr;
-            const auto close = qScopeGuard([&] {
-                if (dialog)
-                    dialog->reject();
-                else
-                    closeModalDialogs();
+        // The settings (modal): looked at while they wait for an answer, and
+        // closed whatever the look found (left open, they would hold the test).
+        {
+            bool seen = false;
+            QTimer::singleShot(0, this, [&] {
+                QDialog *dialog = nullptr;
+                const auto close = qScopeGuard([&] {
+                    if (dialog)
+                        dialog->reject();
+                    else
+                        closeModalDialogs();
+                });
+                if (!QTest::qWaitFor(
+                        [&] {
+                            return (dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) != nullptr;
+                        },
+                        testsupport::kConditionWaitMs)) {
+                    m_faults << QStringLiteral("%1 settings: never shown").arg(where);
+                    return;
+                }
+                lookAt(QStringLiteral("%1 settings").arg(where), dialog, &w, &w);
+                seen = true;
             });
-            if (!QTest::qWaitFor(
-                    [&] { return (dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) != nullptr; },
-                    testsupport::kConditionWaitMs)) {
-                m_faults << QStringLiteral("%1 settings: never shown").arg(where);
-                return;
-            }
-            lookAt(QStringLiteral("%1 settings").arg(where), dialog, &w, &w);
-            seen = true;
-        });
-        QVERIFY(testsupport::triggerAction(w, QStringLiteral("settingsAction")));
-        QVERIFY2(seen, qPrintable(m_faults.join(QLatin1String("; "))));
-    }
-
-    // The supervisor panel, and its form that adds a member to a queue.
-    QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSVP")), Qt::LeftButton);
-    MspMainWidget *panel = w.supervisorPanelWidget();
-    QVERIFY(panel);
-    QTRY_VERIFY(panel->isVisible());
-    lookAt(QStringLiteral("%1 supervisor panel").arg(where), panel, &w, &w);
-    QPushButton *add = nullptr;
-    QTRY_VERIFY((add = [panel] {
-        for (QPushButton *b : panel->findChildren<QPushButton *>(QStringLiteral("pbAdd"))) {
-            if (b->isVisible())
-                return b;
+            QVERIFY(testsupport::triggerAction(w, QStringLiteral("settingsAction")));
+            QVERIFY2(seen, qPrintable(m_faults.join(QLatin1String("; "))));
         }
-        return static_cast<QPushButton *>(nullptr);
-    }()));
-    QTest::mouseClick(add, Qt::LeftButton);
-    QWidget *form = nullptr;
-    QTRY_VERIFY((form = shownWindowNamed(QStringLiteral("wdgAddDynamicOperator"))));
-    QCOMPARE(form->windowTitle(), QStringLiteral("Aggiungi Operatore"));
-    lookAt(QStringLiteral("%1 add member").arg(where), form, panel, &w);
-    form->close();
-    QTRY_VERIFY(!form->isVisible());
-    panel->close();
 
-    // A text message.
-    QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSendSMS")), Qt::LeftButton);
-    QTRY_VERIFY(!w.directoryActions()->smsWindows().isEmpty());
-    wdgSms *sms = w.directoryActions()->smsWindows().first();
-    lookAt(QStringLiteral("%1 text message").arg(where), sms, &w, &w);
-    sms->close();
-
-    // The call-centre report.
-    QAction *report = child<QAction>(w, QStringLiteral("reportAction"));
-    QTRY_VERIFY(report->isEnabled());
-    report->trigger();
-    QWidget *reportDialog = nullptr;
-    QTRY_VERIFY((reportDialog = QApplication::activeModalWidget()));
-    QCOMPARE(reportDialog->objectName(), QStringLiteral("dlgReportThreshold"));
-    lookAt(QStringLiteral("%1 report").arg(where), reportDialog, &w, &w);
-    qobject_cast<QDialog *>(reportDialog)->reject();
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-
-    // The call history's filter.
-    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
-    tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("cdrTabWidget")));
-    QTRY_VERIFY(w.findChild<QPushButton *>(QStringLiteral("cdrFilterButton")));
-    auto *filterButton = child<QPushButton>(w, QStringLiteral("cdrFilterButton"));
-    QTRY_VERIFY(filterButton->isVisible());
-    QTest::mouseClick(filterButton, Qt::LeftButton);
-    QWidget *filter = nullptr;
-    QTRY_VERIFY((filter = shownWindowNamed(QStringLiteral("wdgCdrFilter"))));
-    lookAt(QStringLiteral("%1 call history filter").arg(where), filter, &w, &w);
-    filter->close();
-
-    // The contact editor and the forward dialog (run by the prompts).
-    tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("contactsTabWidget")));
-    QTRY_VERIFY(w.findChild<QPushButton *>(QStringLiteral("btnAddContact")));
-    for (const char *button : {"btnAddContact", "btnRedirect"}) {
-        auto *opener = child<QPushButton>(w, QLatin1String(button));
-        QTRY_VERIFY(opener->isVisible() && opener->isEnabled());
-        bool seen = false;
-        p.prompts.dialogNext([&](QDialog *dialog) {
-            lookAt(QStringLiteral("%1 %2").arg(where, dialog->objectName()), dialog, &w, &w);
-            seen = true;
-        });
-        QTest::mouseClick(opener, Qt::LeftButton);
-        QTRY_VERIFY(seen);
+        // A text message.
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSendSMS")), Qt::LeftButton);
+        QTRY_VERIFY(!w.directoryActions()->smsWindows().isEmpty());
+        wdgSms *sms = w.directoryActions()->smsWindows().first();
+        lookAt(QStringLiteral("%1 text message").arg(where), sms, &w, &w);
+        sms->close();
     }
 
-    // A conversation in a window of its own.
-    QVERIFY(p.f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Ciao")));
-    auto *chats = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
-    QTRY_VERIFY(chats->chatFor(QStringLiteral("202")));
-    tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("chatTabWidget")));
-    wdgChat *chat = chats->chatFor(QStringLiteral("202"));
-    QListWidgetItem *item = chats->getChatSession(chat)->item;
-    QListWidget *list = item->listWidget();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-    QTRY_VERIFY(chat->isVisible());
-    QTest::mouseClick(child<QPushButton>(*chat, QStringLiteral("btDetach")), Qt::LeftButton);
-    QTRY_VERIFY(chat->isWindow() && chat->isVisible());
-    lookAt(QStringLiteral("%1 conversation window").arg(where), chat, &w, &w);
-    chat->close();
+    if (windows == QLatin1String("supervisor")) {
+        // The supervisor panel, and its form that adds a member to a queue.
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSVP")), Qt::LeftButton);
+        MspMainWidget *panel = w.supervisorPanelWidget();
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isVisible());
+        lookAt(QStringLiteral("%1 supervisor panel").arg(where), panel, &w, &w);
+        QPushButton *add = nullptr;
+        QTRY_VERIFY((add = [panel] {
+            for (QPushButton *b : panel->findChildren<QPushButton *>(QStringLiteral("pbAdd"))) {
+                if (b->isVisible())
+                    return b;
+            }
+            return static_cast<QPushButton *>(nullptr);
+        }()));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QWidget *form = nullptr;
+        QTRY_VERIFY((form = shownWindowNamed(QStringLiteral("wdgAddDynamicOperator"))));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Aggiungi Operatore"));
+        lookAt(QStringLiteral("%1 add member").arg(where), form, panel, &w);
+        form->close();
+        QTRY_VERIFY(!form->isVisible());
+        panel->close();
+    }
+
+    if (windows == QLatin1String("others")) {
+        // The call-centre report.
+        QAction *report = child<QAction>(w, QStringLiteral("reportAction"));
+        QTRY_VERIFY(report->isEnabled());
+        report->trigger();
+        QWidget *reportDialog = nullptr;
+        QTRY_VERIFY((reportDialog = QApplication::activeModalWidget()));
+        QCOMPARE(reportDialog->objectName(), QStringLiteral("dlgReportThreshold"));
+        lookAt(QStringLiteral("%1 report").arg(where), reportDialog, &w, &w);
+        qobject_cast<QDialog *>(reportDialog)->reject();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+
+        // The call history's filter.
+        auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("cdrTabWidget")));
+        QTRY_VERIFY(w.findChild<QPushButton *>(QStringLiteral("cdrFilterButton")));
+        auto *filterButton = child<QPushButton>(w, QStringLiteral("cdrFilterButton"));
+        QTRY_VERIFY(filterButton->isVisible());
+        QTest::mouseClick(filterButton, Qt::LeftButton);
+        QWidget *filter = nullptr;
+        QTRY_VERIFY((filter = shownWindowNamed(QStringLiteral("wdgCdrFilter"))));
+        lookAt(QStringLiteral("%1 call history filter").arg(where), filter, &w, &w);
+        filter->close();
+
+        // The contact editor and the forward dialog (run by the prompts).
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("contactsTabWidget")));
+        QTRY_VERIFY(w.findChild<QPushButton *>(QStringLiteral("btnAddContact")));
+        for (const char *button : {"btnAddContact", "btnRedirect"}) {
+            auto *opener = child<QPushButton>(w, QLatin1String(button));
+            QTRY_VERIFY(opener->isVisible() && opener->isEnabled());
+            bool seen = false;
+            p.prompts.dialogNext([&](QDialog *dialog) {
+                lookAt(QStringLiteral("%1 %2").arg(where, dialog->objectName()), dialog, &w, &w);
+                seen = true;
+            });
+            QTest::mouseClick(opener, Qt::LeftButton);
+            QTRY_VERIFY(seen);
+        }
+
+        // A conversation in a window of its own.
+        QVERIFY(p.f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Ciao")));
+        auto *chats = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+        QTRY_VERIFY(chats->chatFor(QStringLiteral("202")));
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("chatTabWidget")));
+        wdgChat *chat = chats->chatFor(QStringLiteral("202"));
+        QListWidgetItem *item = chats->getChatSession(chat)->item;
+        QListWidget *list = item->listWidget();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QTRY_VERIFY(chat->isVisible());
+        QTest::mouseClick(child<QPushButton>(*chat, QStringLiteral("btDetach")), Qt::LeftButton);
+        QTRY_VERIFY(chat->isWindow() && chat->isVisible());
+        lookAt(QStringLiteral("%1 conversation window").arg(where), chat, &w, &w);
+        chat->close();
+    }
 
     for (const QString &fault : qAsConst(m_faults))
         qWarning().noquote() << fault;
