@@ -237,6 +237,13 @@ private:
     // window it belongs to as far as the screen allows, and painted above
     // the main window while that stays on top.
     void lookAt(const QString &step, QWidget *window, QWidget *owner, QWidget *main);
+    // A fault is told at once (a run that outlasts its limit still tells
+    // what it found) and counted for the check's verdict.
+    void addFault(const QString &fault)
+    {
+        qWarning().noquote() << fault;
+        m_faults << fault;
+    }
     QStringList m_faults;
 };
 
@@ -352,15 +359,15 @@ void TestSessionWindowShape::formFitsTheDefaultWindow()
             const bool vertical = area->verticalScrollBar()->isVisible();
             const bool horizontal = area->horizontalScrollBar()->isVisible();
             saveScreen(QStringLiteral("scrolled-%1").arg(step));
-            m_faults << QStringLiteral("%1: the window scrolls (%2%3), the form %4 in %5")
-                            .arg(step, vertical ? "up and down" : "", horizontal ? " sideways" : "",
-                                 sizeText(area->widget()->size()), sizeText(area->viewport()->size()));
+            addFault(QStringLiteral("%1: the window scrolls (%2%3), the form %4 in %5")
+                         .arg(step, vertical ? "up and down" : "", horizontal ? " sideways" : "",
+                              sizeText(area->widget()->size()), sizeText(area->viewport()->size())));
         }
         // The dial field and the status line are in sight.
         for (const char *name : {"wdgStatusLine", "edtCallerNumber"}) {
             QWidget *part = child<QWidget>(w, QLatin1String(name));
             if (part->visibleRegion().boundingRect() != part->rect())
-                m_faults << QStringLiteral("%1: %2 not wholly in sight").arg(step, QLatin1String(name));
+                addFault(QStringLiteral("%1: %2 not wholly in sight").arg(step, QLatin1String(name)));
         }
     };
     m_faults.clear();
@@ -391,7 +398,7 @@ void TestSessionWindowShape::formFitsTheDefaultWindow()
         fits(step);
         auto *field = child<QWidget>(*chat, QStringLiteral("txtChat"));
         if (field->visibleRegion().boundingRect() != field->rect())
-            m_faults << QStringLiteral("%1: the message field not wholly in sight").arg(step);
+            addFault(QStringLiteral("%1: the message field not wholly in sight").arg(step));
     };
     inSight(QStringLiteral("chat, conversation with a presence message"));
     saveScreen(QStringLiteral("chat-presence-message"));
@@ -415,15 +422,13 @@ void TestSessionWindowShape::formFitsTheDefaultWindow()
     QTRY_VERIFY(chats->chatFor(QStringLiteral("203")));
     inSight(QStringLiteral("chat, many messages and two conversations"));
 
-    for (const QString &fault : qAsConst(m_faults))
-        qWarning().noquote() << fault;
     QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults of the form's fit").arg(m_faults.size())));
 }
 
 void TestSessionWindowShape::lookAt(const QString &step, QWidget *window, QWidget *owner, QWidget *main)
 {
     if (!settled(window)) {
-        m_faults << QStringLiteral("%1: never shown").arg(step);
+        addFault(QStringLiteral("%1: never shown").arg(step));
         return;
     }
     // The window manager places, frames and stacks the window in its own
@@ -459,7 +464,8 @@ void TestSessionWindowShape::lookAt(const QString &step, QWidget *window, QWidge
                           .arg(qRound(share * 100));
     } while (!faults.isEmpty() && t.elapsed() < kWindowManagerWaitMs);
     saveScreen(step);
-    m_faults << faults;
+    for (const QString &fault : qAsConst(faults))
+        addFault(fault);
 }
 
 void TestSessionWindowShape::secondaryWindowsOverTheWindow_data()
@@ -534,7 +540,7 @@ void TestSessionWindowShape::secondaryWindowsOverTheWindow()
                             return (dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) != nullptr;
                         },
                         testsupport::kConditionWaitMs)) {
-                    m_faults << QStringLiteral("%1 settings: never shown").arg(where);
+                    addFault(QStringLiteral("%1 settings: never shown").arg(where));
                     return;
                 }
                 lookAt(QStringLiteral("%1 settings").arg(where), dialog, &w, &w);
@@ -632,8 +638,6 @@ void TestSessionWindowShape::secondaryWindowsOverTheWindow()
         chat->close();
     }
 
-    for (const QString &fault : qAsConst(m_faults))
-        qWarning().noquote() << fault;
     QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults of the secondary windows").arg(m_faults.size())));
 }
 
