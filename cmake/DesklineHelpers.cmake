@@ -107,18 +107,24 @@ function(deskline_add_test)
 endfunction()
 
 # deskline_add_painted_test(NAME name TARGET test-executable SCREEN <width>x<height>
-#                           [ARGS ...] [TIMEOUT s] [LABELS ...] [ENV VAR=value ...])
+#                           [WINDOW_MANAGER] [ARGS ...] [TIMEOUT s] [LABELS ...] [ENV VAR=value ...])
 # Runs a test executable that looks at what is painted (texts cut by their
 # widgets, windows beyond the screen, pictures) on a private Xvfb with one
 # screen of that size, through tests/support/on-xvfb.sh, with Qt's xcb
-# platform. Labelled "painted"; pictures land in <build>/screenshots.
+# platform; with WINDOW_MANAGER a window manager (openbox) frames, places and
+# stacks the windows there. Labelled "painted"; pictures land in
+# <build>/screenshots.
 function(deskline_add_painted_test)
-  cmake_parse_arguments(P "" "NAME;TARGET;SCREEN;TIMEOUT" "ARGS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(P "WINDOW_MANAGER" "NAME;TARGET;SCREEN;TIMEOUT" "ARGS;LABELS;ENV" ${ARGN})
   if(NOT P_TIMEOUT)
     set(P_TIMEOUT 600)
   endif()
-  add_test(NAME ${P_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/on-xvfb.sh ${P_SCREEN} $<TARGET_FILE:${P_TARGET}>
-    ${P_ARGS})
+  set(manager "")
+  if(P_WINDOW_MANAGER)
+    set(manager --window-manager)
+  endif()
+  add_test(NAME ${P_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/on-xvfb.sh ${manager} ${P_SCREEN}
+    $<TARGET_FILE:${P_TARGET}> ${P_ARGS})
   set_tests_properties(${P_NAME} PROPERTIES
     TIMEOUT ${P_TIMEOUT}
     LABELS "painted;${P_LABELS}"

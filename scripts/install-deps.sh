@@ -14,6 +14,8 @@ packages=(
   libzip-dev zlib1g-dev libssl-dev openssl zip unzip gzip
   libgtest-dev libbenchmark-dev
   xvfb xauth fonts-roboto-unhinted
+  # The painted tests that need a window manager: it frames, places and stacks the windows.
+  openbox x11-utils
   binutils libc-bin clang-format
   libre-dev librem-dev libspeexdsp-dev libspandsp-dev
   baresip-core

@@ -20,6 +20,7 @@
 #include "wdgsms.h"
 #include "widgets/balloon.h"
 #include "widgets/guiutils.h"
+#include "widgets/ownedwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -536,6 +537,7 @@ wdgSms *DirectoryActions::openSmsWindow(const QString &destination)
 {
     auto *w = new wdgSms(destination, QString(), prompts, nullptr);
     w->setWindowTitle(MSETTINGS::getLongApplicationName() + tr(" - Invio SMS"));
+    OwnedWindow::attach(w, window);
     connect(w, &wdgSms::sigSendSms, this, [this, w](const QString &to, const QString &text) {
         waitingSms.insert(to, QPointer<QObject>(w));
         if (!sendSms(to, text)) {

@@ -23,6 +23,7 @@
 #include "wdgcdrfilter.h"
 #include "widgets/customsearchlineedit.h"
 #include "widgets/guiutils.h"
+#include "widgets/ownedwindow.h"
 
 #include <QDateEdit>
 #include <QHeaderView>
@@ -104,8 +105,11 @@ DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &wid
 DlgContactEdit *DirectoryPanel::contactEditDialog()
 {
     // Built when first needed: most sessions never edit a contact.
-    if (!dlgContactEdit)
+    if (!dlgContactEdit) {
         dlgContactEdit = new DlgContactEdit(prompts, ui.window);
+        // Centred on the window with its frame as the window manager draws it.
+        OwnedWindow::attach(dlgContactEdit, ui.window);
+    }
     return dlgContactEdit;
 }
 
@@ -317,6 +321,7 @@ void DirectoryPanel::createCdrFilter()
     if (cdrFilter)
         return;
     cdrFilter = new wdgCdrFilter(settings, nullptr);
+    OwnedWindow::attach(cdrFilter, ui.window);
     connect(cdrFilter, &wdgCdrFilter::sigCdrFilterChanged, this, &DirectoryPanel::cdrFilterChanged);
     connect(cdrFilter, &wdgCdrFilter::sigCdrFilterClosed, this, &DirectoryPanel::cdrFilterClosed);
 }

@@ -57,7 +57,7 @@ class DirectoryPanel : public QObject
 public:
     // The main form's widgets this object drives from the start.
     struct Widgets {
-        QWidget *window = nullptr; // parent of the contact editor
+        QWidget *window = nullptr; // parent of the contact editor, owner of the filter window
         CustomTreeView *tvExtensions = nullptr;
         CustomSearchLineEdit *txtExtSearch = nullptr;
         QPushButton *btnSendSMS = nullptr;

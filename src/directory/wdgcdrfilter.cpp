@@ -96,7 +96,8 @@ void wdgCdrFilter::on_restoreButton_clicked()
 void wdgCdrFilter::putOnTop()
 {
     show();
-    // Where it was last, or where the window system put it: on the screen.
+    // Opened, it is centred on the main window (directorypanel.cpp); already
+    // open, it stays where it is, on the screen.
     ScreenFit::keepInside(this);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();

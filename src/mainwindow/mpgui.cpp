@@ -9,6 +9,7 @@
 #include "cocoawrapper.h"
 #include "ctilib.h"
 #include "directory/directorypanel.h"
+#include "formscrollarea.h"
 #include "framework/interfacelanguage.h"
 #include "framework/promptservice.h"
 #include "media/mediamodule.h"
@@ -21,6 +22,7 @@
 #include "updater/updatescheduler.h"
 #include "widgets/afterfirstpaint.h"
 #include "widgets/lazyiconengine.h"
+#include "widgets/ownedwindow.h"
 #include "widgets/platformaccessibility.h"
 
 #include <QApplication>
@@ -78,6 +80,8 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     // dialog is only the form over it.
     settingsStore = new MSettingsStore(config, this);
     settingsDialog = new MSettingsDialog(*settingsStore, this, prompts(), nullptr);
+    // It opens over the window, and above it (it is modal).
+    OwnedWindow::attach(settingsDialog, this);
     connect(this, &MPGui::sigAboutToExit, settingsDialog, &MSettingsDialog::reject);
     connect(settingsDialog, &MSettingsDialog::sigCopy2CallToggled, this, &MPGui::onCopy2CallToggled,
             Qt::UniqueConnection);
@@ -157,8 +161,11 @@ void MPGui::start()
     // The window system's window, still hidden: where the platform knows
     // the frame before the window is shown, the placement below counts it.
     create();
-    if (!isMaximized() && !isMinimized())
+    if (!isMaximized() && !isMinimized()) {
+        // The form as the window shows it, as a switch of view measures it.
+        measureForm();
         adjustSize();
+    }
     // Where and as large as the last quit left it, on a screen that shows it,
     // before the window is shown: a window manager answers a size asked of a
     // shown window later, after its answer to the size it was shown with.

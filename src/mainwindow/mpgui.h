@@ -153,6 +153,9 @@ public:
     DlgRedirect *redirectDialog() const;
     DlgContactEdit *contactEditDialog() const;
     const QMap<QString, customShortcut *> &shortcuts() const { return shortcutsMap; }
+    // The keys the window's text fields hand over to the window instead of
+    // editing with them: its shortcuts' and its actions' keys, sorted.
+    QStringList fieldKeys() const;
     MSETTINGS::AppMode operatingMode() const { return appMode; }
     int listRowHeight() const;
     // The area the background picture was last cut to cover (the palette's
@@ -665,6 +668,7 @@ private:
     QAction *sendLogAction = nullptr;
     QMenu *trayIconMenu = nullptr;
     QMap<QString, customShortcut *> shortcutsMap;
+    QMap<QString, QAction *> actionKeys; // the window's actions by their keys
 
     // --- views
     QIcon currentIconValue;
@@ -697,5 +701,12 @@ private:
     bool positionPending = false;
     // Places the window again where it was last placed, the frame now known.
     void placeAgain();
+    // After a switch of view: the window takes the size a start in the view
+    // gives, its frame's top-left corner at `position` as far as the screen
+    // allows.
+    void fitWindowToView(const QPoint &position);
+    // The form's sizes and the window's measured anew, as the window shows
+    // the form (its style sheet's fonts, its widgets' texts now).
+    void measureForm();
     int menuBarHeight() const;
 };

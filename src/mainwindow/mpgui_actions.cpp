@@ -176,11 +176,28 @@ void MPGui::createShortcuts()
             connect(shortcut, &QShortcut::activated, this, entry.slot);
     }
 
+    // The keys of the window's actions (the views, the panels, pause, quit).
+    // A text field takes a few of them for its own editing (Ctrl+E, Ctrl+K
+    // move and delete in the line on some desktops): the window's fields hand
+    // them over, as they hand the call keys over.
+    for (QAction *action : findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QString key = action->shortcut().toString(QKeySequence::PortableText);
+        if (!key.isEmpty() && !shortcutsMap.contains(key))
+            actionKeys.insert(key, action);
+    }
+
     // The phone-book and call-history search boxes get the list when their
     // pages are built.
-    const QStringList keys = shortcutsMap.keys();
+    const QStringList keys = fieldKeys();
     txtExtSearch->setShortcutsList(keys);
     edtCallerNumber->setShortcutsList(keys);
+}
+
+QStringList MPGui::fieldKeys() const
+{
+    QStringList keys = shortcutsMap.keys() + actionKeys.keys();
+    keys.sort();
+    return keys;
 }
 
 void MPGui::changeTab()

@@ -24,6 +24,7 @@
 #include "settings/msettingsstore.h"
 #include "widgets/wdgactiveline.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QMimeData>
@@ -151,8 +152,13 @@ void MPGui::onShortcutRequested(QString key)
 {
     // The dial field and the search boxes hand the application's shortcut
     // keys over instead of editing with them.
-    if (customShortcut *shortcut = shortcutsMap.value(key))
+    if (customShortcut *shortcut = shortcutsMap.value(key)) {
         emit shortcut->activated();
+        return;
+    }
+    QAction *action = actionKeys.value(key);
+    if (action && action->isEnabled())
+        action->trigger();
 }
 
 // ---------------------------------------------------------------- rapid call, copy-to-call, drops

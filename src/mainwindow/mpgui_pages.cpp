@@ -19,7 +19,7 @@ void MPGui::onFormPageBuilt(MainFormPages::Page page)
         search->clear();
         connect(search, &CustomSearchLineEdit::sigShortcutRequested, this, &MPGui::onShortcutRequested);
         connect(search, &CustomSearchLineEdit::sigDownArrowClicked, this, &MPGui::setFocusOnTable);
-        search->setShortcutsList(shortcutsMap.keys());
+        search->setShortcutsList(fieldKeys());
     };
     switch (page) {
     case MainFormPages::Favourites: {

@@ -522,16 +522,7 @@ void MPGui::onSlimModeSelected()
     tabContactsWidget->hide();
     gridLayout_7->removeWidget(tabContactsWidget);
     setMinimumHeight(WindowRules::SlimMinimumHeight);
-    if (!isMaximized() && !isMinimized()) {
-        centralwidget->adjustSize();
-        adjustSize();
-    }
-    if (isVisible()) {
-        show();
-        showNormal();
-        activateWindow();
-    }
-    placeWindow(QRect(position, size()));
+    fitWindowToView(position);
 }
 
 void MPGui::onExtendedModeSelected()
@@ -547,6 +538,46 @@ void MPGui::onExtendedModeSelected()
         settingsStore->setSlimMode(false);
     gridLayout_7->addWidget(tabContactsWidget, 5, 0, 1, 3);
     tabContactsWidget->show();
+    fitWindowToView(position);
+}
+
+void MPGui::measureForm()
+{
+    // Before the window is first shown, a widget has not taken its style
+    // sheet's fonts yet, and a layout does not hear of a change of its
+    // widgets' sizes (the texts set since it was built): measured then, the
+    // form would ask for the room of the application's font and of its
+    // sample texts. Later, the window's layout hears of the form's change
+    // only in the next turn of the event loop.
+    for (QWidget *widget : centralwidget->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(this))
+            continue;
+        widget->ensurePolished();
+        widget->updateGeometry();
+    }
+    for (QLayout *layout : centralwidget->findChildren<QLayout *>())
+        layout->invalidate();
+    formScroll->updateGeometry();
+    if (layout())
+        layout()->invalidate();
+}
+
+void MPGui::fitWindowToView(const QPoint &position)
+{
+    // The size a start in this view gives: the form's size in the view, as
+    // far as the screen holds it, measured now (the window would hear of the
+    // form's change only in a later turn of the event loop, after it took
+    // the size of the view before).
+    if (!isMaximized() && !isMinimized()) {
+        measureForm();
+        centralwidget->adjustSize();
+        adjustSize();
+        // The form may have scrolled in the window's size before, with room
+        // for its scroll bar beside it: that room goes with the new size.
+        if (layout())
+            layout()->activate();
+        adjustSize();
+    }
     if (isVisible()) {
         show();
         showNormal();

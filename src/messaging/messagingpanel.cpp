@@ -12,6 +12,7 @@
 #include "voicemailpanel.h"
 #include "wdgchatpanel.h"
 #include "widgets/mainwindowicons.h"
+#include "widgets/ownedwindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,6 +77,8 @@ DlgRedirect *MessagingPanel::redirectDialog()
     // digits, "#" and "*".
     if (!dlgRedirect) {
         dlgRedirect = new DlgRedirect(window(), Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+        // Centred on the window with its frame as the window manager draws it.
+        OwnedWindow::attach(dlgRedirect, window());
         dlgRedirect->numberEdit()->setValidator(new QRegExpValidator(
             QRegExp(QStringLiteral("^\\+?[0-9#*]*$"), Qt::CaseSensitive, QRegExp::RegExp), dlgRedirect));
     }

@@ -62,6 +62,12 @@ public:
     // widget that holds conversations (a window of its own has it itself).
     static QString styleSheetText();
 
+    // The conversation takes the height its holder gives it: the presence
+    // message wraps within its row and the message list gives way. It asks
+    // no height by its width, which would become its holder's (a scrolled
+    // main form would take the wrapped message's height as its own).
+    bool hasHeightForWidth() const override { return false; }
+
     void setRemoteName(const QString &name);
     void setRemotePresence(CTILIB::ChatPresence presence, const QString &message);
     void setRemoteComposing(bool composing);

@@ -3,6 +3,7 @@
 #include "app/globallogger.h"
 #include "chatcontactitemdelegate.h"
 #include "wdgchat.h"
+#include "widgets/ownedwindow.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -448,6 +449,7 @@ void wdgChatPanel::detachChatWindow(const QString &exten)
     if (lstContacts->currentItem() == session->item)
         stkChats->setCurrentWidget(pgEmpty);
     session->chat->setDetached(true);
+    OwnedWindow::attach(session->chat, this);
     session->chat->putOnTop();
 }
 

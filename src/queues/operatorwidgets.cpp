@@ -1,6 +1,7 @@
 #include "operatorwidgets.h"
 
 #include "queuerules.h"
+#include "widgets/ownedwindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -412,6 +413,8 @@ void wdgNewOperator::onNewOperatorRequested()
         form = new wdgAddDynamicOperator(queueId, penaltyVisible, extensions, nullptr);
         connect(form, &wdgAddDynamicOperator::sigAddOperatorRequested, this, &wdgNewOperator::sigAddOperatorRequested);
     }
+    // Over the supervisor panel it is asked from, and above it.
+    OwnedWindow::attach(form, window());
     form->setWindowTitle(tr("Aggiungi Operatore"));
     form->setMinimumSize(300, 150);
     form->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);

@@ -10,6 +10,7 @@
 #include "wdgqueues.h"
 #include "widgets/mainwindowicons.h"
 #include "widgets/mpguiassets.h"
+#include "widgets/ownedwindow.h"
 #include "widgets/screenfit.h"
 
 #include <QAction>
@@ -137,6 +138,9 @@ void QueuesController::initSupervisorPanel()
         supervisorPanel->setWindowIcon(ui.window->windowIcon());
     supervisorPanel->setWindowTitle(QStringLiteral("Supervisor Panel"));
     supervisorPanel->hide();
+    // It opens over the main window, and above it while the window stays on
+    // top.
+    OwnedWindow::attach(supervisorPanel, ui.window);
 
     MspMainWidget *p = supervisorPanel;
     connect(p, &MspMainWidget::sigUpdatedQueuesList, this, &QueuesController::onUpdatedQueuesList);
@@ -514,6 +518,7 @@ void QueuesController::createCCReport()
         return;
     }
     auto *dialog = new DlgReportThreshold(prompts, nullptr);
+    OwnedWindow::attach(dialog, ui.window);
     reportDialog = dialog;
     dialog->setDefaultValues(settings.getLastReportPeriod(), settings.getAnswCallsTimeThresholdList(),
                              settings.getLostCallsTimeThresholdList(), settings.getLastReportFileName());

@@ -39,7 +39,7 @@ class QueuesController : public QObject, public CallModel::Queues
 public:
     // The main form's widgets and the window's actions this object drives.
     struct Widgets {
-        QWidget *window = nullptr; // lends its icon to the supervisor panel
+        QWidget *window = nullptr; // lends its icon to the supervisor panel, owns it and the report dialog
         wdgQueues *queuesGui = nullptr;
         QScrollArea *qscrollArea = nullptr;
         QPushButton *btnSVP = nullptr;

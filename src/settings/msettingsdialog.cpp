@@ -7,6 +7,7 @@
 #include "framework/promptservice.h"
 #include "framework/systemshortcut.h"
 #include "wdgaccountitem.h"
+#include "widgets/ownedwindow.h"
 #include "widgets/screenfit.h"
 
 #include <QCheckBox>
@@ -287,6 +288,8 @@ void MSettingsDialog::showEvent(QShowEvent *event)
     const QSize pages = pageScroll->widget()->minimumSizeHint();
     const QSize around = minimumSizeHint() - pageScroll->minimumSizeHint();
     ScreenFit::fit(this, size().expandedTo(pages + around));
+    // Over the window it belongs to, in its size now.
+    OwnedWindow::place(this);
     QDialog::showEvent(event);
 }
 

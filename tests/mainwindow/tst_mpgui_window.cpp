@@ -545,7 +545,12 @@ void TestMPGuiWindow::shortcutKeysFromFields()
     QApplication::setActiveWindow(w.get());
     auto *number = child<CustomLineEdit>(*w, "edtCallerNumber");
     auto *tabs = child<QTabWidget>(*w, "tabContactsWidget");
+    // The window's shortcuts and the keys of its actions.
     QStringList expected = w->shortcuts().keys();
+    for (const char *key : {"Ctrl+E", "Ctrl+K", "Ctrl+P", "Ctrl+Q", "Ctrl+S"})
+        expected << QLatin1String(key);
+    expected.sort();
+    QCOMPARE(w->fieldKeys(), expected);
     QCOMPARE(number->shortcutsList(), expected);
     for (const char *search : {"txtExtSearch", "txtContactsSearch", "txtCdrSearch"})
         QCOMPARE(child<CustomSearchLineEdit>(*w, search)->shortcutsList(), expected);
@@ -566,6 +571,24 @@ void TestMPGuiWindow::shortcutKeysFromFields()
     QCOMPARE(QApplication::focusWidget(), child<QWidget>(*w, "txtCdrSearch"));
     QTest::keyClick(child<CustomSearchLineEdit>(*w, "txtCdrSearch"), Qt::Key_F8);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(number));
+    // The view and panel keys, which a text field would take for its own
+    // editing on some desktops: from the dial field and from a search box.
+    auto *slim = child<QAction>(*w, "m_actionsSlimMode");
+    auto *keypad = child<QAction>(*w, "m_actionsShowKeypad");
+    number->setText(QStringLiteral("123"));
+    number->setCursorPosition(1);
+    QTest::keyClick(number, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(slim->isChecked());
+    QTest::keyClick(number, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(!slim->isChecked());
+    QTest::keyClick(ext, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(ext, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(!slim->isChecked());
+    const bool keypadShown = keypad->isChecked();
+    QTest::keyClick(number, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(keypad->isChecked(), !keypadShown);
+    QCOMPARE(number->text(), QStringLiteral("123"));
+    QCOMPARE(number->cursorPosition(), 1);
     // A key that is not an application shortcut changes nothing; typing works.
     QTest::keyClick(ext, Qt::Key_F3);
     QCOMPARE(tabs->currentWidget(), child<QWidget>(*w, "cdrTabWidget"));

@@ -3,13 +3,21 @@
 # screen of the given size at 96 dpi, on a display number the server picks
 # itself, and Qt's xcb platform. The server goes with the program.
 #
-#   on-xvfb.sh <width>x<height> <program> [arguments...]
+#   on-xvfb.sh [--window-manager] <width>x<height> <program> [arguments...]
 #
 # Tests that look at what is painted need the real window system: window
-# frames, screen geometry and the fonts as X renders them.
+# frames, screen geometry and the fonts as X renders them. With
+# --window-manager the screen is managed by openbox, with its stock settings,
+# as on a user's desktop: it frames, places and stacks the windows (a window
+# that stays on top, the dialogs that belong to it).
 set -uo pipefail
+manager=0
+if [ "${1:-}" = "--window-manager" ]; then
+  manager=1
+  shift
+fi
 if [ $# -lt 2 ]; then
-  echo "usage: $0 <width>x<height> <program> [arguments...]" >&2
+  echo "usage: $0 [--window-manager] <width>x<height> <program> [arguments...]" >&2
   exit 2
 fi
 size=$1
@@ -18,9 +26,18 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   echo "Xvfb is missing (scripts/install-deps.sh installs it)" >&2
   exit 1
 fi
+if [ "$manager" = 1 ] && ! { command -v openbox && command -v xprop; } >/dev/null 2>&1; then
+  echo "openbox or xprop is missing (scripts/install-deps.sh installs them)" >&2
+  exit 1
+fi
 dir=$(mktemp -d "${TMPDIR:-/tmp}/deskline-xvfb-XXXXXX")
 server=""
+wm=""
 finish() {
+  if [ -n "$wm" ]; then
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+  fi
   if [ -n "$server" ]; then
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
@@ -43,6 +60,27 @@ if [ -z "$display" ]; then
   echo "Xvfb did not start:" >&2
   cat "$dir/xvfb.log" >&2
   exit 1
+fi
+if [ "$manager" = 1 ]; then
+  # Its own settings directory: the stock settings, not the user's. It manages
+  # the screen once it has named itself on the root window.
+  mkdir -p "$dir/config"
+  DISPLAY=":$display" XDG_CONFIG_HOME="$dir/config" openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+  wm=$!
+  managed=0
+  for _ in $(seq 1 600); do
+    if DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      managed=1
+      break
+    fi
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ "$managed" != 1 ]; then
+    echo "openbox did not start:" >&2
+    cat "$dir/openbox.log" >&2
+    exit 1
+  fi
 fi
 # The sanitizers' reports from the X libraries that are not ours are left out.
 if [ -n "${ASAN_OPTIONS:-}" ] && [[ "$ASAN_OPTIONS" != *suppressions=* ]]; then

@@ -1,0 +1,645 @@
+// The main window keeps its shape and its place on a desktop whose window
+// manager frames, places and stacks the windows (openbox on a 1280x1024
+// screen of its own: tests/support/on-xvfb.sh --window-manager), with the
+// program's fonts and style sheet:
+// - after each switch of view, both ways and again, the window has the size
+//   a start in that view gives, and the view keys work from the dial field;
+// - at the default size the form fits the window on every tab and in every
+//   state of the chat: the window shows no scroll bar of its own;
+// - every secondary window opens over the window it belongs to, whole on the
+//   screen, and is painted above the main window when that stays on top.
+#include "../calls/phonewindow.h"
+#include "app/desklinestartup.h"
+#include "directory/directoryactions.h"
+#include "directory/wdgsms.h"
+#include "messaging/wdgchat.h"
+#include "messaging/wdgchatpanel.h"
+#include "paintedtexts.h"
+#include "queues/mspmainwidget.h"
+#include "testmain.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QWindow>
+
+using namespace sessiontest;
+using testsupport::child;
+
+namespace
+{
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString sizeText(const QSize &s)
+{
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
+
+// The frame the window manager drew around the window, as it tells it on
+// the window (_NET_FRAME_EXTENTS). Qt's own idea of a frame may be one it
+// asked for while the window manager was still building it.
+QRect frameOnScreen(QWidget *window)
+{
+    // The window system's window as it is now (changing the window's flags
+    // may make it a new one).
+    const QWindow *handle = window->windowHandle();
+    if (!handle)
+        return QRect();
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(handle->winId()),
+                                          QStringLiteral("-notype"), QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!xprop.waitForFinished(testsupport::kConditionWaitMs))
+        return QRect();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+                                          .match(QString::fromLatin1(xprop.readAll()));
+    if (!m.hasMatch())
+        return QRect();
+    return window->geometry().adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
+                                       m.captured(4).toInt());
+}
+
+// Waits until the window is on screen, framed by the window manager, and
+// the window manager has left it alone for a moment (it frames, places and
+// answers sizes after the program asked).
+bool settled(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    QRect last;
+    QElapsedTimer still;
+    still.start();
+    QElapsedTimer limit;
+    limit.start();
+    while (last.isNull() || still.elapsed() < 400) {
+        if (limit.elapsed() > testsupport::kConditionWaitMs)
+            return false;
+        QTest::qWait(100);
+        const QRect frame = window->isVisible() ? frameOnScreen(window) : QRect();
+        if (frame.isNull() || frame != last) {
+            last = frame;
+            still.restart();
+        }
+    }
+    return true;
+}
+
+// Where a window of frame `size` lies centred on the frame `owner`, moved as
+// little as it takes to lie on `area`.
+QRect centredOn(const QRect &owner, const QSize &size, const QRect &area)
+{
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(owner.center());
+    r.moveLeft(qMax(area.left(), qMin(r.left(), area.right() + 1 - r.width())));
+    r.moveTop(qMax(area.top(), qMin(r.top(), area.bottom() + 1 - r.height())));
+    return r;
+}
+
+// How long the window manager gets to place and stack a window, and the form
+// to lay itself out, before a check counts as failed. Shorter than the common
+// limit only because a failing run checks some twenty windows in a row.
+constexpr int kWindowManagerWaitMs = 20000;
+
+QRect availableArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// What of `window` the screen shows inside `over` (a rectangle in screen
+// co-ordinates), compared with the window's own painting: the share of the
+// pixels that differ. A window painted above `over` shows its own pixels
+// there; one under another window shows that window's.
+double foreignShare(QWidget *window, const QRect &over)
+{
+    const QRect shown = window->geometry().intersected(over);
+    if (shown.isEmpty())
+        return 0;
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage own = window->grab(QRect(window->mapFromGlobal(shown.topLeft()), shown.size()))
+                           .toImage()
+                           .scaled(screen.size())
+                           .convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(own.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x) {
+            const int d =
+                qAbs(qRed(a[x]) - qRed(b[x])) + qAbs(qGreen(a[x]) - qGreen(b[x])) + qAbs(qBlue(a[x]) - qBlue(b[x]));
+            if (d > 48)
+                ++differing;
+        }
+    }
+    return double(differing) / (qint64(screen.width()) * screen.height());
+}
+
+QWidget *shownWindowNamed(const QString &name)
+{
+    for (QWidget *top : testsupport::shownWindows()) {
+        if (top->objectName() == name)
+            return top;
+    }
+    return nullptr;
+}
+
+// Closes every modal dialog still open (a check failed while it was).
+void closeModalDialogs()
+{
+    for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+void saveScreen(const QString &step)
+{
+    const QString dir = qEnvironmentVariable("DESKLINE_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return;
+    QString name = QStringLiteral("windowshape-%1").arg(step);
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// A window of the program started from fresh settings, in the slim view or
+// the extended one, logged in to the simulated PBX or not (its PBX does not
+// answer: what the form shows stays as the start left it).
+struct StartedWindow {
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    std::unique_ptr<MPGui> w;
+
+    bool start(bool slim, bool loggedIn)
+    {
+        MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+        if (slim) {
+            QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("GUI/slimMode"), 1);
+        }
+        MctiConfig c = f.config();
+        if (!loggedIn)
+            c.pbxAddress.set(QStringLiteral("127.0.0.1:9"));
+        w.reset(new MPGui(c));
+        w->start();
+        if (loggedIn && !waitForLogin(*w))
+            return false;
+        // Logged in, what the log-in brings is in the form: the function
+        // buttons, the queue tab, the pages built after the first paint, the
+        // contacts read.
+        if (loggedIn && !QTest::qWaitFor(
+                            [this] {
+                                auto *tabs = child<QTabWidget>(*w, QStringLiteral("tabContactsWidget"));
+                                return child<QWidget>(*w, QStringLiteral("btnRedirect"))->isVisibleTo(w.get()) &&
+                                       tabs->indexOf(child<QWidget>(*w, QStringLiteral("queueTabWidget"))) >= 0 &&
+                                       w->formPages()->allBuilt() &&
+                                       child<QLabel>(*w, QStringLiteral("lblContactsUpdating"))->text().isEmpty();
+                            },
+                            testsupport::kConditionWaitMs))
+            return false;
+        return settled(w.get());
+    }
+};
+
+} // namespace
+
+class TestSessionWindowShape : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void viewSwitchGivesTheStartSize_data();
+    void viewSwitchGivesTheStartSize();
+    void formFitsTheDefaultWindow();
+    void secondaryWindowsOverTheWindow_data();
+    void secondaryWindowsOverTheWindow();
+
+private:
+    // Checks one secondary window, open now: on the screen, centred on the
+    // window it belongs to as far as the screen allows, and painted above
+    // the main window while that stays on top.
+    void lookAt(const QString &step, QWidget *window, QWidget *owner, QWidget *main);
+    // A fault is told at once (a run that outlasts its limit still tells
+    // what it found) and counted for the check's verdict.
+    void addFault(const QString &fault)
+    {
+        qWarning().noquote() << fault;
+        m_faults << fault;
+    }
+    QStringList m_faults;
+};
+
+void TestSessionWindowShape::initTestCase()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("looks at a desktop with a window manager (tests/support/on-xvfb.sh --window-manager)");
+    // The program's fonts and style sheet, as its entry sets them.
+    DesklineStartup::loadFonts();
+    qApp->setStyleSheet(DesklineStartup::styleSheetFor(DesklineStartup::StartupFontSizeIncrement));
+}
+
+void TestSessionWindowShape::viewSwitchGivesTheStartSize_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("not logged in") << false;
+    QTest::newRow("logged in") << true;
+}
+
+// Extended -> slim -> extended, from either start, by the keys typed in the
+// dial field (which has the focus) and by the menu: each view takes the size
+// a start in it gives. Logged in, a start measures the form before the
+// log-in filled it (the user's name, the function buttons, a status text
+// for a while): there each view takes, every time, the size its first
+// switch gave, and the extended one the size of the start.
+void TestSessionWindowShape::viewSwitchGivesTheStartSize()
+{
+    QFETCH(bool, loggedIn);
+    QSize startSize[2];
+    for (const bool slim : {false, true}) {
+        StartedWindow s;
+        QVERIFY(s.start(slim, loggedIn));
+        startSize[slim] = s.w->size();
+    }
+    QVERIFY2(startSize[1].height() < startSize[0].height(), qPrintable(sizeText(startSize[1])));
+
+    for (const bool startSlim : {false, true}) {
+        StartedWindow s;
+        QVERIFY(s.start(startSlim, loggedIn));
+        MPGui &w = *s.w;
+        QCOMPARE(w.size(), startSize[startSlim]);
+        w.activateWindow();
+        QTRY_VERIFY(w.isActiveWindow());
+        auto *number = child<QWidget>(w, QStringLiteral("edtCallerNumber"));
+        // Logged in, the dial field has the focus; without a session it is
+        // disabled and the keys are typed where the focus is.
+        QWidget *field = nullptr;
+        if (loggedIn)
+            QTRY_COMPARE(QApplication::focusWidget(), number);
+        QTRY_VERIFY((field = QApplication::focusWidget()));
+        auto *slimAction = child<QAction>(w, QStringLiteral("m_actionsSlimMode"));
+        auto *tabs = child<QWidget>(w, QStringLiteral("tabContactsWidget"));
+        QSize slimSize = loggedIn ? QSize() : startSize[1];
+        bool slim = startSlim;
+        for (int round = 0; round < 6; ++round) {
+            slim = !slim;
+            const QString step = QStringLiteral("started %1, switch %2 to %3")
+                                     .arg(startSlim ? "slim" : "extended")
+                                     .arg(round + 1)
+                                     .arg(slim ? "slim" : "extended");
+            if (round == 4) {
+                // The menu's entries.
+                QVERIFY(testsupport::triggerAction(w, slim ? QStringLiteral("m_actionsSlimMode")
+                                                           : QStringLiteral("m_actionExtendedMode")));
+            } else {
+                // Typed as the user types: into the active window, where its
+                // focus is (the window manager gives the activation back
+                // after the switch in its own time).
+                QTRY_VERIFY(w.isActiveWindow());
+                if (loggedIn)
+                    QTRY_COMPARE(QApplication::focusWidget(), number);
+                QTRY_VERIFY((field = QApplication::focusWidget()));
+                QTest::keyClick(field, slim ? Qt::Key_S : Qt::Key_E, Qt::ControlModifier);
+            }
+            QVERIFY2(slimAction->isChecked() == slim, qPrintable(step));
+            QVERIFY2(tabs->isVisible() == !slim, qPrintable(step));
+            QVERIFY(settled(&w));
+            if (slim && !slimSize.isValid())
+                slimSize = w.size();
+            const QSize expected = slim ? slimSize : startSize[0];
+            qInfo().noquote() << step << sizeText(w.size()) << "a start gives" << sizeText(startSize[slim]);
+            // The window manager answers the size in its own time.
+            (void)QTest::qWaitFor([&] { return w.size() == expected; }, kWindowManagerWaitMs);
+            QVERIFY2(w.size() == expected,
+                     qPrintable(
+                         QStringLiteral("%1: %2, a start gives %3").arg(step, sizeText(w.size()), sizeText(expected))));
+            QVERIFY2(availableArea().contains(frameOnScreen(&w)), qPrintable(rectText(frameOnScreen(&w))));
+            if (round == 0)
+                saveScreen(QStringLiteral("%1-%2").arg(loggedIn ? "in" : "out", step));
+        }
+        // The keys typed in the dial field changed nothing in it.
+        QCOMPARE(child<QLineEdit>(w, QStringLiteral("edtCallerNumber"))->text(), QString());
+    }
+}
+
+// The form as the window shows it at the default size: no scroll bar of the
+// window on any tab, nor in the chat with a conversation open, its party's
+// presence message long or short, many messages, a list of conversations.
+void TestSessionWindowShape::formFitsTheDefaultWindow()
+{
+    StartedWindow s;
+    QVERIFY(s.start(false, true));
+    MPGui &w = *s.w;
+    auto *area = child<QScrollArea>(w, QStringLiteral("formScrollArea"));
+    const auto fits = [&](const QString &step) {
+        QVERIFY(settled(&w));
+        // The form and the window lay themselves out in the turns of the
+        // event loop that follow (a busy one may take a while).
+        const auto scrolls = [area] {
+            return area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible();
+        };
+        if (!QTest::qWaitFor([&] { return !scrolls(); }, kWindowManagerWaitMs)) {
+            const bool vertical = area->verticalScrollBar()->isVisible();
+            const bool horizontal = area->horizontalScrollBar()->isVisible();
+            saveScreen(QStringLiteral("scrolled-%1").arg(step));
+            addFault(QStringLiteral("%1: the window scrolls (%2%3), the form %4 in %5")
+                         .arg(step, vertical ? "up and down" : "", horizontal ? " sideways" : "",
+                              sizeText(area->widget()->size()), sizeText(area->viewport()->size())));
+        }
+        // The dial field and the status line are in sight.
+        for (const char *name : {"wdgStatusLine", "edtCallerNumber"}) {
+            QWidget *part = child<QWidget>(w, QLatin1String(name));
+            if (part->visibleRegion().boundingRect() != part->rect())
+                addFault(QStringLiteral("%1: %2 not wholly in sight").arg(step, QLatin1String(name)));
+        }
+    };
+    m_faults.clear();
+
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+            continue;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        QTRY_COMPARE(tabs->currentIndex(), i);
+        fits(QStringLiteral("tab %1").arg(tabs->tabText(i)));
+    }
+
+    // A colleague with a presence message ("In ufficio") writes; his
+    // conversation opened.
+    QVERIFY(s.f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Ciao, mi richiami?")));
+    auto *chats = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+    QTRY_VERIFY(chats->chatFor(QStringLiteral("202")));
+    tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("chatTabWidget")));
+    fits(QStringLiteral("chat, a conversation waiting"));
+    wdgChat *chat = chats->chatFor(QStringLiteral("202"));
+    QListWidgetItem *item = chats->getChatSession(chat)->item;
+    QListWidget *list = item->listWidget();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    QTRY_VERIFY(chat->isVisible());
+    QTRY_COMPARE(chat->presenceMessage(), QStringLiteral("In ufficio"));
+    const auto inSight = [&](const QString &step) {
+        fits(step);
+        auto *field = child<QWidget>(*chat, QStringLiteral("txtChat"));
+        if (field->visibleRegion().boundingRect() != field->rect())
+            addFault(QStringLiteral("%1: the message field not wholly in sight").arg(step));
+    };
+    inSight(QStringLiteral("chat, conversation with a presence message"));
+    saveScreen(QStringLiteral("chat-presence-message"));
+
+    // A presence message over several lines.
+    QVERIFY(s.f.sim
+                ->executeControl(QStringLiteral("presence 202 2 In riunione con il cliente fino alle 17, poi in "
+                                                "trasferta a Milano per tutta la settimana prossima: scrivetemi qui"))
+                .startsWith(QLatin1String("OK")));
+    QTRY_VERIFY(chat->presenceMessage().startsWith(QLatin1String("In riunione")));
+    inSight(QStringLiteral("chat, a long presence message"));
+    saveScreen(QStringLiteral("chat-long-presence-message"));
+
+    // Many messages, and a second conversation in the list.
+    const int before = chat->messageCount();
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(s.f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"),
+                                  QStringLiteral("Messaggio numero %1 di una lunga conversazione").arg(i + 1)));
+    QTRY_COMPARE(chat->messageCount(), before + 12);
+    QVERIFY(s.f.sim->sendChat(QStringLiteral("203"), QStringLiteral("201"), QStringLiteral("Buongiorno")));
+    QTRY_VERIFY(chats->chatFor(QStringLiteral("203")));
+    inSight(QStringLiteral("chat, many messages and two conversations"));
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults of the form's fit").arg(m_faults.size())));
+}
+
+void TestSessionWindowShape::lookAt(const QString &step, QWidget *window, QWidget *owner, QWidget *main)
+{
+    if (!settled(window)) {
+        addFault(QStringLiteral("%1: never shown").arg(step));
+        return;
+    }
+    // The window manager places, frames and stacks the window in its own
+    // time: the checks are made again until they all hold, or for a while
+    // (a busy machine's window manager may be slow to restack).
+    QStringList faults;
+    QElapsedTimer t;
+    t.start();
+    do {
+        if (!faults.isEmpty())
+            QTest::qWait(100);
+        faults.clear();
+        const QRect frame = frameOnScreen(window);
+        const QRect mainFrame = frameOnScreen(main);
+        const QRect ownerFrame = frameOnScreen(owner);
+        if (!availableArea().contains(frame))
+            faults << QStringLiteral("%1: at %2, not inside the screen's %3")
+                          .arg(step, rectText(frame), rectText(availableArea()));
+        // Centred on its owner, as far as the screen allows (a few pixels
+        // for the frame the window manager gave it after it was placed).
+        const QRect expected = centredOn(ownerFrame, frame.size(), availableArea());
+        const QPoint off = frame.topLeft() - expected.topLeft();
+        if (qAbs(off.x()) > 8 || qAbs(off.y()) > 8)
+            faults << QStringLiteral("%1: at %2, centred on %3 it is at %4")
+                          .arg(step, rectText(frame), rectText(ownerFrame), rectText(expected));
+        if (!frame.intersects(mainFrame))
+            faults << QStringLiteral("%1: at %2, away from the main window").arg(step, rectText(frame));
+        // Painted above the main window, which stays on top.
+        const double share = foreignShare(window, mainFrame);
+        if (share > 0.05)
+            faults << QStringLiteral("%1: under the main window (%2% of it shows another window)")
+                          .arg(step)
+                          .arg(qRound(share * 100));
+    } while (!faults.isEmpty() && t.elapsed() < kWindowManagerWaitMs);
+    saveScreen(step);
+    for (const QString &fault : qAsConst(faults))
+        addFault(fault);
+}
+
+void TestSessionWindowShape::secondaryWindowsOverTheWindow_data()
+{
+    QTest::addColumn<bool>("corner");
+    QTest::addColumn<QString>("windows");
+    // A few windows a row, each row with a window of its own: a failing
+    // row waits a while for each window it finds wrong.
+    for (const bool corner : {false, true}) {
+        for (const char *windows : {"messages", "supervisor", "others"}) {
+            QTest::addRow("window in the %s, %s", corner ? "bottom right corner" : "middle", windows)
+                << corner << QString::fromLatin1(windows);
+        }
+    }
+}
+
+// With "Sempre in primo piano" on: the settings and text messages
+// ("messages"), the supervisor panel and its add-member form ("supervisor"),
+// the report, the call history's filter, the contact editor, the forward
+// dialog and a conversation in a window of its own ("others").
+void TestSessionWindowShape::secondaryWindowsOverTheWindow()
+{
+    QFETCH(bool, corner);
+    QFETCH(QString, windows);
+    m_faults.clear();
+    // A check that fails while a modal dialog is open leaves no dialog behind
+    // to hold the next row's clicks.
+    const auto closeDialogs = qScopeGuard([] { closeModalDialogs(); });
+    PhoneWindow p;
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    QVERIFY(p.start(0));
+    MPGui &w = *p.w;
+    QVERIFY(settled(&w));
+    if (corner) {
+        const QRect area = availableArea();
+        w.move(area.right() - w.frameGeometry().width() + 1, area.bottom() - w.frameGeometry().height() + 1);
+        QVERIFY(settled(&w));
+    }
+    const QString where = corner ? QStringLiteral("corner") : QStringLiteral("middle");
+
+    // A text message written while the window does not stay on top yet:
+    // once it does, the message stays above it where it was.
+    QPointer<wdgSms> earlier;
+    if (windows == QLatin1String("messages")) {
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSendSMS")), Qt::LeftButton);
+        QTRY_VERIFY(!w.directoryActions()->smsWindows().isEmpty());
+        earlier = w.directoryActions()->smsWindows().first();
+        QVERIFY(settled(earlier));
+    }
+    QVERIFY(testsupport::triggerAction(w, QStringLiteral("m_alwaysOnTopAction")));
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(settled(&w));
+    if (windows == QLatin1String("messages")) {
+        QTRY_VERIFY(earlier && earlier->isVisible());
+        lookAt(QStringLiteral("%1 text message written before").arg(where), earlier, &w, &w);
+        earlier->close();
+
+        // The settings (modal): looked at while they wait for an answer, and
+        // closed whatever the look found (left open, they would hold the test).
+        {
+            bool seen = false;
+            QTimer::singleShot(0, this, [&] {
+                QDialog *dialog = nullptr;
+                const auto close = qScopeGuard([&] {
+                    if (dialog)
+                        dialog->reject();
+                    else
+                        closeModalDialogs();
+                });
+                if (!QTest::qWaitFor(
+                        [&] {
+                            return (dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) != nullptr;
+                        },
+                        testsupport::kConditionWaitMs)) {
+                    addFault(QStringLiteral("%1 settings: never shown").arg(where));
+                    return;
+                }
+                lookAt(QStringLiteral("%1 settings").arg(where), dialog, &w, &w);
+                seen = true;
+            });
+            QVERIFY(testsupport::triggerAction(w, QStringLiteral("settingsAction")));
+            QVERIFY2(seen, qPrintable(m_faults.join(QLatin1String("; "))));
+        }
+
+        // A text message.
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSendSMS")), Qt::LeftButton);
+        QTRY_VERIFY(!w.directoryActions()->smsWindows().isEmpty());
+        wdgSms *sms = w.directoryActions()->smsWindows().first();
+        lookAt(QStringLiteral("%1 text message").arg(where), sms, &w, &w);
+        sms->close();
+    }
+
+    if (windows == QLatin1String("supervisor")) {
+        // The supervisor panel, and its form that adds a member to a queue.
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnSVP")), Qt::LeftButton);
+        MspMainWidget *panel = w.supervisorPanelWidget();
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isVisible());
+        lookAt(QStringLiteral("%1 supervisor panel").arg(where), panel, &w, &w);
+        QPushButton *add = nullptr;
+        QTRY_VERIFY((add = [panel] {
+            for (QPushButton *b : panel->findChildren<QPushButton *>(QStringLiteral("pbAdd"))) {
+                if (b->isVisible())
+                    return b;
+            }
+            return static_cast<QPushButton *>(nullptr);
+        }()));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QWidget *form = nullptr;
+        QTRY_VERIFY((form = shownWindowNamed(QStringLiteral("wdgAddDynamicOperator"))));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Aggiungi Operatore"));
+        lookAt(QStringLiteral("%1 add member").arg(where), form, panel, &w);
+        form->close();
+        QTRY_VERIFY(!form->isVisible());
+        panel->close();
+    }
+
+    if (windows == QLatin1String("others")) {
+        // The call-centre report.
+        QAction *report = child<QAction>(w, QStringLiteral("reportAction"));
+        QTRY_VERIFY(report->isEnabled());
+        report->trigger();
+        QWidget *reportDialog = nullptr;
+        QTRY_VERIFY((reportDialog = QApplication::activeModalWidget()));
+        QCOMPARE(reportDialog->objectName(), QStringLiteral("dlgReportThreshold"));
+        lookAt(QStringLiteral("%1 report").arg(where), reportDialog, &w, &w);
+        qobject_cast<QDialog *>(reportDialog)->reject();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+
+        // The call history's filter.
+        auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("cdrTabWidget")));
+        QTRY_VERIFY(w.findChild<QPushButton *>(QStringLiteral("cdrFilterButton")));
+        auto *filterButton = child<QPushButton>(w, QStringLiteral("cdrFilterButton"));
+        QTRY_VERIFY(filterButton->isVisible());
+        QTest::mouseClick(filterButton, Qt::LeftButton);
+        QWidget *filter = nullptr;
+        QTRY_VERIFY((filter = shownWindowNamed(QStringLiteral("wdgCdrFilter"))));
+        lookAt(QStringLiteral("%1 call history filter").arg(where), filter, &w, &w);
+        filter->close();
+
+        // The contact editor and the forward dialog (run by the prompts).
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("contactsTabWidget")));
+        QTRY_VERIFY(w.findChild<QPushButton *>(QStringLiteral("btnAddContact")));
+        for (const char *button : {"btnAddContact", "btnRedirect"}) {
+            auto *opener = child<QPushButton>(w, QLatin1String(button));
+            QTRY_VERIFY(opener->isVisible() && opener->isEnabled());
+            bool seen = false;
+            p.prompts.dialogNext([&](QDialog *dialog) {
+                lookAt(QStringLiteral("%1 %2").arg(where, dialog->objectName()), dialog, &w, &w);
+                seen = true;
+            });
+            QTest::mouseClick(opener, Qt::LeftButton);
+            QTRY_VERIFY(seen);
+        }
+
+        // A conversation in a window of its own.
+        QVERIFY(p.f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Ciao")));
+        auto *chats = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+        QTRY_VERIFY(chats->chatFor(QStringLiteral("202")));
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("chatTabWidget")));
+        wdgChat *chat = chats->chatFor(QStringLiteral("202"));
+        QListWidgetItem *item = chats->getChatSession(chat)->item;
+        QListWidget *list = item->listWidget();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QTRY_VERIFY(chat->isVisible());
+        QTest::mouseClick(child<QPushButton>(*chat, QStringLiteral("btDetach")), Qt::LeftButton);
+        QTRY_VERIFY(chat->isWindow() && chat->isVisible());
+        lookAt(QStringLiteral("%1 conversation window").arg(where), chat, &w, &w);
+        chat->close();
+    }
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults of the secondary windows").arg(m_faults.size())));
+}
+
+DESKLINE_TEST_MAIN(TestSessionWindowShape)
+#include "tst_session_windowshape.moc"
