@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,6 +58,53 @@ QList<qint64> processesWith(const QByteArray &text)
     }
     return found;
 }
+
+// The demo script started in a temporary folder of its own; however the test
+// ends, the script is asked to end what it started.
+struct DemoScript {
+    QTemporaryDir tmp;
+    QProcess script;
+    QString demo;
+    QString output;
+
+    DemoScript()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", tmp.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        script.setProcessEnvironment(env);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start("bash", {qEnvironmentVariable("DESKLINE_SOURCE_DIR") + "/scripts/run.sh",
+                              qEnvironmentVariable("DESKLINE_BINARY_DIR")});
+    }
+    ~DemoScript()
+    {
+        if (script.state() == QProcess::NotRunning)
+            return;
+        script.terminate();
+        if (!script.waitForFinished(60000))
+            script.kill();
+    }
+    DemoScript(const DemoScript &) = delete;
+    DemoScript &operator=(const DemoScript &) = delete;
+
+    // Reads the script's output until the demo's folder is there and the
+    // client in it has logged in (or the script ends, or 90 s pass).
+    void waitForLogin()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 90000 && script.state() == QProcess::Running) {
+            script.waitForReadyRead(100);
+            output += QString::fromUtf8(script.readAll());
+            const QStringList found = QDir(tmp.path()).entryList({"deskline-demo-*"}, QDir::Dirs);
+            if (demo.isEmpty() && found.size() == 1)
+                demo = tmp.filePath(found.first());
+            if (!demo.isEmpty() && testsupport::logText(demo + "/settings/mphone.log").contains("Connected to"))
+                break;
+        }
+    }
+};
 
 } // namespace
 
@@ -510,38 +556,14 @@ void TestDeskline::diagnosticsGoToTheLog()
 // request, after the client has quit.
 void TestDeskline::runScriptLeavesNothingBehind()
 {
-    QTemporaryDir tmp;
-    QProcess script;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", tmp.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    script.setProcessEnvironment(env);
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start("bash", {qEnvironmentVariable("DESKLINE_SOURCE_DIR") + "/scripts/run.sh",
-                          qEnvironmentVariable("DESKLINE_BINARY_DIR")});
+    DemoScript run;
+    QTemporaryDir &tmp = run.tmp;
+    QProcess &script = run.script;
+    QString &demo = run.demo;
+    QString &output = run.output;
     QVERIFY(script.waitForStarted());
-    // However the test ends, the script is asked to end what it started.
-    const auto stop = qScopeGuard([&script] {
-        if (script.state() == QProcess::NotRunning)
-            return;
-        script.terminate();
-        if (!script.waitForFinished(60000))
-            script.kill();
-    });
     // The demo's folder, and the client logged in its settings.
-    QString demo;
-    QString output;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 90000 && script.state() == QProcess::Running) {
-        script.waitForReadyRead(100);
-        output += QString::fromUtf8(script.readAll());
-        const QStringList found = QDir(tmp.path()).entryList({"deskline-demo-*"}, QDir::Dirs);
-        if (demo.isEmpty() && found.size() == 1)
-            demo = tmp.filePath(found.first());
-        if (!demo.isEmpty() && testsupport::logText(demo + "/settings/mphone.log").contains("Connected to"))
-            break;
-    }
+    run.waitForLogin();
     QVERIFY2(!demo.isEmpty(), qPrintable(output));
     QVERIFY2(testsupport::logText(demo + "/settings/mphone.log").contains("Connected to"), qPrintable(output));
 
@@ -616,36 +638,13 @@ void TestDeskline::runScriptKeepsTheLogsOfAClientKilled_data()
 void TestDeskline::runScriptKeepsTheLogsOfAClientKilled()
 {
     QFETCH(int, signal);
-    QTemporaryDir tmp;
-    QProcess script;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", tmp.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    script.setProcessEnvironment(env);
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start("bash", {qEnvironmentVariable("DESKLINE_SOURCE_DIR") + "/scripts/run.sh",
-                          qEnvironmentVariable("DESKLINE_BINARY_DIR")});
+    DemoScript run;
+    QProcess &script = run.script;
+    QString &demo = run.demo;
+    QString &output = run.output;
     QVERIFY(script.waitForStarted());
-    const auto stop = qScopeGuard([&script] {
-        if (script.state() == QProcess::NotRunning)
-            return;
-        script.terminate();
-        if (!script.waitForFinished(60000))
-            script.kill();
-    });
-    QString demo;
-    QString output;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 90000 && script.state() == QProcess::Running) {
-        script.waitForReadyRead(100);
-        output += QString::fromUtf8(script.readAll());
-        const QStringList found = QDir(tmp.path()).entryList({"deskline-demo-*"}, QDir::Dirs);
-        if (demo.isEmpty() && found.size() == 1)
-            demo = tmp.filePath(found.first());
-        if (!demo.isEmpty() && testsupport::logText(demo + "/settings/mphone.log").contains("Connected to"))
-            break;
-    }
+    // The demo's folder, and the client logged in its settings.
+    run.waitForLogin();
     QVERIFY2(!demo.isEmpty(), qPrintable(output));
     QVERIFY2(testsupport::logText(demo + "/settings/mphone.log").contains("Connected to"), qPrintable(output));
 
