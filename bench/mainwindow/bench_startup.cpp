@@ -86,6 +86,7 @@
 #include "widgets/afterfirstpaint.h"
 #include "widgets/lazyiconengine.h"
 #include "widgets/mainwindowicons.h"
+#include "xserver.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -267,62 +268,7 @@ int runFloorChild(int argc, char *argv[], const QString &settingsDir, bool form)
 }
 
 // The platform and X display the children run on.
-QString gPlatform;
-QString gDisplay;
-
-// An Xvfb of this run's own, on a display number it picks itself.
-class PrivateXServer
-{
-public:
-    ~PrivateXServer()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            if (!server.waitForFinished(3000))
-                server.kill();
-            server.waitForFinished(3000);
-        }
-    }
-    // The display (":N"), empty when Xvfb is missing or does not start.
-    QString start()
-    {
-        // -displayfd 1: the server writes its display number to our pipe once
-        // it accepts connections.
-        server.setProcessChannelMode(QProcess::SeparateChannels);
-        server.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server.waitForStarted(5000))
-            return QString();
-        QByteArray number;
-        while (!number.contains('\n') && server.waitForReadyRead(10000))
-            number += server.readAllStandardOutput();
-        bool ok = false;
-        const int display = number.trimmed().toInt(&ok);
-        return ok ? QStringLiteral(":%1").arg(display) : QString();
-    }
-
-private:
-    QProcess server;
-};
-
-QString choosePlatform(PrivateXServer *xvfb)
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        gPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    } else if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
-        gPlatform = QStringLiteral("xcb");
-    } else {
-        gDisplay = xvfb->start();
-        gPlatform = gDisplay.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb");
-    }
-    if (gPlatform == QLatin1String("xcb") && gDisplay.isEmpty())
-        gDisplay = qEnvironmentVariable("DISPLAY");
-    QString shown = gPlatform;
-    if (!gDisplay.isEmpty())
-        shown += QStringLiteral(" on ") + gDisplay;
-    return shown;
-}
+benchx::Display gDisplay;
 
 // The PBX simulator the client logs in to, one for the whole run.
 class Simulator
@@ -441,9 +387,7 @@ bool runOnce(const QString &program, const QStringList &arguments, bool client, 
     seedSettings(home.path(), port);
     QProcess child;
     QProcessEnvironment env = benchenv::isolatedClientEnvironment(home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), gPlatform);
-    if (!gDisplay.isEmpty())
-        env.insert(QStringLiteral("DISPLAY"), gDisplay);
+    gDisplay.applyTo(env);
     // The minimal window goes without OpenGL too; the client's start-up sets
     // this itself, so it is taken out of the client's environment.
     env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
@@ -603,8 +547,9 @@ int main(int argc, char *argv[])
     const int runs = !args.isEmpty() ? qMax(1, args.first().toInt()) : 11;
     const QString program = QCoreApplication::applicationFilePath();
     const QString minimalProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_minimal_window");
-    PrivateXServer xvfb;
-    const QString platform = choosePlatform(&xvfb);
+    benchx::PrivateXServer xvfb;
+    gDisplay = benchx::chooseDisplay(&xvfb);
+    const QString platform = gDisplay.shown();
     Simulator sim;
     const QString port = sim.start();
     if (port.isEmpty()) {
