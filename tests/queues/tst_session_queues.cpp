@@ -155,7 +155,7 @@ void TestSessionQueues::operatorPausesOneQueueAndAll()
     QWidget *queuePage = widgetOf<QWidget>(w, QStringLiteral("queueTabWidget"));
 
     // Luca (202) belongs to "Supporto" only; the page and the button come.
-    QTRY_COMPARE_WITH_TIMEOUT(tab->queueCount(), 1, 10000);
+    QTRY_COMPARE(tab->queueCount(), 1);
     wdgQueueStats *box = tab->queueBox(QStringLiteral("600"));
     QVERIFY(box);
     QVERIFY(tabs->indexOf(queuePage) >= 0);
@@ -216,7 +216,7 @@ void TestSessionQueues::pauseAllWithoutAnswerGivesControlsBack()
     MPGui w{f.config(QStringLiteral("luca"), QStringLiteral("luca"))};
     QVERIFY(startAndLogin(w));
     auto *tab = widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"));
-    QTRY_COMPARE_WITH_TIMEOUT(tab->queueCount(), 1, 10000);
+    QTRY_COMPARE(tab->queueCount(), 1);
     auto *status = widgetOf<QLabel>(w, QStringLiteral("lblQueueStatus"));
     QTRY_COMPARE(status->text(), QStringLiteral("Stato Code: ATTIVE (0/1)"));
     QueuesController *queues = w.queuesController();
@@ -252,7 +252,7 @@ void TestSessionQueues::supervisorTablesFill()
     QAbstractItemModelTester queuesTester(queuesTable->model());
     QAbstractItemModelTester operatorsTester(operators->model());
 
-    QTRY_COMPARE_WITH_TIMEOUT(queuesTable->columnCount(), 2, 10000);
+    QTRY_COMPARE(queuesTable->columnCount(), 2);
     QCOMPARE(queuesTable->horizontalHeaderItem(0)->text(), QStringLiteral("Supporto"));
     QCOMPARE(queuesTable->horizontalHeaderItem(1)->text(), QStringLiteral("Vendite"));
     // Seven accounts and the add row.
@@ -275,7 +275,9 @@ void TestSessionQueues::supervisorTablesFill()
     // Waiting calls reach the table, the total and the main window's counter.
     QVERIFY(f.sim->sendQueueEvent(QStringLiteral("601"), 3));
     QTRY_COMPARE(queuesTable->item(0, 1)->text(), QStringLiteral("3"));
-    QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("lblTotCall"))->text(), QStringLiteral("3"));
+    // (The statistics may show a queue's count before the event's turn
+    // brings the total up to date.)
+    QTRY_COMPARE(panel->findChild<QLabel *>(QStringLiteral("lblTotCall"))->text(), QStringLiteral("3"));
     QTRY_COMPARE(widgetOf<QLabel>(w, QStringLiteral("lblQueueCount"))->text(), QStringLiteral("3"));
     QTRY_COMPARE(tab->queueBox(QStringLiteral("601"))->findChild<QLabel *>(QStringLiteral("currentCallsValue"))->text(),
                  QStringLiteral("3"));
@@ -289,7 +291,7 @@ void TestSessionQueues::supervisorTablesFill()
     QCOMPARE(operators->item(row202, 1)->toolTip(), QStringLiteral("L'interno sta squillando"));
     // The lamp follows the ringing animation's frames.
     QSignalSpy frames(panel->findChild<QMovie *>(QStringLiteral("ringingMovie")), &QMovie::frameChanged);
-    QVERIFY(frames.wait(2000));
+    QVERIFY(frames.wait(testsupport::kConditionWaitMs));
     QVERIFY(operators->item(row202, 1)->data(OperatorRoles::Ringing).toBool());
     f.sim->setBlf(QStringLiteral("202"), 0);
     QTRY_COMPARE(operators->item(row202, 1)->data(1009).toInt(), 0);
@@ -318,7 +320,7 @@ void TestSessionQueues::supervisorAddsAndRemovesMembers()
     MspMainWidget *panel = w.supervisorPanelWidget();
     widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
     auto *operators = panel->findChild<QTableWidget *>(QStringLiteral("tbOperators"));
-    QTRY_COMPARE_WITH_TIMEOUT(operators->rowCount(), 8, 10000);
+    QTRY_COMPARE(operators->rowCount(), 8);
     const int row = operatorRow(operators, QStringLiteral("202"));
     const int sales = headerColumn(operators, QStringLiteral("Vendite"));
     QSignalSpy added(panel, &MspMainWidget::sigQueueMemberAdded);
@@ -358,7 +360,7 @@ void TestSessionQueues::supervisorStatisticsForEachPeriod()
     QVERIFY(startAndLogin(w));
     MspMainWidget *panel = w.supervisorPanelWidget();
     auto *queuesTable = panel->findChild<QTableWidget *>(QStringLiteral("tbQueues"));
-    QTRY_COMPARE_WITH_TIMEOUT(queuesTable->columnCount(), 2, 10000);
+    QTRY_COMPARE(queuesTable->columnCount(), 2);
     auto *progress = panel->findChild<QLabel *>(QStringLiteral("lblLoadingProgress"));
     QTRY_COMPARE(progress->text(), QStringLiteral("OK"));
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
@@ -393,7 +395,7 @@ void TestSessionQueues::disconnectionEmptiesTheQueues()
     MPGui w{f.config(QStringLiteral("luca"), QStringLiteral("luca"))};
     QVERIFY(startAndLogin(w));
     auto *tab = widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"));
-    QTRY_COMPARE_WITH_TIMEOUT(tab->queueCount(), 1, 10000);
+    QTRY_COMPARE(tab->queueCount(), 1);
     QSignalSpy count(tab, &wdgQueues::sigQueuesCountChanged);
     f.sim->disconnectClients(QStringLiteral("luca"), QStringLiteral("UserRequest"));
     QTRY_COMPARE(tab->queueCount(), 0);
