@@ -73,6 +73,7 @@
 #include "app/memorytuning.h"
 #include "app/openglintegration.h"
 #include "clientenv.h"
+#include "demosettings.h"
 #include "desklineresources.h"
 #include "directory/contactsmodel.h"
 #include "directory/directorypanel.h"
@@ -129,14 +130,7 @@ const int kLoginLimitMs = 30000;
 // The minimal window's directory gets the same file, unread.
 void seedSettings(const QString &dir, const QString &port)
 {
-    QSettings s(dir + QStringLiteral("/mcti.ini"), QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("CTI"));
-    s.setValue(QStringLiteral("AppMode"), 0);
-    s.setValue(QStringLiteral("Maddress"), QStringLiteral("127.0.0.1:") + port);
-    s.setValue(QStringLiteral("user"), QStringLiteral("demo"));
-    s.setValue(QStringLiteral("password"), SimpleObfuscator::hide(QStringLiteral("demo")));
-    s.endGroup();
-    s.sync();
+    benchsettings::seedDemoUser(dir, port);
 }
 
 // The client's entry with its own command line; its window reports its first
