@@ -52,7 +52,9 @@
 //  - an incoming call's contact lookup (1 ms);
 //  - resident memory with all of it loaded, once settled (150 MiB).
 // The machine's load averages are printed at the start and the end. With
-// DIRBENCH_DETAIL every long turn is told with the events it was made of.
+// DIRBENCH_DETAIL every long turn is told with the events it was made of (with
+// DIRBENCH_CLOCK too, the log-in child tells when its watch began, on the
+// monotonic clock, to line its turns up with a profiler's samples).
 // Exits with 1 when a target is missed, 2 when a run could not be made.
 #include "app/desklinestartup.h"
 #include "app/mcticonfig.h"
@@ -429,6 +431,14 @@ protected:
         QTimer::singleShot(0, this, [this] {
             started = true;
             gaps.start();
+            // With DIRBENCH_CLOCK: the monotonic clock at the watch's start,
+            // so that its turns line up with a profiler's samples (perf
+            // record -k CLOCK_MONOTONIC).
+            if (qEnvironmentVariableIsSet("DIRBENCH_CLOCK")) {
+                timespec ts;
+                clock_gettime(CLOCK_MONOTONIC, &ts);
+                std::printf("detail: clock0 %.6f\n", double(ts.tv_sec) + double(ts.tv_nsec) / 1e9);
+            }
             poll.start();
         });
     }
