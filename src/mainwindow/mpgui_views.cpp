@@ -153,7 +153,16 @@ void MPGui::showNotice(const QString &text, QSystemTrayIcon::MessageIcon icon, i
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "no system tray: the notice is a balloon";
     // On a turn of the event loop of its own: a notice comes at the end of
     // other work (the log-in's), and a balloon is a window to make and show.
-    QTimer::singleShot(0, this, [this, text, msecs] { openBalloon(text, Balloon::NoticeBaloonInfo(text, msecs)); });
+    // It waits for the turn after the next one, when what that work queued
+    // (the window's repaint among it) is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, msecs] {
+            QMetaObject::invokeMethod(
+                this, [this, text, msecs] { openBalloon(text, Balloon::NoticeBaloonInfo(text, msecs)); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void MPGui::updateTrayIconToolTip()

@@ -64,9 +64,14 @@ void MspMainWidget::follow(Signal signal, void (MspMainWidget::*slot)(Args...))
 
 MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &cfg,
                              PromptService &promptService, QWidget *parent)
-    : QWidget(parent), ctiLib(cti), extenDetails(extensions), prompts(promptService), config(cfg)
+    : MspMainWidget(cti, extensions, promptService, parent)
 {
-    refreshSecs = QueueRules::refreshIntervalSecs(cfg.queueStatsRefreshTimeoutSecs);
+    beginSession(cfg);
+}
+
+MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, PromptService &promptService, QWidget *parent)
+    : QWidget(parent), ctiLib(cti), extenDetails(extensions), prompts(promptService)
+{
     CTILIB::registerMetaTypes();
     qRegisterMetaType<QMap<int, QVector<int>>>("QMap<int,QVector<int> >");
     qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
@@ -97,9 +102,6 @@ MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const 
     follow(&CtiLib::sigQueueMemberRemoved, &MspMainWidget::onQueueMemberRemoved);
     follow(&CtiLib::sigQueueEvent, &MspMainWidget::onQueueEvent);
     follow(&CtiLib::sigIdentitiesChanged, &MspMainWidget::setIdentities);
-    queueModel.setOwnExtension(cti.getUserExtension());
-    capabilities = cti.getPbxCapabilities();
-    queueRole = cti.getQueueRole();
     connect(&refreshTimer, &QTimer::timeout, this, &MspMainWidget::refreshQueueStats);
     refreshCoalesceTimer.setObjectName(QStringLiteral("queueStatsCoalesceTimer"));
     refreshCoalesceTimer.setParent(this);
@@ -131,12 +133,22 @@ MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const 
         }
         updateTotalCallsCount();
     });
+}
+
+void MspMainWidget::beginSession(const MctiConfig &cfg)
+{
+    config = cfg;
+    refreshSecs = QueueRules::refreshIntervalSecs(cfg.queueStatsRefreshTimeoutSecs);
+    queueModel.setOwnExtension(ctiLib.getUserExtension());
+    capabilities = ctiLib.getPbxCapabilities();
+    queueRole = ctiLib.getQueueRole();
     const QString names = cfg.queueNames;
     if (!names.isEmpty())
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Queue names in mcti.ini: " << names;
     else
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "No Queue names in mcti.ini";
     nameFilterList = QueueRules::nameFilter(names);
+    sessionRunning = true;
 }
 
 MspMainWidget::~MspMainWidget()

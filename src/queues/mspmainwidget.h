@@ -54,7 +54,16 @@ public:
     // panel's session.
     MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &config, PromptService &prompts,
                   QWidget *parent = nullptr);
+    // A panel made ahead of its session (its tables and dialogs built while
+    // the log-in is under way): it ignores the client's reports until
+    // beginSession().
+    MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, PromptService &prompts, QWidget *parent = nullptr);
     ~MspMainWidget() override;
+
+    // The session that has just started: the facts of the log-in are read
+    // from the client, `config` gives the refresh period and the queue
+    // names, and the client's reports are followed from now on.
+    void beginSession(const MctiConfig &config);
 
     // The facts a client gives at binding, for a panel without one (tools,
     // benchmarks) or to override them.
@@ -183,7 +192,7 @@ private:
     void resetOperatorTablePeriodicStats();
 
     CtiLib &ctiLib;
-    bool sessionRunning = true; // until close()
+    bool sessionRunning = false; // from beginSession() until close()
     const MctiExtenMap &extenDetails;
     PromptService &prompts;
     MctiConfig config;

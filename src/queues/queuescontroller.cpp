@@ -22,6 +22,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <utility>
+
 QueuesController::QueuesController(CtiLib &cti, PbxSession &session, MSettingsStore &settingsStore,
                                    MctiExtenMap &extensionRecords, const Widgets &widgets,
                                    const MainWindowIcons &windowIcons, PromptService &promptService, QObject *parent)
@@ -59,6 +61,7 @@ QueuesController::QueuesController(CtiLib &cti, PbxSession &session, MSettingsSt
 QueuesController::~QueuesController()
 {
     delete reportDialog.data();
+    delete sparePanel;
     if (supervisorPanel) {
         supervisorPanel->disconnect();
         supervisorPanel->close();
@@ -124,23 +127,37 @@ void QueuesController::releaseSupervisorPanel()
     releasedPanels << QPointer<MspMainWidget>(old);
 }
 
+void QueuesController::prepareSupervisorPanel()
+{
+    if (!sparePanel)
+        sparePanel = makeSupervisorPanel();
+}
+
+MspMainWidget *QueuesController::makeSupervisorPanel() const
+{
+    auto *panel = new MspMainWidget(ctiLib, extensions, prompts, nullptr);
+    panel->setMinimumSize(950, 650);
+    // Sizes that a small screen (or a high scale) bounds.
+    ScreenFit::fit(panel, QSize(1024, 768));
+    panel->updateLogoFile(QStringLiteral(":/images/velora-pbx-CCenter.png"));
+    panel->setWindowTitle(QStringLiteral("Supervisor Panel"));
+    panel->hide();
+    // It opens over the main window, and above it while the window stays on
+    // top.
+    OwnedWindow::attach(panel, ui.window);
+    return panel;
+}
+
 void QueuesController::initSupervisorPanel()
 {
     releaseSupervisorPanel();
-    supervisorPanel = new MspMainWidget(ctiLib, extensions, settings.getConfig(), prompts, nullptr);
-    supervisorPanel->setMinimumSize(950, 650);
-    // Sizes that a small screen (or a high scale) bounds.
-    ScreenFit::fit(supervisorPanel, QSize(1024, 768));
-    supervisorPanel->updateLogoFile(QStringLiteral(":/images/velora-pbx-CCenter.png"));
+    // The panel made while the log-in was under way, else one made now.
+    supervisorPanel = sparePanel ? std::exchange(sparePanel, nullptr) : makeSupervisorPanel();
+    supervisorPanel->beginSession(settings.getConfig());
     supervisorPanel->updateThresholdLists(settings.getAnswCallsTimeThresholdList(),
                                           settings.getLostCallsTimeThresholdList());
     if (ui.window)
         supervisorPanel->setWindowIcon(ui.window->windowIcon());
-    supervisorPanel->setWindowTitle(QStringLiteral("Supervisor Panel"));
-    supervisorPanel->hide();
-    // It opens over the main window, and above it while the window stays on
-    // top.
-    OwnedWindow::attach(supervisorPanel, ui.window);
 
     MspMainWidget *p = supervisorPanel;
     connect(p, &MspMainWidget::sigUpdatedQueuesList, this, &QueuesController::onUpdatedQueuesList);

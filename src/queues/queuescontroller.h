@@ -90,6 +90,9 @@ public:
     bool isPauseOnLogoffDue() const;
     // Closes the supervisor panel and releases it on the next event-loop turn.
     void releaseSupervisorPanel();
+    // Builds the supervisor panel of the next session ahead of it (while a
+    // log-in is under way), so that the session's start only binds it.
+    void prepareSupervisorPanel();
 
     QString resolveQueueName(const QString &queueId) const;
 
@@ -157,6 +160,7 @@ private slots:
 
 private:
     void initSupervisorPanel();
+    MspMainWidget *makeSupervisorPanel() const;
     void showNoQueueStatus();
     bool clientConnected() const;
     bool isOwnAccount(const QString &account) const;
@@ -171,6 +175,8 @@ private:
     int queueRole = SessionRules::QueueRoleNone;
     bool queueCallsCountVisible = false;
     MspMainWidget *supervisorPanel = nullptr;
+    // A panel built ahead of the next session, which takes it.
+    MspMainWidget *sparePanel = nullptr;
     // Panels released and not yet deleted by the event loop.
     QList<QPointer<MspMainWidget>> releasedPanels;
 

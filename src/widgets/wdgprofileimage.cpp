@@ -35,7 +35,7 @@ void wdgProfileImage::setBlfVisible(bool visible)
         return;
     m_blfVisible = visible;
     m_dirty = true;
-    repaint();
+    update();
 }
 
 void wdgProfileImage::setPresenceVisible(bool visible)
@@ -44,7 +44,7 @@ void wdgProfileImage::setPresenceVisible(bool visible)
         return;
     m_presenceVisible = visible;
     m_dirty = true;
-    repaint();
+    update();
 }
 
 void wdgProfileImage::setPresenceStatus(CTILIB::ChatPresence presence)
@@ -53,7 +53,7 @@ void wdgProfileImage::setPresenceStatus(CTILIB::ChatPresence presence)
         return;
     m_presence = presence;
     m_dirty = true;
-    repaint();
+    update();
 }
 
 void wdgProfileImage::setBlfStatus(CTILIB::BlfStatus status)
@@ -62,21 +62,21 @@ void wdgProfileImage::setBlfStatus(CTILIB::BlfStatus status)
         return;
     m_blfStatus = status;
     m_dirty = true;
-    repaint();
+    update();
 }
 
 void wdgProfileImage::setText(const QString &text)
 {
     m_text = text;
     m_dirty = true;
-    repaint();
+    update();
 }
 
 void wdgProfileImage::setProfilePixmap(const QPixmap &pixmap)
 {
     m_photo = pixmap;
     m_dirty = true;
-    repaint();
+    update();
 }
 
 QPixmap wdgProfileImage::presencePixmap(int presence) const

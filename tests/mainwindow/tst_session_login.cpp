@@ -15,6 +15,7 @@
 #include "ui_wdgveloraphone.h" // the main window's form, generated for this test
 #include "widgets/wdgprofileimage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -46,6 +47,7 @@ private slots:
     void firmwareGate();
     void declinedQuitAfterOldFirmwareLogsOut();
     void secondLoginKeepsApiServerAndRenewsPanel();
+    void panelBuiltWhileTheLogInRuns();
     void profileInitialAndRing_data();
     void profileInitialAndRing();
     void titleShowsTheModeInForce();
@@ -435,6 +437,37 @@ void TestSessionLogin::secondLoginKeepsApiServerAndRenewsPanel()
     QTRY_VERIFY_WITH_TIMEOUT(w.isSessionUp(), 10000);
     QCOMPARE(w.localApiServer(), server);
     QVERIFY(w.supervisorPanelWidget());
+}
+
+// The supervisor panel is built while the PBX answers the log-in, not when
+// the session starts: the panel the session shows already existed then, for
+// every log-in.
+void TestSessionLogin::panelBuiltWhileTheLogInRuns()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MPGui w{f.config()};
+    QList<QPointer<MspMainWidget>> atStart;
+    connect(&w, &MPGui::sigSessionStarted, &w, [&atStart] {
+        atStart.clear();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *panel = qobject_cast<MspMainWidget *>(top))
+                atStart << panel;
+        }
+    });
+    QVERIFY(startAndLogin(w));
+    QPointer<MspMainWidget> first = w.supervisorPanelWidget();
+    QVERIFY(first);
+    QVERIFY(atStart.contains(first));
+
+    actionNamed(w, "disconnectAction")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isSessionUp(), 5000);
+    QTRY_VERIFY(first.isNull());
+    actionNamed(w, "connectAction")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.isSessionUp(), 10000);
+    QVERIFY(w.supervisorPanelWidget());
+    QVERIFY(atStart.contains(w.supervisorPanelWidget()));
+    QVERIFY(w.supervisorPanelWidget()->isHidden());
 }
 
 void TestSessionLogin::profileInitialAndRing_data()

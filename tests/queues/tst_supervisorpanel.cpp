@@ -89,6 +89,7 @@ class TestSupervisorPanel : public QObject
 private slots:
     void tablesFromAReply();
     void followsTheClientUntilClosed();
+    void builtAheadFollowsFromItsSession();
     void rebuildsKeepFormsFlat();
     void queuesMissingFromAReplyLeftOut();
     void waitingCallsFollowEvents();
@@ -169,6 +170,33 @@ void TestSupervisorPanel::followsTheClientUntilClosed()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(own.size(), 1);
     QVERIFY(p.panel.model().queues.isEmpty());
+}
+
+// A panel built while the log-in is under way takes no report before its
+// session begins; one on its way when the session begins is kept, and the
+// session's configuration holds from then on.
+void TestSupervisorPanel::builtAheadFollowsFromItsSession()
+{
+    CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()};
+    MctiExtenMap extensions;
+    ScriptedPrompts prompts;
+    MspMainWidget panel(cti, extensions, prompts);
+    QSignalSpy own(&panel, &MspMainWidget::sigUpdatedQueuesList);
+    emit cti.sigAllQueuesStatsReceived(officeReply());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(own.size(), 0);
+    QVERIFY(panel.model().queues.isEmpty());
+
+    MctiConfig config;
+    config.queueStatsRefreshTimeoutSecs = 120;
+    config.queueNames = QStringLiteral("Supporto");
+    emit cti.sigAllQueuesStatsReceived(officeReply());
+    panel.beginSession(config);
+    panel.setSessionFacts(2, 0x80 | 0x400, QStringLiteral("201"));
+    QCOMPARE(panel.refreshIntervalSecs(), 120);
+    QCOMPARE(panel.queueNameFilter(), QStringList{QStringLiteral("Supporto")});
+    QTRY_COMPARE(own.size(), 1);
+    QVERIFY(panel.model().queues.contains(QStringLiteral("600")));
 }
 
 void TestSupervisorPanel::rebuildsKeepFormsFlat()

@@ -19,6 +19,7 @@ private slots:
     void presenceBadge_data();
     void presenceBadge();
     void drawsRingOnlyWhileConnected();
+    void changesPaintedOnceOnTheNextTurn();
     void pixels_data();
     void pixels();
     void presenceMenu();
@@ -39,6 +40,22 @@ QImage rendered(wdgProfileImage &w)
 const QPoint ringTop(45, 1);
 const QPoint badgeCentre(76, 76); // on the ring's path too
 const QPoint veilProbe(20, 45);   // inside the disc, away from the letter
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(int &count) : n(count) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++n;
+        return false;
+    }
+
+private:
+    int &n;
+};
 } // namespace
 
 void TestProfileImage::pixels_data()
@@ -282,6 +299,31 @@ void TestProfileImage::drawsRingOnlyWhileConnected()
     QCOMPARE(ringPixel().name(), QStringLiteral("#31e492"));
     w.setBlfStatus(CTILIB::BlfBusy);
     QCOMPARE(ringPixel().name(), QStringLiteral("#d71614"));
+}
+
+// The log-in changes the picture several times in one turn (initial, ring,
+// presence badge): the changes are painted together when the turn ends, not
+// one paint each while the turn runs.
+void TestProfileImage::changesPaintedOnceOnTheNextTurn()
+{
+    wdgProfileImage w;
+    w.resize(90, 90);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    int paints = 0;
+    PaintCounter counter(paints);
+    w.installEventFilter(&counter);
+
+    w.setText(QStringLiteral("M"));
+    w.setBlfVisible(true);
+    w.setBlfStatus(CTILIB::BlfIdle);
+    w.setPresenceVisible(true);
+    w.setPresenceStatus(CTILIB::PresenceOnline);
+    QCOMPARE(paints, 0);
+    QTRY_VERIFY(paints >= 1);
+    // What was painted is the last state.
+    const QImage shown = w.grab().toImage();
+    QCOMPARE(shown.pixelColor(45, 1).name(), QStringLiteral("#31e492"));
 }
 
 DESKLINE_TEST_MAIN(TestProfileImage)
