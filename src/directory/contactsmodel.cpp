@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QtConcurrent>
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <vector>
 
@@ -490,11 +491,27 @@ bool ContactsModel::Snapshot::holds(const PhoneBookList &books) const
         if (at < 0 || size_t(at) >= delivered.size() || seen[size_t(at)] || !row.confirmed)
             return false;
         seen[size_t(at)] = true;
-        const PhoneBook &book = *delivered[size_t(at)].second;
-        if (row.source != book.source || row.visibility != book.visibility || row.entry != *delivered[size_t(at)].first)
-            return false;
     }
-    return true;
+    // The texts are compared in ranges of the rows side by side: a periodic
+    // refresh compares the whole phone book, a delivery with a change until
+    // it meets it. Every range stops once one has found a difference.
+    std::atomic<bool> differs{false};
+    QVector<Parallel::Range> ranges = Parallel::split(rows.size());
+    const auto compare = [&](const Parallel::Range &range) {
+        for (int i = range.begin; i < range.end; ++i) {
+            if ((i & 255) == 0 && differs.load(std::memory_order_relaxed))
+                return;
+            const Row &row = rows.at(i);
+            const auto &from = delivered[size_t(row.delivered)];
+            if (row.source != from.second->source || row.visibility != from.second->visibility ||
+                row.entry != *from.first) {
+                differs.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    };
+    Parallel::run(ranges, compare);
+    return !differs.load();
 }
 
 void ContactsModel::forgetPlaces()
