@@ -250,6 +250,19 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
             sources.push_back({&entry, &book});
     }
     const int total = kept + int(sources.size());
+    // The records of a large book are laid out on a pool thread while the
+    // order is found (tens of thousands of them take a while to set up).
+    QVector<Row> built;
+    const auto layOut = [&built, total] {
+        built.reserve(total);
+        BulkMemory::populate(built.data(), sizeof(Row) * size_t(total));
+        built.resize(total);
+    };
+    QFuture<void> laidOut;
+    if (Parallel::rangeCount(total) > 1)
+        laidOut = QtConcurrent::run(QThreadPool::globalInstance(), layOut);
+    else
+        layOut();
     // Each row's place in the order of the sorted column's texts, by the
     // same comparison the list's sort uses. The other columns' places are
     // found once the list is shown (findPlacesLater()): only a later sort
@@ -280,10 +293,7 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     // tens of thousands of contacts is otherwise the longest wait between its
     // delivery and the list showing it. Each range keeps copies of its own
     // recurring texts; the first shares those of the number index.
-    QVector<Row> built;
-    built.reserve(total);
-    BulkMemory::populate(built.data(), sizeof(Row) * size_t(total));
-    built.resize(total);
+    laidOut.waitForFinished();
     Row *const out = built.data();
     Row *const previous = rows.data();
     // Numbers collected from other books are not these rows'.
