@@ -40,6 +40,8 @@ namespace
 const QString PbxName = QStringLiteral("PBX");
 // The kinds of phone book the contacts list shows.
 const CTILIB::PhonebookTypeFlags ContactBooks = CTILIB::PhonebookPbx | CTILIB::PhonebookExternal;
+// The states of a status map applied in one turn of the event loop.
+const int StatusSlice = 1000;
 } // namespace
 
 DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &widgets, CtiLib &cti, const Clock &clock,
@@ -377,6 +379,7 @@ void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason
     smsOffered = false;
     contactsRefreshTimer.stop();
     extenStatusGate.reset();
+    pendingStatuses.clear();
     extenDetails.clear();
     extenNames.clear();
     updateRingingStatus();
@@ -955,21 +958,50 @@ bool DirectoryPanel::setExtenPresence(const QString &exten, int presence, const 
 void DirectoryPanel::updateExtenListStatus(const BuddyStatusMap &statuses)
 {
     extenStatusGate.answered();
-    // Every row changes: the views take it in once.
-    const ExtensionsModel::LiveBatch batch(extenModel);
-    bool anyRinging = false;
-    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
-        bool ringing = false;
-        refreshExtenStatus(it.value(), ringing);
-        emit extenPresenceUpdated(it.value());
-        anyRinging = anyRinging || ringing;
+    // The rest of a map still being applied first: its states are older.
+    applyPendingStatuses(-1);
+    pendingStatuses = statuses;
+    nextStatus = pendingStatuses.cbegin();
+    applyPendingStatuses(StatusSlice);
+}
+
+void DirectoryPanel::applyPendingStatuses(int count)
+{
+    if (pendingStatuses.isEmpty() || applyingStatuses)
+        return;
+    applyingStatuses = true;
+    {
+        // Every row of the slice changes: the views take it in once.
+        const ExtensionsModel::LiveBatch batch(extenModel);
+        bool anyRinging = false;
+        for (int n = 0; n != count && nextStatus != pendingStatuses.cend(); ++n, ++nextStatus) {
+            bool ringing = false;
+            refreshExtenStatus(nextStatus.value(), ringing);
+            emit extenPresenceUpdated(nextStatus.value());
+            anyRinging = anyRinging || ringing;
+        }
+        if (anyRinging)
+            updateRingingStatus();
     }
-    if (anyRinging)
-        updateRingingStatus();
+    applyingStatuses = false;
+    if (nextStatus == pendingStatuses.cend()) {
+        pendingStatuses.clear();
+    } else if (!statusSliceQueued) {
+        statusSliceQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                statusSliceQueued = false;
+                applyPendingStatuses(StatusSlice);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void DirectoryPanel::updateExtenStatus(const BuddyStatus &status)
 {
+    // A status map still being applied is older than this state.
+    applyPendingStatuses(-1);
     bool ringing = false;
     refreshExtenStatus(status, ringing);
     emit extenPresenceUpdated(status);
