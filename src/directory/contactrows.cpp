@@ -145,7 +145,7 @@ QList<QStandardItem *> phonebookEntryToModelRow(const PhoneBookEntry &entry, con
             new QStandardItem(entry.company.trimmed()), new QStandardItem(entry.department.trimmed())};
 }
 
-ContactNumbers collectNumbers(const PhoneBookList &books)
+ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex)
 {
     std::vector<const PhoneBookEntry *> entries;
     for (const PhoneBook &book : books) {
@@ -196,33 +196,49 @@ ContactNumbers collectNumbers(const PhoneBookList &books)
     ContactNumbers numbers;
     numbers.firstOf.reserve(total + 1);
     int cleanedCount = 0;
-    for (const Range &range : ranges)
+    int ownerCount = 0;
+    for (const Range &range : ranges) {
         cleanedCount += range.cleaned.size();
+        ownerCount += range.owners.size();
+    }
     numbers.cleaned.reserve(cleanedCount);
-    numbers.index.reserve(cleanedCount);
+    numbers.owners.reserve(ownerCount);
     for (const Range &range : ranges) {
         int next = 0;
-        int owner = 0;
         for (const int count : range.counts) {
-            const int first = numbers.cleaned.size();
-            numbers.firstOf.append(first);
-            if (count == 0)
-                continue;
+            numbers.firstOf.append(numbers.cleaned.size());
             for (int i = 0; i < count; ++i)
                 numbers.cleaned.append(range.cleaned.at(next++));
-            const ContactNumberIndex::Contact &contact = range.owners.at(owner++);
-            // In the books' order: the first contact listing a number wins.
-            if (contact.name.isEmpty())
-                continue;
-            for (int i = first; i < numbers.cleaned.size(); ++i)
-                numbers.index.add(numbers.cleaned.at(i), contact);
         }
+        numbers.owners += range.owners;
     }
     numbers.firstOf.append(numbers.cleaned.size());
     // The first range's recurring texts go on to the rows.
     if (!ranges.empty())
         numbers.texts = std::move(ranges.front().texts);
+    if (withIndex)
+        numbers.index = indexNumbers(numbers);
     return numbers;
+}
+
+ContactNumberIndex indexNumbers(const ContactNumbers &numbers)
+{
+    ContactNumberIndex index;
+    index.reserve(numbers.cleaned.size());
+    int owner = 0;
+    for (int entry = 0; entry + 1 < numbers.firstOf.size(); ++entry) {
+        const int first = numbers.firstOf.at(entry);
+        const int end = numbers.firstOf.at(entry + 1);
+        if (first == end)
+            continue;
+        const ContactNumberIndex::Contact &contact = numbers.owners.at(owner++);
+        // In the books' order: the first contact listing a number wins.
+        if (contact.name.isEmpty())
+            continue;
+        for (int i = first; i < end; ++i)
+            index.add(numbers.cleaned.at(i), contact);
+    }
+    return index;
 }
 
 ContactsBuild buildContactsModel(const PhoneBookList &books, QThread *owner, int sortColumn, Qt::SortOrder sortOrder)
@@ -234,13 +250,20 @@ ContactsBuild buildContactsModel(const PhoneBookList &books, ContactNumbers &&nu
                                  Qt::SortOrder sortOrder)
 {
     ContactsBuild build;
-    build.model = initContactsBookModel();
-    build.model->buildFrom(books, sortColumn, sortOrder, &numbers);
+    build.model = buildContactRows(books, numbers, owner, sortColumn, sortOrder);
     build.index = std::move(numbers.index);
     numbers = ContactNumbers();
-    if (owner && build.model->thread() != owner)
-        build.model->moveToThread(owner);
     return build;
+}
+
+ContactsModel *buildContactRows(const PhoneBookList &books, ContactNumbers &numbers, QThread *owner, int sortColumn,
+                                Qt::SortOrder sortOrder)
+{
+    ContactsModel *model = initContactsBookModel();
+    model->buildFrom(books, sortColumn, sortOrder, &numbers);
+    if (owner && model->thread() != owner)
+        model->moveToThread(owner);
+    return model;
 }
 } // namespace DirectoryModels
 

@@ -96,7 +96,9 @@ private:
 
 // The phone numbers of the books' contacts, cleaned once for the contact
 // rows and the number index, and the index made of them: the first stage of
-// a contacts build, which the call history's names wait for.
+// a contacts build, which the call history's names wait for. The index is
+// made from the rest (indexNumbers()), beside the rows if need be: it reads
+// `cleaned`, `firstOf` and `owners` alone.
 struct ContactNumbers {
     // The value of every "phone" field, cleaned, entry after entry in the
     // books' order; the entry's fields in their order.
@@ -104,6 +106,9 @@ struct ContactNumbers {
     // Per entry in the books' order, where its numbers start in `cleaned`
     // (one more at the end: the end of the last entry's).
     QVector<int> firstOf;
+    // What the index names each number after, per entry with numbers in the
+    // books' order.
+    QVector<ContactNumberIndex::Contact> owners;
     ContactNumberIndex index;
     // The texts the numbers and the index keep, for the rows to share.
     KeptTexts texts;
@@ -120,8 +125,10 @@ struct ContactsBuild {
 
 namespace DirectoryModels
 {
-// The cleaned numbers of the books and their index.
-ContactNumbers collectNumbers(const PhoneBookList &books);
+// The cleaned numbers of the books; their index when `withIndex`.
+ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex = true);
+// The index of collected numbers: the first contact listing a number names it.
+ContactNumberIndex indexNumbers(const ContactNumbers &numbers);
 // Builds the contacts model of the books, its rows in the order of the list's
 // sort by `sortColumn` in `sortOrder`; the model is handed to `owner` (the
 // GUI thread) before it is returned. Touches nothing else.
@@ -131,4 +138,9 @@ ContactsBuild buildContactsModel(const PhoneBookList &books, QThread *owner, int
 // over from `numbers`).
 ContactsBuild buildContactsModel(const PhoneBookList &books, ContactNumbers &&numbers, QThread *owner, int sortColumn,
                                  Qt::SortOrder sortOrder);
+// The model alone, its rows sharing the numbers of `numbers`, whose cleaned
+// numbers and owners it only reads (the index may be made from them
+// meanwhile) and whose kept texts it adds to.
+ContactsModel *buildContactRows(const PhoneBookList &books, ContactNumbers &numbers, QThread *owner, int sortColumn,
+                                Qt::SortOrder sortOrder);
 } // namespace DirectoryModels

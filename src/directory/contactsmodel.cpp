@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QtConcurrent>
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <vector>
 
@@ -249,6 +250,19 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
             sources.push_back({&entry, &book});
     }
     const int total = kept + int(sources.size());
+    // The records of a large book are laid out on a pool thread while the
+    // order is found (tens of thousands of them take a while to set up).
+    QVector<Row> built;
+    const auto layOut = [&built, total] {
+        built.reserve(total);
+        BulkMemory::populate(built.data(), sizeof(Row) * size_t(total));
+        built.resize(total);
+    };
+    QFuture<void> laidOut;
+    if (Parallel::rangeCount(total) > 1)
+        laidOut = QtConcurrent::run(QThreadPool::globalInstance(), layOut);
+    else
+        layOut();
     // Each row's place in the order of the sorted column's texts, by the
     // same comparison the list's sort uses. The other columns' places are
     // found once the list is shown (findPlacesLater()): only a later sort
@@ -279,10 +293,7 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     // tens of thousands of contacts is otherwise the longest wait between its
     // delivery and the list showing it. Each range keeps copies of its own
     // recurring texts; the first shares those of the number index.
-    QVector<Row> built;
-    built.reserve(total);
-    BulkMemory::populate(built.data(), sizeof(Row) * size_t(total));
-    built.resize(total);
+    laidOut.waitForFinished();
     Row *const out = built.data();
     Row *const previous = rows.data();
     // Numbers collected from other books are not these rows'.
@@ -490,11 +501,27 @@ bool ContactsModel::Snapshot::holds(const PhoneBookList &books) const
         if (at < 0 || size_t(at) >= delivered.size() || seen[size_t(at)] || !row.confirmed)
             return false;
         seen[size_t(at)] = true;
-        const PhoneBook &book = *delivered[size_t(at)].second;
-        if (row.source != book.source || row.visibility != book.visibility || row.entry != *delivered[size_t(at)].first)
-            return false;
     }
-    return true;
+    // The texts are compared in ranges of the rows side by side: a periodic
+    // refresh compares the whole phone book, a delivery with a change until
+    // it meets it. Every range stops once one has found a difference.
+    std::atomic<bool> differs{false};
+    QVector<Parallel::Range> ranges = Parallel::split(rows.size());
+    const auto compare = [&](const Parallel::Range &range) {
+        for (int i = range.begin; i < range.end; ++i) {
+            if ((i & 255) == 0 && differs.load(std::memory_order_relaxed))
+                return;
+            const Row &row = rows.at(i);
+            const auto &from = delivered[size_t(row.delivered)];
+            if (row.source != from.second->source || row.visibility != from.second->visibility ||
+                row.entry != *from.first) {
+                differs.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    };
+    Parallel::run(ranges, compare);
+    return !differs.load();
 }
 
 void ContactsModel::forgetPlaces()

@@ -40,6 +40,8 @@ namespace
 const QString PbxName = QStringLiteral("PBX");
 // The kinds of phone book the contacts list shows.
 const CTILIB::PhonebookTypeFlags ContactBooks = CTILIB::PhonebookPbx | CTILIB::PhonebookExternal;
+// The states of a status map applied in one turn of the event loop.
+const int StatusSlice = 1000;
 } // namespace
 
 DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &widgets, CtiLib &cti, const Clock &clock,
@@ -377,6 +379,7 @@ void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason
     smsOffered = false;
     contactsRefreshTimer.stop();
     extenStatusGate.reset();
+    pendingStatuses.clear();
     extenDetails.clear();
     extenNames.clear();
     updateRingingStatus();
@@ -625,48 +628,58 @@ void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::Phoneb
         contactsProxy->shownSortColumn() >= 0 ? contactsProxy->shownSortColumn() : int(ContactsModel::LastNameColumn);
     const Qt::SortOrder order = contactsProxy->shownSortOrder();
     DirectoryPanel *panel = this;
-    watcher->setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(), [contacts, kept, keptKinds, gui, column, order, panel, serial]() mutable {
-            // The PBX's books first, then the outside ones: the first
-            // contact listing a number names it.
-            PhoneBookList books;
-            for (const CTILIB::PhonebookTypeFlag kind : {CTILIB::PhonebookPbx, CTILIB::PhonebookExternal}) {
-                if (keptKinds & kind) {
-                    books += kept.books(kind);
-                    continue;
-                }
-                for (const PhoneBook &book : contacts) {
-                    if (ContactsModel::bookKind(book.source) == kind)
-                        books.append(book);
-                }
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [contacts, kept, keptKinds, gui, column, order,
+                                                                         panel, serial]() mutable {
+        // The PBX's books first, then the outside ones: the first
+        // contact listing a number names it.
+        PhoneBookList books;
+        for (const CTILIB::PhonebookTypeFlag kind : {CTILIB::PhonebookPbx, CTILIB::PhonebookExternal}) {
+            if (keptKinds & kind) {
+                books += kept.books(kind);
+                continue;
             }
-            // The periodic refresh mostly brings the phone book shown: then
-            // the list and its index stay, and nothing is built or installed.
-            if (!keptKinds) {
-                const bool unchanged = kept.holds(books);
-                kept = ContactsModel::Snapshot(); // the list's rows are its own again
-                if (unchanged) {
-                    ContactsBuild shown;
-                    shown.unchanged = true;
-                    return shown;
-                }
+            for (const PhoneBook &book : contacts) {
+                if (ContactsModel::bookKind(book.source) == kind)
+                    books.append(book);
             }
-            ContactNumbers numbers = DirectoryModels::collectNumbers(books);
-            // The call history waits for the names alone, not for the rows:
-            // told while the rows are made. (The panel waits for its builds
-            // before it goes, and a call queued to it goes with it.)
+        }
+        // The periodic refresh mostly brings the phone book shown: then
+        // the list and its index stay, and nothing is built or installed.
+        if (!keptKinds) {
+            const bool unchanged = kept.holds(books);
+            kept = ContactsModel::Snapshot(); // the list's rows are its own again
+            if (unchanged) {
+                ContactsBuild shown;
+                shown.unchanged = true;
+                return shown;
+            }
+        }
+        ContactNumbers numbers = DirectoryModels::collectNumbers(books, false);
+        // The index of the numbers is made beside the rows; the call
+        // history waits for the names alone: told as soon as they are
+        // indexed. (The panel waits for its builds before it goes, and a
+        // call queued to it goes with it.)
+        const auto index = [&numbers, panel, serial] {
+            ContactNumberIndex names = DirectoryModels::indexNumbers(numbers);
             QMetaObject::invokeMethod(
-                panel, [panel, serial, index = numbers.index] { panel->onContactNumbersReady(serial, index); },
-                Qt::QueuedConnection);
-            ContactsBuild build = DirectoryModels::buildContactsModel(books, std::move(numbers), gui, column, order);
-            // A contact added here and not yet confirmed by the PBX stays so.
-            for (const QString &id : kept.unconfirmedIds(keptKinds)) {
-                const int row = build.model->rowOfEntry(id);
-                if (row >= 0)
-                    build.model->setData(build.model->index(row, ContactsModel::KindColumn), false, DirRole::Confirmed);
-            }
-            return build;
-        }));
+                panel, [panel, serial, names] { panel->onContactNumbersReady(serial, names); }, Qt::QueuedConnection);
+            return names;
+        };
+        QFuture<ContactNumberIndex> indexed = QtConcurrent::run(QThreadPool::globalInstance(), index);
+        ContactsBuild build;
+        build.model = DirectoryModels::buildContactRows(books, numbers, gui, column, order);
+        // Made here if no pool thread has taken it up yet.
+        build.index = indexed.result();
+        indexed = QFuture<ContactNumberIndex>();
+        numbers = ContactNumbers();
+        // A contact added here and not yet confirmed by the PBX stays so.
+        for (const QString &id : kept.unconfirmedIds(keptKinds)) {
+            const int row = build.model->rowOfEntry(id);
+            if (row >= 0)
+                build.model->setData(build.model->index(row, ContactsModel::KindColumn), false, DirRole::Confirmed);
+        }
+        return build;
+    }));
 }
 
 void DirectoryPanel::releaseBuild(QFutureWatcher<ContactsBuild> *watcher)
@@ -945,21 +958,50 @@ bool DirectoryPanel::setExtenPresence(const QString &exten, int presence, const 
 void DirectoryPanel::updateExtenListStatus(const BuddyStatusMap &statuses)
 {
     extenStatusGate.answered();
-    // Every row changes: the views take it in once.
-    const ExtensionsModel::LiveBatch batch(extenModel);
-    bool anyRinging = false;
-    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
-        bool ringing = false;
-        refreshExtenStatus(it.value(), ringing);
-        emit extenPresenceUpdated(it.value());
-        anyRinging = anyRinging || ringing;
+    // The rest of a map still being applied first: its states are older.
+    applyPendingStatuses(-1);
+    pendingStatuses = statuses;
+    nextStatus = pendingStatuses.cbegin();
+    applyPendingStatuses(StatusSlice);
+}
+
+void DirectoryPanel::applyPendingStatuses(int count)
+{
+    if (pendingStatuses.isEmpty() || applyingStatuses)
+        return;
+    applyingStatuses = true;
+    {
+        // Every row of the slice changes: the views take it in once.
+        const ExtensionsModel::LiveBatch batch(extenModel);
+        bool anyRinging = false;
+        for (int n = 0; n != count && nextStatus != pendingStatuses.cend(); ++n, ++nextStatus) {
+            bool ringing = false;
+            refreshExtenStatus(nextStatus.value(), ringing);
+            emit extenPresenceUpdated(nextStatus.value());
+            anyRinging = anyRinging || ringing;
+        }
+        if (anyRinging)
+            updateRingingStatus();
     }
-    if (anyRinging)
-        updateRingingStatus();
+    applyingStatuses = false;
+    if (nextStatus == pendingStatuses.cend()) {
+        pendingStatuses.clear();
+    } else if (!statusSliceQueued) {
+        statusSliceQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                statusSliceQueued = false;
+                applyPendingStatuses(StatusSlice);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void DirectoryPanel::updateExtenStatus(const BuddyStatus &status)
 {
+    // A status map still being applied is older than this state.
+    applyPendingStatuses(-1);
     bool ringing = false;
     refreshExtenStatus(status, ringing);
     emit extenPresenceUpdated(status);

@@ -267,6 +267,9 @@ private:
     void runNextInstall();
     void updateRingingStatus();
     void refreshExtenStatus(const BuddyStatus &status, bool &ringingChanged);
+    // Applies up to `count` states of the status map being applied (all of
+    // them for -1); the rest on the next turn of the event loop.
+    void applyPendingStatuses(int count);
     void releaseBuild(QFutureWatcher<ContactsBuild> *watcher);
     template <typename Delegate> Delegate *delegateFor(CustomTreeView *view, Delegate *&slot);
     QDateTime now() const;
@@ -365,4 +368,10 @@ private:
     std::deque<std::function<void()>> pendingInstalls;
     int sessionRound = 0; // counts the sessions ended: a queued install of an ended one is stale
     QTimer installTimer;  // runs the next of pendingInstalls
+    // A status map of thousands of extensions is applied a slice per turn of
+    // the event loop; a state that comes after it waits for its rest.
+    BuddyStatusMap pendingStatuses;
+    BuddyStatusMap::const_iterator nextStatus;
+    bool statusSliceQueued = false;
+    bool applyingStatuses = false;
 };

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTimeZone>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include "testmain.h"
@@ -73,6 +74,9 @@ private slots:
     void cleanNumber();
     void contactIndex();
     void largeBookBuiltInRanges();
+    void indexMadeBesideTheRows();
+    void largeSnapshotComparedInRanges_data();
+    void largeSnapshotComparedInRanges();
     void searchWords_data();
     void searchWords();
     void cdrFlags_data();
@@ -430,6 +434,82 @@ void TestDirectoryRules::largeBookBuiltInRanges()
         QCOMPARE(build.index.nameOf(number), QStringLiteral("Nome%1 %2").arg(i).arg(lastNames.at(i % 3)));
     }
     QCOMPARE(build.index.size(), half);
+}
+
+namespace
+{
+// A shared phone book of `count` contacts, each number listed twice half a
+// book apart (the first contact listing it names it).
+PhoneBook largeBook(int count)
+{
+    const int half = count / 2;
+    const QStringList lastNames{QStringLiteral("Verdi"), QStringLiteral("Bianchi"), QStringLiteral("Rossi")};
+    PhoneBook book;
+    book.source = QStringLiteral("velora");
+    book.visibility = QStringLiteral("Public");
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("+39 02 %1").arg(i % half, 6, 10, QLatin1Char('0'));
+        book.entries << person(QString::number(i), QStringLiteral("Nome%1").arg(i), lastNames.at(i % 3),
+                               {field(QStringLiteral("phone"), QStringLiteral("work"), number)});
+    }
+    return book;
+}
+} // namespace
+
+// The number index made on another thread while the rows are made from the
+// same collected numbers names every number as a build in order does.
+void TestDirectoryRules::indexMadeBesideTheRows()
+{
+    const int count = 40000;
+    const QStringList lastNames{QStringLiteral("Verdi"), QStringLiteral("Bianchi"), QStringLiteral("Rossi")};
+    const PhoneBookList books{largeBook(count)};
+    ContactNumbers numbers = DirectoryModels::collectNumbers(books, false);
+    QCOMPARE(numbers.index.size(), 0);
+    QFuture<ContactNumberIndex> indexed =
+        QtConcurrent::run([&numbers] { return DirectoryModels::indexNumbers(numbers); });
+    QScopedPointer<ContactsModel> model(DirectoryModels::buildContactRows(
+        books, numbers, QThread::currentThread(), ContactsModel::LastNameColumn, Qt::AscendingOrder));
+    const ContactNumberIndex index = indexed.result();
+    QAbstractItemModelTester tester(model.data(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    const ContactsBuild whole = DirectoryModels::buildContactsModel(books, QThread::currentThread());
+    QScopedPointer<ContactsModel> wholeModel(whole.model);
+    QCOMPARE(index.size(), count / 2);
+    QCOMPARE(index.size(), whole.index.size());
+    for (const int i : {0, 1, count / 4, count / 2 - 1}) {
+        const QString number = QStringLiteral("+3902%1").arg(i, 6, 10, QLatin1Char('0'));
+        QCOMPARE(index.nameOf(number), QStringLiteral("Nome%1 %2").arg(i).arg(lastNames.at(i % 3)));
+        QCOMPARE(index.nameOf(number), whole.index.nameOf(number));
+    }
+    QCOMPARE(model->rowCount(), count);
+    for (const int row : {0, count / 3, count - 1}) {
+        QCOMPARE(model->entryAt(row)->id, wholeModel->entryAt(row)->id);
+        const QModelIndex parent = model->index(row, 0);
+        QCOMPARE(model->index(0, 0, parent).data(DirRole::ChildValue),
+                 wholeModel->index(0, 0, wholeModel->index(row, 0)).data(DirRole::ChildValue));
+    }
+}
+
+void TestDirectoryRules::largeSnapshotComparedInRanges_data()
+{
+    QTest::addColumn<int>("changed"); // the contact changed, -1 for none
+    QTest::newRow("as delivered") << -1;
+    QTest::newRow("the first contact changed") << 0;
+    QTest::newRow("one in the middle changed") << 20001;
+    QTest::newRow("the last contact changed") << 39999;
+}
+
+// A phone book of tens of thousands of contacts is compared with the list in
+// ranges side by side: a change anywhere is found.
+void TestDirectoryRules::largeSnapshotComparedInRanges()
+{
+    QFETCH(int, changed);
+    const PhoneBookList books{largeBook(40000)};
+    QScopedPointer<ContactsModel> model(DirectoryModels::buildContactsModel(books, QThread::currentThread()).model);
+    PhoneBookList delivered = books;
+    if (changed >= 0)
+        delivered[0].entries[changed].lastName = QStringLiteral("Cambiato");
+    QCOMPARE(model->snapshot().holds(delivered), changed < 0);
 }
 
 void TestDirectoryRules::searchWords_data()

@@ -48,6 +48,7 @@ private slots:
     void ownLampColoursTheAvatarRing();
     void colleaguePresenceReachesTheLists();
     void statusMapIsOneChangeOfTheLists();
+    void largeStatusMapAppliedOverTurns();
 };
 
 void TestDirectoryPresenceSession::ownLampColoursTheAvatarRing()
@@ -153,6 +154,62 @@ void TestDirectoryPresenceSession::statusMapIsOneChangeOfTheLists()
     for (int row = 0; row < ext->rowCount(); ++row)
         QCOMPARE(ext->index(row, 1).data(DirRole::Blf).toInt(), int(CTILIB::BlfBusy));
     QCOMPARE(changed.count(), 1);
+}
+
+// A status map of thousands of colleagues is applied a slice per turn of the
+// event loop, so the window keeps answering meanwhile; a state that comes
+// after the map is never overwritten by the map's rest.
+void TestDirectoryPresenceSession::largeStatusMapAppliedOverTurns()
+{
+    PbxSimData data = PbxSimData::demo();
+    for (int i = 0; i < 3000; ++i) {
+        SimExtension x;
+        x.number = QString::number(5000 + i);
+        x.firstName = QStringLiteral("Collega");
+        x.lastName = x.number;
+        data.extensions.insert(x.number, x);
+    }
+    SessionFixture fx(data);
+    MPGui w(fx.config());
+    QVERIFY(startAndLogin(w));
+    w.show();
+    auto *tvExtensions = widgetOf<CustomTreeView>(w, "tvExtensions");
+    QAbstractItemModel *ext = tvExtensions->model();
+    QTRY_COMPARE_WITH_TIMEOUT(ext->rowCount(), 11 + 3000, 10000);
+    DirectoryPanel *panel = w.directoryPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->extensions().value("7999").blfState >= 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->extensions().value("5000").blfState >= 0, 10000);
+
+    // Every colleague busy, then the last one free again.
+    BuddyStatusMap map;
+    for (auto it = panel->extensions().cbegin(); it != panel->extensions().cend(); ++it) {
+        BuddyStatus s;
+        s.exten = it.key();
+        s.blfStatus = CTILIB::BlfBusy;
+        map.insert(it.key(), s);
+    }
+    QCOMPARE(map.lastKey(), QStringLiteral("7999"));
+    const auto blfOf = [&](const QString &number) {
+        const int row = rowOfExtension(ext, number);
+        return row < 0 ? -99 : ext->index(row, 1).data(DirRole::Blf).toInt();
+    };
+    emit w.ctiClient()->sigExtenStatusMapChanged(map);
+    // The first states are shown at once, the last ones on later turns.
+    QCOMPARE(blfOf("5000"), int(CTILIB::BlfBusy));
+    QCOMPARE(panel->extensions().value("7999").blfState, int(CTILIB::BlfIdle));
+    BuddyStatus later;
+    later.exten = QStringLiteral("7999");
+    later.blfStatus = CTILIB::BlfIdle;
+    later.chatEnabled = true; // a change the map did not bring
+    emit w.ctiClient()->sigExtenStatusChanged(later);
+    QCOMPARE(blfOf("7998"), int(CTILIB::BlfBusy));
+    QCOMPARE(blfOf("7999"), int(CTILIB::BlfIdle));
+    // Nothing of the map is left to come after it.
+    QCoreApplication::processEvents();
+    QCOMPARE(blfOf("7999"), int(CTILIB::BlfIdle));
+    QCOMPARE(panel->extensions().value("7999").blfState, int(CTILIB::BlfIdle));
+    for (const QString &number : {QStringLiteral("5001"), QStringLiteral("6500"), QStringLiteral("7000")})
+        QCOMPARE(blfOf(number), int(CTILIB::BlfBusy));
 }
 
 DESKLINE_TEST_MAIN(TestDirectoryPresenceSession)
