@@ -15,6 +15,12 @@ void keepLargeBlocksMapped()
     // A fixed threshold also stops the automatic raising of the trim
     // threshold, so freed heap tops go back to the system as well.
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    // But not each one as soon as it is freed: at the default of 128 KiB the
+    // network's read buffers, taken and freed once per read while a large
+    // delivery streams in, would each give their pages back and fault them
+    // in again (on the window's thread). The rest is given back when things
+    // have settled (releaseFreedHeap()).
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
 }
 
