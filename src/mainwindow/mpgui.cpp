@@ -182,7 +182,8 @@ void MPGui::start()
     // screen, after its first paint: the chat history store, then the log-in
     // with the TLS library and the PBX's certificate authorities it needs
     // (loaded on a worker while the log-in is prepared), then the tab pages
-    // not shown yet, one per turn of the event loop while the PBX answers.
+    // not shown yet, one per turn of the event loop while the PBX answers,
+    // the supervisor panel first.
     GuiUtils::runAfterFirstPaint(this, [this] {
         // The window system's frame is known by now: the whole frame keeps
         // to the screen.
@@ -194,7 +195,15 @@ void MPGui::start()
                               settingsStore->getMUsername(), settingsStore->getMAddress());
         session->startTrustLoading();
         connectToM();
-        pages->buildLater();
+        // From the turn after the next one, which still has the window's
+        // showing to finish.
+        QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (queues)
+                    queues->prepareSupervisorPanel();
+                pages->buildLater();
+            });
+        });
     });
 }
 
