@@ -427,6 +427,8 @@ void TestSupervisorPanel::gridTakesEveryNewBox()
     };
     QSignalSpy count(&tab, &wdgQueues::sigQueuesCountChanged);
     tab.updateQueuesList(ids(3));
+    // The boxes are ready (styled, their widths fitted) when the count is told.
+    QTRY_COMPARE(count.size(), 1);
     // Room for two boxes: 360 wide, or wider where this machine's fonts need it.
     const int box = tab.queueBox(QStringLiteral("600"))->maximumWidth();
     QVERIFY(box >= 360);
