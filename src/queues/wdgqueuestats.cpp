@@ -2,6 +2,7 @@
 
 #include "queuerules.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -165,10 +166,18 @@ wdgQueueStats::wdgQueueStats(int, const QString &queueName, const QString &, con
     grid->addLayout(accountListLayout, 10, 0, 1, 4);
     setStyleSheet(QString::fromLatin1(boxStyle));
     connect(btPause, &QPushButton::clicked, this, &wdgQueueStats::onExtenPauseChangeRequest);
+    // Every new widget asks to be styled in the next turn of the event loop;
+    // the box is styled by prepare() (or when shown), on the turn its owner
+    // chooses, so that boxes made together are not all styled in one turn.
+    QCoreApplication::removePostedEvents(this, QEvent::PolishRequest);
+    const QList<QWidget *> parts = findChildren<QWidget *>();
+    for (QWidget *part : parts)
+        QCoreApplication::removePostedEvents(part, QEvent::PolishRequest);
 }
 
 void wdgQueueStats::prepare()
 {
+    prepared = true;
     ensurePolished();
     fitWidth();
 }
@@ -186,9 +195,10 @@ void wdgQueueStats::fitWidth()
 
 bool wdgQueueStats::event(QEvent *event)
 {
-    // The layout has taken the new size hints of the texts by now.
+    // The layout has taken the new size hints of the texts by now (a box
+    // not prepared yet is fitted when it is).
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest && prepared)
         fitWidth();
     return handled;
 }

@@ -84,6 +84,7 @@ private:
 
     QString m_queueId;
     QString m_queueName;
+    bool prepared = false;
     QTimer pauseTimer;
     QDateTime lastPauseChange;
     QMap<QString, wdgQueueAccount *> accountRows;

@@ -475,16 +475,18 @@ void TestSupervisorPanel::newBoxesReadyOneTurnAfterAnother()
     tab.updateEnqueuedCalls(QStringLiteral("601"), 4, QDateTime());
     tab.updateOperatorPauseStatus(QStringLiteral("601"), QStringLiteral("202"), QDateTime(), true);
     QCOMPARE(count.size(), 0);
+    // A turn of the event loop styles one box at most.
+    QCoreApplication::processEvents();
+    QVERIFY(!tab.queueBox(QStringLiteral("602"))->testAttribute(Qt::WA_WState_Polished));
     // The boxes are styled in order, then the count is told.
     QStringList steps;
     PolishLog log(steps);
-    for (const QString &id : {QStringLiteral("600"), QStringLiteral("601"), QStringLiteral("602")})
+    for (const QString &id : {QStringLiteral("601"), QStringLiteral("602")})
         tab.queueBox(id)->installEventFilter(&log);
     connect(&tab, &wdgQueues::sigQueuesCountChanged, &tab, [&](int n) { steps << QString::number(n); });
     QTRY_COMPARE(count.size(), 1);
     QCOMPARE(count.first().at(0).toInt(), 3);
-    QCOMPARE(steps,
-             QStringList({QStringLiteral("600"), QStringLiteral("601"), QStringLiteral("602"), QStringLiteral("3")}));
+    QCOMPARE(steps, QStringList({QStringLiteral("601"), QStringLiteral("602"), QStringLiteral("3")}));
     QCOMPARE(box->findChild<QLabel *>(QStringLiteral("currentCallsValue"))->text(), QStringLiteral("4"));
     QVERIFY(box->allPaused());
     QCOMPARE(box->findChild<QLabel *>(QStringLiteral("lblPauseStatus"))->text(),
