@@ -27,16 +27,19 @@ wdgQueues::wdgQueues(QWidget *parent) : QWidget(parent)
 
 void wdgQueues::updateQueuesList(const QMap<QString, QString> &queues)
 {
-    const int before = boxes.size();
+    bool changed = false;
     for (auto it = queues.cbegin(); it != queues.cend(); ++it) {
         if (boxes.contains(it.key()))
             continue;
         auto *box = new wdgQueueStats(m_appMode, it.value(), ownExtension, it.key(), this);
         boxes.insert(it.key(), box);
+        unprepared << box;
+        changed = true;
         connect(box, &wdgQueueStats::sigSetOperatorsPaused, this, &wdgQueues::sigSetOperatorsPaused);
-        // A box grown for its texts may need fewer columns.
-        connect(box, &wdgQueueStats::sigWidthChanged, this, [this] {
-            if (lastAvailable.isValid())
+        // A box grown for its texts may need fewer columns; one not laid out
+        // yet gets its place when the count is announced.
+        connect(box, &wdgQueueStats::sigWidthChanged, this, [this, box] {
+            if (lastAvailable.isValid() && grid->indexOf(box) >= 0)
                 adjustLayout(lastAvailable);
         });
     }
@@ -47,8 +50,44 @@ void wdgQueues::updateQueuesList(const QMap<QString, QString> &queues)
     }
     for (const QString &id : qAsConst(gone))
         removeQueue(id);
-    if (boxes.size() != before)
-        emit sigQueuesCountChanged(boxes.size());
+    if (!gone.isEmpty())
+        changed = true;
+    if (changed)
+        countDue = true;
+    if (!unprepared.isEmpty()) {
+        if (!preparing) {
+            preparing = true;
+            QMetaObject::invokeMethod(this, &wdgQueues::prepareNextBox, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (changed)
+        announceCount();
+}
+
+void wdgQueues::prepareNextBox()
+{
+    // One box a turn, then the count in a turn of its own: the tab and the
+    // layout that follow it are work enough for one.
+    preparing = false;
+    while (!unprepared.isEmpty()) {
+        const QPointer<wdgQueueStats> box = unprepared.takeFirst();
+        if (!box)
+            continue;
+        box->prepare();
+        preparing = true;
+        QMetaObject::invokeMethod(this, &wdgQueues::prepareNextBox, Qt::QueuedConnection);
+        return;
+    }
+    announceCount();
+}
+
+void wdgQueues::announceCount()
+{
+    if (!countDue)
+        return;
+    countDue = false;
+    emit sigQueuesCountChanged(boxes.size());
 }
 
 void wdgQueues::clear()
@@ -61,6 +100,7 @@ void wdgQueues::removeQueue(const QString &queueId)
     wdgQueueStats *box = boxes.take(queueId);
     if (!box)
         return;
+    unprepared.removeAll(box);
     grid->removeWidget(box);
     box->hide();
     box->deleteLater();
@@ -69,6 +109,12 @@ void wdgQueues::removeQueue(const QString &queueId)
 void wdgQueues::adjustLayout(QSize available)
 {
     lastAvailable = available;
+    // Boxes laid out now are styled now.
+    for (const QPointer<wdgQueueStats> &box : qAsConst(unprepared)) {
+        if (box)
+            box->prepare();
+    }
+    unprepared.clear();
     const int margin = grid->contentsMargins().left();
     int boxWidth = QueueRules::QueueBoxWidth;
     for (const wdgQueueStats *box : qAsConst(boxes))

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSize>
 #include <QStringList>
 #include <QWidget>
@@ -30,6 +32,9 @@ public:
     int laidOutColumns() const { return lastColumns; }
     QGridLayout *gridLayout() const { return grid; }
 
+    // New queues get their boxes at once, so that every figure the PBX
+    // sends lands in them; a new box is styled one event-loop turn after
+    // another, and the new count is announced once every box is ready.
     void updateQueuesList(const QMap<QString, QString> &queues);
     // Shows an empty queue list.
     void clear();
@@ -59,9 +64,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void prepareNextBox();
+    void announceCount();
+
     int m_appMode = 1;
     QString ownExtension;
     QMap<QString, wdgQueueStats *> boxes;
+    QList<QPointer<wdgQueueStats>> unprepared; // in the order they came
+    bool preparing = false;                    // a turn is asked for
+    bool countDue = false;                     // the count changed since the last announce
     QGridLayout *grid;
     QSpacerItem *spacer = nullptr;
     int lastBoxes = 0;

@@ -2,6 +2,7 @@
 
 #include "queuerules.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -164,6 +166,19 @@ wdgQueueStats::wdgQueueStats(int, const QString &queueName, const QString &, con
     grid->addLayout(accountListLayout, 10, 0, 1, 4);
     setStyleSheet(QString::fromLatin1(boxStyle));
     connect(btPause, &QPushButton::clicked, this, &wdgQueueStats::onExtenPauseChangeRequest);
+    // Every new widget asks to be styled in the next turn of the event loop;
+    // the box is styled by prepare() (or when shown), on the turn its owner
+    // chooses, so that boxes made together are not all styled in one turn.
+    QCoreApplication::removePostedEvents(this, QEvent::PolishRequest);
+    const QList<QWidget *> parts = findChildren<QWidget *>();
+    for (QWidget *part : parts)
+        QCoreApplication::removePostedEvents(part, QEvent::PolishRequest);
+}
+
+void wdgQueueStats::prepare()
+{
+    prepared = true;
+    ensurePolished();
     fitWidth();
 }
 
@@ -180,9 +195,10 @@ void wdgQueueStats::fitWidth()
 
 bool wdgQueueStats::event(QEvent *event)
 {
-    // The layout has taken the new size hints of the texts by now.
+    // The layout has taken the new size hints of the texts by now (a box
+    // not prepared yet is fitted when it is).
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest && prepared)
         fitWidth();
     return handled;
 }
@@ -253,21 +269,32 @@ void wdgQueueStats::setPaused(bool paused, const QString &account, const QDateTi
 
 void wdgQueueStats::setStatus(int status)
 {
+    QString look;
     if (status == 2) {
         lblPauseStatus->setEnabled(true);
         lblPauseStatus->setText(tr("Stato sulla coda: IN PAUSA"));
         btPause->setText(tr("Riattiva"));
-        gbGroup->setProperty("status", QStringLiteral("paused"));
+        look = QStringLiteral("paused");
     } else if (status == 1) {
         lblPauseStatus->setEnabled(true);
         lblPauseStatus->setText(tr("Stato sulla coda: ATTIVO"));
         btPause->setText(tr("Pausa"));
-        gbGroup->setProperty("status", QStringLiteral("active"));
+        look = QStringLiteral("active");
     } else {
         lblPauseStatus->setEnabled(false);
-        gbGroup->setProperty("status", QStringLiteral("sv"));
+        look = QStringLiteral("sv");
     }
-    setStyleSheet(QString::fromLatin1(boxStyle));
+    if (gbGroup->property("status").toString() == look)
+        return;
+    // The box's style sheet picks the group's background by this property:
+    // only the group is styled again, not every text of the box (a group not
+    // styled yet takes it when it is).
+    gbGroup->setProperty("status", look);
+    if (!gbGroup->testAttribute(Qt::WA_WState_Polished))
+        return;
+    gbGroup->style()->unpolish(gbGroup);
+    gbGroup->style()->polish(gbGroup);
+    gbGroup->update();
 }
 
 void wdgQueueStats::setlastPauseChange(const QString &text)

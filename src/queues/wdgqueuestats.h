@@ -48,6 +48,10 @@ public:
     bool allPaused() const { return m_allPaused; }
     wdgQueueAccount *accountRow(const QString &account) const { return accountRows.value(account); }
 
+    // Styles the box and fits its width to its texts: the costly part of
+    // making a box, done once before it is first laid out.
+    void prepare();
+
     void setCurrentCalls(int n);
     void setCompletedCalls(int n);
     void setLostCalls(int n);
@@ -80,6 +84,7 @@ private:
 
     QString m_queueId;
     QString m_queueName;
+    bool prepared = false;
     QTimer pauseTimer;
     QDateTime lastPauseChange;
     QMap<QString, wdgQueueAccount *> accountRows;

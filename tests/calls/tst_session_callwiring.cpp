@@ -345,7 +345,7 @@ void TestSessionCallWiring::ownPauseOutlivesAQueueCall()
 
     // The user pauses by hand.
     auto *pauseAll = widgetOf<QAbstractButton>(*p.w, QStringLiteral("btnPauseAll"));
-    QTRY_VERIFY(pauseAll->isEnabled());
+    QTRY_VERIFY(pauseAll->isEnabled() && !pauseAll->isHidden());
     QTest::mouseClick(pauseAll, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("Stato Code: IN PAUSA")), 10000);
     QCOMPARE(pauseRequests(p.trace), QStringList{QStringLiteral("pause")});

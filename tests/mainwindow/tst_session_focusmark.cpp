@@ -144,6 +144,8 @@ void TestSessionFocusMark::everyTabStopShowsTheFocus()
         QTRY_VERIFY(dnd->isVisible() && dnd->isEnabled());
     }
     QTRY_VERIFY(widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"))->queueCount() > 0);
+    QTRY_VERIFY(widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"))
+                    ->indexOf(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget"))) >= 0);
     MSETTINGS::setFontSizeIncrement(0);
     auto *extensions = widgetOf<QAbstractItemView>(w, QStringLiteral("tvExtensions"));
     QTRY_VERIFY(extensions->model() && extensions->model()->rowCount() > 0);

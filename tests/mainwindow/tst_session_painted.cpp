@@ -296,10 +296,12 @@ void TestSessionPainted::walk()
     if (large)
         w.onVimpairedViewRequested(true);
     CallLines *calls = p.calls();
+    // The user's queues have their tab once their boxes are ready.
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    QTRY_VERIFY(tabs->indexOf(child<QWidget>(w, QStringLiteral("queueTabWidget"))) >= 0);
     look(QStringLiteral("logged in"));
 
     // Every tab of the main window, chosen on its tab bar.
-    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
     for (int i = 0; i < tabs->count(); ++i) {
         if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
             continue;

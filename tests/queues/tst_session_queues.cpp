@@ -158,7 +158,8 @@ void TestSessionQueues::operatorPausesOneQueueAndAll()
     QTRY_COMPARE(tab->queueCount(), 1);
     wdgQueueStats *box = tab->queueBox(QStringLiteral("600"));
     QVERIFY(box);
-    QVERIFY(tabs->indexOf(queuePage) >= 0);
+    // The box is made ready first, then the page and the button show.
+    QTRY_VERIFY(tabs->indexOf(queuePage) >= 0);
     QTRY_COMPARE(status->text(), QStringLiteral("Stato Code: ATTIVE (0/1)"));
     QVERIFY(!pauseAll->isHidden());
     QVERIFY(pauseAll->isEnabled());
@@ -226,6 +227,7 @@ void TestSessionQueues::pauseAllWithoutAnswerGivesControlsBack()
     data.queues[QStringLiteral("600")].members.removeAt(1);
     f.sim->setData(data);
     auto *pauseAll = widgetOf<QPushButton>(w, QStringLiteral("btnPauseAll"));
+    QTRY_VERIFY(!pauseAll->isHidden());
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
     pauseAll->click();
     QVERIFY(!pauseAll->isEnabled());

@@ -183,6 +183,7 @@ void TestSessionSupervisor::pauseTextsFitTheQueueBox()
     auto *tab = widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"));
     QTRY_COMPARE_WITH_TIMEOUT(tab->queueCount(), 1, 10000);
     auto *tabs = widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    QTRY_VERIFY(tabs->indexOf(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget"))) >= 0);
     tabs->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget")));
     wdgQueueStats *box = tab->queueBox(QStringLiteral("600"));
     QTRY_VERIFY(box->isVisible());

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -25,6 +26,24 @@
 
 namespace
 {
+// Records the queue of each box as it is styled.
+class PolishLog : public QObject
+{
+public:
+    explicit PolishLog(QStringList &steps) : steps(steps) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto *box = qobject_cast<wdgQueueStats *>(watched))
+                steps << box->queueId();
+        }
+        return false;
+    }
+
+private:
+    QStringList &steps;
+};
+
 QueueStatsMember member(const QString &id, bool paused = false, int type = 0)
 {
     QueueStatsMember m;
@@ -100,6 +119,7 @@ private slots:
     void lastMembershipLeavesTheRowUntilTheRebuild();
     void operatorGetsNoMenu();
     void gridTakesEveryNewBox();
+    void newBoxesReadyOneTurnAfterAnother();
     void cellPauseButtonAsksAndWaits();
     void customPeriod();
 };
@@ -435,6 +455,8 @@ void TestSupervisorPanel::gridTakesEveryNewBox()
     };
     QSignalSpy count(&tab, &wdgQueues::sigQueuesCountChanged);
     tab.updateQueuesList(ids(3));
+    // The boxes are ready (styled, their widths fitted) when the count is told.
+    QTRY_COMPARE(count.size(), 1);
     // Room for two boxes: 360 wide, or wider where this machine's fonts need it.
     const int box = tab.queueBox(QStringLiteral("600"))->maximumWidth();
     QVERIFY(box >= 360);
@@ -459,6 +481,77 @@ void TestSupervisorPanel::gridTakesEveryNewBox()
     tab.clear();
     QCOMPARE(count.size(), 1);
     QCOMPARE(count.first().at(0).toInt(), 0);
+}
+
+void TestSupervisorPanel::newBoxesReadyOneTurnAfterAnother()
+{
+    wdgQueues tab;
+    tab.resize(800, 600);
+    tab.show();
+    QMap<QString, QString> queues;
+    queues.insert(QStringLiteral("600"), QStringLiteral("Supporto"));
+    queues.insert(QStringLiteral("601"), QStringLiteral("Vendite"));
+    queues.insert(QStringLiteral("602"), QStringLiteral("Amministrazione"));
+    QSignalSpy count(&tab, &wdgQueues::sigQueuesCountChanged);
+    tab.updateQueuesList(queues);
+    // The boxes are there at once and take what the PBX reports before
+    // they are styled and laid out.
+    QCOMPARE(tab.queueCount(), 3);
+    wdgQueueStats *box = tab.queueBox(QStringLiteral("601"));
+    QVERIFY(box);
+    QVERIFY(!box->testAttribute(Qt::WA_WState_Polished));
+    tab.updateEnqueuedCalls(QStringLiteral("601"), 4, QDateTime());
+    tab.updateOperatorPauseStatus(QStringLiteral("601"), QStringLiteral("202"), QDateTime(), true);
+    QCOMPARE(count.size(), 0);
+    // A turn of the event loop styles one box at most.
+    QCoreApplication::processEvents();
+    QVERIFY(!tab.queueBox(QStringLiteral("602"))->testAttribute(Qt::WA_WState_Polished));
+    // The boxes are styled in order, then the count is told.
+    QStringList steps;
+    PolishLog log(steps);
+    for (const QString &id : {QStringLiteral("601"), QStringLiteral("602")})
+        tab.queueBox(id)->installEventFilter(&log);
+    connect(&tab, &wdgQueues::sigQueuesCountChanged, &tab, [&](int n) { steps << QString::number(n); });
+    QTRY_COMPARE(count.size(), 1);
+    QCOMPARE(count.first().at(0).toInt(), 3);
+    QCOMPARE(steps, QStringList({QStringLiteral("601"), QStringLiteral("602"), QStringLiteral("3")}));
+    QCOMPARE(box->findChild<QLabel *>(QStringLiteral("currentCallsValue"))->text(), QStringLiteral("4"));
+    QVERIFY(box->allPaused());
+    QCOMPARE(box->findChild<QLabel *>(QStringLiteral("lblPauseStatus"))->text(),
+             QStringLiteral("Stato sulla coda: IN PAUSA"));
+    // The state given before the box was styled shows: the paused background
+    // (orange, where an active box is green), as a box styled afresh paints it.
+    auto *group = box->findChild<QGroupBox *>(QStringLiteral("gbGroup"));
+    tab.adjustLayout(tab.size());
+    QTRY_VERIFY(group->isVisible());
+    const QImage shown = group->grab().toImage();
+    const QColor paused = shown.pixelColor(shown.width() - 4, shown.height() / 2);
+    QVERIFY2(paused.red() > paused.green() && paused.green() > paused.blue(), qPrintable(paused.name()));
+    box->setStyleSheet(box->styleSheet());
+    QCOMPARE(group->grab().toImage(), shown);
+    // Back to active: green again, without a restyle of the whole box.
+    tab.updateOperatorPauseStatus(QStringLiteral("601"), QStringLiteral("202"), QDateTime(), false);
+    const QImage active = group->grab().toImage();
+    const QColor green = active.pixelColor(active.width() - 4, active.height() / 2);
+    QVERIFY2(green.green() > green.red() && green.green() > green.blue(), qPrintable(green.name()));
+    box->setStyleSheet(box->styleSheet());
+    QCOMPARE(group->grab().toImage(), active);
+
+    // A new box that goes before it is ready: the count is told at once.
+    count.clear();
+    queues.insert(QStringLiteral("603"), QStringLiteral("Magazzino"));
+    tab.updateQueuesList(queues);
+    QCOMPARE(count.size(), 0);
+    queues.remove(QStringLiteral("603"));
+    queues.remove(QStringLiteral("600"));
+    tab.updateQueuesList(queues);
+    QCOMPARE(count.size(), 1);
+    QCOMPARE(count.first().at(0).toInt(), 2);
+    QVERIFY(!tab.queueBox(QStringLiteral("603")));
+    // Nothing more is announced by the turns that were asked for.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(count.size(), 1);
 }
 
 void TestSupervisorPanel::cellPauseButtonAsksAndWaits()
