@@ -140,6 +140,11 @@ void MPGui::connectToM()
     attempt.codecOrderSecs = config.codecOrderRefreshTimeoutSecs;
     attempt.cdrSecs = config.cdrRefreshTimeoutSecs;
     session->connectClient(*ctiLib, attempt);
+    // While the PBX answers, the next turn builds what the session's start
+    // would otherwise build. The first log-in, sent before the form's pages
+    // are built, has it done on a turn of its own (start()).
+    if (queues && pages->allBuilt())
+        QMetaObject::invokeMethod(queues, &QueuesController::prepareSupervisorPanel, Qt::QueuedConnection);
 
     if (trayIcon)
         trayIcon->setToolTip(tr("%1 - connessione in corso...").arg(MSETTINGS::getLongApplicationName()));
@@ -152,10 +157,6 @@ void MPGui::reconnectToM()
         return;
     }
     connectToM();
-    // While the PBX answers, the next turn builds what the session's start
-    // would otherwise build (at the first log-in: start()).
-    if (queues)
-        QMetaObject::invokeMethod(queues, &QueuesController::prepareSupervisorPanel, Qt::QueuedConnection);
 }
 
 void MPGui::onFirmwareRefused(const LoginDetails &details)
