@@ -383,6 +383,29 @@ void TestDirectoryRules::contactIndex()
     }
 }
 
+namespace
+{
+// A shared phone book of `count` contacts, each number listed twice half a
+// book apart (the first contact listing it names it); with `addresses` each
+// contact has an e-mail address of its own too.
+PhoneBook largeBook(int count, bool addresses = false)
+{
+    const int half = count / 2;
+    const QStringList lastNames{QStringLiteral("Verdi"), QStringLiteral("Bianchi"), QStringLiteral("Rossi")};
+    PhoneBook book;
+    book.source = QStringLiteral("velora");
+    book.visibility = QStringLiteral("Public");
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("+39 02 %1").arg(i % half, 6, 10, QLatin1Char('0'));
+        QList<ContactEntry> fields{field(QStringLiteral("phone"), QStringLiteral("work"), number)};
+        if (addresses)
+            fields << field(QStringLiteral("email"), QString(), QStringLiteral("n%1@acme.it").arg(i));
+        book.entries << person(QString::number(i), QStringLiteral("Nome%1").arg(i), lastNames.at(i % 3), fields);
+    }
+    return book;
+}
+} // namespace
+
 // A phone book of tens of thousands of contacts is built in ranges side by
 // side: the rows and the index come out as one build in order would make them.
 void TestDirectoryRules::largeBookBuiltInRanges()
@@ -390,17 +413,7 @@ void TestDirectoryRules::largeBookBuiltInRanges()
     const int count = 40000;
     const int half = count / 2;
     const QStringList lastNames{QStringLiteral("Verdi"), QStringLiteral("Bianchi"), QStringLiteral("Rossi")};
-    PhoneBook book;
-    book.source = QStringLiteral("velora");
-    book.visibility = QStringLiteral("Public");
-    for (int i = 0; i < count; ++i) {
-        // Each number twice, half a book apart: the first contact wins.
-        const QString number = QStringLiteral("+39 02 %1").arg(i % half, 6, 10, QLatin1Char('0'));
-        book.entries << person(QString::number(i), QStringLiteral("Nome%1").arg(i), lastNames.at(i % 3),
-                               {field(QStringLiteral("phone"), QStringLiteral("work"), number),
-                                field(QStringLiteral("email"), QString(), QStringLiteral("n%1@acme.it").arg(i))});
-    }
-    const ContactsBuild build = DirectoryModels::buildContactsModel({book}, QThread::currentThread());
+    const ContactsBuild build = DirectoryModels::buildContactsModel({largeBook(count, true)}, QThread::currentThread());
     QScopedPointer<ContactsModel> model(build.model);
     QAbstractItemModelTester tester(model.data(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model->rowCount(), count);
@@ -435,26 +448,6 @@ void TestDirectoryRules::largeBookBuiltInRanges()
     }
     QCOMPARE(build.index.size(), half);
 }
-
-namespace
-{
-// A shared phone book of `count` contacts, each number listed twice half a
-// book apart (the first contact listing it names it).
-PhoneBook largeBook(int count)
-{
-    const int half = count / 2;
-    const QStringList lastNames{QStringLiteral("Verdi"), QStringLiteral("Bianchi"), QStringLiteral("Rossi")};
-    PhoneBook book;
-    book.source = QStringLiteral("velora");
-    book.visibility = QStringLiteral("Public");
-    for (int i = 0; i < count; ++i) {
-        const QString number = QStringLiteral("+39 02 %1").arg(i % half, 6, 10, QLatin1Char('0'));
-        book.entries << person(QString::number(i), QStringLiteral("Nome%1").arg(i), lastNames.at(i % 3),
-                               {field(QStringLiteral("phone"), QStringLiteral("work"), number)});
-    }
-    return book;
-}
-} // namespace
 
 // The number index made on another thread while the rows are made from the
 // same collected numbers names every number as a build in order does.
