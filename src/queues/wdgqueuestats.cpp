@@ -110,12 +110,18 @@ wdgQueueStats::wdgQueueStats(int, const QString &queueName, const QString &, con
     pauseTimer.setObjectName(QStringLiteral("queueBoxPauseTimer"));
     pauseTimer.setInterval(1000);
     connect(&pauseTimer, &QTimer::timeout, this, &wdgQueueStats::updatePauseStatusLastChange);
+    // The texts, the rows and their styling are made by build(), on the turn
+    // the owner prepares the box; until then the box keeps what it is told.
+    QCoreApplication::removePostedEvents(this, QEvent::PolishRequest);
+}
 
+void wdgQueueStats::build()
+{
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     gbGroup = new QGroupBox(this);
     gbGroup->setObjectName(QStringLiteral("gbGroup"));
-    gbGroup->setTitle(queueName);
+    gbGroup->setTitle(m_queueName);
     outer->addWidget(gbGroup);
     auto *grid = new QGridLayout(gbGroup);
     auto label = [this](const QString &name, const QString &text) {
@@ -166,6 +172,12 @@ wdgQueueStats::wdgQueueStats(int, const QString &queueName, const QString &, con
     grid->addLayout(accountListLayout, 10, 0, 1, 4);
     setStyleSheet(QString::fromLatin1(boxStyle));
     connect(btPause, &QPushButton::clicked, this, &wdgQueueStats::onExtenPauseChangeRequest);
+    // What the box was told before it was made.
+    showFigures();
+    for (const QString &account : qAsConst(accountOrder))
+        showAccount(account);
+    if (m_status >= 0)
+        showStatus();
     // Every new widget asks to be styled in the next turn of the event loop;
     // the box is styled by prepare() (or when shown), on the turn its owner
     // chooses, so that boxes made together are not all styled in one turn.
@@ -177,6 +189,8 @@ wdgQueueStats::wdgQueueStats(int, const QString &queueName, const QString &, con
 
 void wdgQueueStats::prepare()
 {
+    if (!gbGroup)
+        build();
     prepared = true;
     ensurePolished();
     fitWidth();
@@ -205,27 +219,32 @@ bool wdgQueueStats::event(QEvent *event)
 
 void wdgQueueStats::setCurrentCalls(int n)
 {
-    currentCallsValue->setText(QString::number(qMax(0, n)));
+    currentCalls = qMax(0, n);
+    showFigures();
 }
 
 void wdgQueueStats::setCompletedCalls(int n)
 {
-    completedCallsValue->setText(QString::number(n));
+    completedCalls = n;
+    showFigures();
 }
 
 void wdgQueueStats::setLostCalls(int n)
 {
-    abandonedCallsValue->setText(n < 0 ? QStringLiteral("-") : QString::number(n));
+    lostCalls = n;
+    showFigures();
 }
 
 void wdgQueueStats::setMWT(double seconds)
 {
-    holdTimeValue->setText(QueueRules::minSecText(QueueRules::statSeconds(seconds)));
+    holdTimeText = QueueRules::minSecText(QueueRules::statSeconds(seconds));
+    showFigures();
 }
 
 void wdgQueueStats::setMCT(double seconds)
 {
-    convTimeValue->setText(QueueRules::minSecText(QueueRules::statSeconds(seconds)));
+    convTimeText = QueueRules::minSecText(QueueRules::statSeconds(seconds));
+    showFigures();
 }
 
 void wdgQueueStats::setLastCall(const QDateTime &t)
@@ -233,18 +252,33 @@ void wdgQueueStats::setLastCall(const QDateTime &t)
     if (!t.isValid())
         return;
     lastCall = lastCall.isValid() ? qMax(lastCall, t) : t;
-    const QString text = lastCall.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-    lblLastCall->setText(text);
-    lblLastCall->setToolTip(tr("Ultima chiamata servita in data: %1").arg(text));
+    lastCallText = lastCall.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    showFigures();
 }
 
 void wdgQueueStats::setLocalCompletedCalls(const QString &operatorNum, int n)
 {
     callsPerOperator.insert(operatorNum, n);
-    qint64 sum = 0;
+    localCalls = 0;
     for (int v : qAsConst(callsPerOperator))
-        sum += v;
-    localCompletedCalls->setText(QString::number(sum));
+        localCalls += v;
+    showFigures();
+}
+
+void wdgQueueStats::showFigures()
+{
+    if (!gbGroup)
+        return;
+    currentCallsValue->setText(QString::number(currentCalls));
+    completedCallsValue->setText(QString::number(completedCalls));
+    abandonedCallsValue->setText(lostCalls < 0 ? QStringLiteral("-") : QString::number(lostCalls));
+    holdTimeValue->setText(holdTimeText);
+    convTimeValue->setText(convTimeText);
+    localCompletedCalls->setText(QString::number(localCalls));
+    lblStateTime->setText(stateTimeText);
+    lblLastCall->setText(lastCallText);
+    if (lastCall.isValid())
+        lblLastCall->setToolTip(tr("Ultima chiamata servita in data: %1").arg(lastCallText));
 }
 
 void wdgQueueStats::setPaused(bool paused, const QString &account, const QDateTime &lastChange)
@@ -253,6 +287,20 @@ void wdgQueueStats::setPaused(bool paused, const QString &account, const QDateTi
         lastPauseChange = lastPauseChange.isValid() ? qMax(lastPauseChange, lastChange) : lastChange;
         updatePauseStatusLastChange();
     }
+    if (!accountPaused.contains(account))
+        accountOrder << account;
+    accountPaused.insert(account, paused);
+    showAccount(account);
+    m_allPaused = true;
+    for (bool p : qAsConst(accountPaused))
+        m_allPaused = m_allPaused && p;
+    setStatus(m_allPaused ? 2 : 1);
+}
+
+void wdgQueueStats::showAccount(const QString &account)
+{
+    if (!gbGroup)
+        return;
     wdgQueueAccount *row = accountRows.value(account);
     if (!row) {
         row = new wdgQueueAccount(account, gbGroup);
@@ -260,22 +308,26 @@ void wdgQueueStats::setPaused(bool paused, const QString &account, const QDateTi
         accountListLayout->addWidget(row);
         connect(row, &wdgQueueAccount::sigPauseChanged, this, &wdgQueueStats::onOperatorPauseChangeRequest);
     }
-    row->setPaused(paused);
-    m_allPaused = true;
-    for (wdgQueueAccount *r : qAsConst(accountRows))
-        m_allPaused = m_allPaused && r->isPaused();
-    setStatus(m_allPaused ? 2 : 1);
+    row->setPaused(accountPaused.value(account));
 }
 
 void wdgQueueStats::setStatus(int status)
 {
+    m_status = status;
+    showStatus();
+}
+
+void wdgQueueStats::showStatus()
+{
+    if (!gbGroup)
+        return;
     QString look;
-    if (status == 2) {
+    if (m_status == 2) {
         lblPauseStatus->setEnabled(true);
         lblPauseStatus->setText(tr("Stato sulla coda: IN PAUSA"));
         btPause->setText(tr("Riattiva"));
         look = QStringLiteral("paused");
-    } else if (status == 1) {
+    } else if (m_status == 1) {
         lblPauseStatus->setEnabled(true);
         lblPauseStatus->setText(tr("Stato sulla coda: ATTIVO"));
         btPause->setText(tr("Pausa"));
@@ -299,7 +351,8 @@ void wdgQueueStats::setStatus(int status)
 
 void wdgQueueStats::setlastPauseChange(const QString &text)
 {
-    lblStateTime->setText(text);
+    stateTimeText = text;
+    showFigures();
 }
 
 void wdgQueueStats::resetStats()
@@ -310,11 +363,10 @@ void wdgQueueStats::resetStats()
 
 void wdgQueueStats::updatePauseStatusLastChange()
 {
-    if (!lastPauseChange.isValid()) {
-        lblStateTime->setText(QStringLiteral("-"));
-        return;
-    }
-    lblStateTime->setText(QueueRules::pauseAgeText(lastPauseChange.secsTo(QDateTime::currentDateTime())));
+    if (!lastPauseChange.isValid())
+        setlastPauseChange(QStringLiteral("-"));
+    else
+        setlastPauseChange(QueueRules::pauseAgeText(lastPauseChange.secsTo(QDateTime::currentDateTime())));
 }
 
 void wdgQueueStats::onExtenPauseChangeRequest()
@@ -332,6 +384,12 @@ void wdgQueueStats::onOperatorPauseChangeRequest(bool pause)
 
 void wdgQueueStats::showEvent(QShowEvent *event)
 {
+    if (!gbGroup) {
+        // Shown before its owner prepared it: its parts are made now and
+        // shown with it.
+        build();
+        gbGroup->show();
+    }
     updatePauseStatusLastChange();
     if (!pauseTimer.isActive())
         pauseTimer.start();

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,8 +49,10 @@ public:
     bool allPaused() const { return m_allPaused; }
     wdgQueueAccount *accountRow(const QString &account) const { return accountRows.value(account); }
 
-    // Styles the box and fits its width to its texts: the costly part of
-    // making a box, done once before it is first laid out.
+    // Makes the box's texts and account rows, styles them and fits the
+    // box's width to them: the costly part of making a box, done once before
+    // it is first laid out. Until then the box keeps what it is told and
+    // shows it once made.
     void prepare();
 
     void setCurrentCalls(int n);
@@ -80,27 +83,44 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void build();
     void fitWidth();
+    void showFigures();
+    void showAccount(const QString &account);
+    void showStatus();
 
     QString m_queueId;
     QString m_queueName;
     bool prepared = false;
     QTimer pauseTimer;
     QDateTime lastPauseChange;
-    QMap<QString, wdgQueueAccount *> accountRows;
+    // What the box shows (kept before its texts are made).
+    int currentCalls = 0;
+    int completedCalls = 0;
+    int lostCalls = -1; // not told yet
+    qint64 localCalls = 0;
+    QString holdTimeText = QStringLiteral("-");
+    QString convTimeText = QStringLiteral("-");
+    QString stateTimeText = QStringLiteral("-");
+    QString lastCallText = QStringLiteral("-");
+    int m_status = -1;        // not told yet
+    QStringList accountOrder; // as they came
+    QMap<QString, bool> accountPaused;
     bool m_allPaused = false;
     QDateTime lastCall;
     QMap<QString, int> callsPerOperator;
-    QGroupBox *gbGroup;
-    QLabel *currentCallsValue;
-    QLabel *abandonedCallsValue;
-    QLabel *convTimeValue;
-    QLabel *holdTimeValue;
-    QLabel *completedCallsValue;
-    QLabel *lblPauseStatus;
-    QLabel *localCompletedCalls;
-    QLabel *lblStateTime;
-    QLabel *lblLastCall;
-    QPushButton *btPause;
-    QVBoxLayout *accountListLayout;
+    // The box's parts, made by build().
+    QMap<QString, wdgQueueAccount *> accountRows;
+    QGroupBox *gbGroup = nullptr;
+    QLabel *currentCallsValue = nullptr;
+    QLabel *abandonedCallsValue = nullptr;
+    QLabel *convTimeValue = nullptr;
+    QLabel *holdTimeValue = nullptr;
+    QLabel *completedCallsValue = nullptr;
+    QLabel *lblPauseStatus = nullptr;
+    QLabel *localCompletedCalls = nullptr;
+    QLabel *lblStateTime = nullptr;
+    QLabel *lblLastCall = nullptr;
+    QPushButton *btPause = nullptr;
+    QVBoxLayout *accountListLayout = nullptr;
 };

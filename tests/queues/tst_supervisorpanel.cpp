@@ -120,6 +120,7 @@ private slots:
     void operatorGetsNoMenu();
     void gridTakesEveryNewBox();
     void newBoxesReadyOneTurnAfterAnother();
+    void boxMadeLaterShowsWhatCameBefore();
     void cellPauseButtonAsksAndWaits();
     void customPeriod();
 };
@@ -552,6 +553,77 @@ void TestSupervisorPanel::newBoxesReadyOneTurnAfterAnother()
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(count.size(), 1);
+}
+
+void TestSupervisorPanel::boxMadeLaterShowsWhatCameBefore()
+{
+    // The same figures, pause states and accounts, told to a box made at
+    // once and to one whose parts are made only afterwards.
+    const QDateTime served(QDate(2026, 3, 2), QTime(9, 41));
+    auto tell = [&](wdgQueueStats &box) {
+        box.setCurrentCalls(3);
+        box.setCompletedCalls(7);
+        box.setLostCalls(2);
+        box.setMWT(65.0);
+        box.setMCT(125.0);
+        box.setLastCall(served);
+        box.setLastCall(served.addSecs(-3600));
+        box.setLocalCompletedCalls(QStringLiteral("203"), 4);
+        box.setLocalCompletedCalls(QStringLiteral("202"), 1);
+        box.setPaused(false, QStringLiteral("203"), QDateTime::currentDateTime().addSecs(-30));
+        box.setPaused(true, QStringLiteral("202"), QDateTime());
+        box.setPaused(true, QStringLiteral("203"), QDateTime());
+    };
+    QWidget host;
+    wdgQueueStats ready(1, QStringLiteral("Supporto"), QStringLiteral("202"), QStringLiteral("600"), &host);
+    wdgQueueStats later(1, QStringLiteral("Supporto"), QStringLiteral("202"), QStringLiteral("601"), &host);
+    ready.prepare();
+    tell(ready);
+    tell(later);
+    // Nothing of the later box is made yet, but it knows its state.
+    QVERIFY(later.findChildren<QWidget *>().isEmpty());
+    QVERIFY(!later.accountRow(QStringLiteral("202")));
+    QVERIFY(later.allPaused());
+    later.prepare();
+
+    auto shown = [](const wdgQueueStats &box) {
+        QStringList texts;
+        const QList<QLabel *> labels = box.findChildren<QLabel *>();
+        for (const QLabel *l : labels) {
+            if (l->objectName() != QLatin1String("lblStateTime"))
+                texts << l->objectName() + QLatin1Char('=') + l->text() + QLatin1Char('|') + l->toolTip() +
+                             (l->isEnabled() ? QString() : QStringLiteral("|off"));
+        }
+        const QList<QPushButton *> buttons = box.findChildren<QPushButton *>();
+        for (const QPushButton *b : buttons)
+            texts << b->objectName() + QLatin1Char('=') + b->text();
+        return texts;
+    };
+    QCOMPARE(shown(later), shown(ready));
+    QVERIFY(shown(later).contains(QStringLiteral("currentCallsValue=3|Numero di utenti in coda")));
+    QVERIFY(shown(later).contains(QStringLiteral("localCompletedCalls=5|")));
+    QVERIFY(shown(later).contains(QStringLiteral("lblLastCall=02.03.2026 09:41|Ultima chiamata servita in data: "
+                                                 "02.03.2026 09:41")));
+    QCOMPARE(later.findChild<QLabel *>(QStringLiteral("lblPauseStatus"))->text(),
+             QStringLiteral("Stato sulla coda: IN PAUSA"));
+    QVERIFY(later.findChild<QLabel *>(QStringLiteral("lblStateTime"))->text() != QLatin1String("-"));
+    // The account rows in the order they came, each with its state.
+    const QList<wdgQueueAccount *> rows = later.findChildren<wdgQueueAccount *>();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0)->account(), QStringLiteral("203"));
+    QCOMPARE(rows.at(1)->account(), QStringLiteral("202"));
+    QVERIFY(rows.at(0)->isPaused() && rows.at(1)->isPaused());
+    QCOMPARE(later.findChild<QGroupBox *>(QStringLiteral("gbGroup"))->property("status").toString(),
+             QStringLiteral("paused"));
+
+    // The box's own button and a row's button ask the PBX for their queue.
+    QSignalSpy asked(&later, &wdgQueueStats::sigSetOperatorsPaused);
+    later.findChild<QPushButton *>(QStringLiteral("btPause"))->click();
+    rows.at(1)->findChild<QPushButton *>(QStringLiteral("btPause"))->click();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(0).at(0).toBool(), false);
+    QCOMPARE(asked.at(1).at(1).toStringList(), QStringList{QStringLiteral("202")});
+    QCOMPARE(asked.at(1).at(2).toString(), QStringLiteral("601"));
 }
 
 void TestSupervisorPanel::cellPauseButtonAsksAndWaits()
