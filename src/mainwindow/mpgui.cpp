@@ -55,6 +55,7 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
 
     // The background picture, read beside the construction.
     background.startLoading();
+    startReadingApiCredentials();
 
     windowTitleText = MSETTINGS::getLongApplicationName();
     clipboard = QGuiApplication::clipboard();
