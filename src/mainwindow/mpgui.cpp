@@ -22,7 +22,6 @@
 #include "updater/updatescheduler.h"
 #include "widgets/afterfirstpaint.h"
 #include "widgets/lazyiconengine.h"
-#include "widgets/mpguiassets.h"
 #include "widgets/ownedwindow.h"
 #include "widgets/platformaccessibility.h"
 
@@ -52,15 +51,14 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     LazyIconEngine::readAhead(MainWindowIcons::appIconFile());
     // So are the pictures that a session's start shows first (the connected
     // led, the services' buttons, the tray's icon, the notice's close
-    // button): the start's turn finds them ready.
+    // button): the start's turn finds them ready. A rebranded tray icon is
+    // another file, read when first shown.
     for (const QString &file :
          {QStringLiteral(":/images/led_green.png"), QStringLiteral(":/images/redirect_off.png"),
           QStringLiteral(":/images/dnd_off_btn.png"), QStringLiteral(":/images/mailEmpty.png"),
           QStringLiteral(":/images/dualRingRed.png"), QStringLiteral(":/images/msp_on.png"),
           QStringLiteral(":/images/conference_on.png"), QStringLiteral(":/images/bookingcancel.png"),
-          MPGUI::rebrandedFilePath(QStringLiteral("ctiRegistered.png"), QStringLiteral(":/images/mctiRegistered.png")),
-          MPGUI::rebrandedFilePath(QStringLiteral("ctiUnregistered.png"),
-                                   QStringLiteral(":/images/mctiUnregisteredIcon.png"))})
+          QStringLiteral(":/images/mctiRegistered.png"), QStringLiteral(":/images/mctiUnregisteredIcon.png")})
         LazyIconEngine::readAhead(file);
 
     if (MSETTINGS::getFontSizeIncrement() > 0)
