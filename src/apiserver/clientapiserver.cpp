@@ -33,16 +33,29 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
+SslCredentials ClientApiServer::readCredentials(const QdServerConfig &config)
+{
+    SslCredentials read;
+    read.certificate = QSslCertificate(readAll(config.certificatePath), QSsl::Pem);
+    read.privateKey =
+        QSslKey(readAll(config.privateKeyPath), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey, config.keyPassPhrase);
+    return read;
+}
+
 ClientApiServer::ClientApiServer(const QString &user, const QString &password, const QdServerConfig &config,
                                  QObject *parent)
     : SslServer(loopbackOnly(config), parent), apiUser(user), apiPasswordDigest(ApiProtocol::passwordDigest(password))
 {
 
     if (!serverConfig().plainConnections) {
-        const QByteArray certPem = readAll(serverConfig().certificatePath);
-        const QByteArray keyPem = readAll(serverConfig().privateKeyPath);
-        certificate = QSslCertificate(certPem, QSsl::Pem);
-        privateKey = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey, serverConfig().keyPassPhrase);
+        if (!serverConfig().certificate.isNull() && !serverConfig().privateKey.isNull()) {
+            certificate = serverConfig().certificate;
+            privateKey = serverConfig().privateKey;
+        } else {
+            const SslCredentials read = readCredentials(serverConfig());
+            certificate = read.certificate;
+            privateKey = read.privateKey;
+        }
         if (certificate.isNull() || privateKey.isNull())
             ::logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Local API server: certificate or private key unusable:"
                                           << serverConfig().certificatePath << serverConfig().privateKeyPath;

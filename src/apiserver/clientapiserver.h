@@ -56,9 +56,16 @@ public:
         int maxFailingRequests = MaxFailingRequests;
     };
 
+    // The certificate and private key the configuration's files hold (null
+    // when unreadable); safe on any thread, so they can be read ahead and
+    // handed over in the configuration.
+    static SslCredentials readCredentials(const QdServerConfig &config);
+
     // Starts listening as `config` says, on the local host whatever address it
-    // names; the user name and password are the credentials a local client
-    // must present (only the password's digest is kept).
+    // names, with the certificate and key decoded in `config` when it has
+    // them, else read from its files; the user name and password are the
+    // credentials a local client must present (only the password's digest is
+    // kept).
     ClientApiServer(const QString &user, const QString &password, const QdServerConfig &config,
                     QObject *parent = nullptr);
     ~ClientApiServer() override;

@@ -132,8 +132,13 @@ void SslServer::incomingConnection(qintptr socketDescriptor)
 
     connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this, &SslServer::onSslErrors);
 
-    socket->setLocalCertificate(config.certificatePath, QSsl::Pem);
-    socket->setPrivateKey(config.privateKeyPath, QSsl::Rsa, QSsl::Pem, config.keyPassPhrase);
+    if (!config.certificate.isNull() && !config.privateKey.isNull()) {
+        socket->setLocalCertificate(config.certificate);
+        socket->setPrivateKey(config.privateKey);
+    } else {
+        socket->setLocalCertificate(config.certificatePath, QSsl::Pem);
+        socket->setPrivateKey(config.privateKeyPath, QSsl::Rsa, QSsl::Pem, config.keyPassPhrase);
+    }
 
     if (socket->localCertificate().isBlacklisted())
         logLine(UNQL::LOG_CRITICAL, QStringLiteral("BlackListed certificate"), config.certificatePath);

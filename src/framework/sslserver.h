@@ -5,13 +5,16 @@
 // handshake may still be running at that moment.
 #pragma once
 
+#include "framework/sslcredentials.h"
 #include "uniqlogger.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QSslCertificate>
 #include <QSslError>
+#include <QSslKey>
 #include <QString>
 #include <QTcpServer>
 
@@ -27,6 +30,10 @@ struct QdServerConfig {
     QString privateKeyPath;                   // file or resource path of the PEM (RSA) private key
     QString certificatePath;                  // file or resource path of the PEM certificate
     QByteArray keyPassPhrase = QByteArrayLiteral("orbit_demo_server_key_words");
+    // The certificate and key already decoded (read ahead, on a worker, say):
+    // when both are set they are used and the two files are not read.
+    QSslCertificate certificate;
+    QSslKey privateKey;
     bool acceptSelfSigned = false;   // ignore a client's self-signed certificate errors
     bool ignoreAllSslErrors = false; // ignore every TLS error of the handshake
     bool plainConnections = false;   // hand sockets on without starting TLS

@@ -49,12 +49,24 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     // shown, is read meanwhile on a worker.
     LazyIconEngine::install();
     LazyIconEngine::readAhead(MainWindowIcons::appIconFile());
+    // So are the pictures that a session's start shows first (the connected
+    // led, the services' buttons, the tray's icon, the notice's close
+    // button): the start's turn finds them ready. A rebranded tray icon is
+    // another file, read when first shown.
+    for (const QString &file :
+         {QStringLiteral(":/images/led_green.png"), QStringLiteral(":/images/redirect_off.png"),
+          QStringLiteral(":/images/dnd_off_btn.png"), QStringLiteral(":/images/mailEmpty.png"),
+          QStringLiteral(":/images/dualRingRed.png"), QStringLiteral(":/images/msp_on.png"),
+          QStringLiteral(":/images/conference_on.png"), QStringLiteral(":/images/bookingcancel.png"),
+          QStringLiteral(":/images/mctiRegistered.png"), QStringLiteral(":/images/mctiUnregisteredIcon.png")})
+        LazyIconEngine::readAhead(file);
 
     if (MSETTINGS::getFontSizeIncrement() > 0)
         setProperty("incrsize", MSETTINGS::getFontSizeIncrement());
 
     // The background picture, read beside the construction.
     background.startLoading();
+    startReadingApiCredentials();
 
     windowTitleText = MSETTINGS::getLongApplicationName();
     clipboard = QGuiApplication::clipboard();

@@ -10,6 +10,7 @@
 
 #include "app/mcticonfig.h"
 #include "formfontfit.h"
+#include "framework/sslcredentials.h"
 #include "mainformpages.h"
 #include "rebrandingpack.h"
 #include "session/sessionrules.h"
@@ -20,6 +21,7 @@
 #include "ui_wdgveloraphone.h"
 #include "widgets/mpguilabels.h"
 #include "windowbackground.h"
+#include <future>
 #include <memory>
 
 #include <QSharedPointer>
@@ -601,6 +603,7 @@ private:
     void onFirmwareRefused(const LoginDetails &details);
     // After a refused log-in: the warning, then the dialog for new credentials.
     void askForCredentials();
+    void startReadingApiCredentials();
     void initClientApiServer();
     QString userFirstName;
     QString userLastName;
@@ -645,6 +648,9 @@ private:
     QClipboard *clipboard = nullptr;
     QAction *quitAction = nullptr;
     ClientApiServer *apiServer = nullptr;
+    // The local API server's certificate and key, decoded on a worker from
+    // the window's construction so that the session's start does not.
+    std::shared_future<SslCredentials> apiCredentials;
     QSystemTrayIcon *trayIcon = nullptr;
     QMovie *loaderMovie = nullptr;
     CtiLib *ctiLib = nullptr;

@@ -260,18 +260,37 @@ void MPGui::onSessionStarted(const SessionRules::SessionStart &started)
     update();
 }
 
+namespace
+{
+QdServerConfig localApiCredentialFiles()
+{
+    QdServerConfig config;
+    config.certificatePath = QStringLiteral(":/cert/MCTI-Client-Desktop.cert.pem");
+    config.privateKeyPath = QStringLiteral(":/cert/MCTI-Client-Desktop.key.pem");
+    config.keyPassPhrase = QByteArray();
+    return config;
+}
+} // namespace
+
+void MPGui::startReadingApiCredentials()
+{
+    apiCredentials = std::async(std::launch::async, [] {
+                         return ClientApiServer::readCredentials(localApiCredentialFiles());
+                     }).share();
+}
+
 void MPGui::initClientApiServer()
 {
     if (apiServer || !settingsDialog)
         return;
 
-    QdServerConfig config;
+    QdServerConfig config = localApiCredentialFiles();
     config.address = QHostAddress::LocalHost;
     config.port = localApiServerPort(settingsStore->getClientApiServerLocalPort());
     config.portMode = 0; // one fixed port, no range
-    config.certificatePath = QStringLiteral(":/cert/MCTI-Client-Desktop.cert.pem");
-    config.privateKeyPath = QStringLiteral(":/cert/MCTI-Client-Desktop.key.pem");
-    config.keyPassPhrase = QByteArray();
+    const SslCredentials &credentials = apiCredentials.get();
+    config.certificate = credentials.certificate;
+    config.privateKey = credentials.privateKey;
     config.acceptSelfSigned = true;
     config.logFileName = QDir(MSETTINGS::getSettingsDirPath()).filePath(QStringLiteral("apiServerLog.txt"));
     config.loggerName = QStringLiteral("APISERVER");

@@ -98,6 +98,7 @@ private slots:
     void click2callReplyBytesThenDial();
     void actionCommands_data();
     void actionCommands();
+    void credentialsDecodedAhead();
     void authenticationFailures_data();
     void authenticationFailures();
     void notFound_data();
@@ -326,6 +327,34 @@ void TestClientApiServer::actionCommands()
     QCOMPARE(spies.total(), 1);
     if (argument.isValid())
         QCOMPARE(spy->at(0).at(0), argument);
+}
+
+void TestClientApiServer::credentialsDecodedAhead()
+{
+    QdServerConfig files = configFor(QHostAddress::LocalHost, 0);
+    const SslCredentials read = ClientApiServer::readCredentials(files);
+    QVERIFY(!read.certificate.isNull());
+    QVERIFY(!read.privateKey.isNull());
+
+    QdServerConfig missing = files;
+    missing.certificatePath = m_dir.filePath(QStringLiteral("absent.cert.pem"));
+    missing.privateKeyPath = m_dir.filePath(QStringLiteral("absent.key.pem"));
+    const SslCredentials none = ClientApiServer::readCredentials(missing);
+    QVERIFY(none.certificate.isNull());
+    QVERIFY(none.privateKey.isNull());
+
+    // Handed over decoded, the files are not needed: requests are served
+    // over TLS with them.
+    missing.certificate = read.certificate;
+    missing.privateKey = read.privateKey;
+    m_window.reset(new MainWindowStandIn);
+    m_server.reset(new ClientApiServer(kUser, kPassword, missing));
+    QVERIFY(m_server->isListening());
+    ActionSpies spies(m_server.get());
+    ApiClient client;
+    const QByteArray reply = client.exchange(port(), request(QStringLiteral("<hangupcall>1</hangupcall>")));
+    QCOMPARE(replyCode(reply), 0);
+    QTRY_COMPARE(spies.hangup.count(), 1);
 }
 
 void TestClientApiServer::authenticationFailures_data()

@@ -60,6 +60,7 @@ private slots:
     void listenRules_data();
     void listenRules();
     void rangePastHighestPortDoesNotWrap();
+    void tlsHandshake_data();
     void tlsHandshake();
     void encryptedKeyPassPhrase_data();
     void encryptedKeyPassPhrase();
@@ -221,9 +222,27 @@ void TestSslServer::rangePastHighestPortDoesNotWrap()
     QCOMPARE(single.listen(), false);
 }
 
+void TestSslServer::tlsHandshake_data()
+{
+    QTest::addColumn<bool>("decodedAhead");
+    QTest::newRow("certificate and key read from their files") << false;
+    QTest::newRow("certificate and key handed over decoded") << true;
+}
+
 void TestSslServer::tlsHandshake()
 {
+    QFETCH(bool, decodedAhead);
     QdServerConfig c = baseConfig(QStringLiteral("handshake.log"));
+    if (decodedAhead) {
+        c.certificate = QSslCertificate::fromPath(m_cert).value(0);
+        QFile key(m_key);
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        c.privateKey = QSslKey(key.readAll(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
+        QVERIFY(!c.certificate.isNull() && !c.privateKey.isNull());
+        // The files are not needed then.
+        c.certificatePath = m_dir.filePath(QStringLiteral("absent.cert.pem"));
+        c.privateKeyPath = m_dir.filePath(QStringLiteral("absent.key.pem"));
+    }
     SslServer server(c);
     QSignalSpy connected(&server, SIGNAL(connectedClient()));
     QVERIFY(server.listen());
