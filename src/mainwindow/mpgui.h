@@ -21,9 +21,9 @@
 #include "ui_wdgveloraphone.h"
 #include "widgets/mpguilabels.h"
 #include "windowbackground.h"
-#include <future>
 #include <memory>
 
+#include <QFuture>
 #include <QSharedPointer>
 
 #include <QHash>
@@ -650,7 +650,7 @@ private:
     ClientApiServer *apiServer = nullptr;
     // The local API server's certificate and key, decoded on a worker from
     // the window's construction so that the session's start does not.
-    std::shared_future<SslCredentials> apiCredentials;
+    QFuture<SslCredentials> apiCredentials;
     QSystemTrayIcon *trayIcon = nullptr;
     QMovie *loaderMovie = nullptr;
     CtiLib *ctiLib = nullptr;

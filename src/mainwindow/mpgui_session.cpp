@@ -45,6 +45,7 @@
 #include <QHeaderView>
 #include <QMovie>
 #include <QPixmap>
+#include <QtConcurrent>
 
 namespace
 {
@@ -274,9 +275,8 @@ QdServerConfig localApiCredentialFiles()
 
 void MPGui::startReadingApiCredentials()
 {
-    apiCredentials = std::async(std::launch::async, [] {
-                         return ClientApiServer::readCredentials(localApiCredentialFiles());
-                     }).share();
+    apiCredentials = QtConcurrent::run(QThreadPool::globalInstance(),
+                                       [] { return ClientApiServer::readCredentials(localApiCredentialFiles()); });
 }
 
 void MPGui::initClientApiServer()
@@ -288,7 +288,8 @@ void MPGui::initClientApiServer()
     config.address = QHostAddress::LocalHost;
     config.port = localApiServerPort(settingsStore->getClientApiServerLocalPort());
     config.portMode = 0; // one fixed port, no range
-    const SslCredentials &credentials = apiCredentials.get();
+    // Read here if no pool thread has taken it up yet.
+    const SslCredentials credentials = apiCredentials.result();
     config.certificate = credentials.certificate;
     config.privateKey = credentials.privateKey;
     config.acceptSelfSigned = true;
