@@ -145,8 +145,15 @@ QList<QStandardItem *> phonebookEntryToModelRow(const PhoneBookEntry &entry, con
             new QStandardItem(entry.company.trimmed()), new QStandardItem(entry.department.trimmed())};
 }
 
-ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex)
+ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex, int sortColumn)
 {
+    // The order of a sorted column is found on a pool thread meanwhile (made
+    // at the end here if none has taken it up).
+    const bool ordered = ContactsModel::sortsBy(sortColumn);
+    QFuture<QVector<int>> placed;
+    if (ordered)
+        placed = QtConcurrent::run(QThreadPool::globalInstance(),
+                                   [&books, sortColumn] { return ContactsModel::placesOfEntries(books, sortColumn); });
     std::vector<const PhoneBookEntry *> entries;
     for (const PhoneBook &book : books) {
         for (const PhoneBookEntry &entry : book.entries)
@@ -218,6 +225,10 @@ ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex)
         numbers.texts = std::move(ranges.front().texts);
     if (withIndex)
         numbers.index = indexNumbers(numbers);
+    if (ordered) {
+        numbers.places = placed.result();
+        numbers.placesColumn = sortColumn;
+    }
     return numbers;
 }
 
@@ -243,7 +254,7 @@ ContactNumberIndex indexNumbers(const ContactNumbers &numbers)
 
 ContactsBuild buildContactsModel(const PhoneBookList &books, QThread *owner, int sortColumn, Qt::SortOrder sortOrder)
 {
-    return buildContactsModel(books, collectNumbers(books), owner, sortColumn, sortOrder);
+    return buildContactsModel(books, collectNumbers(books, true, sortColumn), owner, sortColumn, sortOrder);
 }
 
 ContactsBuild buildContactsModel(const PhoneBookList &books, ContactNumbers &&numbers, QThread *owner, int sortColumn,

@@ -112,6 +112,11 @@ struct ContactNumbers {
     ContactNumberIndex index;
     // The texts the numbers and the index keep, for the rows to share.
     KeptTexts texts;
+    // Per entry in the books' order, its place in the order of the texts of
+    // column `placesColumn` (-1: none found), found beside the numbers: the
+    // rows are put in that order without waiting for it.
+    QVector<int> places;
+    int placesColumn = -1;
 };
 
 // The result of a contacts build: the model (no parent, owned by whoever
@@ -125,8 +130,9 @@ struct ContactsBuild {
 
 namespace DirectoryModels
 {
-// The cleaned numbers of the books; their index when `withIndex`.
-ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex = true);
+// The cleaned numbers of the books; their index when `withIndex`; with a
+// contacts model's `sortColumn`, the entries' places in its order meanwhile.
+ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex = true, int sortColumn = -1);
 // The index of collected numbers: the first contact listing a number names it.
 ContactNumberIndex indexNumbers(const ContactNumbers &numbers);
 // Builds the contacts model of the books, its rows in the order of the list's

@@ -236,6 +236,20 @@ template <typename... Arrays> void permuteInPlace(const QVector<int> &sorted, Ar
 }
 } // namespace
 
+QVector<int> ContactsModel::placesOfEntries(const PhoneBookList &books, int column)
+{
+    int count = 0;
+    for (const PhoneBook &book : books)
+        count += book.entries.size();
+    QVector<QString> keys;
+    keys.reserve(count);
+    for (const PhoneBook &book : books) {
+        for (const PhoneBookEntry &entry : book.entries)
+            keys.append(cellText(entry, column));
+    }
+    return placesOf(keys);
+}
+
 void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOrder sortOrder, ContactNumbers *numbers)
 {
     // The rows there are, then the books' entries, in this order.
@@ -267,9 +281,13 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     // same comparison the list's sort uses. The other columns' places are
     // found once the list is shown (findPlacesLater()): only a later sort
     // needs them.
-    const bool sortable = column > KindColumn && column < ColumnCount;
+    const bool sortable = sortsBy(column);
     QVector<int> sortPlaces;
-    if (sortable) {
+    if (sortable && kept == 0 && numbers && numbers->placesColumn == column &&
+        numbers->places.size() == int(sources.size())) {
+        sortPlaces = std::move(numbers->places);
+        numbers->placesColumn = -1;
+    } else if (sortable) {
         QVector<QString> keys;
         keys.reserve(total);
         for (int i = 0; i < kept; ++i)

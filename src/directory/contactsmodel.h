@@ -36,9 +36,17 @@ public:
     // `order` does (by default its initial sort, by last name), so that the
     // view shows them as they stand.
     // With `numbers` (collected from the same books): the rows take their
-    // cleaned numbers from there, shared with the number index.
+    // cleaned numbers from there, shared with the number index, and their
+    // order too when it was found beside them for `column`.
     void buildFrom(const PhoneBookList &books, int column = LastNameColumn, Qt::SortOrder order = Qt::AscendingOrder,
                    ContactNumbers *numbers = nullptr);
+
+    // Whether the rows can be put in the order of `column`'s texts.
+    static bool sortsBy(int column) { return column > KindColumn && column < ColumnCount; }
+    // Each entry of the books (in their order) by its place in the order of
+    // `column`'s texts, as buildFrom() of those books into an empty model
+    // finds it: equal texts share a place.
+    static QVector<int> placesOfEntries(const PhoneBookList &books, int column);
 
     // One contact row; `confirmed` false for a row added here and not yet
     // seen in a phone book from the PBX. Returns the row.

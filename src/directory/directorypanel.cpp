@@ -654,7 +654,7 @@ void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::Phoneb
                 return shown;
             }
         }
-        ContactNumbers numbers = DirectoryModels::collectNumbers(books, false);
+        ContactNumbers numbers = DirectoryModels::collectNumbers(books, false, column);
         // The index of the numbers is made beside the rows; the call
         // history waits for the names alone: told as soon as they are
         // indexed. (The panel waits for its builds before it goes, and a

@@ -19,10 +19,15 @@ QRect availableArea()
 } // namespace
 
 wdgBalloonMessage::wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::BalloonInfo &info, QWidget *parent)
-    : QWidget(parent), ui(new Ui::wdgBalloonMessage), appMode(mode), m_info(info.clone()),
-      m_showAnimation(this, "geometry"), m_hideAnimation(this, "geometry"), m_hideTimer(this)
+    : QWidget(parent), ui(new Ui::wdgBalloonMessage), appMode(mode), m_info(info.clone()), m_body(new QWidget(this)),
+      m_showAnimation(this, "slide"), m_hideAnimation(this, "slide"), m_hideTimer(this)
 {
-    ui->setupUi(this);
+    // The form slides inside the window, which stays where it shows: moving a
+    // window costs a round trip to the window system for each step, and a busy
+    // one makes the program wait for it.
+    ui->setupUi(m_body);
+    setObjectName(QStringLiteral("balloon"));
+    resize(m_body->size());
     m_formHeight = height();
     ui->btnStartCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/StartAudioCallBtn.png")));
     ui->btnHangupCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/HangupActiveCall.png")));
@@ -42,7 +47,8 @@ wdgBalloonMessage::wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::Bal
 
     hide();
     const QRect area = availableArea();
-    move(area.right() + 1, area.bottom() - height() + 1);
+    move(area.right() + 1 - Gap - width(), area.bottom() - height() + 1);
+    setSlide(width());
 
     connect(&m_showAnimation, &QPropertyAnimation::finished, this, &wdgBalloonMessage::onShowAnimationFinished);
     connect(&m_hideAnimation, &QPropertyAnimation::finished, this, &wdgBalloonMessage::onHideAnimationFinished);
@@ -156,12 +162,13 @@ void wdgBalloonMessage::startShowAnimation(int visibilityMs)
         return;
     if (m_hideAnimation.state() == QAbstractAnimation::Running)
         m_hideAnimation.pause();
-    const QRect start = geometry();
-    const QRect end = start.translated(-(width() + Gap), 0);
+    // Its place: the right edge a gap from the screen's.
+    move(availableArea().right() + 1 - Gap - width(), y());
     m_showAnimation.stop();
-    m_showAnimation.setStartValue(start);
-    m_showAnimation.setEndValue(end);
+    m_showAnimation.setStartValue(width());
+    m_showAnimation.setEndValue(0);
     m_showAnimation.setDuration(ShowDurationMs);
+    setSlide(width());
     show();
     m_showAnimation.start();
     setAccessibleDescription(ui->lblMsg->text());
@@ -182,16 +189,11 @@ void wdgBalloonMessage::startHideAnimation()
         m_showAnimation.pause();
     const int elapsed = m_showAnimation.currentTime();
     const int duration = m_showAnimation.duration();
-    const QVariant reached =
-        m_showAnimation.currentValue().isValid() ? m_showAnimation.currentValue() : QVariant(geometry());
-    const QVariant offScreen = m_showAnimation.startValue().isValid()
-                                   ? m_showAnimation.startValue()
-                                   : QVariant(geometry().translated(width() + Gap, 0));
     m_showAnimation.stop();
 
     m_hideAnimation.stop();
-    m_hideAnimation.setStartValue(reached);
-    m_hideAnimation.setEndValue(offScreen);
+    m_hideAnimation.setStartValue(m_slide);
+    m_hideAnimation.setEndValue(width());
     m_hideAnimation.setDuration(qMax(0, elapsed - duration + ShowDurationMs));
     m_hideAnimation.start();
 
@@ -223,7 +225,9 @@ void wdgBalloonMessage::updateBalloonInfo(const Balloon::BalloonInfo &balloonInf
 void wdgBalloonMessage::setMessage(const QString &m)
 {
     ui->lblMsg->setText(m);
-    adjustSize();
+    m_body->adjustSize();
+    resize(m_body->size());
+    setSlide(m_slide);
     if (m_info->type == Balloon::NoticeBalloon)
         fitNoticeHeight();
 }
@@ -232,14 +236,35 @@ void wdgBalloonMessage::fitNoticeHeight()
 {
     const int bottom = geometry().bottom();
     // Measured at the form's height with the form's font.
-    setFixedHeight(m_formHeight);
-    ensurePolished();
-    layout()->activate();
+    setFormHeight(m_formHeight);
+    m_body->ensurePolished();
+    m_body->layout()->activate();
     const QLabel *label = ui->lblMsg;
     const int growth = qBound(0, label->heightForWidth(label->width()) - label->height(), NoticeMaximumGrowth);
     const int fitted = qMin(m_formHeight + growth, qMax(m_formHeight, availableArea().height() - 2 * Gap));
-    setFixedHeight(fitted);
+    setFormHeight(fitted);
     move(x(), bottom - fitted + 1);
+}
+
+void wdgBalloonMessage::setFormHeight(int height)
+{
+    m_body->setFixedHeight(height);
+    setFixedHeight(height);
+    setSlide(m_slide);
+}
+
+void wdgBalloonMessage::setSlide(int pixels)
+{
+    m_slide = qBound(0, pixels, width());
+    // What has come in shows; the rest of the window is cut away. Its first
+    // column shows from the start: an empty shape would be no shape at all.
+    const int at = qMin(m_slide, width() - 1);
+    m_body->move(at, 0);
+    if (at == 0)
+        clearMask();
+    else
+        setMask(QRegion(at, 0, width() - at, height()));
+    update();
 }
 
 const Balloon::IncomingCallBaloonInfo *wdgBalloonMessage::incoming() const
@@ -320,6 +345,8 @@ void wdgBalloonMessage::paintEvent(QPaintEvent *)
         return;
     const int W = width(), H = height(), w = image.width(), h = image.height();
     QPainter p(this);
+    // The frame goes with the form.
+    p.translate(m_body->x(), 0);
     p.drawImage(QRect(0, 0, 2, 2), image, QRect(0, 0, 2, 2));
     p.drawImage(QRect(0, H - 2, 2, 2), image, QRect(0, h - 2, 2, 2));
     p.drawImage(QRect(W - 2, 0, 2, 2), image, QRect(w - 2, 0, 2, 2));

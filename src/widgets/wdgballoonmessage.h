@@ -22,6 +22,9 @@ class wdgBalloonMessage;
 class wdgBalloonMessage : public QWidget
 {
     Q_OBJECT
+    // How far the balloon still lies beyond its place, to the right: its
+    // width when out, 0 when in. The show and hide animations move it.
+    Q_PROPERTY(int slide READ slide WRITE setSlide)
 public:
     static constexpr int ShowDurationMs = 500;
     static constexpr int Gap = 5;
@@ -46,6 +49,7 @@ public:
     QPropertyAnimation *showAnimation() { return &m_showAnimation; }
     QPropertyAnimation *hideAnimation() { return &m_hideAnimation; }
     QTimer *hideTimer() { return &m_hideTimer; }
+    int slide() const { return m_slide; }
     // Auto-hide time of a payload type; 0 for none.
     static int autoHideMs(Balloon::BalloonType type);
 
@@ -91,13 +95,19 @@ private:
     // A notice's balloon as high as its message needs, within its bounds;
     // the bottom edge stays where it is.
     void fitNoticeHeight();
+    // The window's and the form's height.
+    void setFormHeight(int height);
+    void setSlide(int pixels);
 
     std::unique_ptr<Ui::wdgBalloonMessage> ui;
     MSETTINGS::AppMode appMode;
     std::unique_ptr<Balloon::BalloonInfo> m_info;
+    // The form, with the balloon's labels and buttons.
+    QWidget *m_body;
     QPropertyAnimation m_showAnimation;
     QPropertyAnimation m_hideAnimation;
     QTimer m_hideTimer;
     bool m_closingSent = false;
     int m_formHeight = 0;
+    int m_slide = 0;
 };

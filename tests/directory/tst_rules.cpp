@@ -475,8 +475,11 @@ void TestDirectoryRules::indexMadeBesideTheRows()
         QCOMPARE(index.nameOf(number), whole.index.nameOf(number));
     }
     QCOMPARE(model->rowCount(), count);
-    for (const int row : {0, count / 3, count - 1}) {
+    // The order found beside the numbers (the whole build's) is the one the
+    // rows find on their own: equal last names keep the books' order.
+    for (int row = 0; row < count; ++row)
         QCOMPARE(model->entryAt(row)->id, wholeModel->entryAt(row)->id);
+    for (const int row : {0, count / 3, count - 1}) {
         const QModelIndex parent = model->index(row, 0);
         QCOMPARE(model->index(0, 0, parent).data(DirRole::ChildValue),
                  wholeModel->index(0, 0, wholeModel->index(row, 0)).data(DirRole::ChildValue));

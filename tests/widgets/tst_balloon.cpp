@@ -380,21 +380,29 @@ void TestBalloon::closingIsSentOnceAndTheBalloonDeletesItself()
 void TestBalloon::hideInterruptingAShow()
 {
     wdgBalloonMessage b(MSETTINGS::AppModeSoftphone, IncomingCallBaloonInfo(IncomingCallBalloon, 3, "0612", "Anna"));
-    const QRect offScreen = b.geometry();
     b.startShowAnimation();
+    const QRect place = b.geometry();
+    QCOMPARE(b.slide(), b.width());
     b.showAnimation()->pause();
     b.showAnimation()->setCurrentTime(200);
-    const QRect reached = b.geometry();
-    QVERIFY(reached.left() < offScreen.left());
+    const int reached = b.slide();
+    QVERIFY(reached > 0 && reached < b.width());
+    // What has come in shows, shifted by what has not; the rest is cut away.
+    const auto *message = b.findChild<QLabel *>("lblMsg");
+    QCOMPARE(message->mapTo(&b, QPoint()).x(), message->x() + reached);
+    QCOMPARE(b.mask(), QRegion(reached, 0, b.width() - reached, b.height()));
     b.startHideAnimation();
     QCOMPARE(b.hideAnimation()->duration(), 200);
-    QCOMPARE(b.hideAnimation()->startValue().toRect(), reached);
-    QCOMPARE(b.hideAnimation()->endValue().toRect(), offScreen);
+    QCOMPARE(b.hideAnimation()->startValue().toInt(), reached);
+    QCOMPARE(b.hideAnimation()->endValue().toInt(), b.width());
     QCOMPARE(b.showAnimation()->state(), QAbstractAnimation::Stopped);
+    // The form slides inside the window: the window itself never moves.
+    QCOMPARE(b.geometry(), place);
     // A full show slides out in the full time.
     wdgBalloonMessage full(MSETTINGS::AppModeSoftphone, UpdatesBaloonInfo("1"));
     full.startShowAnimation();
     finishAnimations(&full);
+    QVERIFY(full.mask().isEmpty());
     full.startHideAnimation();
     QCOMPARE(full.hideAnimation()->duration(), 500);
 }
