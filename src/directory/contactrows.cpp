@@ -147,19 +147,22 @@ QList<QStandardItem *> phonebookEntryToModelRow(const PhoneBookEntry &entry, con
 
 ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex, int sortColumn)
 {
-    // The order of a sorted column is found on a pool thread meanwhile (made
-    // at the end here if none has taken it up).
-    const bool ordered = ContactsModel::sortsBy(sortColumn);
-    QFuture<QVector<int>> placed;
-    if (ordered)
-        placed = QtConcurrent::run(QThreadPool::globalInstance(),
-                                   [&books, sortColumn] { return ContactsModel::placesOfEntries(books, sortColumn); });
     std::vector<const PhoneBookEntry *> entries;
     for (const PhoneBook &book : books) {
         for (const PhoneBookEntry &entry : book.entries)
             entries.push_back(&entry);
     }
     const int total = int(entries.size());
+    // The order of a sorted column is found, and the rows' room laid out, on
+    // pool threads meanwhile (made at the end here if none has taken them up).
+    const bool ordered = ContactsModel::sortsBy(sortColumn);
+    QFuture<QVector<int>> placed;
+    QFuture<std::shared_ptr<ContactRowRoom>> room;
+    if (ordered) {
+        placed = QtConcurrent::run(QThreadPool::globalInstance(),
+                                   [&books, sortColumn] { return ContactsModel::placesOfEntries(books, sortColumn); });
+        room = QtConcurrent::run(QThreadPool::globalInstance(), [total] { return ContactsModel::layOutRows(total); });
+    }
     // The numbers are cleaned and the contacts' index texts made in ranges of
     // the books side by side; the index then takes them in the books' order.
     struct Range : Parallel::Range {
@@ -228,6 +231,7 @@ ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex, int so
     if (ordered) {
         numbers.places = placed.result();
         numbers.placesColumn = sortColumn;
+        numbers.room = room.result();
     }
     return numbers;
 }

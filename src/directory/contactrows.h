@@ -11,8 +11,11 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class CdrModel;
 class ContactsModel;
+struct ContactRowRoom;
 class ExtensionsModel;
 class QStandardItem;
 class QStandardItemModel;
@@ -112,11 +115,13 @@ struct ContactNumbers {
     ContactNumberIndex index;
     // The texts the numbers and the index keep, for the rows to share.
     KeptTexts texts;
-    // Per entry in the books' order, its place in the order of the texts of
-    // column `placesColumn` (-1: none found), found beside the numbers: the
-    // rows are put in that order without waiting for it.
+    // What a contacts model's rows of the same books need beforehand, made
+    // beside the numbers: per entry in the books' order, its place in the
+    // order of the texts of column `placesColumn` (-1: none found), and the
+    // room for the rows, laid out.
     QVector<int> places;
     int placesColumn = -1;
+    std::shared_ptr<ContactRowRoom> room;
 };
 
 // The result of a contacts build: the model (no parent, owned by whoever
@@ -131,7 +136,8 @@ struct ContactsBuild {
 namespace DirectoryModels
 {
 // The cleaned numbers of the books; their index when `withIndex`; with a
-// contacts model's `sortColumn`, the entries' places in its order meanwhile.
+// contacts model's `sortColumn`, what its rows need beforehand meanwhile (the
+// entries' places in that column's order and the rows' room).
 ContactNumbers collectNumbers(const PhoneBookList &books, bool withIndex = true, int sortColumn = -1);
 // The index of collected numbers: the first contact listing a number names it.
 ContactNumberIndex indexNumbers(const ContactNumbers &numbers);

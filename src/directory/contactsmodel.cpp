@@ -236,6 +236,25 @@ template <typename... Arrays> void permuteInPlace(const QVector<int> &sorted, Ar
 }
 } // namespace
 
+// The rows of a build, made in place by ranges side by side.
+struct ContactRowRoom {
+    QVector<ContactsModel::Row> rows;
+};
+
+void ContactsModel::layOut(QVector<Row> &rows, int count)
+{
+    rows.reserve(count);
+    BulkMemory::populate(rows.data(), sizeof(Row) * size_t(count));
+    rows.resize(count);
+}
+
+std::shared_ptr<ContactRowRoom> ContactsModel::layOutRows(int count)
+{
+    auto room = std::make_shared<ContactRowRoom>();
+    layOut(room->rows, count);
+    return room;
+}
+
 QVector<int> ContactsModel::placesOfEntries(const PhoneBookList &books, int column)
 {
     int count = 0;
@@ -265,18 +284,17 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     }
     const int total = kept + int(sources.size());
     // The records of a large book are laid out on a pool thread while the
-    // order is found (tens of thousands of them take a while to set up).
+    // order is found, unless that was done beside collecting the numbers.
     QVector<Row> built;
-    const auto layOut = [&built, total] {
-        built.reserve(total);
-        BulkMemory::populate(built.data(), sizeof(Row) * size_t(total));
-        built.resize(total);
-    };
     QFuture<void> laidOut;
-    if (Parallel::rangeCount(total) > 1)
-        laidOut = QtConcurrent::run(QThreadPool::globalInstance(), layOut);
-    else
-        layOut();
+    if (numbers && numbers->room && numbers->room->rows.size() == total) {
+        built = std::move(numbers->room->rows);
+        numbers->room.reset();
+    } else if (Parallel::rangeCount(total) > 1) {
+        laidOut = QtConcurrent::run(QThreadPool::globalInstance(), [&built, total] { layOut(built, total); });
+    } else {
+        layOut(built, total);
+    }
     // Each row's place in the order of the sorted column's texts, by the
     // same comparison the list's sort uses. The other columns' places are
     // found once the list is shown (findPlacesLater()): only a later sort

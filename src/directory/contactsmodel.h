@@ -18,7 +18,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 struct ContactNumbers;
+struct ContactRowRoom;
 class KeptTexts;
 
 class ContactsModel : public TwoLevelModel, public PreparedRowTexts
@@ -47,6 +50,9 @@ public:
     // `column`'s texts, as buildFrom() of those books into an empty model
     // finds it: equal texts share a place.
     static QVector<int> placesOfEntries(const PhoneBookList &books, int column);
+    // Room for `count` rows of buildFrom() into an empty model, laid out:
+    // tens of thousands of records take a while to set up.
+    static std::shared_ptr<ContactRowRoom> layOutRows(int count);
 
     // One contact row; `confirmed` false for a row added here and not yet
     // seen in a phone book from the PBX. Returns the row.
@@ -120,6 +126,9 @@ protected:
     int childRowCount(int row) const override { return childCounts.at(row); }
 
 private:
+    friend struct ContactRowRoom;
+    // `count` records set up in `rows`, their memory in place.
+    static void layOut(QVector<Row> &rows, int count);
     struct Child {
         QString value;         // cleaned number, address, or "" for other kinds
         qint8 kind = -1;       // NumberKind, -1 without one
