@@ -60,6 +60,7 @@
 #include "app/mcticonfig.h"
 #include "app/memorytuning.h"
 #include "app/openglintegration.h"
+#include "app/workerpriority.h"
 #include "clientenv.h"
 #include "ctilib.h"
 #include "demologin.h"
@@ -731,8 +732,10 @@ namespace
 int runWindowBench(int argc, char *argv[])
 {
     // The program's own process settings, made before its application
-    // object: the allocator's, the regular expressions' and no OpenGL.
+    // object: the allocator's, the workers' priority, the regular
+    // expressions' and no OpenGL.
     keepLargeBlocksMapped();
+    runWorkersBelowTheWindow();
     interpretRegularExpressions();
     DesklineStartup::keepOpenGlIntegrationUnloaded();
     QApplication app(argc, argv);

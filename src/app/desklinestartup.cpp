@@ -2,6 +2,7 @@
 #include "fontconfigpreload.h"
 #include "memorytuning.h"
 #include "openglintegration.h"
+#include "workerpriority.h"
 
 #include "updater/installerprep.h"
 #include "updater/programlauncher.h"
@@ -402,6 +403,7 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
     ProgramOutput::install();
     installCrashHandler();
     keepLargeBlocksMapped();
+    runWorkersBelowTheWindow();
     interpretRegularExpressions();
     FontConfigPreload fontConfig;
     // Qt scales every window by its screen's pixel density on its own while
