@@ -1,5 +1,6 @@
 #include "workerpriority.h"
 
+#include <QAtomicInt>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -16,16 +17,16 @@ void runWorkersBelowTheWindow()
 {
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
-    // One task per thread the pool may have, each held until all have
-    // started: every one of them runs on a thread of its own.
+    // One task per thread the pool may have, each held until the last has
+    // started: the pool starts a thread for each. Nobody waits for them here.
     struct Gate {
-        QSemaphore started;
+        QAtomicInt started;
         QSemaphore opened;
     };
     const auto gate = std::make_shared<Gate>();
     const int threads = pool->maxThreadCount();
     for (int i = 0; i < threads; ++i) {
-        pool->start([gate] {
+        pool->start([gate, threads] {
 #if defined(Q_OS_LINUX)
             // Qt's priorities do not reach the scheduler of ordinary Linux
             // threads; a thread's nice value does.
@@ -33,10 +34,10 @@ void runWorkersBelowTheWindow()
 #else
             QThread::currentThread()->setPriority(QThread::LowPriority);
 #endif
-            gate->started.release();
-            gate->opened.acquire();
+            if (gate->started.fetchAndAddOrdered(1) + 1 == threads)
+                gate->opened.release(threads - 1);
+            else
+                gate->opened.acquire();
         });
     }
-    gate->started.acquire(threads);
-    gate->opened.release(threads);
 }

@@ -66,7 +66,6 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
 
     // The background picture, read beside the construction.
     background.startLoading();
-    startReadingApiCredentials();
 
     windowTitleText = MSETTINGS::getLongApplicationName();
     clipboard = QGuiApplication::clipboard();
@@ -193,7 +192,9 @@ void MPGui::start()
     // What the first frame does not show waits until the window is on
     // screen, after its first paint: the chat history store, then the log-in
     // with the TLS library and the PBX's certificate authorities it needs
-    // (loaded on a worker while the log-in is prepared), then the tab pages
+    // (loaded on a worker while the log-in is prepared, as are the local
+    // API's certificate and key, which need the TLS library too), then the
+    // tab pages
     // not shown yet, one per turn of the event loop while the PBX answers,
     // the supervisor panel first.
     GuiUtils::runAfterFirstPaint(this, [this] {
@@ -206,6 +207,7 @@ void MPGui::start()
         messaging->openChatDb(MSETTINGS::getSettingsDirPath() + QStringLiteral("/chat.db"),
                               settingsStore->getMUsername(), settingsStore->getMAddress());
         session->startTrustLoading();
+        startReadingApiCredentials();
         connectToM();
         // From the turn after the next one, which still has the window's
         // showing to finish.

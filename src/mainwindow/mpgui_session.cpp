@@ -288,8 +288,11 @@ void MPGui::initClientApiServer()
     config.address = QHostAddress::LocalHost;
     config.port = localApiServerPort(settingsStore->getClientApiServerLocalPort());
     config.portMode = 0; // one fixed port, no range
-    // Read here if no pool thread has taken it up yet.
-    const SslCredentials credentials = apiCredentials.result();
+    // Read here if no pool thread has taken it up yet (or if it was never
+    // asked for: a future never started counts as cancelled).
+    const SslCredentials credentials = apiCredentials.isCanceled()
+                                           ? ClientApiServer::readCredentials(localApiCredentialFiles())
+                                           : apiCredentials.result();
     config.certificate = credentials.certificate;
     config.privateKey = credentials.privateKey;
     config.acceptSelfSigned = true;
