@@ -732,10 +732,9 @@ namespace
 int runWindowBench(int argc, char *argv[])
 {
     // The program's own process settings, made before its application
-    // object: the allocator's, the workers' priority, the regular
-    // expressions' and no OpenGL.
+    // object: the allocator's, the regular expressions' and no OpenGL (the
+    // workers' priority comes with the window, below).
     keepLargeBlocksMapped();
-    runWorkersBelowTheWindow();
     interpretRegularExpressions();
     DesklineStartup::keepOpenGlIntegrationUnloaded();
     QApplication app(argc, argv);
@@ -802,6 +801,11 @@ int runWindowBench(int argc, char *argv[])
     MPGui *w = benchgui::loggedInDemoWindow(port);
     if (!w)
         return 2;
+    // The program lowers its workers before its window starts; here after
+    // the log-in, which sets the environment for its local API (a starting
+    // thread reads the environment). The threads the log-in started are
+    // lowered as well.
+    runWorkersBelowTheWindow();
 
     DirectoryPanel *panel = w->directoryPanel();
     const auto filled = [&] {

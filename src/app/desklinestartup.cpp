@@ -403,9 +403,10 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
     ProgramOutput::install();
     installCrashHandler();
     keepLargeBlocksMapped();
-    runWorkersBelowTheWindow();
+    // The environment is settled before the first thread starts: a thread
+    // reading it (the font configuration's, the pool's) while it changes
+    // could read freed memory.
     interpretRegularExpressions();
-    FontConfigPreload fontConfig;
     // Qt scales every window by its screen's pixel density on its own while
     // this is set, exactly as Qt::AA_EnableHighDpiScaling would have it: the
     // attribute adds nothing on top, so the screen is not probed with an
@@ -413,6 +414,7 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     // No OpenGL stack unless the user asked for one (README, "Start-up").
     keepOpenGlIntegrationUnloaded();
+    FontConfigPreload fontConfig;
 
     const AppIdentity id = AppIdentity::current();
     const QdBaseAppConfig appConfig = makeAppConfig(id);
@@ -432,6 +434,7 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
     // No thread of the program's own runs now: the accessibility bridge's
     // possible fork is made before the first of them starts.
     PlatformAccessibility::bringUp();
+    runWorkersBelowTheWindow();
     removeTempLeftovers();
     loadFonts();
     MSETTINGS::setFontSizeIncrement(StartupFontSizeIncrement);

@@ -12,6 +12,7 @@ constexpr int WorkerNiceness = 10;
 // one the window keeps answering while a large delivery is made ready, which
 // may then take longer. The pool's threads are all started here and kept for
 // the process's life: a thread the pool started later would run at the
-// priority of the thread that asked for it. Call it before anything else
-// uses the pool.
+// priority of the thread that asked for it. Call it once the environment is
+// settled (a starting thread reads it) and any fork is made, before anything
+// else uses the pool.
 void runWorkersBelowTheWindow();
