@@ -48,7 +48,6 @@ wdgBalloonMessage::wdgBalloonMessage(MSETTINGS::AppMode mode, const Balloon::Bal
     hide();
     const QRect area = availableArea();
     move(area.right() + 1 - Gap - width(), area.bottom() - height() + 1);
-    setSlide(width());
 
     connect(&m_showAnimation, &QPropertyAnimation::finished, this, &wdgBalloonMessage::onShowAnimationFinished);
     connect(&m_hideAnimation, &QPropertyAnimation::finished, this, &wdgBalloonMessage::onHideAnimationFinished);

@@ -182,7 +182,8 @@ void TestSessionCallWiring::queueCallShowsItsQueue()
     QTRY_VERIFY(readsWhole(balloon.data(), "lblAdditionalInfo", QStringLiteral("Coda: Supporto")));
     QVERIFY2(balloon->message().startsWith(QStringLiteral("Chiamata in arrivo da:\nAnna Rossi (")),
              qPrintable(balloon->message()));
-    QVERIFY(readsWhole(balloon.data(), "lblMsg", balloon->message()));
+    // Read once it has slid in.
+    QTRY_VERIFY(readsWhole(balloon.data(), "lblMsg", balloon->message()));
 
     // Answered, the line keeps showing the queue.
     if (mode == 0)

@@ -380,6 +380,7 @@ void TestBalloon::closingIsSentOnceAndTheBalloonDeletesItself()
 void TestBalloon::hideInterruptingAShow()
 {
     wdgBalloonMessage b(MSETTINGS::AppModeSoftphone, IncomingCallBaloonInfo(IncomingCallBalloon, 3, "0612", "Anna"));
+    QCOMPARE(b.slide(), 0);
     b.startShowAnimation();
     const QRect place = b.geometry();
     QCOMPARE(b.slide(), b.width());
