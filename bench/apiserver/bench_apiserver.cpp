@@ -45,7 +45,7 @@
 //
 // (default 10 rounds per level, flood rounds half as many, at least 3).
 #include "apiserver/clientapiserver.h"
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "desklineresources.h"
 #include "guistall.h"
 #include "silentflood.h"

@@ -19,8 +19,8 @@
 // while they end, are reported).
 //
 //     bench_call_burst
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
+#include "callsview/calllines.h"
 #include "ctilib.h"
 #include "demologin.h"
 #include "desklineresources.h"

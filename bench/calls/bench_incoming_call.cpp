@@ -13,11 +13,11 @@
 //
 //     bench_incoming_call [calls]        (default 200)
 #include "calls/automaticactionrunner.h"
-#include "calls/callcontrol.h"
 #include "calls/callcontroller.h"
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
 #include "calls/phoneevents.h"
+#include "callsview/callcontrol.h"
+#include "callsview/calllines.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "nullwindowparts.h"

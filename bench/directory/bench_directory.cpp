@@ -57,10 +57,10 @@
 // monotonic clock, to line its turns up with a profiler's samples).
 // Exits with 1 when a target is missed, 2 when a run could not be made.
 #include "app/desklinestartup.h"
-#include "app/mcticonfig.h"
-#include "app/memorytuning.h"
 #include "app/openglintegration.h"
-#include "app/workerpriority.h"
+#include "base/mcticonfig.h"
+#include "base/memorytuning.h"
+#include "base/workerpriority.h"
 #include "clientenv.h"
 #include "ctilib.h"
 #include "demologin.h"
@@ -71,10 +71,9 @@
 #include "directory/contactfilterproxymodel.h"
 #include "directory/contactrows.h"
 #include "directory/contactsmodel.h"
-#include "directory/customtreeview.h"
-#include "directory/directorypanel.h"
 #include "directory/extensionsmodel.h"
 #include "directory/wordfilterproxymodel.h"
+#include "directoryview/directorypanel.h"
 #include "framework/simpleobfuscator.h"
 #include "loopgaps.h"
 #include "mainwindow/mpgui.h"
@@ -84,6 +83,7 @@
 #include "session/pbxtrust.h"
 #include "settings/msettings.h"
 #include "widgets/customsearchlineedit.h"
+#include "widgets/customtreeview.h"
 #include "xserver.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // loopback and shown: the start of every benchmark of the real window.
 #pragma once
 
-#include "app/mcticonfig.h"
+#include "base/mcticonfig.h"
 #include "framework/simpleobfuscator.h"
 #include "guistall.h"
 #include "mainwindow/mpgui.h"

@@ -9,13 +9,13 @@
 // shown, at most 10 MiB above what it was before them.
 //
 //     bench_peer_text
-#include "calls/calllines.h"
+#include "callsview/calllines.h"
 #include "demologin.h"
 #include "desklineresources.h"
 #include "framework/simpleobfuscator.h"
 #include "guistall.h"
 #include "mainwindow/mpgui.h"
-#include "messaging/wdgchatpanel.h"
+#include "messagingview/wdgchatpanel.h"
 #include "pbxsimulator.h"
 #include "procmemory.h"
 #include "scriptedprompts.h"

@@ -27,10 +27,10 @@
 #include "framework/clock.h"
 #include "framework/promptservice.h"
 #include "guistall.h"
-#include "messaging/chatcontroller.h"
 #include "messaging/mpchatsqlite.h"
-#include "messaging/wdgchat.h"
-#include "messaging/wdgchatpanel.h"
+#include "messagingview/chatcontroller.h"
+#include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatpanel.h"
 #include "procmemory.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "guistall.h"
-#include "queues/mspmainwidget.h"
+#include "queuesview/mspmainwidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "pbxsimulator.h"
-#include "queues/mspmainwidget.h"
+#include "queuesview/mspmainwidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "procmemory.h"
-#include "queues/mspmainwidget.h"
+#include "queuesview/mspmainwidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -19,7 +19,7 @@
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "guistall.h"
-#include "queues/mspmainwidget.h"
+#include "queuesview/mspmainwidget.h"
 #include "simthread.h"
 
 #include <QApplication>

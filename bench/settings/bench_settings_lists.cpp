@@ -19,7 +19,7 @@
 #include "guistall.h"
 #include "procmemory.h"
 #include "settings/msettings.h"
-#include "settings/msettingsdialog.h"
+#include "settingsview/msettingsdialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

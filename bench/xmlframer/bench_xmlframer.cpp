@@ -36,7 +36,7 @@
 // with the undisturbed rounds at 2.0), while a framer that is not linear
 // shows its factor in every round. The allocator runs as in the client
 // (keepLargeBlocksMapped: a large buffer is a fresh mapping every time).
-#include "app/memorytuning.h"
+#include "base/memorytuning.h"
 #include "framework/simplexmlparser.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "clientapiserver.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 
 #include <QFile>
 #include <QSslSocket>

@@ -5,9 +5,10 @@
 
 #include <QVector>
 
+#include "base/exitcodes.h"
+#include "base/mcticonfig.h"
 #include "configfilereader.h"
 #include "framework/qdapplication.h"
-#include "mcticonfig.h"
 
 #include <QHash>
 #include <QString>
@@ -22,9 +23,6 @@ class UpdaterDlg;
 namespace DesklineStartup
 {
 
-constexpr int RestartExitCode = -123456789;
-constexpr int BadCommandLineExitCode = 100;
-constexpr int SingleInstanceExitCode = 1;
 constexpr int StartupFontSizeIncrement = 1;
 
 // Names, keys and paths formed before anything else.

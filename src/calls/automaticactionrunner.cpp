@@ -1,6 +1,6 @@
 #include "automaticactionrunner.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "callmodel.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"

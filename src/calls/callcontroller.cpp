@@ -1,6 +1,6 @@
 #include "callcontroller.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "calldirectory.h"
 #include "callmodel.h"
 #include "callrules.h"

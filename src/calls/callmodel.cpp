@@ -1,6 +1,6 @@
 #include "callmodel.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "ctilib.h"
 #include "phone/callphones.h"
 #include "phoneevents.h"

@@ -1,6 +1,6 @@
 #include "callrules.h"
 
-#include "messaging/pbxservices.h"
+#include "session/pbxservices.h"
 
 #include <QRegularExpression>
 #include <QVersionNumber>

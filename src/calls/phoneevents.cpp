@@ -1,6 +1,6 @@
 #include "phoneevents.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "ctilib.h"
 #include "phone/callphones.h"
 #include "phone/mpengine.h"

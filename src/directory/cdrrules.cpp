@@ -1,6 +1,6 @@
 #include "cdrrules.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "cdrmodel.h"
 #include "contactrows.h"
 #include "directoryroles.h"

@@ -3,7 +3,7 @@
 // text, the call type table and the build of the list model.
 #pragma once
 
-#include "app/mcticonfig.h"
+#include "base/mcticonfig.h"
 #include "ctilibtypes.h"
 
 #include <QDate>

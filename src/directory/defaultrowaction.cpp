@@ -1,7 +1,7 @@
 #include "defaultrowaction.h"
 
+#include "base/guiutils.h"
 #include "directoryroles.h"
-#include "widgets/guiutils.h"
 
 namespace DefaultRowAction
 {

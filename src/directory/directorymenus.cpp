@@ -1,6 +1,6 @@
 #include "directorymenus.h"
 
-#include "widgets/guiutils.h"
+#include "base/guiutils.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "extenlist.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
+#include "base/mpguilabels.h"
 #include "contactrows.h"
 #include "directoryroles.h"
 #include "extensionsmodel.h"
-#include "widgets/mpguilabels.h"
 
 #include <QCoreApplication>
 

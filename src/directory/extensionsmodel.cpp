@@ -1,8 +1,8 @@
 #include "extensionsmodel.h"
 
+#include "base/mpguilabels.h"
 #include "directoryroles.h"
 #include "searchwords.h"
-#include "widgets/mpguilabels.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -8,7 +8,8 @@
 #include "widgets/balloon.h"
 #include "widgets/mainwindowicons.h"
 
-#include "app/mcticonfig.h"
+#include "base/mcticonfig.h"
+#include "base/mpguilabels.h"
 #include "formfontfit.h"
 #include "framework/sslcredentials.h"
 #include "mainformpages.h"
@@ -19,7 +20,6 @@
 #include "ui_contactspage.h"
 #include "ui_favouritespage.h"
 #include "ui_wdgveloraphone.h"
-#include "widgets/mpguilabels.h"
 #include "windowbackground.h"
 #include <memory>
 

@@ -2,7 +2,7 @@
 // the application-wide key shortcuts.
 #include "mpgui.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "customshortcut.h"
 #include "settings/msettings.h"
 #include "widgets/lazyiconengine.h"

@@ -4,8 +4,8 @@
 #include "mpgui.h"
 #include "session/pbxsession.h"
 
-#include "app/globallogger.h"
-#include "directory/directorypanel.h"
+#include "base/globallogger.h"
+#include "directoryview/directorypanel.h"
 #include "framework/promptservice.h"
 #include "phone/phonebackends.h"
 #include "phone/softphoneclock.h"

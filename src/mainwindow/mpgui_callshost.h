@@ -3,8 +3,8 @@
 // notices (defined in mpgui_calls.cpp).
 #pragma once
 
-#include "calls/callcontrol.h"
-#include "calls/calllines.h"
+#include "callsview/callcontrol.h"
+#include "callsview/calllines.h"
 #include "mpgui.h"
 
 class MPGui::CallsHost : public CallLines::Host, public CallControl::Host

@@ -4,7 +4,7 @@
 #include "mpgui.h"
 #include "session/pbxsession.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "ctilib.h"
 #include "settings/msettings.h"
 #include "updater/updatescheduler.h"

@@ -1,13 +1,13 @@
 // Identities and account selection of the main window.
 #include "mpgui.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "phone/phonebackends.h"
 #include "session/pbxsession.h"
-#include "settings/msettingsdialog.h"
 #include "settings/msettingsstore.h"
+#include "settingsview/msettingsdialog.h"
 
 #include <QPointer>
 

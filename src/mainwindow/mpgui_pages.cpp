@@ -4,7 +4,7 @@
 // current look.
 #include "mpgui.h"
 
-#include "directory/directorypanel.h"
+#include "directoryview/directorypanel.h"
 #include "mainformtabchain.h"
 #include "widgets/customsearchlineedit.h"
 

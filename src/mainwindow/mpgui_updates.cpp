@@ -4,13 +4,13 @@
 
 #include "calls/callcontroller.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "phone/phonebackends.h"
 #include "session/pbxsession.h"
 #include "settings/msettings.h"
-#include "settings/msettingsdialog.h"
+#include "settingsview/msettingsdialog.h"
 #include "updater/updaterutils.h"
 #include "updater/updatescheduler.h"
 #include "widgets/balloonboard.h"

@@ -1,6 +1,6 @@
 #include "rebrandingpack.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "ext/filecompressor/qdfilecompressor.h"
 
 #include <QDir>

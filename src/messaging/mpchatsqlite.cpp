@@ -1,6 +1,6 @@
 #include "mpchatsqlite.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "framework/bulkmemory.h"
 #include "framework/parallelranges.h"
 

@@ -1,6 +1,6 @@
 #include "mpengine.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "ctilib.h"
 #include "ctilibtypes.h"
 #include "media/mediamodule.h"

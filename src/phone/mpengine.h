@@ -5,7 +5,7 @@
 // (the const char* overloads) re-post themselves to this object's thread.
 #pragma once
 
-#include "app/mcticonfig.h"
+#include "base/mcticonfig.h"
 #include "ctilibtypes.h"
 
 #include <QAudio>

@@ -1,7 +1,7 @@
 #include "phoneapi.h"
 
-#include "app/globallogger.h"
-#include "app/mcticonstants.h"
+#include "base/globallogger.h"
+#include "base/mcticonstants.h"
 #include "ctilib.h"
 
 #include <QDebug>

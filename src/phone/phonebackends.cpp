@@ -2,7 +2,7 @@
 
 #include "mpaccount.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "ctilib.h"
 #include "framework/promptservice.h"
 #include "mpengine.h"

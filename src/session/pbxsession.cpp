@@ -1,9 +1,9 @@
 #include "pbxsession.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
+#include "base/guiutils.h"
 #include "ctilib.h"
-#include "messaging/pbxservices.h"
-#include "widgets/guiutils.h"
+#include "session/pbxservices.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "msettingsstore.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "framework/simpleobfuscator.h"
 #include "msettingsrules.h"
 

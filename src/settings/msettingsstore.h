@@ -16,7 +16,7 @@
 // ones below it).
 #pragma once
 
-#include "app/mcticonfig.h"
+#include "base/mcticonfig.h"
 #include "ctilibtypes.h"
 #include "mctiaction.h"
 #include "msettings.h"

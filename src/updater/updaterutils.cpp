@@ -1,6 +1,6 @@
 #include "updaterutils.h"
 
-#include "app/mcticonstants.h"
+#include "base/mcticonstants.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

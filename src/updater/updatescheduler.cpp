@@ -1,8 +1,8 @@
 #include "updatescheduler.h"
 
+#include "base/guiutils.h"
 #include "session/pbxsession.h"
 #include "settings/msettingsstore.h"
-#include "widgets/guiutils.h"
 
 UpdateScheduler::UpdateScheduler(PbxSession &session, const MSettingsStore &settingsStore, QObject *parent)
     : QObject(parent), settings(settingsStore), rebrandingTimer(this), updateCheckTimer(this), startupCheckTimer(this)

@@ -1,6 +1,6 @@
 #include "customitemdelegate.h"
 
-#include "directory/customtreeview.h"
+#include "widgets/customtreeview.h"
 
 CustomItemDelegate::CustomItemDelegate(CustomTreeView *view, int rowHeight)
     : QStyledItemDelegate(nullptr), m_view(view), m_iconSize(view ? view->iconSize() : QSize()), m_rowHeight(rowHeight)

@@ -1,6 +1,6 @@
 #include "customlineedit.h"
 
-#include "app/mcticonstants.h"
+#include "base/mcticonstants.h"
 #include "settings/msettingssound.h"
 
 #include <QAbstractItemModel>

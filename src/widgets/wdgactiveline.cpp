@@ -2,7 +2,7 @@
 #include "inforowlayout.h"
 #include "peerlabel.h"
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "linewidgetstyle.h"
 #include "ui_wdgactiveline.h"
 

@@ -1,6 +1,6 @@
 #include "wdgprofileimage.h"
 
-#include "widgets/mpguilabels.h"
+#include "base/mpguilabels.h"
 
 #include <QAction>
 #include <QBitmap>

@@ -4,7 +4,7 @@
 // by name the way the main window connects them.
 #include "apiclient.h"
 #include "apiserver/clientapiserver.h"
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "desklineresources.h"
 #include "silentflood.h"
 #include "testmain.h"

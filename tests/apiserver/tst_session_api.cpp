@@ -3,7 +3,7 @@
 // window makes when it starts the server after log-in.
 #include "apiclient.h"
 #include "apiserver/clientapiserver.h"
-#include "calls/calllines.h"
+#include "callsview/calllines.h"
 #include "queues/queuestatus.h"
 #include "rawflood.h"
 #include "scriptedprompts.h"
@@ -12,7 +12,7 @@
 #include "testmain.h"
 #include "tlsflood.h"
 
-#include "messaging/messagingpanel.h"
+#include "messagingview/messagingpanel.h"
 
 #include <QJsonObject>
 #include <QPushButton>

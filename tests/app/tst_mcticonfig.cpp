@@ -1,7 +1,7 @@
 #include "app/desklinestartup.h"
-#include "app/mcticonfig.h"
 #include "app/passwordpromptdialog.h"
 #include "argvbuilder.h"
+#include "base/mcticonfig.h"
 #include "framework/qdparamparser.h"
 #include "framework/simpleobfuscator.h"
 #include "scriptedprompts.h"

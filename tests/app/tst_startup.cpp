@@ -1,6 +1,6 @@
 #include "app/desklinestartup.h"
-#include "app/globallogger.h"
 #include "argvbuilder.h"
+#include "base/globallogger.h"
 #include "framework/qdparamparser.h"
 #include "mainwindow/mpgui.h"
 #include "scriptedprompts.h"
@@ -8,7 +8,7 @@
 #include "testmain.h"
 #include "updater/installerprep.h"
 #include "updater/programlauncher.h"
-#include "updater/updaterdlg.h"
+#include "updaterview/updaterdlg.h"
 
 #include <QDir>
 #include <QLibraryInfo>

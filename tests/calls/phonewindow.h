@@ -5,8 +5,8 @@
 #pragma once
 
 #include "calls/callcontroller.h"
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
+#include "callsview/calllines.h"
 #include "mainwindow/customshortcut.h"
 #include "phone/phonebackends.h"
 #include "scriptedprompts.h"

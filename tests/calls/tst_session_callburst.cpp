@@ -3,8 +3,8 @@
 // calls are counted on the last button and shown, oldest first, as places
 // free up; every call keeps its record; a new call does not style again the
 // lines already shown.
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
+#include "callsview/calllines.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
 #include "sessionfixture.h"

@@ -4,10 +4,10 @@
 // commands the PBX received.
 #include "../apiserver/apiclient.h"
 #include "apiserver/clientapiserver.h"
-#include "calls/callcontrol.h"
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
-#include "calls/rapidcall.h"
+#include "callsview/callcontrol.h"
+#include "callsview/calllines.h"
+#include "callsview/rapidcall.h"
 #include "mainwindow/customshortcut.h"
 #include "programlog.h"
 #include "scriptedprompts.h"

@@ -4,8 +4,8 @@
 // answered, held and retrieved on the phone's confirmation, end and are
 // cleaned up; a busy target shows its error and plays the busy tone; a
 // second call brings the call-waiting question.
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
+#include "callsview/calllines.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
 #include "phone/phonebackends.h"

@@ -2,8 +2,8 @@
 // in desk-phone mode before a desk-phone driver exists): the PBX's call
 // reports ring, answer and end lines with their balloons and automatic
 // actions, the dial field places calls, missed calls are announced.
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
+#include "callsview/calllines.h"
 #include "paintcounter.h"
 #include "paintedtexts.h"
 #include "scriptedprompts.h"

@@ -6,22 +6,22 @@
 // from the line, the phone book's company and unit of a caller, the held
 // line following the connected party, the headset's answer key and the
 // booked line's look.
+#include "base/guiutils.h"
 #include "ctijson.h"
-#include "directory/bookedcalls.h"
-#include "directory/customtreeview.h"
-#include "directory/directoryactions.h"
-#include "directory/directorypanel.h"
 #include "directory/directoryroles.h"
 #include "directory/mctiextendetails.h"
+#include "directoryview/bookedcalls.h"
+#include "directoryview/directoryactions.h"
+#include "directoryview/directorypanel.h"
 #include "paintedtexts.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
 #include "phonewindow.h"
-#include "queues/mspmainwidget.h"
+#include "queuesview/mspmainwidget.h"
 #include "settings/msettingsstore.h"
 #include "testmain.h"
 #include "widgets/customitemdelegate.h"
-#include "widgets/guiutils.h"
+#include "widgets/customtreeview.h"
 #include "widgets/wdgbookedline.h"
 #include "widgets/wdgonholdline.h"
 

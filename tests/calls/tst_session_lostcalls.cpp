@@ -4,7 +4,7 @@
 // driven by the simulator's control commands). Every such call ends in the
 // engine too when the window's line ends, so the four lines stay free and a
 // fifth call still rings.
-#include "calls/calllines.h"
+#include "callsview/calllines.h"
 #include "phone/mpengine.h"
 #include "phone/phonebackends.h"
 #include "phonewindow.h"

@@ -8,7 +8,7 @@
 // password from the PBX is taken once the calls have ended.
 #include "../apiserver/apiclient.h"
 #include "apiserver/clientapiserver.h"
-#include "calls/calllines.h"
+#include "callsview/calllines.h"
 #include "mainwindow/customshortcut.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"

@@ -1,6 +1,7 @@
 // Rules of the directories without a window: contact rows, number cleaning,
 // search words, call-history flags, date window and cut-off, extension
 // reconcile and live status.
+#include "base/mpguilabels.h"
 #include "directory/cdrmodel.h"
 #include "directory/cdrrules.h"
 #include "directory/contactrows.h"
@@ -10,7 +11,6 @@
 #include "directory/extenlist.h"
 #include "directory/extensionsmodel.h"
 #include "directory/searchwords.h"
-#include "widgets/mpguilabels.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -4,19 +4,19 @@
 // toggles a favourite.
 #include "directory/cdrfilterproxymodel.h"
 #include "directory/contactsmodel.h"
-#include "directory/customtreeview.h"
-#include "directory/directorydelegates.h"
-#include "directory/directorypanel.h"
 #include "directory/directoryroles.h"
+#include "directoryview/directorydelegates.h"
+#include "directoryview/directorypanel.h"
 #include "manualclock.h"
 #include "paintcounter.h"
-#include "queues/queuescontroller.h"
+#include "queuesview/queuescontroller.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
-#include "settings/msettingsdialog.h"
 #include "settings/msettingsstore.h"
+#include "settingsview/msettingsdialog.h"
 #include "testmain.h"
 #include "widgets/customsearchlineedit.h"
+#include "widgets/customtreeview.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

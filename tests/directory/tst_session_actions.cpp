@@ -4,15 +4,14 @@
 // cancelled when the lamp goes idle, a ringing colleague picked up, a text
 // message sent, refused and seen in the simulator's trace.
 #include "calls/callcontroller.h"
-#include "calls/calllines.h"
-#include "directory/bookedcalls.h"
-#include "directory/customtreeview.h"
-#include "directory/directoryactions.h"
-#include "directory/directorypanel.h"
+#include "callsview/calllines.h"
 #include "directory/directoryroles.h"
-#include "directory/dlgcontactedit.h"
-#include "directory/wdgcontactentry.h"
-#include "directory/wdgsms.h"
+#include "directoryview/bookedcalls.h"
+#include "directoryview/directoryactions.h"
+#include "directoryview/directorypanel.h"
+#include "directoryview/dlgcontactedit.h"
+#include "directoryview/wdgcontactentry.h"
+#include "directoryview/wdgsms.h"
 #include "phone/phonebackends.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
@@ -20,6 +19,7 @@
 #include "testhelpers.h"
 #include "testmain.h"
 #include "widgets/balloonboard.h"
+#include "widgets/customtreeview.h"
 #include "widgets/wdgbookedline.h"
 
 #include <QApplication>

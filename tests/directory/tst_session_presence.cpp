@@ -4,11 +4,11 @@
 // and is answered), and a colleague's presence reaches the presence cell of
 // the extensions and favourites lists.
 #include "ctilib.h"
-#include "directory/customtreeview.h"
-#include "directory/directorypanel.h"
 #include "directory/directoryroles.h"
+#include "directoryview/directorypanel.h"
 #include "sessionfixture.h"
 #include "testmain.h"
+#include "widgets/customtreeview.h"
 #include "widgets/wdgprofileimage.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // directory, scripted prompts, and the configuration of an operating mode.
 #pragma once
 
-#include "app/mcticonfig.h"
+#include "base/mcticonfig.h"
 #include "mainwindow/mpgui.h"
 #include "scriptedprompts.h"
 #include "settings/msettings.h"

@@ -3,8 +3,8 @@
 // from a script.
 #pragma once
 
-#include "app/globallogger.h"
-#include "app/mcticonfig.h"
+#include "base/globallogger.h"
+#include "base/mcticonfig.h"
 #include "conditionwait.h"
 #include "ctilib.h"
 #include "desklineresources.h"

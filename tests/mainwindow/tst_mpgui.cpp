@@ -1,4 +1,4 @@
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "mainwindow/mpgui.h"
 #include "scriptedprompts.h"
 #include "settings/msettings.h"

@@ -1,12 +1,12 @@
 // Texts of busy-lamp and presence states, and the files taken from the
 // rebranding directory: the product name (size limit, control characters,
 // truncation) and pictures (pixel format, size limit).
+#include "base/mpguilabels.h"
 #include "desklineresources.h"
 #include "mainwindow/windowbackground.h"
 #include "settings/msettings.h"
 #include "testmain.h"
 #include "widgets/mpguiassets.h"
-#include "widgets/mpguilabels.h"
 
 #include <QDataStream>
 #include <QDir>

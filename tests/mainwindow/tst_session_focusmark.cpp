@@ -3,7 +3,7 @@
 // from what is painted once the focus went on. Without a mark, Tab walked the
 // function buttons unseen and Space toggled "do not disturb" or dialled the
 // voicemail on a button nobody could tell was focused.
-#include "queues/wdgqueues.h"
+#include "queuesview/wdgqueues.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "testhelpers.h"

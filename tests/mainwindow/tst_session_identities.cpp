@@ -5,7 +5,7 @@
 #include "sessionfixture.h"
 #include "settings/msettings.h"
 #include "settings/msettingsstore.h"
-#include "settings/wdgaccountitem.h"
+#include "settingsview/wdgaccountitem.h"
 #include "testmain.h"
 
 #include <QDialogButtonBox>

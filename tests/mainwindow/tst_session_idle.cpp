@@ -3,8 +3,8 @@
 // unchanged mailbox asks for no list, a new voicemail message does, and a PBX
 // that answers each list request with a mailbox status too does not drag the
 // client into a loop.
-#include "messaging/messagingpanel.h"
-#include "messaging/voicemailpanel.h"
+#include "messagingview/messagingpanel.h"
+#include "messagingview/voicemailpanel.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
 #include "sessionfixture.h"

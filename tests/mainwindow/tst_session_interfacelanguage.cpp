@@ -3,14 +3,14 @@
 // dialogs and questions ("Annulla", "Sì"), and dates with the day and month
 // names and the order of that language (chat bubbles, the call-history date
 // filter, the queues' statistics period).
-#include "calls/calllines.h"
-#include "messaging/messagingpanel.h"
-#include "messaging/wdgchat.h"
-#include "messaging/wdgchatmsg.h"
-#include "messaging/wdgchatpanel.h"
+#include "callsview/calllines.h"
+#include "messagingview/messagingpanel.h"
+#include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatmsg.h"
+#include "messagingview/wdgchatpanel.h"
 #include "modalanswerer.h"
 #include "phone/phonebackends.h"
-#include "queues/mspmainwidget.h"
+#include "queuesview/mspmainwidget.h"
 #include "sessionfixture.h"
 #include "testhelpers.h"
 #include "testmain.h"

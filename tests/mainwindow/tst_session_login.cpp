@@ -2,10 +2,10 @@
 // connection facts, capability-driven buttons, refresh timers, the first data
 // asked for, and the connected look of the window.
 #include "apiserver/clientapiserver.h"
-#include "directory/directorypanel.h"
-#include "directory/wdgcdrfilter.h"
-#include "queues/mspmainwidget.h"
-#include "queues/wdgqueues.h"
+#include "directoryview/directorypanel.h"
+#include "directoryview/wdgcdrfilter.h"
+#include "queuesview/mspmainwidget.h"
+#include "queuesview/wdgqueues.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
 #include "sessionfixture.h"

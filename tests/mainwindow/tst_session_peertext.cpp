@@ -4,12 +4,12 @@
 // shown elided, and never makes the window wider; a caller name with line
 // and paragraph separators, invisible characters and a stack of combining
 // marks shows on one line, as much as it is.
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
-#include "messaging/chatcontroller.h"
-#include "messaging/messagingpanel.h"
-#include "messaging/wdgchat.h"
-#include "messaging/wdgchatpanel.h"
+#include "callsview/calllines.h"
+#include "messagingview/chatcontroller.h"
+#include "messagingview/messagingpanel.h"
+#include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatpanel.h"
 #include "peertext.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"

@@ -3,13 +3,13 @@
 // codes, a restart that builds a new window in the same process, and a clean
 // teardown after a full, a partial or no start.
 #include "app/desklinestartup.h"
-#include "messaging/messagingpanel.h"
 #include "messaging/mpchatsqlite.h"
-#include "messaging/voicemailpanel.h"
-#include "messaging/wdgvoicemailline.h"
+#include "messagingview/messagingpanel.h"
+#include "messagingview/voicemailpanel.h"
+#include "messagingview/wdgvoicemailline.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
-#include "settings/msettingsdialog.h"
+#include "settingsview/msettingsdialog.h"
 #include "testhelpers.h"
 #include "testmain.h"
 #include "ui_wdgveloraphone.h" // the main window's form, generated for this test

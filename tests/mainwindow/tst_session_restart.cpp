@@ -7,11 +7,11 @@
 // offscreen platform reports the loss at once, and the test puts the focus
 // back where X11 leaves it.
 #include "app/desklinestartup.h"
-#include "messaging/wdgchat.h"
-#include "messaging/wdgchatpanel.h"
+#include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatpanel.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
-#include "settings/msettingsdialog.h"
+#include "settingsview/msettingsdialog.h"
 #include "testhelpers.h"
 #include "testmain.h"
 #include "widgets/customlineedit.h"

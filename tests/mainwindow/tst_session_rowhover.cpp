@@ -5,12 +5,12 @@
 // hover colour, and the row the pointer left is white again. With
 // DESKLINE_SCREENSHOT_DIR set the screen is saved with the row hovered.
 #include "app/desklinestartup.h"
-#include "directory/customtreeview.h"
 #include "paintedtexts.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "testhelpers.h"
 #include "testmain.h"
+#include "widgets/customtreeview.h"
 
 #include <QCursor>
 #include <QDir>

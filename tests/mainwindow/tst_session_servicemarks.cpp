@@ -3,10 +3,10 @@
 // switched from their buttons, mark the window title (and the log says so);
 // a colleague's chat message plays the new-message chime shipped with the
 // program, not during a call.
-#include "directory/directorypanel.h"
+#include "directoryview/directorypanel.h"
 #include "manualclock.h"
-#include "messaging/chatcontroller.h"
-#include "messaging/messagingpanel.h"
+#include "messagingview/chatcontroller.h"
+#include "messagingview/messagingpanel.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "settings/msettings.h"

@@ -1,8 +1,8 @@
 // Softphone mode against the simulated PBX with its SIP side: the engine is
 // made for the selected SIP identity, registers, is updated in place for a
 // new codec order and re-created for a new SIP user or registrar.
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
+#include "callsview/calllines.h"
 #include "framework/qdapplication.h"
 #include "phone/mpengine.h"
 #include "phone/phonebackends.h"

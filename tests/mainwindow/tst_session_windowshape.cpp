@@ -10,12 +10,12 @@
 //   screen, and is painted above the main window when that stays on top.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
-#include "directory/directoryactions.h"
-#include "directory/wdgsms.h"
-#include "messaging/wdgchat.h"
-#include "messaging/wdgchatpanel.h"
+#include "directoryview/directoryactions.h"
+#include "directoryview/wdgsms.h"
+#include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatpanel.h"
 #include "paintedtexts.h"
-#include "queues/mspmainwidget.h"
+#include "queuesview/mspmainwidget.h"
 #include "testmain.h"
 
 #include <QDialog>

@@ -2,8 +2,8 @@
 // object reads them, each to the program's choice unless the user made one of
 // their own: QT_XCB_GL_INTEGRATION (no OpenGL integration) and
 // QT_ENABLE_REGEXP_JIT (PCRE's interpreter for regular expressions).
-#include "app/memorytuning.h"
 #include "app/openglintegration.h"
+#include "base/memorytuning.h"
 #include "testmain.h"
 
 class TestStartupEnvironment : public QObject

@@ -3,13 +3,13 @@
 // typed in the conversation reaches the PBX; a reconnection replays the
 // history once; quitting writes the history file.
 #include "../mainwindow/sessionfixture.h"
-#include "directory/directorypanel.h"
-#include "messaging/chatcontroller.h"
-#include "messaging/messagingpanel.h"
+#include "directoryview/directorypanel.h"
 #include "messaging/mpchatsqlite.h"
-#include "messaging/wdgchat.h"
-#include "messaging/wdgchatmsg.h"
-#include "messaging/wdgchatpanel.h"
+#include "messagingview/chatcontroller.h"
+#include "messagingview/messagingpanel.h"
+#include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatmsg.h"
+#include "messagingview/wdgchatpanel.h"
 #include "scriptedprompts.h"
 #include "testmain.h"
 

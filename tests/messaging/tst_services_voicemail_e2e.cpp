@@ -4,10 +4,10 @@
 // demo voicemail message is listed, downloaded, played to its end (on a null
 // audio sink), marked as heard (the mailbox button changes) and deleted.
 #include "../mainwindow/sessionfixture.h"
-#include "messaging/dlgredirect.h"
-#include "messaging/messagingpanel.h"
-#include "messaging/voicemailpanel.h"
-#include "messaging/wdgvoicemailline.h"
+#include "messagingview/dlgredirect.h"
+#include "messagingview/messagingpanel.h"
+#include "messagingview/voicemailpanel.h"
+#include "messagingview/wdgvoicemailline.h"
 #include "phone/mpengine.h"
 #include "phone/phonebackends.h"
 #include "scriptedprompts.h"

@@ -5,9 +5,9 @@
 // starts for another user; then the window comes back for the first user and
 // shows the message from its own history, with a PBX that no longer has it.
 #include "../mainwindow/sessionfixture.h"
-#include "messaging/wdgchat.h"
-#include "messaging/wdgchatmsg.h"
-#include "messaging/wdgchatpanel.h"
+#include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatmsg.h"
+#include "messagingview/wdgchatpanel.h"
 #include "programchild.h"
 #include "scriptedprompts.h"
 #include "testhelpers.h"

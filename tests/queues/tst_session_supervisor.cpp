@@ -5,11 +5,11 @@
 // pause texts of the operator's queue box are whole, in the normal and in the
 // large-font view.
 #include "ctilib.h"
-#include "queues/mspmainwidget.h"
-#include "queues/operatorcell.h"
-#include "queues/queuescontroller.h"
-#include "queues/wdgqueues.h"
-#include "queues/wdgqueuestats.h"
+#include "queuesview/mspmainwidget.h"
+#include "queuesview/operatorcell.h"
+#include "queuesview/queuescontroller.h"
+#include "queuesview/wdgqueues.h"
+#include "queuesview/wdgqueuestats.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "testmain.h"

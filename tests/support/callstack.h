@@ -6,11 +6,11 @@
 #pragma once
 
 #include "calls/automaticactionrunner.h"
-#include "calls/callcontrol.h"
 #include "calls/callcontroller.h"
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
 #include "calls/phoneevents.h"
+#include "callsview/callcontrol.h"
+#include "callsview/calllines.h"
 #include "nullwindowparts.h"
 #include "widgets/balloonboard.h"
 #include "widgets/customlineedit.h"

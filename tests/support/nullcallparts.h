@@ -5,10 +5,10 @@
 // unheard.
 #pragma once
 
-#include "calls/callcontrol.h"
 #include "calls/calldirectory.h"
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
+#include "callsview/callcontrol.h"
+#include "callsview/calllines.h"
 #include "phone/callphones.h"
 #include "phone/phonebackends.h"
 

@@ -3,8 +3,8 @@
 // the tray of the prompt service in use: the phones' reports go unheard.
 #pragma once
 
-#include "calls/callcontrol.h"
-#include "calls/calllines.h"
+#include "callsview/callcontrol.h"
+#include "callsview/calllines.h"
 #include "framework/promptservice.h"
 #include "nullcallparts.h"
 #include "phone/phonebackends.h"

@@ -4,7 +4,7 @@
 //     const QByteArray text = testsupport::programLogText(settingsDir);
 #pragma once
 
-#include "app/globallogger.h"
+#include "base/globallogger.h"
 #include "testhelpers.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "testmain.h"
 #include "testupdateservice.h"
 #include "updater/installerprep.h"
-#include "updater/updaterdlg.h"
+#include "updaterview/updaterdlg.h"
 #include "widgets/balloonboard.h"
 #include "widgets/wdgballoonmessage.h"
 

@@ -1,9 +1,9 @@
 // The ringing, on-hold and booked lines, the clickable label, the shared
 // line styling and the base item delegate.
 #include "desklineresources.h"
-#include "directory/customtreeview.h"
 #include "testmain.h"
 #include "widgets/customitemdelegate.h"
+#include "widgets/customtreeview.h"
 #include "widgets/linewidgetstyle.h"
 #include "widgets/mpclickablelabel.h"
 #include "widgets/wdgbookedline.h"

@@ -3,12 +3,12 @@
 // the line view. Nothing inside the program calls through them.
 #include "mainwindow/mpgui.h"
 
-#include "calls/callcontrol.h"
 #include "calls/callcontroller.h"
-#include "calls/calllines.h"
 #include "calls/callmodel.h"
 #include "calls/phoneevents.h"
-#include "calls/rapidcall.h"
+#include "callsview/callcontrol.h"
+#include "callsview/calllines.h"
+#include "callsview/rapidcall.h"
 #include "widgets/wdgactiveline.h"
 
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // The window's named entry points of the directories, forwarding to the directory panel and actions.
 #include "mainwindow/mpgui.h"
 
-#include "directory/directoryactions.h"
-#include "directory/directorypanel.h"
+#include "directoryview/directoryactions.h"
+#include "directoryview/directorypanel.h"
 
 void MPGui::recvdPhonebook(const PhoneBookList &phonebooks, CTILIB::PhonebookTypeFlags flags)
 {

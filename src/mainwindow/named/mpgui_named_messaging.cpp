@@ -2,11 +2,11 @@
 #include "mainwindow/mpgui.h"
 #include "session/pbxsession.h"
 
-#include "directory/directorypanel.h"
-#include "messaging/chatcontroller.h"
-#include "messaging/messagingpanel.h"
-#include "messaging/voicemailpanel.h"
-#include "queues/queuescontroller.h"
+#include "directoryview/directorypanel.h"
+#include "messagingview/chatcontroller.h"
+#include "messagingview/messagingpanel.h"
+#include "messagingview/voicemailpanel.h"
+#include "queuesview/queuescontroller.h"
 
 void MPGui::onExtenMobileNumRcvd(const QString &number)
 {

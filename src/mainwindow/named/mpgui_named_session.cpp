@@ -5,8 +5,8 @@
 #include "session/pbxsession.h"
 
 #include "phone/phonebackends.h"
-#include "queues/queuescontroller.h"
-#include "settings/msettingsdialog.h"
+#include "queuesview/queuescontroller.h"
+#include "settingsview/msettingsdialog.h"
 #include "updater/updatescheduler.h"
 #include "widgets/balloonboard.h"
 
