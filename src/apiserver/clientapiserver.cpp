@@ -2,7 +2,6 @@
 
 #include "base/globallogger.h"
 
-#include <QFile>
 #include <QSslSocket>
 #include <QTimer>
 #include <QtDebug>
@@ -23,24 +22,7 @@ QHostAddress loopbackOnly(const QHostAddress &address)
     return address.isLoopback() ? address : QHostAddress(QHostAddress::LocalHost);
 }
 
-QByteArray readAll(const QString &path)
-{
-    if (path.isEmpty())
-        return QByteArray();
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
-
-SslCredentials ClientApiServer::readCredentials(const QdServerConfig &config)
-{
-    SslCredentials read;
-    read.certificate = QSslCertificate(readAll(config.certificatePath), QSsl::Pem);
-    read.privateKey =
-        QSslKey(readAll(config.privateKeyPath), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey, config.keyPassPhrase);
-    return read;
-}
 
 ClientApiServer::ClientApiServer(const QString &user, const QString &password, const QdServerConfig &config,
                                  QObject *parent)
@@ -48,15 +30,7 @@ ClientApiServer::ClientApiServer(const QString &user, const QString &password, c
 {
 
     if (!serverConfig().plainConnections) {
-        if (!serverConfig().certificate.isNull() && !serverConfig().privateKey.isNull()) {
-            certificate = serverConfig().certificate;
-            privateKey = serverConfig().privateKey;
-        } else {
-            const SslCredentials read = readCredentials(serverConfig());
-            certificate = read.certificate;
-            privateKey = read.privateKey;
-        }
-        if (certificate.isNull() || privateKey.isNull())
+        if (credentials().certificate.isNull() || credentials().privateKey.isNull())
             ::logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Local API server: certificate or private key unusable:"
                                           << serverConfig().certificatePath << serverConfig().privateKeyPath;
     }
@@ -122,8 +96,8 @@ void ClientApiServer::setLimits(const Limits &limits)
 ApiConnections::Settings ClientApiServer::connectionSettings() const
 {
     ApiConnections::Settings s;
-    s.certificate = certificate;
-    s.privateKey = privateKey;
+    s.certificate = credentials().certificate;
+    s.privateKey = credentials().privateKey;
     s.handshakeTimeoutMs = bounds.handshakeTimeoutMs;
     s.firstLineTimeoutMs = bounds.firstLineTimeoutMs;
     s.maxConnections = bounds.maxConnections;

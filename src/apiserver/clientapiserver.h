@@ -56,11 +56,6 @@ public:
         int maxFailingRequests = MaxFailingRequests;
     };
 
-    // The certificate and private key the configuration's files hold (null
-    // when unreadable); safe on any thread, so they can be read ahead and
-    // handed over in the configuration.
-    static SslCredentials readCredentials(const QdServerConfig &config);
-
     // Starts listening as `config` says, on the local host whatever address it
     // names, with the certificate and key decoded in `config` when it has
     // them, else read from its files; the user name and password are the
@@ -115,8 +110,6 @@ private:
     QString apiUser;
     QString apiPasswordDigest;
     Limits bounds;
-    QSslCertificate certificate;
-    QSslKey privateKey;
 
     QThread ioThread;
     ApiConnections *connections = nullptr; // lives on ioThread

@@ -1,5 +1,6 @@
 #include "sslserver.h"
 
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -24,6 +25,14 @@ void closeUnadoptedDescriptor(qintptr descriptor)
     ::close(fd);
 }
 
+QByteArray readAll(const QString &path)
+{
+    if (path.isEmpty())
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool isSelfSignedError(const QSslError &e)
 {
     return e.error() == QSslError::SelfSignedCertificate || e.error() == QSslError::SelfSignedCertificateInChain;
@@ -38,6 +47,21 @@ SslServer::SslServer(const QdServerConfig &cfg, QObject *parent) : QTcpServer(pa
     fileLogger.reset(ul->createFileLogger(QStringLiteral("SSL"), config.logFileName, config.writerConfig, status));
     consoleLogger.reset(
         ul->createConsoleLogger(QStringLiteral("SSL"), UNQL::ConsoleColorScheme(), WriterConfig(), status));
+    if (config.plainConnections)
+        return;
+    if (!config.certificate.isNull() && !config.privateKey.isNull())
+        presented = {config.certificate, config.privateKey};
+    else
+        presented = readCredentials(config);
+}
+
+SslCredentials SslServer::readCredentials(const QdServerConfig &config)
+{
+    SslCredentials read;
+    read.certificate = QSslCertificate(readAll(config.certificatePath), QSsl::Pem);
+    read.privateKey =
+        QSslKey(readAll(config.privateKeyPath), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey, config.keyPassPhrase);
+    return read;
 }
 
 SslServer::~SslServer() = default;
@@ -132,13 +156,8 @@ void SslServer::incomingConnection(qintptr socketDescriptor)
 
     connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this, &SslServer::onSslErrors);
 
-    if (!config.certificate.isNull() && !config.privateKey.isNull()) {
-        socket->setLocalCertificate(config.certificate);
-        socket->setPrivateKey(config.privateKey);
-    } else {
-        socket->setLocalCertificate(config.certificatePath, QSsl::Pem);
-        socket->setPrivateKey(config.privateKeyPath, QSsl::Rsa, QSsl::Pem, config.keyPassPhrase);
-    }
+    socket->setLocalCertificate(presented.certificate);
+    socket->setPrivateKey(presented.privateKey);
 
     if (socket->localCertificate().isBlacklisted())
         logLine(UNQL::LOG_CRITICAL, QStringLiteral("BlackListed certificate"), config.certificatePath);

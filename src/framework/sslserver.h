@@ -32,6 +32,7 @@ struct QdServerConfig {
     QByteArray keyPassPhrase = QByteArrayLiteral("orbit_demo_server_key_words");
     // The certificate and key already decoded (read ahead, on a worker, say):
     // when both are set they are used and the two files are not read.
+    // Otherwise the server reads the files once, when it is made.
     QSslCertificate certificate;
     QSslKey privateKey;
     bool acceptSelfSigned = false;   // ignore a client's self-signed certificate errors
@@ -68,6 +69,14 @@ public:
 
     const QdServerConfig &serverConfig() const { return config; }
 
+    // The certificate and private key the configuration's files hold (null
+    // when unreadable); safe on any thread, so they can be read ahead and
+    // handed over in the configuration.
+    static SslCredentials readCredentials(const QdServerConfig &config);
+    // What every connection presents: the configuration's decoded pair, or
+    // its files' (none for plain connections).
+    const SslCredentials &credentials() const { return presented; }
+
     // The certificate policy applied to the errors of a handshake: with
     // `acceptSelfSigned` the self-signed errors are ignored, with
     // `ignoreAllSslErrors` every error; any other error aborts the handshake
@@ -98,5 +107,7 @@ protected:
     std::unique_ptr<Logger> consoleLogger;
 
 private:
+    SslCredentials presented;
+
     bool listenOnRange(const QHostAddress &address, int firstPort, int lastPort);
 };

@@ -210,14 +210,9 @@ void MPGui::start()
         startReadingApiCredentials();
         connectToM();
         // From the turn after the next one, which still has the window's
-        // showing to finish.
-        QTimer::singleShot(0, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                if (queues)
-                    queues->prepareSupervisorPanel();
-                pages->buildLater();
-            });
-        });
+        // showing to finish (the supervisor panel, asked for by the log-in,
+        // comes first).
+        QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { pages->buildLater(); }); });
     });
 }
 

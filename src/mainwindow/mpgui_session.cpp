@@ -141,11 +141,14 @@ void MPGui::connectToM()
     attempt.codecOrderSecs = config.codecOrderRefreshTimeoutSecs;
     attempt.cdrSecs = config.cdrRefreshTimeoutSecs;
     session->connectClient(*ctiLib, attempt);
-    // While the PBX answers, the next turn builds what the session's start
-    // would otherwise build. The first log-in, sent before the form's pages
-    // are built, has it done on a turn of its own (start()).
-    if (queues && pages->allBuilt())
-        QMetaObject::invokeMethod(queues, &QueuesController::prepareSupervisorPanel, Qt::QueuedConnection);
+    // While the PBX answers, a turn of its own builds what the session's start
+    // would otherwise build: the turn after the next one, which on the first
+    // log-in still has the window's showing to finish (the form's pages come
+    // after it).
+    if (queues) {
+        QTimer::singleShot(0, queues,
+                           [this] { QTimer::singleShot(0, queues, [this] { queues->prepareSupervisorPanel(); }); });
+    }
 
     if (trayIcon)
         trayIcon->setToolTip(tr("%1 - connessione in corso...").arg(MSETTINGS::getLongApplicationName()));
@@ -276,7 +279,7 @@ QdServerConfig localApiCredentialFiles()
 void MPGui::startReadingApiCredentials()
 {
     apiCredentials = QtConcurrent::run(QThreadPool::globalInstance(),
-                                       [] { return ClientApiServer::readCredentials(localApiCredentialFiles()); });
+                                       [] { return SslServer::readCredentials(localApiCredentialFiles()); });
 }
 
 void MPGui::initClientApiServer()
@@ -290,9 +293,8 @@ void MPGui::initClientApiServer()
     config.portMode = 0; // one fixed port, no range
     // Read here if no pool thread has taken it up yet (or if it was never
     // asked for: a future never started counts as cancelled).
-    const SslCredentials credentials = apiCredentials.isCanceled()
-                                           ? ClientApiServer::readCredentials(localApiCredentialFiles())
-                                           : apiCredentials.result();
+    const SslCredentials credentials =
+        apiCredentials.isCanceled() ? SslServer::readCredentials(localApiCredentialFiles()) : apiCredentials.result();
     config.certificate = credentials.certificate;
     config.privateKey = credentials.privateKey;
     config.acceptSelfSigned = true;

@@ -332,14 +332,14 @@ void TestClientApiServer::actionCommands()
 void TestClientApiServer::credentialsDecodedAhead()
 {
     QdServerConfig files = configFor(QHostAddress::LocalHost, 0);
-    const SslCredentials read = ClientApiServer::readCredentials(files);
+    const SslCredentials read = SslServer::readCredentials(files);
     QVERIFY(!read.certificate.isNull());
     QVERIFY(!read.privateKey.isNull());
 
     QdServerConfig missing = files;
     missing.certificatePath = m_dir.filePath(QStringLiteral("absent.cert.pem"));
     missing.privateKeyPath = m_dir.filePath(QStringLiteral("absent.key.pem"));
-    const SslCredentials none = ClientApiServer::readCredentials(missing);
+    const SslCredentials none = SslServer::readCredentials(missing);
     QVERIFY(none.certificate.isNull());
     QVERIFY(none.privateKey.isNull());
 
