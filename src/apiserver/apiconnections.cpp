@@ -1,55 +1,23 @@
 #include "apiconnections.h"
 
+#include "apigate.h"
 #include "uniqlogger.h"
 
 #include <QHostAddress>
-#include <QRandomGenerator>
-#include <QSocketNotifier>
-#include <QSslConfiguration>
+#include <QMutexLocker>
 #include <QSslSocket>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-namespace
+ApiConnections::ApiConnections(ApiGate &gate, const Settings &settings, std::shared_ptr<ApiCounts> counts)
+    : gate(gate), settings(settings), counts(std::move(counts)), admitTimer(this)
 {
-
-// The peer's address of an accepted descriptor; null when unknown.
-QHostAddress peerOf(qintptr descriptor)
-{
-    sockaddr_storage peer{};
-    socklen_t size = sizeof peer;
-    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &size) != 0)
-        return QHostAddress();
-    return QHostAddress(reinterpret_cast<const sockaddr *>(&peer));
-}
-
-// Bytes of the peer waiting in the system to be read on a descriptor.
-bool peerHasSpoken(qintptr descriptor)
-{
-    int waiting = 0;
-    return ::ioctl(int(descriptor), FIONREAD, &waiting) == 0 && waiting > 0;
-}
-
-} // namespace
-
-void ApiConnections::closeDescriptor(qintptr descriptor)
-{
-    const int fd = int(descriptor);
-    if (fd < 0 || (::fcntl(fd, F_GETFD) == -1 && errno == EBADF))
-        return;
-    ::close(fd);
-}
-
-ApiConnections::ApiConnections(std::shared_ptr<Counts> counts, QObject *parent)
-    : QObject(parent), counts(std::move(counts)), summaryTimer(this), admitTimer(this)
-{
-    clock.start();
-    summaryTimer.setSingleShot(true);
-    connect(&summaryTimer, &QTimer::timeout, this, &ApiConnections::writeSummary);
+    tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::SecureProtocols);
+    tls.setLocalCertificate(settings.certificate);
+    tls.setPrivateKey(settings.privateKey);
+    // Clients present no certificate: no trust store to build per connection.
+    tls.setCaCertificates(QList<QSslCertificate>());
     admitTimer.setSingleShot(true);
     connect(&admitTimer, &QTimer::timeout, this, &ApiConnections::admitWaiting);
 }
@@ -60,70 +28,110 @@ ApiConnections::~ApiConnections()
     closeAll();
 }
 
-void ApiConnections::accept(qintptr descriptor, quint64 id, const Settings &settings)
+void ApiConnections::hand(ApiLink link)
 {
-    --counts->queued;
-    // The server listens on the local host only; anything else is refused
-    // (a peer already gone has no address: it is simply closed).
-    const QHostAddress peer = peerOf(descriptor);
-    if (!peer.isLoopback()) {
-        if (!peer.isNull())
-            emit logMessage(UNQL::LOG_CRITICAL, QStringLiteral("Connection from a non-local address refused"));
-        closeDescriptor(descriptor);
-        --counts->open;
-        emit connectionClosed(id);
-        return;
+    {
+        QMutexLocker lock(&inboxLock);
+        inbox.push_back(std::move(link));
+        ++held;
+        if (inboxPosted)
+            return;
+        inboxPosted = true;
     }
-    auto *c = new Connection(settings.maxRequestBytes);
-    c->id = id;
-    c->descriptor = descriptor;
-    c->settings = settings;
-    c->timer = new QTimer(this);
-    c->timer->setSingleShot(true);
-    c->age.start();
-    enterStage(c);
-    limitApart(SilentPlaces * settings.maxConnections - 1);
-    connections.insert(id, c);
-    apart.insert(id, c);
-    connect(c->timer, &QTimer::timeout, this, [this, c] { onTimeout(c); });
-    armTimer(c, settings.handshakeTimeoutMs);
-    // Nothing more until the peer speaks.
-    c->waiting = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    connect(c->waiting, &QSocketNotifier::activated, this, [this, c] { onSpoke(c); });
+    QMetaObject::invokeMethod(
+        this, [this] { takeInbox(); }, Qt::QueuedConnection);
 }
 
-void ApiConnections::onSpoke(Connection *c)
+void ApiConnections::takeInbox()
 {
-    // Inside the notifier's own signal: it goes afterwards.
-    c->waiting->setEnabled(false);
-    c->waiting->deleteLater();
-    c->waiting = nullptr;
-    if (!peerHasSpoken(c->descriptor)) {
-        // Readable without a byte: the peer closed, or the connection failed.
-        finish(c, true, false);
-        return;
+    std::vector<ApiLink> taken;
+    {
+        QMutexLocker lock(&inboxLock);
+        taken.swap(inbox);
+        inboxPosted = false;
     }
-    if (queue.isEmpty() && placed() >= c->settings.maxConnections &&
-        choosePlace(c->settings).kind == ApiPlaces::Choice::Refuse) {
-        // Every place holds a request being answered: this one waits outside.
-        countUnserved(&Unserved::refused);
-        finish(c, true, false);
-        return;
+    for (ApiLink &link : taken) {
+        if (waiting.empty() && connections.size() >= settings.places) {
+            Connection *victim = nullptr;
+            if (choosePlace(&victim).kind == ApiPlaces::Choice::Refuse) {
+                // Every place holds a request being answered: this one is
+                // closed at once.
+                ++counts->unservedClosed;
+                link.close(ApiLink::Reset);
+                --held;
+                continue;
+            }
+        }
+        waiting.push_back(std::move(link));
     }
-    c->state = Connection::Waiting;
-    queue.append(c);
     admitWaiting();
 }
 
-ApiPlaces::Choice ApiConnections::choosePlace(const Settings &settings, Connection **victim) const
+void ApiConnections::admitWaiting()
+{
+    admitTimer.stop();
+    const qint64 now = ApiLink::nowMs();
+    // Past the deadline of their handshake before it could start: closed.
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        if (now - it->acceptedMs() < settings.handshakeTimeoutMs) {
+            ++it;
+            continue;
+        }
+        ++counts->unservedClosed;
+        it->close(ApiLink::Reset);
+        it = waiting.erase(it);
+        --held;
+    }
+    // More than a place's worth waiting: the oldest go back to the gate.
+    while (int(waiting.size()) > settings.places) {
+        ++counts->unservedAside;
+        gate.setAside(std::move(waiting.front()));
+        waiting.pop_front();
+        --held;
+    }
+    qint64 retryMs = -1;
+    // A few at a time: what the connections in places have sent meanwhile
+    // (the end of a handshake, a request) is read between, before any of
+    // them is judged to owe its step.
+    int placedNow = 0;
+    while (!waiting.empty()) {
+        if (placedNow == PlacesPerTurn) {
+            retryMs = 0;
+            break;
+        }
+        ++placedNow;
+        if (connections.size() >= settings.places) {
+            Connection *victim = nullptr;
+            const ApiPlaces::Choice choice = choosePlace(&victim);
+            if (choice.kind == ApiPlaces::Choice::Wait)
+                retryMs = qBound<qint64>(1, choice.waitMs + 1, settings.graceMs);
+            // With every place answering a request, the next place comes
+            // when an answer has left.
+            if (!victim)
+                break;
+            finish(victim, Ending::Aside, false);
+        }
+        // The newest first.
+        ApiLink link = std::move(waiting.back());
+        waiting.pop_back();
+        place(std::move(link));
+    }
+    // The next deadline of those still waiting.
+    for (const ApiLink &link : waiting) {
+        const qint64 left = qMax<qint64>(0, link.acceptedMs() + settings.handshakeTimeoutMs - now);
+        retryMs = retryMs < 0 ? left : qMin(retryMs, left);
+    }
+    if (retryMs >= 0)
+        admitTimer.start(int(retryMs));
+}
+
+ApiPlaces::Choice ApiConnections::choosePlace(Connection **victim)
 {
     QVector<ApiPlaces::Holder> holders;
     QVector<Connection *> holding;
-    holders.reserve(placed());
-    holding.reserve(placed());
+    holders.reserve(connections.size());
+    holding.reserve(connections.size());
     for (Connection *h : qAsConst(connections)) {
-        if (h->state != Connection::Placed)
-            continue;
         ApiPlaces::Holder holder;
         holder.sinceMs = h->stageSinceMs;
         if (h->parked)
@@ -134,169 +142,98 @@ ApiPlaces::Choice ApiConnections::choosePlace(const Settings &settings, Connecti
             holder.stage = ApiPlaces::Holder::Request;
         else
             holder.stage = ApiPlaces::Holder::Handshake;
-        holder.unread = holder.stage == ApiPlaces::Holder::Handshake && peerHasSpoken(h->socket->socketDescriptor());
+        // Read on the connection's own descriptor, whatever its socket does.
+        holder.unread = holder.stage == ApiPlaces::Holder::Handshake && h->link.unread() > 0;
         holders.append(holder);
         holding.append(h);
     }
-    const ApiPlaces::Choice choice = ApiPlaces::choose(holders, clock.elapsed(), settings.graceMs);
-    if (victim)
-        *victim = choice.kind == ApiPlaces::Choice::TakePlaceOf ? holding.at(choice.holder) : nullptr;
+    const ApiPlaces::Choice choice = ApiPlaces::choose(holders, ApiLink::nowMs(), settings.graceMs);
+    *victim = choice.kind == ApiPlaces::Choice::TakePlaceOf ? holding.at(choice.holder) : nullptr;
     return choice;
 }
 
-void ApiConnections::admitWaiting()
+void ApiConnections::place(ApiLink link)
 {
-    while (!queue.isEmpty()) {
-        Connection *first = queue.first();
-        if (placed() >= first->settings.maxConnections) {
-            Connection *victim = nullptr;
-            const ApiPlaces::Choice choice = choosePlace(first->settings, &victim);
-            if (choice.kind == ApiPlaces::Choice::Wait)
-                admitTimer.start(int(qBound<qint64>(1, choice.waitMs + 1, first->settings.graceMs)));
-            // With every place answering a request, the next place free
-            // comes when an answer has left.
-            if (!victim)
-                return;
-            const quint64 id = first->id;
-            queue.removeFirst();
-            giveUpPlace(victim);
-            if (!connections.contains(id))
-                continue; // made room for in the meantime, and gone
-        } else {
-            queue.removeFirst();
-        }
-        place(first);
-    }
-    admitTimer.stop();
-}
-
-void ApiConnections::place(Connection *c)
-{
-    c->state = Connection::Placed;
-    apart.remove(c->id);
-    ++counts->placed;
-    enterStage(c);
-    const qintptr descriptor = c->descriptor;
-    c->descriptor = -1;
-    c->socket = new QSslSocket(this);
-    if (!c->socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
-        emit logMessage(UNQL::LOG_CRITICAL,
-                        QStringLiteral("Cannot take over an accepted connection: %1").arg(c->socket->errorString()));
-        closeDescriptor(descriptor);
-        finish(c, true, false);
+    // The socket works on a copy of the descriptor, its own to close.
+    const int copy = link.duplicate();
+    if (copy < 0) {
+        // The process is out of descriptors: the connection waits at the
+        // gate, without a place.
+        ++counts->unservedErrors;
+        ++counts->unservedAside;
+        gate.setAside(std::move(link));
+        --held;
         return;
     }
+    auto *socket = new QSslSocket(this);
+    // The descriptor is non-blocking already (the gate made it so): Qt
+    // refuses it only when the system cannot describe it, and then leaves
+    // it open.
+    if (!socket->setSocketDescriptor(copy, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        emit logMessage(UNQL::LOG_CRITICAL,
+                        QStringLiteral("Cannot take over an accepted connection: %1").arg(socket->errorString()));
+        delete socket;
+        ::close(copy);
+        link.socketGone();
+        ++counts->unservedClosed;
+        link.close(ApiLink::Reset);
+        --held;
+        return;
+    }
+    auto *c = new Connection(std::move(link), settings.maxRequestBytes);
+    c->socket = socket;
+    c->timer = new QTimer(this);
+    c->timer->setSingleShot(true);
+    connections.insert(c->link.id(), c);
+    ++counts->placed;
+    enterStage(c);
 
     // Small records (handshake tail, reply, close) go out at once instead of
     // waiting for the peer's delayed acknowledgement.
-    c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
-    connect(c->socket, &QSslSocket::readyRead, this, [this, c] { onReadyRead(c); });
-    connect(c->socket, &QSslSocket::disconnected, this, [this, c] { finish(c, false); });
-    connect(c->socket, &QAbstractSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError error) {
+    connect(c->timer, &QTimer::timeout, this, [this, c] { onTimeout(c); });
+    connect(socket, &QSslSocket::readyRead, this, [this, c] { onReadyRead(c); });
+    connect(socket, &QSslSocket::disconnected, this,
+            [this, c] { finish(c, c->replied ? Ending::Closed : Ending::Aborted, true); });
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::RemoteHostClosedError) {
-            unserved.lastError = c->socket->errorString();
-            countUnserved(&Unserved::errors);
+            ++counts->unservedErrors;
+            emit logMessage(UNQL::LOG_DBG,
+                            QStringLiteral("Local API connection error: %1").arg(c->socket->errorString()));
         }
-        finish(c, true);
+        finish(c, c->replied ? Ending::Closed : Ending::Aborted, true);
     });
+    armTimer(c, int(c->link.acceptedMs() + settings.handshakeTimeoutMs - ApiLink::nowMs()));
 
-    if (c->settings.plain) {
+    if (settings.plain) {
         onEncrypted(c);
         return;
     }
-    connect(c->socket, &QSslSocket::encrypted, this, [this, c] { onEncrypted(c); });
+    connect(socket, &QSslSocket::encrypted, this, [this, c] { onEncrypted(c); });
     // The server's part of the handshake went out: from now on the peer
     // owes the next step.
-    connect(c->socket, &QSslSocket::encryptedBytesWritten, this, [this, c] {
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, c] {
         if (!c->encrypted)
             enterStage(c);
     });
-    QSslConfiguration tls = c->socket->sslConfiguration();
-    tls.setProtocol(QSsl::SecureProtocols);
-    tls.setLocalCertificate(c->settings.certificate);
-    tls.setPrivateKey(c->settings.privateKey);
-    // Clients present no certificate: no trust store to build per connection.
-    tls.setCaCertificates(QList<QSslCertificate>());
-    c->socket->setSslConfiguration(tls);
-    c->socket->startServerEncryption();
+    socket->setSslConfiguration(tls);
+    socket->startServerEncryption();
 }
 
 void ApiConnections::onEncrypted(Connection *c)
 {
     c->encrypted = true;
     enterStage(c);
-    armTimer(c, c->settings.firstLineTimeoutMs);
-}
-
-void ApiConnections::giveUpPlace(Connection *c)
-{
-    if (placesInDemand())
-        setAside(c);
-    else
-        finish(c, true, false);
-}
-
-void ApiConnections::setAside(Connection *c)
-{
-    const qint64 left = c->settings.lifetimeMs - c->age.elapsed();
-    // The socket goes, the connection stays: a copy of its descriptor
-    // outlives the socket, which closes only its own.
-    const int kept = left > 0 ? ::fcntl(int(c->socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0) : -1;
-    if (kept < 0) {
-        finish(c, true); // (maybe inside its timer's signal)
-        return;
-    }
-    // What the peer sends meanwhile is never read: the system keeps little
-    // of it.
-    const int small = 1;
-    ::setsockopt(kept, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    c->socket->disconnect(this);
-    c->socket->abort();
-    c->socket->deleteLater();
-    c->socket = nullptr;
-    c->descriptor = kept;
-    c->state = Connection::Aside;
-    --counts->placed;
-    ++asideCount;
-    countUnserved(&Unserved::aside);
-    limitApart(SilentPlaces * c->settings.maxConnections - 1);
-    apart.insert(c->id, c);
-    // Closed at a moment drawn in the second half of what is left of its
-    // lifetime: a crowd set aside at once does not come back at once.
-    c->timer->start(int(left) - QRandomGenerator::global()->bounded(int(left / 2) + 1));
-}
-
-void ApiConnections::limitApart(int maxApart)
-{
-    while (apart.size() > maxApart) {
-        // The oldest set aside, else the oldest that has still sent nothing
-        // (else the oldest of all: the others are taken over in a moment).
-        Connection *victim = nullptr;
-        for (Connection *c : qAsConst(apart)) {
-            if (c->state == Connection::Aside) {
-                victim = c;
-                break;
-            }
-        }
-        for (auto it = apart.cbegin(); !victim && it != apart.cend(); ++it) {
-            if (it.value()->state == Connection::Silent && !peerHasSpoken(it.value()->descriptor))
-                victim = it.value();
-        }
-        if (!victim)
-            victim = apart.first();
-        if (victim->state == Connection::Waiting)
-            countUnserved(&Unserved::refused);
-        finish(victim, true, false);
-    }
+    armTimer(c, settings.firstLineTimeoutMs);
 }
 
 void ApiConnections::armTimer(Connection *c, int ms)
 {
     // Never past the lifetime of a request that has not arrived yet.
     if (!c->handedOn)
-        ms = int(qMin<qint64>(ms, qMax<qint64>(0, c->settings.lifetimeMs - c->age.elapsed())));
-    c->timer->start(ms);
+        ms = int(qMin<qint64>(ms, c->link.acceptedMs() + settings.lifetimeMs - ApiLink::nowMs()));
+    c->timer->start(qMax(0, ms));
 }
 
 void ApiConnections::onReadyRead(Connection *c)
@@ -311,148 +248,38 @@ void ApiConnections::onReadyRead(Connection *c)
         if (!c->firstLine && c->buffer.bytes().contains('\n'))
             c->firstLine = true;
         if (c->firstLine)
-            armTimer(c, c->settings.idleTimeoutMs);
+            armTimer(c, settings.idleTimeoutMs);
         return;
     }
     c->firstLine = true;
     c->handedOn = true;
     enterStage(c);
     if (state == ApiProtocol::RequestBuffer::TooLarge) {
-        emit logMessage(
-            UNQL::LOG_WARNING,
-            QStringLiteral("Local API request larger than %1 bytes refused").arg(c->settings.maxRequestBytes));
+        emit logMessage(UNQL::LOG_WARNING,
+                        QStringLiteral("Local API request larger than %1 bytes refused").arg(settings.maxRequestBytes));
         c->replied = true;
         c->socket->write(ApiProtocol::tooLargeReply());
-        armTimer(c, c->settings.idleTimeoutMs);
+        armTimer(c, settings.idleTimeoutMs);
         c->socket->disconnectFromHost();
         return;
     }
     // Waiting for the server's answer, the reply and its delivery.
-    armTimer(c, c->settings.idleTimeoutMs);
-    emit requestReceived(c->id, c->socket->peerAddress().toString(), c->buffer.bytes());
+    armTimer(c, settings.idleTimeoutMs);
+    emit requestReceived(c->link.id(), c->socket->peerAddress().toString(), c->buffer.bytes());
 }
 
 void ApiConnections::sendReply(quint64 id, const QByteArray &reply)
 {
     Connection *c = connections.value(id);
-    if (c && c->socket && !c->replied) {
+    if (c && !c->replied) {
         c->replied = true;
         c->socket->write(reply);
-        armTimer(c, c->settings.idleTimeoutMs); // the reply must leave in time
+        armTimer(c, settings.idleTimeoutMs); // the reply must leave in time
         emit replySent(id);
         c->socket->disconnectFromHost(); // sends what is pending, then closes
         return;
     }
     emit replySent(id);
-}
-
-void ApiConnections::onTimeout(Connection *c)
-{
-    switch (c->state) {
-    case Connection::Waiting:
-        countUnserved(&Unserved::refused);
-        break;
-    case Connection::Placed:
-        if (c->handedOn && !c->parked) {
-            emit logMessage(UNQL::LOG_INFO, QStringLiteral("Local API connection closed: no reply in time"));
-            break;
-        }
-        // Its peer owes a step: set aside while the places are in demand.
-        if (placesInDemand()) {
-            setAside(c);
-            admitWaiting();
-            return;
-        }
-        break;
-    case Connection::Silent:
-    case Connection::Aside:
-        break;
-    }
-    // The others, closed before their request, are summed up.
-    finish(c, true);
-}
-
-void ApiConnections::finish(Connection *c, bool abort, bool fromSocketSignal)
-{
-    if (!connections.contains(c->id) || connections.value(c->id) != c)
-        return;
-    connections.remove(c->id);
-    if (!c->handedOn || c->parked)
-        countUnserved(c->state == Connection::Silent ? &Unserved::silent : &Unserved::closed);
-    c->timer->stop();
-    c->timer->disconnect(this);
-    if (c->waiting) {
-        c->waiting->setEnabled(false);
-        c->waiting->disconnect(this);
-        c->waiting->deleteLater();
-    }
-    switch (c->state) {
-    case Connection::Waiting:
-        queue.removeOne(c);
-        break;
-    case Connection::Aside:
-        --asideCount;
-        break;
-    case Connection::Placed:
-        --counts->placed;
-        // A place is free.
-        if (!queue.isEmpty())
-            admitTimer.start(0);
-        break;
-    case Connection::Silent:
-        break;
-    }
-    if (c->descriptor >= 0) {
-        apart.remove(c->id);
-        // Never taken over, or set aside: reset at once, nothing left behind
-        // in the system.
-        const linger reset{1, 0};
-        ::setsockopt(int(c->descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        closeDescriptor(c->descriptor);
-    }
-    if (c->socket) {
-        c->socket->disconnect(this);
-        if (abort)
-            c->socket->abort();
-    }
-    if (fromSocketSignal) {
-        // Inside the socket's or the timer's own signal: delete them afterwards.
-        if (c->socket)
-            c->socket->deleteLater();
-        c->timer->deleteLater();
-    } else {
-        delete c->socket;
-        delete c->timer;
-    }
-    const quint64 id = c->id;
-    delete c;
-    --counts->open;
-    emit connectionClosed(id);
-}
-
-void ApiConnections::countUnserved(int Unserved::*what)
-{
-    ++(unserved.*what);
-    if (what == &Unserved::silent)
-        ++unserved.closed;
-    if (!summaryTimer.isActive())
-        summaryTimer.start(SummaryMs);
-}
-
-void ApiConnections::writeSummary()
-{
-    QString text = QStringLiteral("Local API connections in the last %1 s: %2 closed before their request (%3 "
-                                  "without a byte, %4 for want of a place), %5 set aside while places were in "
-                                  "demand")
-                       .arg(SummaryMs / 1000)
-                       .arg(unserved.closed)
-                       .arg(unserved.silent)
-                       .arg(unserved.refused)
-                       .arg(unserved.aside);
-    if (unserved.errors)
-        text += QStringLiteral(", %1 errors (the last: %2)").arg(unserved.errors).arg(unserved.lastError);
-    unserved = Unserved();
-    emit logMessage(UNQL::LOG_WARNING, text);
 }
 
 void ApiConnections::park(quint64 id)
@@ -462,10 +289,71 @@ void ApiConnections::park(quint64 id)
         return;
     c->parked = true;
     enterStage(c);
-    armTimer(c, c->settings.idleTimeoutMs);
+    armTimer(c, settings.idleTimeoutMs);
     // It may give way to a connection waiting for a place.
-    if (!queue.isEmpty())
+    if (!waiting.empty())
         admitTimer.start(0);
+}
+
+void ApiConnections::onTimeout(Connection *c)
+{
+    if (c->handedOn && !c->parked) {
+        emit logMessage(UNQL::LOG_INFO, QStringLiteral("Local API connection closed: no reply in time"));
+        finish(c, Ending::Aborted, true);
+        return;
+    }
+    if (c->parked) {
+        finish(c, Ending::Aborted, true);
+        return;
+    }
+    // Its peer owes a step: it loses its place, and waits at the gate.
+    finish(c, Ending::Aside, true);
+}
+
+void ApiConnections::finish(Connection *c, Ending how, bool inSignal)
+{
+    if (connections.value(c->link.id()) != c)
+        return;
+    connections.remove(c->link.id());
+    if (!c->handedOn || c->parked) {
+        if (how == Ending::Aside)
+            ++counts->unservedAside;
+        else
+            ++counts->unservedClosed;
+    }
+    c->timer->stop();
+    c->timer->disconnect(this);
+    c->socket->disconnect(this);
+    if (how != Ending::Closed)
+        c->socket->abort();
+    if (inSignal) {
+        // Inside the socket's or the timer's own signal: they go afterwards.
+        c->socket->deleteLater();
+        c->timer->deleteLater();
+    } else {
+        delete c->socket;
+        delete c->timer;
+    }
+    // The socket's copy of the descriptor is closed (or closes with it).
+    c->link.socketGone();
+    --counts->placed;
+    switch (how) {
+    case Ending::Closed:
+        c->link.close(ApiLink::Orderly);
+        break;
+    case Ending::Aborted:
+        c->link.close(ApiLink::Reset);
+        break;
+    case Ending::Aside:
+        gate.setAside(std::move(c->link));
+        break;
+    }
+    delete c;
+    --held;
+    // A place is free.
+    if (!waiting.empty())
+        admitTimer.start(0);
+    gate.placeFreed();
 }
 
 void ApiConnections::closeAll()
@@ -473,5 +361,10 @@ void ApiConnections::closeAll()
     admitTimer.stop();
     const QList<Connection *> all = connections.values();
     for (Connection *c : all)
-        finish(c, true, false);
+        finish(c, Ending::Aborted, false);
+    held -= int(waiting.size());
+    waiting.clear();
+    QMutexLocker lock(&inboxLock);
+    held -= int(inbox.size());
+    inbox.clear();
 }

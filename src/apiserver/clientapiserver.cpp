@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <sys/socket.h>
+
 namespace
 {
 
@@ -35,15 +37,12 @@ ClientApiServer::ClientApiServer(const QString &user, const QString &password, c
                                           << serverConfig().certificatePath << serverConfig().privateKeyPath;
     }
 
-    connections = new ApiConnections(counts);
-    connections->moveToThread(&ioThread);
-    ioThread.setObjectName(QStringLiteral("LocalApiConnections"));
-    connect(connections, &ApiConnections::requestReceived, this, &ClientApiServer::onRequestReceived);
-    connect(connections, &ApiConnections::replySent, this, &ClientApiServer::onReplySent);
-    connect(connections, &ApiConnections::logMessage, this, [](int priority, const QString &text) {
-        ::logLine(UNQL::LogMessagePriorityType(priority)) << "ApiConnections:" << text;
-    });
-    ioThread.start();
+    resumeTimer.setSingleShot(true);
+    resumeTimer.setInterval(5);
+    connect(&resumeTimer, &QTimer::timeout, this, &ClientApiServer::resumeTakingWhenCaughtUp);
+    gateThread.setObjectName(QStringLiteral("LocalApiGate"));
+    gateThread.start();
+    startGate();
     // A failed accept (the process out of descriptors, say) makes the server
     // stop accepting for good: it takes connections again a moment later.
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
@@ -69,75 +68,144 @@ ClientApiServer::ClientApiServer(const QString &user, const QString &password, c
 ClientApiServer::~ClientApiServer()
 {
     close();
-    // The connections go on their own thread, then the thread ends.
-    ApiConnections *doomed = connections;
-    connections = nullptr;
-    QMetaObject::invokeMethod(
-        doomed, [doomed] { delete doomed; }, Qt::BlockingQueuedConnection);
-    ioThread.quit();
-    ioThread.wait();
+    stopGate();
+    gateThread.quit();
+    gateThread.wait();
 }
 
 bool ClientApiServer::listen()
 {
-    return SslServer::listen();
+    return withLongQueue(SslServer::listen());
 }
 
 bool ClientApiServer::listen(const QHostAddress &address, quint16 port)
 {
-    return SslServer::listen(loopbackOnly(address), port);
+    return withLongQueue(SslServer::listen(loopbackOnly(address), port));
+}
+
+bool ClientApiServer::withLongQueue(bool listening)
+{
+    // Qt listens with room for 50 connections that the program has not
+    // accepted yet; the system's most lets a burst wait there, instead of
+    // having its connection requests dropped (and sent again a second
+    // later), while the program is busy for a moment.
+    if (listening)
+        ::listen(int(socketDescriptor()), SOMAXCONN);
+    return listening;
+}
+
+int ClientApiServer::defaultPlaceThreads()
+{
+    return qBound(1, QThread::idealThreadCount() / 2, 4);
 }
 
 void ClientApiServer::setLimits(const Limits &limits)
 {
     bounds = limits;
+    stopGate();
+    startGate();
 }
 
-ApiConnections::Settings ClientApiServer::connectionSettings() const
+ApiGate::Settings ClientApiServer::gateSettings() const
 {
-    ApiConnections::Settings s;
-    s.certificate = credentials().certificate;
-    s.privateKey = credentials().privateKey;
+    ApiGate::Settings s;
+    s.maxDescriptors = ApiGate::descriptorBound(bounds.maxDescriptors);
+    const int places = ApiGate::placesWithin(bounds.maxConnections, s.maxDescriptors);
+    s.threads = qBound(1, bounds.placeThreads, places);
     s.handshakeTimeoutMs = bounds.handshakeTimeoutMs;
-    s.firstLineTimeoutMs = bounds.firstLineTimeoutMs;
-    s.maxConnections = bounds.maxConnections;
-    s.graceMs = bounds.graceMs;
-    s.idleTimeoutMs = bounds.idleTimeoutMs;
-    s.lifetimeMs = bounds.lifetimeMs;
-    s.maxRequestBytes = bounds.maxRequestBytes;
-    s.plain = serverConfig().plainConnections;
+    s.asideMs = bounds.handshakeTimeoutMs;
+    ApiConnections::Settings &c = s.connections;
+    c.certificate = credentials().certificate;
+    c.privateKey = credentials().privateKey;
+    c.handshakeTimeoutMs = bounds.handshakeTimeoutMs;
+    c.firstLineTimeoutMs = bounds.firstLineTimeoutMs;
+    c.places = places / s.threads;
+    c.graceMs = bounds.graceMs;
+    c.idleTimeoutMs = bounds.idleTimeoutMs;
+    c.lifetimeMs = bounds.lifetimeMs;
+    c.maxRequestBytes = bounds.maxRequestBytes;
+    c.plain = serverConfig().plainConnections;
     return s;
+}
+
+void ClientApiServer::startGate()
+{
+    gate = new ApiGate(gateSettings(), counts);
+    gate->moveToThread(&gateThread);
+    connect(gate, &ApiGate::logMessage, this, [](int priority, const QString &text) {
+        ::logLine(UNQL::LogMessagePriorityType(priority)) << "ApiConnections:" << text;
+    });
+    for (ApiConnections *places : gate->placeThreads()) {
+        connect(places, &ApiConnections::requestReceived, this,
+                [this, places](quint64 id, const QString &peer, const QByteArray &bytes) {
+                    onRequestReceived(places, id, peer, bytes);
+                });
+        connect(places, &ApiConnections::replySent, this, &ClientApiServer::onReplySent);
+    }
+}
+
+void ClientApiServer::stopGate()
+{
+    if (!gate)
+        return;
+    // The connections go on the gate's thread (and those of places on
+    // theirs); the answers still on their way go nowhere.
+    ApiGate *doomed = gate;
+    gate = nullptr;
+    requestHolders.clear();
+    QMetaObject::invokeMethod(
+        doomed, [doomed] { delete doomed; }, Qt::BlockingQueuedConnection);
 }
 
 void ClientApiServer::incomingConnection(qintptr socketDescriptor)
 {
     // No line per connection: a local program that connects thousands of
-    // times a second would fill the log. The connections' thread sums up the
-    // ones that bring no request; every request is logged when it comes.
-    // That thread keeps the cap, making room when it can; here only the
-    // descriptors it has not taken in yet are bounded, as many as it keeps
-    // without a place (a thread busy with handshakes takes a rush of them
-    // in a moment later, instead of having them closed and back at once).
-    if (counts->queued.load() >= ApiConnections::SilentPlaces * bounds.maxConnections) {
-        ApiConnections::closeDescriptor(socketDescriptor);
+    // times a second would fill the log. The gate sums up the ones that
+    // bring no request; every request is logged when it comes.
+    ApiLink link(int(socketDescriptor), nextConnectionId++, ApiLink::nowMs(), counts);
+    const int bound = gate->bound();
+    if (counts->descriptors.load() > bound) {
+        // Never reached while the gate keeps up (it makes room long before).
+        link.close(ApiLink::Reset);
         logRefusal(QStringLiteral("too many connections at once"));
         return;
     }
-    ++counts->open;
-    ++counts->queued;
-    const quint64 id = nextConnectionId++;
-    const ApiConnections::Settings settings = connectionSettings();
-    ApiConnections *target = connections;
-    QMetaObject::invokeMethod(
-        target, [target, socketDescriptor, id, settings] { target->accept(socketDescriptor, id, settings); },
-        Qt::QueuedConnection);
+    ++counts->handedOver;
+    gate->take(std::move(link));
     emit connectedClient();
+    // The gate is behind (a burst, a busy machine): no more connections are
+    // accepted until it has taken these in; the system's queue holds them.
+    if (counts->handedOver.load() >= ApiGate::handoverRoom(bound) || counts->descriptors.load() >= bound)
+        pauseTaking();
+}
+
+void ClientApiServer::pauseTaking()
+{
+    if (takingPaused)
+        return;
+    takingPaused = true;
+    // QTcpServer accepts no more while it holds this many connections not
+    // taken: none.
+    setMaxPendingConnections(0);
+    resumeTimer.start();
+}
+
+void ClientApiServer::resumeTakingWhenCaughtUp()
+{
+    const int bound = gate ? gate->bound() : 0;
+    if (gate && (counts->handedOver.load() > ApiGate::handoverRoom(bound) / 2 || counts->descriptors.load() >= bound)) {
+        resumeTimer.start();
+        return;
+    }
+    takingPaused = false;
+    setMaxPendingConnections(QtPendingConnections);
+    resumeAccepting();
 }
 
 void ClientApiServer::logRefusal(const QString &why)
 {
     ++refusedHere;
-    if (refusalLog.isValid() && !refusalLog.hasExpired(ApiConnections::SummaryMs))
+    if (refusalLog.isValid() && !refusalLog.hasExpired(ApiGate::SummaryMs))
         return;
     ::logLine(UNQL::LOG_WARNING) << "ClientApiServer: local API connections refused:" << refusedHere << "(" << why
                                  << ")";
@@ -145,8 +213,11 @@ void ClientApiServer::logRefusal(const QString &why)
     refusalLog.start();
 }
 
-void ClientApiServer::onRequestReceived(quint64 id, const QString &peer, const QByteArray &bytes)
+void ClientApiServer::onRequestReceived(ApiConnections *from, quint64 id, const QString &peer, const QByteArray &bytes)
 {
+    if (!gate || !gate->placeThreads().contains(from))
+        return; // of a gate that is gone
+    requestHolders.insert(id, from);
     const QString text = ApiProtocol::requestText(bytes);
     ::logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Action Url received from"
                               << peer + QStringLiteral(":\n") + ApiProtocol::maskedForLog(text);
@@ -200,7 +271,7 @@ void ClientApiServer::judge(quint64 id, const QString &peer, const ApiProtocol::
 
 void ClientApiServer::parkConnection(quint64 id)
 {
-    ApiConnections *target = connections;
+    ApiConnections *target = requestHolders.take(id);
     if (!target)
         return;
     QMetaObject::invokeMethod(
@@ -242,7 +313,7 @@ QByteArray ClientApiServer::runCommand(quint64 id, const ApiProtocol::Request &r
 
 void ClientApiServer::sendReply(quint64 id, const QByteArray &reply)
 {
-    ApiConnections *target = connections;
+    ApiConnections *target = requestHolders.take(id);
     if (!target)
         return;
     QMetaObject::invokeMethod(

@@ -4,16 +4,19 @@
 // waiting calls of a queue.
 //
 // Every connection carries one HTTP POST with an mpbx_request document and
-// gets one reply, then it is closed. Connections are served on a thread of
-// their own; the requests are judged here, on the thread of the server
-// object (the GUI thread), and become the signals below:
+// gets one reply, then it is closed. The server object (on the GUI thread)
+// accepts the connections and hands them to its gate (ApiGate), which keeps
+// them on a thread of its own until their TLS ClientHello is whole and then
+// passes them on to the threads of places (ApiConnections) for their
+// handshake and request; the requests are judged here, on the thread of the
+// server object, and become the signals below:
 //  - the seven action signals are emitted once the reply has been written;
 //    the main window connects them queued;
 //  - the two queries are emitted while the reply is being built; the main
 //    window connects them directly and fills the record passed by reference.
 #pragma once
 
-#include "apiconnections.h"
+#include "apigate.h"
 #include "apiprotocol.h"
 #include "calls/mcticalldetails.h"
 #include "framework/sslserver.h"
@@ -23,6 +26,7 @@
 #include <QHash>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 class ClientApiServer : public SslServer
 {
@@ -44,7 +48,13 @@ public:
         int maxConnections = 64; // places; beyond, one whose peer owes its next step makes room
         // A connection whose peer owes its next step (the rest of the
         // handshake or of the request) keeps its place this long at least.
-        int graceMs = 250;
+        int graceMs = 50;
+        // Every descriptor of the API, at most; never more than half of what
+        // the process may open (ApiGate::descriptorBound).
+        int maxDescriptors = 512;
+        // Threads for the places (TLS handshakes and requests); the places
+        // are shared out among them.
+        int placeThreads = defaultPlaceThreads();
         int handshakeTimeoutMs = HandshakeTimeoutMs;
         int firstLineTimeoutMs = FirstLineTimeoutMs;
         int idleTimeoutMs = 10000;       // silence between pieces, reply delivery
@@ -69,12 +79,19 @@ public:
     bool listen();
     bool listen(const QHostAddress &address, quint16 port);
 
+    // Takes effect for the connections that come next: the ones open now
+    // are closed.
     void setLimits(const Limits &limits);
     const Limits &limits() const { return bounds; }
     // Connections accepted and not yet closed.
     int openConnectionCount() const { return counts->open.load(); }
     // Of those, the ones holding a place (a TLS socket).
     int placedConnectionCount() const { return counts->placed.load(); }
+    // The API's descriptors now, at most so far, and their bound.
+    int descriptorCount() const { return counts->descriptors.load(); }
+    int peakDescriptorCount() const { return counts->peakDescriptors.load(); }
+    int descriptorBound() const { return gate ? gate->bound() : 0; }
+    static int defaultPlaceThreads();
     // Requests refused for wrong credentials since the start.
     int failedAuthenticationCount() const { return failedAuthentications; }
     // Of those, the ones left without an answer (too many at once).
@@ -95,30 +112,44 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
-    void onRequestReceived(quint64 id, const QString &peer, const QByteArray &bytes);
+    // (Re)builds the gate and its threads as the limits say.
+    void startGate();
+    // No connection is accepted while the gate is behind; the timer looks
+    // whether it has caught up.
+    void pauseTaking();
+    void resumeTakingWhenCaughtUp();
+    bool withLongQueue(bool listening);
+    void stopGate();
+    void onRequestReceived(ApiConnections *from, quint64 id, const QString &peer, const QByteArray &bytes);
     void judge(quint64 id, const QString &peer, const ApiProtocol::Request &request);
     void parkConnection(quint64 id);
-    // Counts a connection refused before the connections' thread took it;
-    // a line about them at most every ApiConnections::SummaryMs.
+    // Counts a connection refused before the gate took it; a line about
+    // them at most every ApiGate::SummaryMs.
     void logRefusal(const QString &why);
     QByteArray runCommand(quint64 id, const ApiProtocol::Request &request);
     void sendReply(quint64 id, const QByteArray &reply);
     void onReplySent(quint64 id);
     void emitAction(const ApiProtocol::Command &command);
-    ApiConnections::Settings connectionSettings() const;
+    ApiGate::Settings gateSettings() const;
 
     QString apiUser;
     QString apiPasswordDigest;
     Limits bounds;
 
-    QThread ioThread;
-    ApiConnections *connections = nullptr; // lives on ioThread
-    std::shared_ptr<ApiConnections::Counts> counts{std::make_shared<ApiConnections::Counts>()};
+    QThread gateThread;
+    ApiGate *gate = nullptr; // lives on gateThread
+    bool takingPaused = false;
+    QTimer resumeTimer;
+    // QTcpServer's own limit of connections accepted and not taken.
+    static constexpr int QtPendingConnections = 30;
+    // Of each request on its way, the thread of places that holds its connection.
+    QHash<quint64, ApiConnections *> requestHolders;
+    std::shared_ptr<ApiCounts> counts{std::make_shared<ApiCounts>()};
     int failedAuthentications = 0;
     int droppedFailures = 0;
     int failingRequests = 0; // answers of failed checks not sent yet
-    // Connections refused before the connections' thread took them, since
-    // the last line about them.
+    // Connections refused before the gate took them, since the last line
+    // about them.
     int refusedHere = 0;
     QElapsedTimer refusalLog;
     quint64 nextConnectionId = 1;

@@ -646,14 +646,19 @@ void TestClientApiServer::tooLargeRequestRefused()
     QCOMPARE(spies.total(), 0);
 }
 
-// With every place taken, a new connection closes the oldest one still
-// waiting for its request; connections whose request is being answered stay.
+// With every place taken, a new connection takes the place of the oldest
+// one still waiting for its request (which loses its TLS state, held unread
+// until it is closed a while later); connections whose request is being
+// answered stay.
 void TestClientApiServer::connectionCap()
 {
     ClientApiServer &server = startServer();
     ClientApiServer::Limits limits = server.limits();
     limits.maxConnections = 2;
+    limits.placeThreads = 1;
     limits.failedAuthDelayMs = 3000;
+    limits.firstLineTimeoutMs = 30000;
+    limits.idleTimeoutMs = 30000;
     server.setLimits(limits);
 
     ApiClient first;
@@ -664,9 +669,11 @@ void TestClientApiServer::connectionCap()
 
     ApiClient third;
     QVERIFY(third.open(port()));
-    QVERIFY(first.waitClosed()); // the oldest idle one made room
-    QVERIFY(!second.closed);
+    QCOMPARE(server.placedConnectionCount(), 2);
     QCOMPARE(replyCode(third.exchange(port(), request(QStringLiteral("<hangupcall>1</hangupcall>")))), 0);
+    QVERIFY(first.waitClosed()); // the oldest idle one made room
+    QVERIFY(first.received.isEmpty());
+    QVERIFY(!second.closed);
     QTRY_COMPARE(server.openConnectionCount(), 1);
 
     // Two requests waiting for their (late) answer hold both places: a new
@@ -692,6 +699,7 @@ void TestClientApiServer::unansweredGuessGivesWay()
     ClientApiServer &server = startServer();
     ClientApiServer::Limits limits = server.limits();
     limits.maxConnections = 2;
+    limits.placeThreads = 1;
     limits.maxFailingRequests = 1;
     limits.failedAuthDelayMs = 3000;
     server.setLimits(limits);
@@ -718,7 +726,7 @@ void TestClientApiServer::unansweredGuessGivesWay()
 
 // 200 connections opened and left idle (handshake done, nothing sent) hold
 // no place a fresh client needs: it is served at once, every time. Those
-// beyond the places are set aside, open without one.
+// beyond the places are set aside, open without one, until they are closed.
 void TestClientApiServer::idleFloodLeavesRoomForAFreshClient()
 {
     ClientApiServer &server = startServer();
@@ -751,7 +759,7 @@ void TestClientApiServer::idleFloodLeavesRoomForAFreshClient()
         const QByteArray reply = client.exchange(port(), request(QStringLiteral("<hangupcall>1</hangupcall>")));
         QCOMPARE(replyCode(reply), 0);
         QVERIFY(server.placedConnectionCount() <= 64);
-        QVERIFY(server.openConnectionCount() <= 64 + ApiConnections::SilentPlaces * 64);
+        QVERIFY(server.descriptorCount() <= server.descriptorBound());
     }
     QTRY_COMPARE(spies.hangup.count(), 3);
 }
@@ -954,7 +962,9 @@ void TestClientApiServer::reconnectingFloodLeavesRightClientServed()
     limits.idleTimeoutMs = 30000;
     server.setLimits(limits);
     ActionSpies spies(&server);
-    const int room = ApiConnections::SilentPlaces * limits.maxConnections;
+    // What the gate keeps of the bound for connections (with the places').
+    const int bound = server.descriptorBound();
+    const int room = bound - ApiGate::handoverRoom(bound) - 2 * limits.maxConnections;
 
     ApiClient halfway;
     QVERIFY(halfway.open(port()));
@@ -977,10 +987,11 @@ void TestClientApiServer::reconnectingFloodLeavesRightClientServed()
     ApiClient slow;
     QVERIFY(slow.open(port()));
 
-    // Five times as many more: the room turns over many times.
-    SilentFlood flood(port(), 5 * room);
+    // Twice as many more: the room turns over many times.
+    SilentFlood flood(port(), 2 * room);
     flood.start();
-    QTRY_VERIFY_WITH_TIMEOUT(flood.reopened >= 20 * room, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.reopened >= 10 * room, 60000);
+    QVERIFY(server.peakDescriptorCount() <= bound);
     QVERIFY(!halfway.closed);
     halfway.write(call.mid(half));
     QVERIFY(halfway.waitClosed());
@@ -1018,13 +1029,16 @@ void TestClientApiServer::stallingFloodLeavesRightClientServed_data()
 // Five times as many local programs as there are places, each of them
 // stalling on purpose and coming back as soon as it is closed, never cost a
 // client that goes ahead its answer: each of its requests in turn is
-// answered, and the places stay as many as they are.
+// answered, and the places stay as many as they are. (The grace suits a
+// busy machine and the sanitizers' pace; what a release build does with the
+// program's own is measured by bench_apiserver.)
 void TestClientApiServer::stallingFloodLeavesRightClientServed()
 {
     QFETCH(QString, flood);
     ClientApiServer &server = startServer();
     ClientApiServer::Limits limits = server.limits();
     limits.maxConnections = 8;
+    limits.graceMs = 250;
     server.setLimits(limits);
     ActionSpies spies(&server);
     const int loops = 5 * limits.maxConnections;
@@ -1066,12 +1080,14 @@ void TestClientApiServer::stallingFloodLeavesRightClientServed()
 // stalled gives up its place but is not closed: its peer hears nothing
 // until late in the connection's lifetime, so a program that comes back as
 // soon as it is closed does not come back at once to take another place.
-// With nobody else waiting, the one that gives way is simply closed.
+// Connections that send the header of a TLS record and stop never take a
+// place at all.
 void TestClientApiServer::stalledConnectionSetAsideWhileOthersWait()
 {
     ClientApiServer &server = startServer();
     ClientApiServer::Limits limits = server.limits();
     limits.maxConnections = 1;
+    limits.placeThreads = 1;
     limits.graceMs = 100;
     limits.handshakeTimeoutMs = 60000;
     limits.firstLineTimeoutMs = 60000;
@@ -1083,39 +1099,46 @@ void TestClientApiServer::stalledConnectionSetAsideWhileOthersWait()
     QVERIFY(stalled.open(port()));
     QElapsedTimer sinceOpen;
     sinceOpen.start();
-    // Two programs that send the header of a TLS record and nothing more.
+    // Two programs that send the header of a TLS record and nothing more:
+    // they wait at the gate, the stalled client keeps its place.
     RawFlood headers(port(), 2, capturedClientHello().left(5));
     headers.start();
     QTRY_VERIFY(headers.greeted >= 2);
-    // The first header takes the place of the stalled client, which is set
-    // aside (the other header waits); the second takes the first's place
-    // once it has stalled for the grace time, and the first is set aside.
     QTRY_COMPARE(server.openConnectionCount(), 3);
+    QCOMPARE(server.placedConnectionCount(), 1);
+    // Two that send a whole ClientHello and nothing more. The first takes
+    // the place of the stalled client, which is set aside (the other hello
+    // waits); the second takes the first's place once it has stalled for
+    // the grace time, and the first is set aside.
+    RawFlood hellos(port(), 2, capturedClientHello());
+    hellos.start();
+    QTRY_VERIFY(hellos.greeted >= 2);
+    QTRY_COMPARE(server.openConnectionCount(), 5);
     QTRY_VERIFY_WITH_TIMEOUT(spies.total() == 0 && server.placedConnectionCount() == 1 && !stalled.closed &&
                                  sinceOpen.elapsed() > 1000,
                              10000);
     QVERIFY(!stalled.closed);
-    QCOMPARE(server.openConnectionCount(), 3);
+    QCOMPARE(server.openConnectionCount(), 5);
     QCOMPARE(headers.reopened.load(), 0);
+    QCOMPARE(hellos.reopened.load(), 0);
 
     // A client that goes ahead is answered, in the place of the second
-    // header, which is set aside as well: its fellow is set aside already.
+    // hello, which is set aside as well.
     ApiClient fresh;
     QCOMPARE(replyCode(fresh.exchange(port(), request(QStringLiteral("<hangupcall>1</hangupcall>")))), 0);
     QTRY_COMPARE(spies.hangup.count(), 1);
     QVERIFY(!stalled.closed);
-    QCOMPARE(headers.reopened.load(), 0);
+    QCOMPARE(hellos.reopened.load(), 0);
 
-    // Late in its lifetime, at last, the stalled client is closed, without
-    // a reply, and so are the headers.
+    // At the end of its lifetime, at last, the stalled client is closed,
+    // without a reply, and so are the others.
     QVERIFY(stalled.waitClosed());
-    // (Set aside a moment after it was opened, it is closed no sooner than
-    // halfway through what was left of its lifetime.)
-    QVERIFY2(sinceOpen.elapsed() >= limits.lifetimeMs / 2 - 500, qPrintable(QString::number(sinceOpen.elapsed())));
+    QVERIFY2(sinceOpen.elapsed() >= limits.lifetimeMs - 500, qPrintable(QString::number(sinceOpen.elapsed())));
     QVERIFY(stalled.received.isEmpty());
-    QTRY_VERIFY(headers.reopened >= 2);
+    QTRY_VERIFY(headers.reopened >= 2 && hellos.reopened >= 2);
     headers.stop = true;
-    QTRY_VERIFY(headers.isFinished());
+    hellos.stop = true;
+    QTRY_VERIFY(headers.isFinished() && hellos.isFinished());
 }
 
 // A bare request element without its end tag is answered at once, as what

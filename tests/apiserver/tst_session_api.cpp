@@ -257,6 +257,7 @@ void TestSessionApi::click2callReachesThePbxBesideAFlood()
     QVERIFY(server);
     ClientApiServer::Limits limits = server->limits();
     limits.maxConnections = 8;
+    limits.graceMs = 250; // for a busy machine and the sanitizers' pace
     server->setLimits(limits);
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
     const int loops = 5 * limits.maxConnections;

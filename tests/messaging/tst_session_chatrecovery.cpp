@@ -5,20 +5,18 @@
 // starts for another user; then the window comes back for the first user and
 // shows the message from its own history, with a PBX that no longer has it.
 #include "../mainwindow/sessionfixture.h"
+#include "chatworkingcopy.h"
 #include "messagingview/wdgchat.h"
 #include "messagingview/wdgchatmsg.h"
 #include "messagingview/wdgchatpanel.h"
 #include "programchild.h"
+#include "scopedenv.h"
 #include "scriptedprompts.h"
 #include "testhelpers.h"
 #include "testmain.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
 
 #include <csignal>
 
@@ -28,56 +26,6 @@ namespace
 {
 
 using Client = testsupport::ProgramChild;
-
-// Sets an environment variable for the scope (and the children started in it).
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_old(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_was)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_was;
-};
-
-// True when a chat working copy under `tempDir` holds a message with `body`:
-// the running client has stored it (but not necessarily saved it).
-bool workingCopyHolds(const QString &tempDir, const QString &body)
-{
-    QDirIterator it(tempDir, {QStringLiteral("chat.db-*.sqlite")}, QDir::Files, QDirIterator::Subdirectories);
-    bool found = false;
-    while (!found && it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QStringLiteral("peek-") + QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            db.setDatabaseName(path);
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("SELECT count(*) FROM chat_table WHERE body = :body"));
-                q.bindValue(QStringLiteral(":body"), body);
-                found = q.exec() && q.next() && q.value(0).toInt() > 0;
-                q.finish();
-                db.close();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-    return found;
-}
 
 bool asked(const QSignalSpy &commands, const QString &user, const QString &command)
 {
@@ -130,7 +78,7 @@ void TestSessionChatRecovery::messageSurvivesKillAndAnotherClient()
         QTRY_VERIFY2_WITH_TIMEOUT(asked(commands, "demo", "getChatHistory"),
                                   testsupport::logText(f.dir.filePath("first.err")).right(2000).constData(), 90000);
         QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
-        QTRY_VERIFY_WITH_TIMEOUT(workingCopyHolds(temp.path(), body), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::workingCopyHolds(temp.path(), body), 60000);
         first.signal(SIGKILL);
         QVERIFY(first.wait());
         QVERIFY(first.killedBy(SIGKILL));
