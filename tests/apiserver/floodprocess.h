@@ -38,11 +38,12 @@ struct FloodShape {
 class FloodProcesses
 {
 public:
-    // `processes` programs share the shape's rate or loops.
+    // `processes` programs share the shape's rate or loops; they flood once
+    // told to go.
     FloodProcesses(quint16 port, const FloodShape &s, int processes, const QString &helloFile)
     {
         for (int i = 0; i < processes; ++i) {
-            QStringList args{QString::number(port), s.shape};
+            QStringList args{QString::number(port), s.shape, QStringLiteral("--wait")};
             if (s.rate > 0)
                 args << QStringLiteral("--rate") << QString::number(qMax(1, s.rate / processes));
             else
@@ -62,6 +63,11 @@ public:
             if (!p->waitForStarted(10000))
                 return false;
         return true;
+    }
+    void go()
+    {
+        for (auto &p : running)
+            p->write("go\n");
     }
     // Ends the programs (SIGTERM) and returns their last lines.
     QStringList stop()

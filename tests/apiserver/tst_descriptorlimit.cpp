@@ -91,13 +91,12 @@ void TestDescriptorLimit::floodAtALowLimit()
 
     FloodProcesses flood(server.serverPort(), {shape, rate, loops}, 2, m_hello);
     QVERIFY(flood.started());
-    // What the process holds beside the API's (the pipes to the flood's
-    // programs among them).
-    const int before = openDescriptors() - server.descriptorCount();
+    const int before = openDescriptors();
     int most = before;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, [&most] { most = qMax(most, openDescriptors()); });
     sampler.start(5);
+    flood.go();
     // The flood stands: the server holds as much of it as it ever will.
     QTRY_VERIFY_WITH_TIMEOUT(server.peakDescriptorCount() >= bound / 2, testsupport::kConditionWaitMs);
 
