@@ -41,9 +41,27 @@
 // 50 ms, and the flood may write at most 10 lines to the main log beyond
 // what the rightful client's requests write.
 //
-//     bench_apiserver [rounds per level [flood rounds]]
+// Then open-loop floods, as a hostile local program floods, from four
+// processes of apiflood (tests/support/apiflood.cpp) for 20 s each, with
+// this process held to 1,024 descriptors from its start, as a desktop starts
+// a program: new connections at a steady rate whatever became of the earlier
+// ones, each held 4 s: 1,000 a second that send the header of a TLS record and stop,
+// 1,000 a second that send a whole ClientHello (a new one each) and stop,
+// and 600 connections that drip a ClientHello announced as 128 KiB, one byte
+// a millisecond, and come back when closed. Beside each, the rightful client
+// sends a correct request every 250 ms, each on a new connection and allowed
+// 3 s: at least 95 % answered, with a p99 of the answered ones of at most
+// 1 s. Last, 3,000 header connections a second: the server stays up and
+// answers within 1 s once the flood stops. Reported per flood: the answers,
+// their latency, the most descriptors the process held beyond what it held
+// before (/proc/self/fd: the API's, the rightful client's own and the pipes
+// to the flood's processes), the most the server counted as the API's (never
+// above its bound) and the machine's load.
 //
-// (default 10 rounds per level, flood rounds half as many, at least 3).
+//     bench_apiserver [rounds per level [flood rounds [open-loop seconds]]]
+//
+// (default 10 rounds per level, flood rounds half as many, at least 3;
+// open-loop floods of 20 s).
 #include "apiserver/clientapiserver.h"
 #include "base/globallogger.h"
 #include "desklineresources.h"
@@ -55,6 +73,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -64,10 +84,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -386,6 +412,217 @@ std::vector<double> roundP99s(const std::vector<double> &latenciesMs, const std:
     return p99s;
 }
 
+// One request on a new TLS connection within `ms` in all; the whole reply
+// back, empty when it did not come in time (`why` says what happened).
+QByteArray exchangeWithin(quint16 port, const QSslConfiguration &conf, const QByteArray &request, int ms,
+                          QByteArray *why)
+{
+    QElapsedTimer t;
+    t.start();
+    const auto left = [&t, ms] { return int(qMax<qint64>(1, ms - t.elapsed())); };
+    QSslSocket socket;
+    socket.setSslConfiguration(conf);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    QByteArray got;
+    if (!socket.waitForEncrypted(left())) {
+        *why = "no handshake: " + socket.errorString().toUtf8();
+        return QByteArray();
+    }
+    const qint64 encryptedMs = t.elapsed();
+    socket.write(request);
+    while (t.elapsed() < ms && socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(left()))
+        got += socket.readAll();
+    got += socket.readAll();
+    if (t.elapsed() > ms)
+        *why = "no reply in time (handshake done after " + QByteArray::number(encryptedMs / 100 * 100) + " ms)";
+    else if (got.isEmpty())
+        *why = "closed without a reply: " + socket.errorString().toUtf8();
+    return t.elapsed() <= ms ? got : QByteArray();
+}
+
+// The rightful client beside an open-loop flood: a request every
+// `periodMs`, each on a new connection on a thread of its own, whatever
+// became of the earlier ones, each allowed `allowedMs`.
+class OpenLoopClient
+{
+public:
+    OpenLoopClient(quint16 port, const QSslCertificate &cert, const Exchange &x, int periodMs, int allowedMs)
+        : port(port), x(x), periodMs(periodMs), allowedMs(allowedMs), conf(QSslConfiguration::defaultConfiguration())
+    {
+        conf.setCaCertificates({cert});
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    }
+    ~OpenLoopClient() { stop(); }
+    void start()
+    {
+        clock.start();
+        pacer = std::thread([this] {
+            qint64 next = 0;
+            while (!stopping.load()) {
+                const qint64 wait = next - clock.elapsed();
+                if (wait > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(wait, 20)));
+                    continue;
+                }
+                next += periodMs;
+                std::lock_guard<std::mutex> lock(mutex);
+                const int index = int(requests.size());
+                requests.emplace_back([this, index] {
+                    QElapsedTimer t;
+                    t.start();
+                    QByteArray why;
+                    const bool right = exchangeWithin(port, conf, x.request, allowedMs, &why) == x.reply;
+                    if (qEnvironmentVariableIsSet("BENCH_DEBUG") && !right)
+                        std::fprintf(stderr, "request %d: %s\n", index, why.constData());
+                    const double ms = double(t.nsecsElapsed()) / 1e6;
+                    std::lock_guard<std::mutex> lock(mutex);
+                    (right ? answeredMs : missedMs).push_back(ms);
+                    if (!right)
+                        ++missedBecause[why.isEmpty() ? QByteArray("a wrong reply") : why];
+                    ++done;
+                });
+            }
+        });
+    }
+    // Stops asking and waits for the requests under way, the GUI thread's
+    // event loop running meanwhile (the server answers there).
+    void stop()
+    {
+        stopping = true;
+        if (pacer.joinable())
+            pacer.join();
+        benchgui::waitUntil([this] { return done.load() == int(requests.size()); }, kForever);
+        for (std::thread &r : requests)
+            r.join();
+        requests.clear();
+        done = 0;
+    }
+    std::vector<double> answeredMs;
+    std::vector<double> missedMs;
+    QMap<QByteArray, int> missedBecause;
+    // What became of the requests that were not answered.
+    QString misses() const
+    {
+        QStringList out;
+        for (auto it = missedBecause.cbegin(); it != missedBecause.cend(); ++it)
+            out << QStringLiteral("%1 × %2").arg(it.value()).arg(QString::fromUtf8(it.key()));
+        return out.join(QStringLiteral("; "));
+    }
+
+private:
+    quint16 port;
+    Exchange x;
+    int periodMs;
+    int allowedMs;
+    QSslConfiguration conf;
+    QElapsedTimer clock;
+    std::atomic<bool> stopping{false};
+    std::atomic<int> done{0};
+    std::thread pacer;
+    std::mutex mutex;
+    std::vector<std::thread> requests;
+};
+
+// Other processes flooding the server, stopped when the object goes.
+class FloodProcesses
+{
+public:
+    FloodProcesses(quint16 port, const QString &shape, int rate, int loops, int processes, int seconds,
+                   const QString &helloFile)
+    {
+        for (int i = 0; i < processes; ++i) {
+            QStringList args{QString::number(port), shape, QStringLiteral("--seconds"), QString::number(seconds)};
+            if (rate > 0)
+                args << QStringLiteral("--rate") << QString::number(rate / processes);
+            else
+                args << QStringLiteral("--loops") << QString::number(loops / processes);
+            args << QStringLiteral("--hello") << helloFile;
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral(APIFLOOD_PROGRAM), args);
+            ok = p->waitForStarted(10000) && ok;
+            running.push_back(std::move(p));
+        }
+    }
+    ~FloodProcesses() { stop(); }
+    bool ok = true;
+    // Ends them; what they did, summed up.
+    QString stop()
+    {
+        qint64 opened = 0;
+        qint64 connected = 0;
+        for (auto &p : running) {
+            p->terminate();
+            if (!p->waitForFinished(10000)) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+            const QList<QByteArray> words = p->readAllStandardOutput().simplified().split(' ');
+            for (int i = 0; i + 1 < words.size(); i += 2) {
+                if (words.at(i) == "opened")
+                    opened += words.at(i + 1).toLongLong();
+                else if (words.at(i) == "connected")
+                    connected += words.at(i + 1).toLongLong();
+            }
+        }
+        if (!running.empty())
+            summary = QStringLiteral("%1 opened, %2 connected").arg(opened).arg(connected);
+        running.clear();
+        return summary;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> running;
+    QString summary;
+};
+
+// The descriptors this process holds now.
+int openDescriptors()
+{
+    int n = 0;
+    if (DIR *d = ::opendir("/proc/self/fd")) {
+        while (dirent *e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+        --n; // the directory's own
+    }
+    return n;
+}
+
+// The most descriptors this process holds while it runs, and the most the
+// server counts as the API's, read every 5 ms on a thread of its own.
+class DescriptorProbe
+{
+public:
+    explicit DescriptorProbe(const ClientApiServer &server)
+        : thread([this, &server] {
+              while (!stopping.load()) {
+                  most = std::max(most.load(), openDescriptors());
+                  mostOfApi = std::max(mostOfApi.load(), server.descriptorCount());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
+    {
+    }
+    ~DescriptorProbe()
+    {
+        stopping = true;
+        thread.join();
+    }
+    std::atomic<int> most{0};
+    std::atomic<int> mostOfApi{0};
+
+private:
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+double loadAverage()
+{
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
 void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &msg)
 {
     if (type != QtDebugMsg && type != QtInfoMsg)
@@ -400,6 +637,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     qInstallMessageHandler(quietDebug);
     initDesklineResources();
+    // Held to the descriptors a desktop gives a program, as the server is
+    // built.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    const int descriptorLimit = int(files.rlim_cur);
     const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 10;
     const int roundMs = 500;
 
@@ -681,6 +925,112 @@ int main(int argc, char *argv[])
             ok = false;
         }
         delete client;
+    }
+
+    // Open-loop floods from four other processes.
+    const int openSeconds = argc > 3 ? qMax(2, QByteArray(argv[3]).toInt()) : 20;
+    QTemporaryDir helloDir;
+    const QString helloFile = helloDir.filePath(QStringLiteral("clienthello.bin"));
+    {
+        QFile f(helloFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(hello) != hello.size()) {
+            std::printf("FAIL: no ClientHello for the flood\n");
+            return 1;
+        }
+    }
+    std::printf("Open-loop floods from 4 processes, %d s each, this process held to %d descriptors (the API's bound "
+                "%d): the rightful client asks for the current call every 250 ms, each request allowed 3 s\n",
+                openSeconds, descriptorLimit, server.descriptorBound());
+    std::printf("%-8s %10s %9s %9s %7s %7s %9s %13s %9s %6s\n", "flood", "rate/loops", "requests", "answered", "p50 ms",
+                "p99 ms", "max ms", "process fds +", "API fds", "load");
+    struct OpenLevel {
+        const char *name;
+        int rate;
+        int loops;
+        bool judged; // during the flood; else only once it stops
+    };
+    const std::vector<OpenLevel> openLevels{
+        {"header", 1000, 0, true},
+        {"hello", 1000, 0, true},
+        {"drip", 0, 600, true},
+        {"header", 3000, 0, false},
+    };
+    for (const OpenLevel &level : openLevels) {
+        const int size = level.rate ? level.rate : level.loops;
+        const char *unit = level.rate ? "new connections a second" : "dripping connections";
+        const int before = openDescriptors();
+        DescriptorProbe descriptors(server);
+        FloodProcesses flood(server.serverPort(), QString::fromLatin1(level.name), level.rate, level.loops, 4,
+                             openSeconds + 10, helloFile);
+        if (!flood.ok) {
+            std::printf("FAIL: the flood did not start (%s)\n", APIFLOOD_PROGRAM);
+            ok = false;
+            break;
+        }
+        // The flood stands before the rightful client comes.
+        benchgui::waitUntil([] { return false; }, 2000);
+        OpenLoopClient client(server.serverPort(), cert, exchanges()[1], 250, 3000);
+        client.start();
+        benchgui::waitUntil([] { return false; }, openSeconds * 1000 / 2);
+        const double loadDuring = loadAverage();
+        benchgui::waitUntil([] { return false; }, openSeconds * 1000 - openSeconds * 1000 / 2);
+        // Beyond what it held before: the API's, the rightful client's own
+        // and the pipes to the flood's processes.
+        const int heldBeyond = descriptors.most - before;
+        if (level.judged) {
+            client.stop();
+            const QString what = flood.stop();
+            const int requests = int(client.answeredMs.size() + client.missedMs.size());
+            const int answered = int(client.answeredMs.size());
+            const double p99 = percentile(client.answeredMs, 0.99);
+            std::printf("%-8s %10d %9d %9d %7.1f %7.1f %9.1f %13d %9d %6.1f  (%s)\n", level.name, size, requests,
+                        answered, percentile(client.answeredMs, 0.5), p99, percentile(client.answeredMs, 1.0),
+                        heldBeyond, descriptors.mostOfApi.load(), loadDuring, qPrintable(what));
+            if (!client.missedMs.empty())
+                std::printf("%-8s not answered: %s\n", "", qPrintable(client.misses()));
+            if (!requests || answered < 0.95 * requests || p99 > 1000.0) {
+                std::printf("FAIL: %d of the rightful client's %d requests answered, p99 %.1f ms, beside %d %s "
+                            "(target 95 %%, 1,000 ms)\n",
+                            answered, requests, p99, size, unit);
+                ok = false;
+            }
+        } else {
+            // Once the flood stops, the next requests are answered within 1 s.
+            const QString what = flood.stop();
+            const int answeredBefore = int(client.answeredMs.size());
+            const int requestsBefore = answeredBefore + int(client.missedMs.size());
+            OpenLoopClient after(server.serverPort(), cert, exchanges()[1], 250, 1000);
+            after.start();
+            benchgui::waitUntil([] { return false; }, 2000);
+            after.stop();
+            client.stop();
+            const int lateRequests = int(after.answeredMs.size() + after.missedMs.size());
+            std::printf("%-8s %10d %9d %9d %7.1f %7.1f %9.1f %13d %9d %6.1f  (during the flood; %s)\n", level.name,
+                        size, requestsBefore, answeredBefore, percentile(client.answeredMs, 0.5),
+                        percentile(client.answeredMs, 0.99), percentile(client.answeredMs, 1.0), heldBeyond,
+                        descriptors.mostOfApi.load(), loadDuring, qPrintable(what));
+            std::printf("%-8s %10s %9d %9d %7.1f %7.1f %9.1f  (after the flood stopped, each allowed 1 s)\n", "", "",
+                        lateRequests, int(after.answeredMs.size()), percentile(after.answeredMs, 0.5),
+                        percentile(after.answeredMs, 0.99), percentile(after.answeredMs, 1.0));
+            if (!lateRequests || !after.missedMs.empty()) {
+                std::printf("FAIL: %d of the rightful client's %d requests after the flood of %d %s went "
+                            "unanswered within 1 s: %s\n",
+                            int(after.missedMs.size()), lateRequests, size, unit, qPrintable(after.misses()));
+                ok = false;
+            }
+        }
+        if (descriptors.mostOfApi > server.descriptorBound()) {
+            std::printf("FAIL: the API held %d descriptors beside %d %s (bound %d)\n", descriptors.mostOfApi.load(),
+                        size, unit, server.descriptorBound());
+            ok = false;
+        }
+        if (descriptors.most > descriptorLimit - 64) {
+            std::printf("FAIL: %d descriptors held beside %d %s, near the limit of %d\n", descriptors.most.load(), size,
+                        unit, descriptorLimit);
+            ok = false;
+        }
+        // What the server still does with the flood's last connections.
+        benchgui::waitUntil([] { return false; }, 3000);
     }
     logger = nullptr;
     std::printf(ok ? "All targets met\n" : "Targets missed\n");
