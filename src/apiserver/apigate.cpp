@@ -377,10 +377,14 @@ void ApiGate::onEvents()
     const int n = ::epoll_wait(epoll, got, 256, 0);
     for (int i = 0; i < n; ++i) {
         Held &h = *static_cast<Held *>(got[i].data.ptr);
-        if (h.list == Waiting && (got[i].events & EPOLLIN))
+        // A peer that has closed its end never completes a handshake, whatever
+        // it sent before (and its descriptor would wake the gate again at
+        // once: it reads as ready for as long as it is held).
+        const bool peerDone = got[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR);
+        if (h.list == Waiting && !peerDone)
             judge(h);
         else
-            close(h, false); // its peer closed
+            close(h, false);
     }
     dispatchReady();
 }

@@ -20,8 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
+
 #include <functional>
 #include <memory>
+#include <sys/socket.h>
 #include <vector>
 
 using namespace apitest;
@@ -114,6 +116,8 @@ private slots:
     void splitRequest();
     void idleConnectionsClosed_data();
     void idleConnectionsClosed();
+    void peerGoneBeforeItsHelloClosed_data();
+    void peerGoneBeforeItsHelloClosed();
     void tooLargeRequestRefused();
     void connectionCap();
     void idleFloodLeavesRoomForAFreshClient();
@@ -631,6 +635,42 @@ void TestClientApiServer::idleConnectionsClosed()
             QVERIFY(client.socket.state() == QAbstractSocket::UnconnectedState);
     }
     QTRY_COMPARE(server.openConnectionCount(), 0);
+}
+
+// A peer that sends the start of a ClientHello and then closes its end (or
+// the whole connection) is closed at once, not at its handshake deadline.
+void TestClientApiServer::peerGoneBeforeItsHelloClosed_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("wholeClose");
+    const QByteArray header("\x16\x03\x01\x40\x00", 5);
+    QTest::newRow("record header, its end closed") << header << false;
+    QTest::newRow("record header, then gone") << header << true;
+    QTest::newRow("two bytes, its end closed") << header.left(2) << false;
+}
+
+void TestClientApiServer::peerGoneBeforeItsHelloClosed()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, wholeClose);
+    ClientApiServer &server = startServer();
+    // Deadlines far beyond the wait below.
+    ClientApiServer::Limits limits = server.limits();
+    limits.handshakeTimeoutMs = 4 * testsupport::kConditionWaitMs;
+    limits.lifetimeMs = 4 * testsupport::kConditionWaitMs;
+    server.setLimits(limits);
+
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, port());
+    QVERIFY(raw.waitForConnected(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnectionCount(), 1, testsupport::kConditionWaitMs);
+    raw.write(sent);
+    QVERIFY(raw.waitForBytesWritten(5000));
+    if (wholeClose)
+        raw.abort();
+    else
+        QCOMPARE(::shutdown(int(raw.socketDescriptor()), SHUT_WR), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnectionCount(), 0, testsupport::kConditionWaitMs);
 }
 
 void TestClientApiServer::tooLargeRequestRefused()
