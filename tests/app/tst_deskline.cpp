@@ -23,6 +23,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <utime.h>
 
 namespace
 {
@@ -575,9 +576,10 @@ void TestDeskline::runScriptLeavesNothingBehind()
     QVERIFY2(QDir(tmp.path()).entryList({"deskline-demo-*"}, QDir::Dirs).isEmpty(), qPrintable(output));
 }
 
-// A session killed after a voicemail message was downloaded left the
-// message's folder in the temporary directory (and every killed session an
-// empty one): the next start removes them, and nothing else.
+// A session killed after a voicemail message was downloaded left its
+// folder in the temporary directory, the message's inside, its lock file no
+// longer held (and an earlier version left a folder without a lock file):
+// the next start removes them, and nothing else.
 void TestDeskline::startRemovesLeftoversOfEndedSessions()
 {
     QTemporaryDir tmp;
@@ -590,11 +592,18 @@ void TestDeskline::startRemovesLeftoversOfEndedSessions()
 
     const QString withAudio = tmp.filePath("DESKLINE-" + gone + "-aB3xZ9");
     const QString empty = tmp.filePath("DESKLINE-" + gone + "-q1w2e3");
-    QVERIFY(QDir().mkpath(withAudio) && QDir().mkpath(empty));
-    QFile audio(withAudio + "/vm-0001.wav");
+    QVERIFY(QDir().mkpath(withAudio + "/Deskline-m1N2b3") && QDir().mkpath(empty));
+    QFile lock(withAudio + "/owner.lock");
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    QFile audio(withAudio + "/Deskline-m1N2b3/vm-0001.wav");
     QVERIFY(audio.open(QIODevice::WriteOnly));
     audio.write(QByteArray(8000, 'x'));
     audio.close();
+    // The earlier version's folder untouched for longer than a folder being
+    // made this moment would be.
+    const utimbuf longAgo{::time(nullptr) - 600, ::time(nullptr) - 600};
+    QCOMPARE(::utime(QFile::encodeName(empty).constData(), &longAgo), 0);
     const QStringList kept{// A copy that runs (this test stands for it).
                            tmp.filePath("DESKLINE-" + QString::number(QCoreApplication::applicationPid()) + "-aB3xZ9"),
                            // Named before the folders carried a process id: whose it is cannot be told.
