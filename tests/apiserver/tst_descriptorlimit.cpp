@@ -4,8 +4,11 @@
 // limit: its bound follows the limit down, the process never runs out of
 // descriptors (counted from /proc), the sanitizers report nothing, and the
 // user's own program is answered in every shape of flood. (Connections that
-// send a whole ClientHello cost a handshake each: 300 a second, which the
-// sanitizers' build bears.)
+// send a whole ClientHello cost a handshake each, and take one of the places:
+// at this limit the server has 16, each held at least its grace of 50 ms
+// before it gives way, so at most 320 handshakes a second turn over; the
+// flood sends a third of that, so that a client that has just come is placed
+// and given its time on a busy machine too.)
 #include "apiclient.h"
 #include "apiserver/clientapiserver.h"
 #include "desklineresources.h"
@@ -73,7 +76,7 @@ void TestDescriptorLimit::floodAtALowLimit_data()
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("loops");
     QTest::newRow("TLS record header, 1,000 a second") << "header" << 1000 << 0;
-    QTest::newRow("ClientHello, 300 a second") << "hello" << 300 << 0;
+    QTest::newRow("ClientHello, 100 a second") << "hello" << 100 << 0;
     QTest::newRow("ClientHello of 128 KiB dripping, 600 connections") << "drip" << 0 << 600;
 }
 

@@ -175,8 +175,11 @@ void TestSessionApiFlood::floodAtTheDescriptorLimit()
         const QStringList lines = flood.stop();
         sampler.stop();
         most = qMax(most, openDescriptors());
-        qInfo("%s: descriptors %d before the flood, %d at most during it; flood: %s", qPrintable(shape), before, most,
+        qInfo("%s: descriptors %d before the flood, %d at most during it; the API's at most %d of %d; flood: %s",
+              qPrintable(shape), before, most, server->peakDescriptorCount(), server->descriptorBound(),
               qPrintable(lines.join(QStringLiteral("; "))));
+        QVERIFY2(server->peakDescriptorCount() <= server->descriptorBound(),
+                 qPrintable(QString::number(server->peakDescriptorCount())));
         // The API held no more than its bound (the window's own work, the
         // user's program and the simulated PBX opened a few more), and the
         // process stayed far from its limit.
