@@ -142,8 +142,11 @@ ApiPlaces::Choice ApiConnections::choosePlace(Connection **victim)
             holder.stage = ApiPlaces::Holder::Request;
         else
             holder.stage = ApiPlaces::Holder::Handshake;
-        // Read on the connection's own descriptor, whatever its socket does.
-        holder.unread = holder.stage == ApiPlaces::Holder::Handshake && h->link.unread() > 0;
+        // Until the server's part of the handshake has gone out, its peer
+        // owes nothing (however long a busy thread takes to send it); then
+        // bytes waiting on the connection's own descriptor, whatever its
+        // socket does, are its next step taken.
+        holder.unread = holder.stage == ApiPlaces::Holder::Handshake && (!h->flightOut || h->link.unread() > 0);
         holders.append(holder);
         holding.append(h);
     }
@@ -214,8 +217,10 @@ void ApiConnections::place(ApiLink link)
     // The server's part of the handshake went out: from now on the peer
     // owes the next step.
     connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, c] {
-        if (!c->encrypted)
+        if (!c->encrypted) {
+            c->flightOut = true;
             enterStage(c);
+        }
     });
     socket->setSslConfiguration(tls);
     socket->startServerEncryption();

@@ -101,6 +101,7 @@ private:
         QTimer *timer = nullptr;
         qint64 stageSinceMs = 0; // when its peer began to owe the stage's next step
         ApiProtocol::RequestBuffer buffer;
+        bool flightOut = false; // the server's part of the handshake went out
         bool encrypted = false;
         bool firstLine = false; // the request's first line has arrived
         bool handedOn = false;  // the request went to the server
