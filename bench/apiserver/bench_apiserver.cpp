@@ -66,6 +66,7 @@
 #include "base/globallogger.h"
 #include "desklineresources.h"
 #include "guistall.h"
+#include "processdescriptors.h"
 #include "silentflood.h"
 #include "tlsflood.h"
 
@@ -92,7 +93,6 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/resource.h>
 
 namespace
@@ -576,19 +576,6 @@ private:
     QString summary;
 };
 
-// The descriptors this process holds now.
-int openDescriptors()
-{
-    int n = 0;
-    if (DIR *d = ::opendir("/proc/self/fd")) {
-        while (dirent *e = ::readdir(d))
-            n += e->d_name[0] != '.';
-        ::closedir(d);
-        --n; // the directory's own
-    }
-    return n;
-}
-
 // The most descriptors this process holds while it runs, and the most the
 // server counts as the API's, read every 5 ms on a thread of its own.
 class DescriptorProbe
@@ -597,7 +584,7 @@ public:
     explicit DescriptorProbe(const ClientApiServer &server)
         : thread([this, &server] {
               while (!stopping.load()) {
-                  most = std::max(most.load(), openDescriptors());
+                  most = std::max(most.load(), testsupport::openDescriptors());
                   mostOfApi = std::max(mostOfApi.load(), server.descriptorCount());
                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
               }
@@ -958,7 +945,7 @@ int main(int argc, char *argv[])
     for (const OpenLevel &level : openLevels) {
         const int size = level.rate ? level.rate : level.loops;
         const char *unit = level.rate ? "new connections a second" : "dripping connections";
-        const int before = openDescriptors();
+        const int before = testsupport::openDescriptors();
         DescriptorProbe descriptors(server);
         FloodProcesses flood(server.serverPort(), QString::fromLatin1(level.name), level.rate, level.loops, 4,
                              openSeconds + 10, helloFile);

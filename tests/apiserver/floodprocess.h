@@ -4,6 +4,7 @@
 // stopped when the flood object goes.
 #pragma once
 
+#include "processdescriptors.h"
 #include "tlsflood.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/resource.h>
 
 namespace apitest
@@ -102,18 +102,7 @@ inline QString writeClientHello(const QTemporaryDir &dir)
     return path;
 }
 
-// The descriptors this process holds now.
-inline int openDescriptors()
-{
-    int n = 0;
-    if (DIR *d = ::opendir("/proc/self/fd")) {
-        while (dirent *e = ::readdir(d))
-            n += e->d_name[0] != '.';
-        ::closedir(d);
-        --n; // the directory's own
-    }
-    return n;
-}
+using testsupport::openDescriptors;
 
 // Holds the process to `limit` descriptors (the soft limit) for the scope.
 class DescriptorLimit

@@ -27,7 +27,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -42,16 +41,6 @@ namespace
 constexpr rlim_t kDesktopLimit = 1024;
 // The most the API may hold of them.
 constexpr int kApiBound = 512;
-
-bool sentToPbx(const QSignalSpy &commands, const QString &exten, const QString &text)
-{
-    return std::any_of(commands.cbegin(), commands.cend(), [&](const QList<QVariant> &a) {
-        const QJsonObject args = a.at(2).toJsonObject();
-        return a.at(1).toString() == QLatin1String("chatSend") &&
-               args.value(QStringLiteral("exten")).toString() == exten &&
-               args.value(QStringLiteral("text")).toString() == text;
-    });
-}
 
 // The user's own program asks for the current call, on a new connection,
 // again until answered (a connection may lose its place in the flood, as

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -209,6 +210,18 @@ inline void useDemoAccount(MPGui &w, const PbxSimulator &sim)
     }
     list << entry;
     w.store()->setAccountList(list);
+}
+
+// Whether a chat message `text` to `exten` reached the simulated PBX, among
+// the commands a spy on PbxSimulator::commandReceived caught.
+inline bool sentToPbx(const QSignalSpy &commands, const QString &exten, const QString &text)
+{
+    return std::any_of(commands.cbegin(), commands.cend(), [&](const QList<QVariant> &a) {
+        const QJsonObject args = a.at(2).toJsonObject();
+        return a.at(1).toString() == QLatin1String("chatSend") &&
+               args.value(QStringLiteral("exten")).toString() == exten &&
+               args.value(QStringLiteral("text")).toString() == text;
+    });
 }
 
 } // namespace sessiontest

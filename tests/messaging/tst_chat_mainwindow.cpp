@@ -53,16 +53,6 @@ QStringList allIds(wdgChatPanel *panel)
     return out;
 }
 
-bool sentToPbx(const QSignalSpy &commands, const QString &exten, const QString &text)
-{
-    return std::any_of(commands.cbegin(), commands.cend(), [&](const QList<QVariant> &a) {
-        const QJsonObject args = a.at(2).toJsonObject();
-        return a.at(1).toString() == QLatin1String("chatSend") &&
-               args.value(QStringLiteral("exten")).toString() == exten &&
-               args.value(QStringLiteral("text")).toString() == text;
-    });
-}
-
 // The chat panel of a window that has logged in with its chat set up, or null.
 wdgChatPanel *chatAfterLogin(MPGui &w)
 {
