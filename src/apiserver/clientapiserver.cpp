@@ -24,6 +24,9 @@ QHostAddress loopbackOnly(const QHostAddress &address)
     return address.isLoopback() ? address : QHostAddress(QHostAddress::LocalHost);
 }
 
+// The fewest places a thread of places has, when the server has as many.
+constexpr int MinPlacesPerThread = 16;
+
 } // namespace
 
 ClientApiServer::ClientApiServer(const QString &user, const QString &password, const QdServerConfig &config,
@@ -111,7 +114,11 @@ ApiGate::Settings ClientApiServer::gateSettings() const
     ApiGate::Settings s;
     s.maxDescriptors = ApiGate::descriptorBound(bounds.maxDescriptors);
     const int places = ApiGate::placesWithin(bounds.maxConnections, s.maxDescriptors);
-    s.threads = qBound(1, bounds.placeThreads, places);
+    // Each thread's places are a pool of their own (who gives way is chosen
+    // among them, and the connections waiting for one wait there): pools of
+    // a few places each would turn a client away where one pool of them all
+    // would not, so each thread has 16 places at least.
+    s.threads = qBound(1, qMin(bounds.placeThreads, places / MinPlacesPerThread), places);
     s.handshakeTimeoutMs = bounds.handshakeTimeoutMs;
     s.asideMs = bounds.handshakeTimeoutMs;
     ApiConnections::Settings &c = s.connections;

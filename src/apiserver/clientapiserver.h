@@ -52,8 +52,8 @@ public:
         // Every descriptor of the API, at most; never more than half of what
         // the process may open (ApiGate::descriptorBound).
         int maxDescriptors = 512;
-        // Threads for the places (TLS handshakes and requests); the places
-        // are shared out among them.
+        // Threads for the places (TLS handshakes and requests), at most; the
+        // places are shared out among them, 16 to each at least.
         int placeThreads = defaultPlaceThreads();
         int handshakeTimeoutMs = HandshakeTimeoutMs;
         int firstLineTimeoutMs = FirstLineTimeoutMs;
