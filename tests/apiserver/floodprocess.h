@@ -4,10 +4,12 @@
 // stopped when the flood object goes.
 #pragma once
 
+#include "apiclient.h"
 #include "processdescriptors.h"
 #include "tlsflood.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -90,6 +92,25 @@ public:
 private:
     std::vector<std::unique_ptr<QProcess>> running;
 };
+
+// The user's own program asking for the current call as the user "demo",
+// each time on a new connection, again until a reply comes (a connection may
+// lose its place in a flood, as connections do; the program asks again, as
+// programs do), for `ms` at most: the reply, or nothing.
+inline QByteArray askForCurrentCall(quint16 port, int ms = testsupport::kConditionWaitMs)
+{
+    const QByteArray request =
+        httpPost(apiBody(QStringLiteral("<activeCallInfo>1</activeCallInfo>"), QStringLiteral("demo"), md5("demo")));
+    QElapsedTimer asking;
+    asking.start();
+    do {
+        ApiClient client;
+        const QByteArray reply = client.exchange(port, request);
+        if (replyName(reply) == "activeCallInfo")
+            return reply;
+    } while (!asking.hasExpired(ms));
+    return QByteArray();
+}
 
 // A ClientHello of this Qt, in a file for apiflood.
 inline QString writeClientHello(const QTemporaryDir &dir)

@@ -103,18 +103,9 @@ void TestDescriptorLimit::floodAtALowLimit()
     // The flood stands: the server holds as much of it as it ever will.
     QTRY_VERIFY_WITH_TIMEOUT(server.peakDescriptorCount() >= bound / 2, testsupport::kConditionWaitMs);
 
-    // The user's own program, on a new connection each time, asks again when
-    // a connection lost its place in the flood (as connections do).
-    const QByteArray request =
-        httpPost(apiBody(QStringLiteral("<activeCallInfo>1</activeCallInfo>"), QStringLiteral("demo"), md5("demo")));
-    for (int i = 0; i < 3; ++i) {
-        bool answered = false;
-        for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
-            ApiClient client;
-            answered = replyCode(client.exchange(server.serverPort(), request)) == 1; // "No active calls"
-        }
-        QVERIFY(answered);
-    }
+    // The user's own program is answered, again and again.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(replyCode(askForCurrentCall(server.serverPort())), 1); // "No active calls"
     const QStringList lines = flood.stop();
     sampler.stop();
     qInfo("%s: %d descriptors before, %d at most; the API's at most %d of %d; flood: %s", qPrintable(shape), before,

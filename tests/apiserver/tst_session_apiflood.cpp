@@ -42,21 +42,6 @@ constexpr rlim_t kDesktopLimit = 1024;
 // The most the API may hold of them.
 constexpr int kApiBound = 512;
 
-// The user's own program asks for the current call, on a new connection,
-// again until answered (a connection may lose its place in the flood, as
-// connections do; the program asks again, as programs do).
-bool answeredDuringFlood(quint16 port)
-{
-    const QByteArray request =
-        httpPost(apiBody(QStringLiteral("<activeCallInfo>1</activeCallInfo>"), QStringLiteral("demo"), md5("demo")));
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        ApiClient client;
-        if (replyName(client.exchange(port, request)) == "activeCallInfo")
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestSessionApiFlood : public QObject
@@ -128,7 +113,7 @@ void TestSessionApiFlood::floodAtTheDescriptorLimit()
         // The flood stands: the server holds as much of it as it ever will.
         QTRY_VERIFY_WITH_TIMEOUT(most - before >= kApiBound / 2, testsupport::kConditionWaitMs);
 
-        QVERIFY(answeredDuringFlood(server->serverPort()));
+        QVERIFY(!askForCurrentCall(server->serverPort()).isEmpty());
 
         // The settings saved during the flood.
         bool saved = false;
@@ -159,7 +144,7 @@ void TestSessionApiFlood::floodAtTheDescriptorLimit()
         QTRY_VERIFY(sentToPbx(commands, QStringLiteral("202"), text));
         // Kept: in the chat history the window writes.
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::workingCopyHolds(temp.path(), text), testsupport::kConditionWaitMs);
-        QVERIFY(answeredDuringFlood(server->serverPort()));
+        QVERIFY(!askForCurrentCall(server->serverPort()).isEmpty());
 
         const QStringList lines = flood.stop();
         sampler.stop();
@@ -177,7 +162,7 @@ void TestSessionApiFlood::floodAtTheDescriptorLimit()
         QCOMPARE(saveFailed.count(), 0);
         QCOMPARE(ended.count(), 0);
         QVERIFY(w.isSessionUp());
-        QVERIFY(answeredDuringFlood(server->serverPort()));
+        QVERIFY(!askForCurrentCall(server->serverPort()).isEmpty());
     }
 }
 
