@@ -175,7 +175,7 @@ void MPGui::start()
     if (!isMaximized() && !isMinimized()) {
         // The form as the window shows it, as a switch of view measures it.
         measureForm();
-        adjustSize();
+        takeFormSize();
     }
     // Where and as large as the last quit left it, on a screen that shows it,
     // before the window is shown: a window manager answers a size asked of a

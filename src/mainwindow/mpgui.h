@@ -714,5 +714,8 @@ private:
     // The form's sizes and the window's measured anew, as the window shows
     // the form (its style sheet's fonts, its widgets' texts now).
     void measureForm();
+    // The window takes the size its form asks for; the placement that
+    // follows fits it to the screen.
+    void takeFormSize();
     int menuBarHeight() const;
 };

@@ -571,6 +571,16 @@ void MPGui::measureForm()
         layout()->invalidate();
 }
 
+void MPGui::takeFormSize()
+{
+    adjustSize();
+    // adjustSize() holds a window to two thirds of the screen's height, below
+    // what the form may ask for (the chat's room for its messages among it).
+    const int wanted = sizeHint().height();
+    if (height() < wanted)
+        resize(width(), wanted);
+}
+
 void MPGui::fitWindowToView(const QPoint &position)
 {
     // The size a start in this view gives: the form's size in the view, as
@@ -580,12 +590,12 @@ void MPGui::fitWindowToView(const QPoint &position)
     if (!isMaximized() && !isMinimized()) {
         measureForm();
         centralwidget->adjustSize();
-        adjustSize();
+        takeFormSize();
         // The form may have scrolled in the window's size before, with room
         // for its scroll bar beside it: that room goes with the new size.
         if (layout())
             layout()->activate();
-        adjustSize();
+        takeFormSize();
     }
     if (isVisible()) {
         show();
