@@ -253,6 +253,10 @@ void PbxSimulator::endCall(SimCall *c, int hangupLeg, const QString &reason)
         return;
     c->timer->stop();
     c->endReason = reason;
+    // A caller who gives up while it rings leaves the called user a missed
+    // call, as one that rings out does.
+    if (c->state == SimCall::Ringing && hangupLeg == 0)
+        sendLegEvents(c, 1, QStringLiteral("missed"));
     for (int leg = 0; leg < 2; ++leg)
         sendLegEvents(c, leg, QStringLiteral("finished"), reason, leg == hangupLeg);
     closeLegs(c);
@@ -452,7 +456,9 @@ int PbxSimulator::hangup(const QString &extenOrUid)
         if (!m_calls.contains(c))
             continue;
         if (c->uid == extenOrUid) {
-            endCall(c, 1, QStringLiteral("NORMAL_CLEARING"));
+            // A call named by its uid ends on its far side: a ringing call
+            // is given up by its caller.
+            endCall(c, c->state == SimCall::Ringing ? 0 : 1, QStringLiteral("NORMAL_CLEARING"));
             ++n;
             continue;
         }
@@ -675,6 +681,12 @@ void PbxSimulator::setSipByesCross(bool on)
 {
     if (m_sip)
         m_sip->setByesCross(on);
+}
+
+void PbxSimulator::setSipCancelCross(bool on)
+{
+    if (m_sip)
+        m_sip->setCancelCross(on);
 }
 
 QList<int> PbxSimulator::sipByeAnswers() const
