@@ -452,20 +452,23 @@ int PbxSimulator::hangup(const QString &extenOrUid)
 {
     int n = 0;
     const QList<SimCall *> calls = m_calls;
+    // A call that still rings ends because its caller gives up, whichever
+    // party names it: the called device has not taken it (it refuses a call
+    // through its own requests). An answered call ends on the side named, on
+    // its far side when named by its uid.
+    const auto hangupLeg = [](const SimCall *c, int leg) { return c->state == SimCall::Ringing ? 0 : leg; };
     for (SimCall *c : calls) {
         if (!m_calls.contains(c))
             continue;
         if (c->uid == extenOrUid) {
-            // A call named by its uid ends on its far side: a ringing call
-            // is given up by its caller.
-            endCall(c, c->state == SimCall::Ringing ? 0 : 1, QStringLiteral("NORMAL_CLEARING"));
+            endCall(c, hangupLeg(c, 1), QStringLiteral("NORMAL_CLEARING"));
             ++n;
             continue;
         }
         for (int leg = 0; leg < 2; ++leg) {
             if (c->legs[leg].exten == extenOrUid ||
                 (c->legs[leg].exten.isEmpty() && c->legs[leg].number == extenOrUid)) {
-                endCall(c, leg, QStringLiteral("NORMAL_CLEARING"));
+                endCall(c, hangupLeg(c, leg), QStringLiteral("NORMAL_CLEARING"));
                 ++n;
                 break;
             }

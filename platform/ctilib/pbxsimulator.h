@@ -145,8 +145,8 @@ public:
     // The device of an extension answers its ringing call; false when none.
     bool answerRinging(const QString &exten);
     // Ends every call of an extension or party (or the call with this uid).
-    // A ringing call ended by its caller, or named by its uid, is a missed
-    // call for the called user.
+    // A call that still rings is given up by its caller: a missed call for
+    // the called user.
     int hangup(const QString &extenOrUid);
     // The party of an answered call (an extension, or an outside number)
     // hands it on to `target`: the other side now talks to the target and

@@ -187,27 +187,30 @@ void TestCtiCalls::incomingAnswered()
 
 void TestCtiCalls::incomingMissed_data()
 {
-    QTest::addColumn<bool>("callerGivesUp");
+    QTest::addColumn<QString>("hangup"); // the party the PBX's hang-up names; empty: it rings out
     QTest::addColumn<QString>("reason");
-    QTest::newRow("rang out") << false << "NO_ANSWER";
-    QTest::newRow("the caller gave up") << true << "NORMAL_CLEARING";
+    QTest::newRow("rang out") << ""
+                              << "NO_ANSWER";
+    QTest::newRow("the caller gave up") << kOutside << "NORMAL_CLEARING";
+    QTest::newRow("hang-up of the ringing extension") << "201"
+                                                      << "NORMAL_CLEARING";
 }
 
 // A call that rang unanswered is missed, whether it rang out or its caller
 // gave up: the missed report before the end, one unanswered call record.
 void TestCtiCalls::incomingMissed()
 {
-    QFETCH(bool, callerGivesUp);
+    QFETCH(QString, hangup);
     QFETCH(QString, reason);
     Fixture f;
-    if (callerGivesUp)
-        f.sim->setRingTimeout(600000); // only the caller ends it
+    if (!hangup.isEmpty())
+        f.sim->setRingTimeout(600000); // only the hang-up ends it
     QVERIFY(f.login());
     CallLog log(f.cti.get());
     const QString uid = f.sim->injectIncomingCall(kOutside, QStringLiteral("201"));
-    if (callerGivesUp) {
+    if (!hangup.isEmpty()) {
         QVERIFY(log.waitFor("incoming"));
-        QCOMPARE(f.sim->hangup(kOutside), 1);
+        QCOMPARE(f.sim->hangup(hangup), 1);
     }
     QVERIFY(log.waitFor("finished"));
     QCOMPARE(log.order, (QStringList{"incoming", "missed", "finished"}));
