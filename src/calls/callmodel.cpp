@@ -1136,7 +1136,9 @@ void CallModel::onPhoneCanceled(qint64 lineId)
 void CallModel::onPhoneMissed(qint64 lineId)
 {
     pendingIncomingCalls.takeLine(lineId);
-    closeRingingLine(lineId);
+    // The record goes with the line, as for any call that ends unanswered:
+    // the PBX's end report that follows finds no line any more.
+    finalizeCall(lineId);
     emulateMissedCallNotice();
 }
 
