@@ -37,6 +37,17 @@ bool waitDisconnected(MPGui &w, int ms = 5000)
     return !w.isSessionUp();
 }
 
+// Logs the window in with its reconnection put off beyond any test, and
+// forgets the log-in's tray message.
+bool loginWithReconnectionPutOff(MPGui &w, ScriptedPrompts &prompts)
+{
+    w.pbxSession()->setReconnectDelay({NeverMs, 0});
+    if (!startAndLogin(w))
+        return false;
+    prompts.trayMessages.clear();
+    return true;
+}
+
 void verifyDisconnectedLook(MPGui &w)
 {
     QCOMPARE(w.windowTitle(), QStringLiteral("%1 - disconnesso").arg(MSETTINGS::getLongApplicationName()));
@@ -78,9 +89,7 @@ void TestSessionReconnect::keepAliveTimeoutReconnects()
     SessionFixture f;
     ScriptedPrompts prompts;
     MPGui w{f.config()};
-    w.pbxSession()->setReconnectDelay({NeverMs, 0});
-    QVERIFY(startAndLogin(w));
-    prompts.trayMessages.clear();
+    QVERIFY(loginWithReconnectionPutOff(w, prompts));
     QSignalSpy ended(&w, &MPGui::sigSessionEnded);
 
     f.sim->setAnswerKeepAlives(false);
@@ -140,9 +149,7 @@ void TestSessionReconnect::killedSimulatorWithReportsUnread()
     SessionFixture f;
     ScriptedPrompts prompts;
     MPGui w{f.config()};
-    w.pbxSession()->setReconnectDelay({NeverMs, 0});
-    QVERIFY(startAndLogin(w));
-    prompts.trayMessages.clear();
+    QVERIFY(loginWithReconnectionPutOff(w, prompts));
     QSignalSpy ended(&w, &MPGui::sigSessionEnded);
 
     HeldSocket held(w.ctiClient());
