@@ -116,7 +116,9 @@ void MPGui::setupGuiLayout()
     volumesVisible = false;
     updateVolumesVisibility();
 
-    // Window mode.
+    // The line area keeps the room of a line, whether one is shown or not;
+    // then the window mode.
+    calls->keepRoomForLines();
     if (settingsStore->isSlimMode())
         onSlimModeSelected();
     else

@@ -6,6 +6,7 @@
 
 #include "base/globallogger.h"
 #include "calls/callmodel.h"
+#include "callsview/calllines.h"
 #include "callsview/rapidcall.h"
 #include "ctilib.h"
 #include "directoryview/directorypanel.h"
@@ -256,6 +257,9 @@ void MPGui::onVimpairedViewRequested(bool on)
     for (QLabel *label : wdgStatusLine->findChildren<QLabel *>())
         fitted << label;
     formFit.apply(fitted, btnSendSMS, on);
+    // A line's texts take the larger fonts too.
+    if (calls)
+        calls->keepRoomForLines();
     listSearchHeight = metrics.searchHeight;
     largeFontLists = on;
     if (directory)
