@@ -26,6 +26,7 @@
 #include "settingsview/msettingsdialog.h"
 #include "updater/updatescheduler.h"
 #include "widgets/mpguiassets.h"
+#include "widgets/peerlabel.h"
 
 #include <QClipboard>
 #include <QCompleter>
@@ -118,6 +119,11 @@ void MPGui::setupGuiLayout()
     edtCallerNumber->setTextMargins(5, 0, 0, 0);
     edtCallerNumber->clear();
     txtExtSearch->clear();
+    // The status line's passing notice (the directory being read) takes the
+    // room the line has beside its lasting texts: it never widens the window
+    // (cut, it shows whole in its tool tip).
+    PeerLabel::bound(lblContactsUpdating);
+    horizontalLayout_4->setStretchFactor(lblContactsUpdating, 1);
 
     // The operating mode (the shortcuts depend on it).
     appMode = settingsStore->getSelectedAppMode();
@@ -145,7 +151,9 @@ void MPGui::setupGuiLayout()
     volumesVisible = false;
     updateVolumesVisibility();
 
-    // Window mode.
+    // The line area keeps the room of a line, whether one is shown or not;
+    // then the window mode.
+    calls->keepRoomForLines();
     if (settingsStore->isSlimMode())
         onSlimModeSelected();
     else

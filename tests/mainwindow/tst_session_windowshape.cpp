@@ -14,6 +14,7 @@
 #include "app/desklinestartup.h"
 #include "directoryview/directoryactions.h"
 #include "directoryview/wdgsms.h"
+#include "managedwindow.h"
 #include "messagingview/wdgchat.h"
 #include "messagingview/wdgchatmsg.h"
 #include "messagingview/wdgchatpanel.h"
@@ -51,54 +52,6 @@ QString rectText(const QRect &r)
 QString sizeText(const QSize &s)
 {
     return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
-}
-
-// The frame the window manager drew around the window, as it tells it on
-// the window (_NET_FRAME_EXTENTS). Qt's own idea of a frame may be one it
-// asked for while the window manager was still building it.
-QRect frameOnScreen(QWidget *window)
-{
-    // The window system's window as it is now (changing the window's flags
-    // may make it a new one).
-    const QWindow *handle = window->windowHandle();
-    if (!handle)
-        return QRect();
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(handle->winId()),
-                                          QStringLiteral("-notype"), QStringLiteral("_NET_FRAME_EXTENTS")});
-    if (!xprop.waitForFinished(testsupport::kConditionWaitMs))
-        return QRect();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
-                                          .match(QString::fromLatin1(xprop.readAll()));
-    if (!m.hasMatch())
-        return QRect();
-    return window->geometry().adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
-                                       m.captured(4).toInt());
-}
-
-// Waits until the window is on screen, framed by the window manager, and
-// the window manager has left it alone for a moment (it frames, places and
-// answers sizes after the program asked).
-bool settled(QWidget *window)
-{
-    if (!QTest::qWaitForWindowExposed(window))
-        return false;
-    QRect last;
-    QElapsedTimer still;
-    still.start();
-    QElapsedTimer limit;
-    limit.start();
-    while (last.isNull() || still.elapsed() < 400) {
-        if (limit.elapsed() > testsupport::kConditionWaitMs)
-            return false;
-        QTest::qWait(100);
-        const QRect frame = window->isVisible() ? frameOnScreen(window) : QRect();
-        if (frame.isNull() || frame != last) {
-            last = frame;
-            still.restart();
-        }
-    }
-    return true;
 }
 
 // Where a window of frame `size` lies centred on the frame `owner`, moved as
@@ -232,18 +185,7 @@ struct StartedWindow {
         w->start();
         if (loggedIn && !waitForLogin(*w))
             return false;
-        // Logged in, what the log-in brings is in the form: the function
-        // buttons, the queue tab, the pages built after the first paint, the
-        // contacts read.
-        if (loggedIn && !QTest::qWaitFor(
-                            [this] {
-                                auto *tabs = child<QTabWidget>(*w, QStringLiteral("tabContactsWidget"));
-                                return child<QWidget>(*w, QStringLiteral("btnRedirect"))->isVisibleTo(w.get()) &&
-                                       tabs->indexOf(child<QWidget>(*w, QStringLiteral("queueTabWidget"))) >= 0 &&
-                                       w->formPages()->allBuilt() &&
-                                       child<QLabel>(*w, QStringLiteral("lblContactsUpdating"))->text().isEmpty();
-                            },
-                            testsupport::kConditionWaitMs))
+        if (loggedIn && !formFilledByLogin(*w))
             return false;
         return settled(w.get());
     }
@@ -296,10 +238,9 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize_data()
 
 // Extended -> slim -> extended, from either start, by the keys typed in the
 // dial field (which has the focus) and by the menu: each view takes the size
-// a start in it gives. Logged in, a start measures the form before the
-// log-in filled it (the user's name, the function buttons, a status text
-// for a while): there each view takes, every time, the size its first
-// switch gave, and the extended one the size of the start.
+// a start in it gives, logged in as well (the slim window takes what the
+// log-in fills in, the user's name and number, and a passing status text
+// never widens it).
 void TestSessionWindowShape::viewSwitchGivesTheStartSize()
 {
     QFETCH(bool, loggedIn);
@@ -327,7 +268,7 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
         QTRY_VERIFY((field = QApplication::focusWidget()));
         auto *slimAction = child<QAction>(w, QStringLiteral("m_actionsSlimMode"));
         auto *tabs = child<QWidget>(w, QStringLiteral("tabContactsWidget"));
-        QSize slimSize = loggedIn ? QSize() : startSize[1];
+        const QSize slimSize = startSize[1];
         bool slim = startSlim;
         for (int round = 0; round < 6; ++round) {
             slim = !slim;
@@ -352,8 +293,6 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
             QVERIFY2(slimAction->isChecked() == slim, qPrintable(step));
             QVERIFY2(tabs->isVisible() == !slim, qPrintable(step));
             QVERIFY(settled(&w));
-            if (slim && !slimSize.isValid())
-                slimSize = w.size();
             const QSize expected = slim ? slimSize : startSize[0];
             qInfo().noquote() << step << sizeText(w.size()) << "a start gives" << sizeText(startSize[slim]);
             // The window manager answers the size in its own time.
