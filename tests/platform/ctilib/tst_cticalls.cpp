@@ -106,6 +106,8 @@ private slots:
     void keepAliveReplyBehindABurstKeepsTheSession();
     void disconnectionBehindABurstKeepsItsReason();
     void deskPhoneCommandsAndEvents();
+    void deskPhoneReportsAMissedCallOnce_data() { incomingMissed_data(); }
+    void deskPhoneReportsAMissedCallOnce();
     void deskPhoneNeedsAuthorisation_data();
     void deskPhoneNeedsAuthorisation();
 };
@@ -493,6 +495,33 @@ void TestCtiCalls::deskPhoneCommandsAndEvents()
     // The CTI server's report of the end may come after the phone's.
     QVERIFY(log.waitFor("finished", 2));
     QCOMPARE(log.finished.last().reason, QStringLiteral("TRANSFERRED"));
+}
+
+// The desk phone reports an unanswered call as missed, and that is the end of
+// the call for it: no ended report follows, which would name a call the
+// phone's driver no longer knows.
+void TestCtiCalls::deskPhoneReportsAMissedCallOnce()
+{
+    QFETCH(QString, hangup);
+    Fixture f;
+    if (!hangup.isEmpty())
+        f.sim->setRingTimeout(600000);
+    QVERIFY(f.login(QStringLiteral("demo"), QStringLiteral("demo"), CTILIB::AppModeDeskPhone));
+    CallLog log(f.cti.get());
+    // The phone's reports come once the PBX has authorised its control.
+    QSignalSpy authorized(f.cti.get(), &CtiLib::sigPhoneApiAutorized);
+    QVERIFY(f.cti->phoneCommandGetDndStatus());
+    QVERIFY(waitCount(authorized, 1));
+    QCOMPARE(arg<bool>(authorized, 0), true);
+    f.sim->injectIncomingCall(kOutside, QStringLiteral("201"));
+    if (!hangup.isEmpty()) {
+        QVERIFY(log.waitFor("incoming"));
+        QCOMPARE(f.sim->hangup(hangup), 1);
+    }
+    // The phone reports before the CTI server: its reports are all in.
+    QVERIFY(log.waitFor("finished"));
+    QCOMPARE(log.order.filter(QStringLiteral("phone-")), (QStringList{"phone-incoming", "phone-missed"}));
+    QVERIFY(log.phone.last().startsWith(QLatin1String("missed:") + kOutside));
 }
 
 void TestCtiCalls::deskPhoneNeedsAuthorisation_data()
