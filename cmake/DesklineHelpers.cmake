@@ -61,6 +61,23 @@ endforeach()
 # others link deskline_core, and the harness without widgets
 # (testsupport_core). Such tests are collected in the global property
 # DESKLINE_WIDGET_FREE_TEST_TARGETS for the check of the layers (tests/layers).
+# deskline_test_watchdog(<out-var> <ctest timeout in s>)
+# Qt's watchdog of a test function (five minutes unless QTEST_FUNCTION_TIMEOUT
+# says otherwise) misses the ends of test functions that come while its thread
+# waits for its turn: on a busy machine its five minutes then run across
+# several functions, and a test within its CTest limit is stopped as hung. A
+# test allowed longer than five minutes gets a watchdog just short of that
+# limit (the watchdog's stack trace still shows where a test hangs); the
+# others keep Qt's.
+function(deskline_test_watchdog out timeout)
+  if(timeout GREATER 300)
+    math(EXPR ms "(${timeout} - 15) * 1000")
+    set(${out} "QTEST_FUNCTION_TIMEOUT=${ms}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(deskline_add_test)
   cmake_parse_arguments(T "OWN_RUNS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -98,11 +115,12 @@ function(deskline_add_test)
       return()
     endif()
   endforeach()
+  deskline_test_watchdog(watchdog ${T_TIMEOUT})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DESKLINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};DESKLINE_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DESKLINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};DESKLINE_BINARY_DIR=${CMAKE_BINARY_DIR};${watchdog};${T_ENV}"
     FAIL_REGULAR_EXPRESSION "${DESKLINE_CONNECTION_WARNINGS}")
 endfunction()
 
@@ -123,12 +141,13 @@ function(deskline_add_painted_test)
   if(P_WINDOW_MANAGER)
     set(manager --window-manager)
   endif()
+  deskline_test_watchdog(watchdog ${P_TIMEOUT})
   add_test(NAME ${P_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/on-xvfb.sh ${manager} ${P_SCREEN}
     $<TARGET_FILE:${P_TARGET}> ${P_ARGS})
   set_tests_properties(${P_NAME} PROPERTIES
     TIMEOUT ${P_TIMEOUT}
     LABELS "painted;${P_LABELS}"
-    ENVIRONMENT "DESKLINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};DESKLINE_BINARY_DIR=${CMAKE_BINARY_DIR};DESKLINE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${P_ENV}"
+    ENVIRONMENT "DESKLINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};DESKLINE_BINARY_DIR=${CMAKE_BINARY_DIR};DESKLINE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${watchdog};${P_ENV}"
     FAIL_REGULAR_EXPRESSION "${DESKLINE_CONNECTION_WARNINGS}")
 endfunction()
 

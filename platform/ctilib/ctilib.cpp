@@ -115,7 +115,8 @@ public:
     int framesInDecoder = 0;
     bool pumpScheduled = false; // a slice of dispatching waits for its turn
     // The connection has ended while received frames waited: the session is
-    // closed, with this reason, once they are dispatched.
+    // closed, with this reason (the first the socket gave), once they are
+    // dispatched; nothing is sent meanwhile.
     bool endPending = false;
     QString endReason;
 
@@ -158,7 +159,9 @@ public:
     }
 
     void startConnection();
-    void closeSession(const QString &reason, bool emitSignal);
+    // Taken by value: callers hand in members that closing clears (the
+    // reason of a pending end).
+    void closeSession(QString reason, bool emitSignal);
     void sendFrame(const QByteArray &frame);
     bool sendRequest(const QString &cmd, const QJsonObject &args, bool evenIfNotLogged = false);
     void onReadyRead();
@@ -598,7 +601,7 @@ void CtiLibPrivate::startConnection()
     socket->connectToHostEncrypted(host, port, host);
 }
 
-void CtiLibPrivate::closeSession(const QString &reason, bool emitSignal)
+void CtiLibPrivate::closeSession(QString reason, bool emitSignal)
 {
     if (state == Idle)
         return;
@@ -669,7 +672,7 @@ void CtiLibPrivate::sendFrame(const QByteArray &frame)
 
 bool CtiLibPrivate::sendRequest(const QString &cmd, const QJsonObject &args, bool evenIfNotLogged)
 {
-    if (!socket || (state != LoggedIn && !evenIfNotLogged)) {
+    if (!socket || endPending || (state != LoggedIn && !evenIfNotLogged)) {
         logLine(UNQL::LOG_WARNING, QStringLiteral("Request %1 dropped: not connected").arg(cmd));
         return false;
     }

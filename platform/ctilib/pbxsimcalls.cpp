@@ -253,6 +253,10 @@ void PbxSimulator::endCall(SimCall *c, int hangupLeg, const QString &reason)
         return;
     c->timer->stop();
     c->endReason = reason;
+    // A caller who gives up while it rings leaves the called user a missed
+    // call, as one that rings out does.
+    if (c->state == SimCall::Ringing && hangupLeg == 0)
+        sendLegEvents(c, 1, QStringLiteral("missed"));
     for (int leg = 0; leg < 2; ++leg)
         sendLegEvents(c, leg, QStringLiteral("finished"), reason, leg == hangupLeg);
     closeLegs(c);
@@ -448,18 +452,23 @@ int PbxSimulator::hangup(const QString &extenOrUid)
 {
     int n = 0;
     const QList<SimCall *> calls = m_calls;
+    // A call that still rings ends because its caller gives up, whichever
+    // party names it: the called device has not taken it (it refuses a call
+    // through its own requests). An answered call ends on the side named, on
+    // its far side when named by its uid.
+    const auto hangupLeg = [](const SimCall *c, int leg) { return c->state == SimCall::Ringing ? 0 : leg; };
     for (SimCall *c : calls) {
         if (!m_calls.contains(c))
             continue;
         if (c->uid == extenOrUid) {
-            endCall(c, 1, QStringLiteral("NORMAL_CLEARING"));
+            endCall(c, hangupLeg(c, 1), QStringLiteral("NORMAL_CLEARING"));
             ++n;
             continue;
         }
         for (int leg = 0; leg < 2; ++leg) {
             if (c->legs[leg].exten == extenOrUid ||
                 (c->legs[leg].exten.isEmpty() && c->legs[leg].number == extenOrUid)) {
-                endCall(c, leg, QStringLiteral("NORMAL_CLEARING"));
+                endCall(c, hangupLeg(c, leg), QStringLiteral("NORMAL_CLEARING"));
                 ++n;
                 break;
             }
@@ -675,6 +684,12 @@ void PbxSimulator::setSipByesCross(bool on)
 {
     if (m_sip)
         m_sip->setByesCross(on);
+}
+
+void PbxSimulator::setSipCancelCross(bool on)
+{
+    if (m_sip)
+        m_sip->setCancelCross(on);
 }
 
 QList<int> PbxSimulator::sipByeAnswers() const

@@ -367,6 +367,14 @@ QString sipCross(PbxSimulator &sim, const Words &w)
     return ok();
 }
 
+QString sipCancelCross(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 2 || !isOnOff(w.at(1)))
+        return QString();
+    sim.setSipCancelCross(w.at(1) == QLatin1String("on"));
+    return ok();
+}
+
 QString sipByes(PbxSimulator &sim, const Words &w)
 {
     if (w.size() != 1)
@@ -383,9 +391,19 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         const char *name;
         QString (*run)(PbxSimulator &, const Words &);
     } subcommands[] = {
-        {"status", sipStatus}, {"registers", sipRegisters}, {"expires", sipExpires}, {"tone", sipTone},
-        {"play", sipPlay},     {"check", sipCheck},         {"codecs", sipCodecs},   {"digits", sipDigits},
-        {"hold", sipHold},     {"cseq", sipCseq},           {"silent", sipSilent},   {"cross", sipCross},
+        {"status", sipStatus},
+        {"registers", sipRegisters},
+        {"expires", sipExpires},
+        {"tone", sipTone},
+        {"play", sipPlay},
+        {"check", sipCheck},
+        {"codecs", sipCodecs},
+        {"digits", sipDigits},
+        {"hold", sipHold},
+        {"cseq", sipCseq},
+        {"silent", sipSilent},
+        {"cross", sipCross},
+        {"cancelcross", sipCancelCross},
         {"byes", sipByes},
     };
     const QString sub = w.value(0).toLower();
@@ -400,7 +418,8 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         }
     }
     return err(QStringLiteral(
-        "usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ..."));
+        "usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|byes "
+        "..."));
 }
 
 QString ctlQuit(PbxSimulator &sim, const Words &)
@@ -427,7 +446,7 @@ const ControlCommand kCommands[] = {
     {"answer", ctlAnswer,
      "answer <exten>                      the extension's device answers its ringing call\n"},
     {"hangup", ctlHangup,
-     "hangup <exten|uid|number>           end the calls of an extension or party\n"},
+     "hangup <exten|uid|number>           end the calls of an extension or party (a caller giving up: missed)\n"},
     {"transfer", ctlTransfer,
      "transfer <exten|number> <target>    that party hands its answered call on to the target\n"},
     {"blf", ctlBlf,
@@ -479,6 +498,7 @@ const ControlCommand kCommands[] = {
      "sip cseq <uid> <n>                  the far end sends an INFO inside the call with CSeq n\n"
      "sip silent on|off                   the far end ends calls without BYE, takes transfers without NOTIFY\n"
      "sip cross on|off                    the far end's BYE on a hang-up crosses the softphone's\n"
+     "sip cancelcross on|off              the far end answers a ringing call as the softphone cancels it\n"
      "sip byes                            the answers the far end's BYEs got, in order\n"},
     {"quit", ctlQuit,
      "quit                                end the simulator\n"},

@@ -631,11 +631,13 @@ void PbxSimulator::sendLegEvents(SimCall *c, int leg, const QString &what, const
         name = QStringLiteral("finishedCall");
         data = CtiJson::toJson(FinishedCallEvent{c->uid, me.account, me.channel, other.number, other.name, c->calledNum,
                                                  reason, localHangup});
-        phoneKind = QStringLiteral("ended");
+        if (!me.phoneMissed)
+            phoneKind = QStringLiteral("ended");
     } else if (what == QLatin1String("missed")) {
         name = QStringLiteral("missedCall");
         data = CtiJson::toJson(MissedCallEvent{c->uid, me.account, me.channel, other.number, other.name});
         phoneKind = QStringLiteral("missed");
+        c->legs[leg].phoneMissed = true;
     } else if (what == QLatin1String("colp")) {
         name = QStringLiteral("colpUpdate");
         data =

@@ -97,7 +97,8 @@ public:
     bool silent = false;
     std::vector<SipLeg *> mute; // calls dropped without a BYE: kept, with their sessions, until the stop
     bool byesCross = false;
-    QList<int> byeAnswers; // the answers to our BYEs
+    bool cancelCross = false; // the far end answers as the softphone's CANCEL comes
+    QList<int> byeAnswers;    // the answers to our BYEs
 
     template <typename F> void toSim(F fn)
     {
@@ -113,6 +114,9 @@ public:
         return it == legs.end() ? nullptr : it->second;
     }
     void dropLeg(SipLeg *l);
+    // The 200 that answers the softphone's INVITE; true when it went out.
+    bool answerLeg(SipLeg *l);
+    void answerAsCancelled(const sip_msg *cancel);
     static std::string text(const pl &p) { return std::string(p.p, p.l); }
     void watchDigits(SipLeg *l);
     void onTick();
@@ -143,8 +147,11 @@ void PbxSipServerPrivate::traceHandler(bool tx, enum sip_transp tp, const sa *sr
     (void)src;
     (void)dst;
     auto *d = static_cast<PbxSipServerPrivate *>(arg);
-    if (tx || len < 12 || len > 65535 || std::memcmp(pkt, "SIP/2.0 ", 8) != 0 || pkt[8] < '2' || pkt[8] > '6')
-        return; // what we sent, or no final response
+    if (tx || len < 12 || len > 65535)
+        return; // what we sent
+    const bool cancel = d->cancelCross && std::memcmp(pkt, "CANCEL ", 7) == 0;
+    if (!cancel && (std::memcmp(pkt, "SIP/2.0 ", 8) != 0 || pkt[8] < '2' || pkt[8] > '6'))
+        return; // no final response
     const bool redirect = pkt[8] == '3';
     mbuf *mb = mbuf_alloc(len);
     if (!mb)
@@ -153,9 +160,11 @@ void PbxSipServerPrivate::traceHandler(bool tx, enum sip_transp tp, const sa *sr
     mb->pos = 0;
     sip_msg *msg = nullptr;
     const bool decoded = sip_msg_decode(&msg, mb) == 0;
-    if (decoded && pl_strcmp(&msg->cseq.met, "BYE") == 0 && d->byeAnswers.size() < 64)
+    if (decoded && cancel)
+        d->answerAsCancelled(msg);
+    if (decoded && !cancel && pl_strcmp(&msg->cseq.met, "BYE") == 0 && d->byeAnswers.size() < 64)
         d->byeAnswers << int(msg->scode);
-    if (decoded && redirect && pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
+    if (decoded && !cancel && redirect && pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
         const std::string callId(msg->callid.p, msg->callid.l);
         for (auto &[token, l] : d->legs) {
             if (l->fromPhone || l->answered || l->redirected || l->callId != callId)
@@ -178,6 +187,36 @@ void PbxSipServerPrivate::traceHandler(bool tx, enum sip_transp tp, const sa *sr
     }
     mem_deref(msg);
     mem_deref(mb);
+}
+
+bool PbxSipServerPrivate::answerLeg(SipLeg *l)
+{
+    if (!l->fromPhone || l->answered || l->closed || !l->sess)
+        return false;
+    mbuf *desc = nullptr;
+    if (l->media->encodeAnswer(&desc) == 0 && sipsess_answer(l->sess, 200, "OK", desc, "%s", "") == 0)
+        l->answered = true;
+    mem_deref(desc);
+    return l->answered;
+}
+
+// The softphone cancels a call of its that rings here, and the called party
+// picks up that very moment: the 200 goes out before the stack takes the
+// CANCEL, which then finds the call answered. The softphone acknowledges the
+// answer and ends the call with BYE.
+void PbxSipServerPrivate::answerAsCancelled(const sip_msg *cancel)
+{
+    const std::string callId(cancel->callid.p, cancel->callid.l);
+    for (auto &[token, l] : legs) {
+        if (l->callId != callId || !answerLeg(l))
+            continue;
+        const int tok = token;
+        toSim([this, tok] {
+            if (events.answered)
+                events.answered(tok);
+        });
+        return;
+    }
 }
 
 bool PbxSipServerPrivate::checkAuth(const sip_msg *msg, bool proxy, PbxSipServer::Account *who)
@@ -937,13 +976,8 @@ void PbxSipServer::ringing(int token)
 void PbxSipServer::answer(int token)
 {
     d->loop.post([this, token] {
-        SipLeg *l = d->leg(token);
-        if (!l || !l->fromPhone || l->answered)
-            return;
-        mbuf *desc = nullptr;
-        if (l->media->encodeAnswer(&desc) == 0 && sipsess_answer(l->sess, 200, "OK", desc, "%s", "") == 0)
-            l->answered = true;
-        mem_deref(desc);
+        if (SipLeg *l = d->leg(token))
+            d->answerLeg(l);
     });
 }
 
@@ -1008,6 +1042,14 @@ void PbxSipServer::setByesCross(bool on)
 {
     d->loop.call([this, on] {
         d->byesCross = on;
+        return 0;
+    });
+}
+
+void PbxSipServer::setCancelCross(bool on)
+{
+    d->loop.call([this, on] {
+        d->cancelCross = on;
         return 0;
     });
 }

@@ -31,7 +31,9 @@ public:
     struct Events {
         // The softphone of `exten` calls `target`; the call is `token`.
         std::function<void(int token, const QString &exten, const QString &target)> outgoing;
-        // The softphone answered (200) an incoming call.
+        // The call was answered: the softphone answered (200) an incoming
+        // call, or the far end one of the softphone's as its CANCEL came
+        // (setCancelCross).
         std::function<void(int token)> answered;
         // The softphone refused an incoming call (486, 603) or redirected it
         // (302: `contact` is the new number).
@@ -90,6 +92,11 @@ public:
     // (as when the client ends the call on the PBX's hang-up notice while
     // the far end's BYE is on its way).
     void setByesCross(bool on);
+    // The far end's answer crosses the softphone's CANCEL: a ringing call of
+    // the softphone that it cancels is answered (200) the moment the CANCEL
+    // comes, before the stack takes it; the softphone then acknowledges the
+    // answer and ends the call with BYE.
+    void setCancelCross(bool on);
     // The status codes the far end's BYEs were answered with, in order.
     QList<int> byeAnswers() const;
 

@@ -112,6 +112,10 @@ public:
     // softphone's BYE comes, with the far end's BYE sent before the answer
     // to that one.
     void setSipByesCross(bool on);
+    // The far end's answer crosses the softphone's CANCEL: a call of the
+    // softphone still ringing is answered the moment the softphone cancels
+    // it (reported answered, then ended by the softphone's BYE).
+    void setSipCancelCross(bool on);
     // The status codes the far end's BYEs were answered with, in order.
     QList<int> sipByeAnswers() const;
     // The uid of the call whose SIP leg is the softphone of `exten`.
@@ -140,7 +144,9 @@ public:
                                const QString &callerName = QString());
     // The device of an extension answers its ringing call; false when none.
     bool answerRinging(const QString &exten);
-    // Ends every call of an extension (or the call with this uid).
+    // Ends every call of an extension or party (or the call with this uid).
+    // A call that still rings is given up by its caller: a missed call for
+    // the called user.
     int hangup(const QString &extenOrUid);
     // The party of an answered call (an extension, or an outside number)
     // hands it on to `target`: the other side now talks to the target and

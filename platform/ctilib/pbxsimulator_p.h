@@ -47,6 +47,9 @@ struct SimLeg {
     QString account;
     QString cstaId;
     bool held = false;
+    // The leg's desk phone reported the call missed: that is its end, the
+    // phone reports no other.
+    bool phoneMissed = false;
 };
 
 struct SimCall {

@@ -209,6 +209,13 @@ public:
     // Returns the line of the new call, ErrNoFreeLine (-40) when none is free.
     virtual int startAudioCall(const QString &sipAddress) = 0;
     virtual int answerAudioCall(int line) = 0;
+    // Ending a call ends it whatever state it has reached since the caller
+    // last heard of it: refuseCall() (an incoming call: 486 while it rings,
+    // BYE once answered), cancelUnansweredCall() (an outgoing call: CANCEL
+    // before the answer, sent once a provisional response has come; BYE
+    // after it, also for an answer that crosses the CANCEL) and abortCall()
+    // (either). Each reports the end (sigCallTerminated); ErrWrongState for
+    // a line without a call, or a call of the other direction.
     virtual int refuseCall(int line) = 0;
     virtual int cancelUnansweredCall(int line) = 0;
     virtual int abortCall(int line) = 0;

@@ -2431,12 +2431,17 @@ int VDKEngineBackend::answerAudioCall(int line)
                    }));
 }
 
+// Refusing and cancelling end the call in whatever state it is now (the
+// client decided from what it had heard so far); the stack sends a CANCEL
+// held for a provisional response once one comes, and acknowledges and ends
+// with BYE an answer that crosses it.
 int VDKEngineBackend::refuseCall(int line)
 {
     return D_TRACE("refuseCall", QString::number(line), onLine(d.get(), line, [this](VdkLine *l) -> int {
-                       if (l->state != VdkLine::Ringing || !l->incoming)
+                       if (!l->incoming)
                            return VDK::ErrWrongState;
-                       sipsess_reject(l->sess, 486, "Busy Here", nullptr);
+                       if (l->state == VdkLine::Ringing)
+                           sipsess_reject(l->sess, 486, "Busy Here", nullptr);
                        d->endLine(l, true);
                        return 0;
                    }));
@@ -2445,9 +2450,9 @@ int VDKEngineBackend::refuseCall(int line)
 int VDKEngineBackend::cancelUnansweredCall(int line)
 {
     return D_TRACE("cancelUnansweredCall", QString::number(line), onLine(d.get(), line, [this](VdkLine *l) -> int {
-                       if (l->incoming || l->state == VdkLine::Established)
+                       if (l->incoming)
                            return VDK::ErrWrongState;
-                       d->endLine(l, true); // releasing the session sends CANCEL
+                       d->endLine(l, true); // releasing the session sends CANCEL, or BYE once answered
                        return 0;
                    }));
 }

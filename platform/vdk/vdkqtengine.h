@@ -147,6 +147,13 @@ public:
     // Returns the line of the new call, ErrNoFreeLine (-40) when none is free.
     int startAudioCall(const QString &sipAddress);
     int answerAudioCall(int line);
+    // Ending a call ends it whatever state it has reached since the caller
+    // last heard of it: refuseCall() (an incoming call: 486 while it rings,
+    // BYE once answered), cancelUnansweredCall() (an outgoing call: CANCEL
+    // before the answer, sent once a provisional response has come; BYE
+    // after it, also for an answer that crosses the CANCEL) and abortCall()
+    // (either). Each reports the end (sigCallTerminated); ErrWrongState for
+    // a line without a call, or a call of the other direction.
     int refuseCall(int line);
     int cancelUnansweredCall(int line);
     int abortCall(int line);

@@ -826,6 +826,72 @@ Aggiornare ora?</source>
         <translation>New version available: %1
 Update now?</translation>
     </message>
+    <message>
+        <source>%1 con %2 (%3) in data %4 durata %5</source>
+        <translation>%1 with %2 (%3) on %4, duration %5</translation>
+    </message>
+    <message>
+        <source>%1 gg. %2:%3:%4</source>
+        <translation>%1 d %2:%3:%4</translation>
+    </message>
+    <message>
+        <source>%1:%2:%3</source>
+        <translation>%1:%2:%3</translation>
+    </message>
+    <message>
+        <source>%1 min %2 sec</source>
+        <translation>%1 min %2 sec</translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 sec</translation>
+    </message>
+    <message>
+        <source>num. non valido</source>
+        <translation>invalid no.</translation>
+    </message>
+    <message>
+        <source>Contatto personale</source>
+        <translation>Personal contact</translation>
+    </message>
+    <message>
+        <source>Contatto Outlook</source>
+        <translation>Outlook contact</translation>
+    </message>
+    <message>
+        <source>Contatto aziendale</source>
+        <translation>Company contact</translation>
+    </message>
+    <message>
+        <source>numero fisso %1</source>
+        <translation>landline number %1</translation>
+    </message>
+    <message>
+        <source>cellulare %1</source>
+        <translation>mobile %1</translation>
+    </message>
+    <message>
+        <source>interno %1</source>
+        <translation>extension %1</translation>
+    </message>
+    <message>
+        <source>indirizzo email %1</source>
+        <translation>e-mail address %1</translation>
+    </message>
+    <message>
+        <source>Non ancora sincronizzato sul server.</source>
+        <translation>Not yet synchronised with the server.</translation>
+    </message>
+    <message>
+        <source>La modifica del contatto non sara&apos; disponibile fino 
+alla prossima sincronizzazione dei contatti con %1.</source>
+        <translation>The contact cannot be edited until 
+the next contact synchronisation with %1.</translation>
+    </message>
+    <message>
+        <source>Interno %1 %2</source>
+        <translation>Extension %1 %2</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>
@@ -1451,7 +1517,7 @@ The previous values will be restored.</translation>
     </message>
 </context>
 <context>
-    <name>PbxServices::ServiceState</name>
+    <name>PbxServices</name>
     <message>
         <source>Do Not Disturb non attivo</source>
         <translation>Do not disturb is off</translation>
@@ -1618,6 +1684,41 @@ Error: %1</translation>
 %1 (chiamata esterna)</source>
         <translation>Click the button to call
 %1 (external call)</translation>
+    </message>
+</context>
+<context>
+    <name>SipErrors</name>
+    <message>
+        <source>Richiesta errata</source>
+        <translation>Bad request</translation>
+    </message>
+    <message>
+        <source>Non autorizzato</source>
+        <translation>Unauthorised</translation>
+    </message>
+    <message>
+        <source>Richiesta negata</source>
+        <translation>Request denied</translation>
+    </message>
+    <message>
+        <source>Numero non trovato</source>
+        <translation>Number not found</translation>
+    </message>
+    <message>
+        <source>Timeout richiesta</source>
+        <translation>Request timed out</translation>
+    </message>
+    <message>
+        <source>Temp. non disponibile</source>
+        <translation>Temp. unavailable</translation>
+    </message>
+    <message>
+        <source>Occupato</source>
+        <translation>Busy</translation>
+    </message>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>

@@ -826,6 +826,72 @@ Aggiornare ora?</source>
         <translation>Nueva versión disponible: %1
 ¿Actualizar ahora?</translation>
     </message>
+    <message>
+        <source>%1 con %2 (%3) in data %4 durata %5</source>
+        <translation>%1 con %2 (%3) el %4, duración %5</translation>
+    </message>
+    <message>
+        <source>%1 gg. %2:%3:%4</source>
+        <translation>%1 d %2:%3:%4</translation>
+    </message>
+    <message>
+        <source>%1:%2:%3</source>
+        <translation>%1:%2:%3</translation>
+    </message>
+    <message>
+        <source>%1 min %2 sec</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>num. non valido</source>
+        <translation>núm. no válido</translation>
+    </message>
+    <message>
+        <source>Contatto personale</source>
+        <translation>Contacto personal</translation>
+    </message>
+    <message>
+        <source>Contatto Outlook</source>
+        <translation>Contacto de Outlook</translation>
+    </message>
+    <message>
+        <source>Contatto aziendale</source>
+        <translation>Contacto de empresa</translation>
+    </message>
+    <message>
+        <source>numero fisso %1</source>
+        <translation>número fijo %1</translation>
+    </message>
+    <message>
+        <source>cellulare %1</source>
+        <translation>móvil %1</translation>
+    </message>
+    <message>
+        <source>interno %1</source>
+        <translation>extensión %1</translation>
+    </message>
+    <message>
+        <source>indirizzo email %1</source>
+        <translation>dirección de correo %1</translation>
+    </message>
+    <message>
+        <source>Non ancora sincronizzato sul server.</source>
+        <translation>Aún no sincronizado con el servidor.</translation>
+    </message>
+    <message>
+        <source>La modifica del contatto non sara&apos; disponibile fino 
+alla prossima sincronizzazione dei contatti con %1.</source>
+        <translation>No se podrá modificar el contacto hasta 
+la próxima sincronización de contactos con %1.</translation>
+    </message>
+    <message>
+        <source>Interno %1 %2</source>
+        <translation>Extensión %1 %2</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>
@@ -1451,7 +1517,7 @@ Se restablecerán los valores anteriores.</translation>
     </message>
 </context>
 <context>
-    <name>PbxServices::ServiceState</name>
+    <name>PbxServices</name>
     <message>
         <source>Do Not Disturb non attivo</source>
         <translation>No molestar desactivado</translation>
@@ -1618,6 +1684,41 @@ Error: %1</translation>
 %1 (chiamata esterna)</source>
         <translation>Haga clic en el botón para llamar a
 %1 (llamada externa)</translation>
+    </message>
+</context>
+<context>
+    <name>SipErrors</name>
+    <message>
+        <source>Richiesta errata</source>
+        <translation>Solicitud incorrecta</translation>
+    </message>
+    <message>
+        <source>Non autorizzato</source>
+        <translation>No autorizado</translation>
+    </message>
+    <message>
+        <source>Richiesta negata</source>
+        <translation>Solicitud denegada</translation>
+    </message>
+    <message>
+        <source>Numero non trovato</source>
+        <translation>Número no encontrado</translation>
+    </message>
+    <message>
+        <source>Timeout richiesta</source>
+        <translation>Tiempo de espera agotado</translation>
+    </message>
+    <message>
+        <source>Temp. non disponibile</source>
+        <translation>Temp. no disponible</translation>
+    </message>
+    <message>
+        <source>Occupato</source>
+        <translation>Ocupado</translation>
+    </message>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,15 @@
 
 #include "ctilibtypes.h"
 
+#include <QCoreApplication>
 #include <QString>
+
+// The main window's texts that its models and rules show (headers, tool
+// tips, durations): MPGuiText::tr("...") looks them up under the context
+// "MPGui", where lupdate files them too.
+struct MPGuiText {
+    Q_DECLARE_TR_FUNCTIONS(MPGui)
+};
 
 namespace MPGUI
 {

@@ -244,15 +244,29 @@ void CallController::hangupCall(qint64 lineId)
                             << "Hangup call on line" << lineId;
     const Route route = routeOf(Action::Hangup);
     if (backends().phonePath()) {
-        if (route != Route::None && !send(CallCommand::Hangup, route, lineId)) {
-            // The engine still holds the call: the line stays and says so.
-            if (route == Route::Engine && port.engineLineActive(lineId)) {
+        // A line hung up once already closes now: its end never came.
+        const CallLine *l = model.line(lineId);
+        const bool active = l && l->isActive();
+        const bool again = active && l->ending;
+        bool sent = false;
+        if (route != Route::None && !again) {
+            sent = send(CallCommand::Hangup, route, lineId);
+            // The engine refused and still holds the call: the line stays
+            // and says so.
+            if (!sent && route == Route::Engine && port.engineLineActive(lineId)) {
                 logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Hangup failed, line" << lineId << "still active";
                 port.showError(lineId, QObject::tr("Impossibile chiudere la chiamata"));
                 return;
             }
         }
         port.clearNumberField();
+        if (sent && active) {
+            // The phone ends the call in whatever state it has reached (an
+            // answer may be on its way); the line goes when it reports the end.
+            logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Line" << lineId << "waits for the end of its call";
+            model.setEnding(lineId);
+            return;
+        }
         model.finalizeCall(lineId);
         return;
     }
@@ -419,7 +433,9 @@ int CallController::anotherCallAlert(bool askUser, bool skipTransferring)
     // which any of them may end, and each is looked up again afterwards.
     const auto live = [this, skipTransferring](qint64 id) {
         const int status = lineStatus(id);
-        return status != -2 && !model.isHeld(id) && !(skipTransferring && status == CallLine::StatusTransfer);
+        const CallLine *l = model.line(id);
+        return status != -2 && !model.isHeld(id) && !(skipTransferring && status == CallLine::StatusTransfer) &&
+               !(l && l->ending);
     };
     QList<qint64> collected;
     for (qint64 id : model.activeLineIds()) {
@@ -848,6 +864,10 @@ void CallController::cancelCallTranfer(qint64 lineId, bool retrieve)
             s.heldLine = -1;
             setTransfer(s);
             model.setStatus(held, CallLine::StatusInProgress);
+            // The first call is the user's again, also while the consultation
+            // call is still ending.
+            if (model.hasActiveLine(held))
+                model.setCurrentLine(held);
         } else if (s.blindLine != -1 && s.blindLine == lineId && model.hasActiveLine(lineId)) {
             if (route != Route::None)
                 send(CallCommand::Retrieve, route, lineId);

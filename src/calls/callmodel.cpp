@@ -413,12 +413,14 @@ void CallModel::openActiveLine(qint64 lineId, const QString &callId, const QStri
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "lineId:" << lineId << "callId:" << callId
                            << "localChannel:" << localChannel << "remoteChannel:" << remoteChannel;
-    current = lineId;
+    CallLine *l = find(lineId);
+    const bool ending = l && l->isActive() && l->ending;
+    if (!ending)
+        current = lineId;
     const Party party = resolveParty(remoteNum, remoteName);
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Remote user:" << (party.isExtension ? remoteNum : masked(remoteNum));
 
     QString queueName = queueNameArg;
-    CallLine *l = find(lineId);
     if (l && l->isRinging()) {
         const int role = session.isUp() ? session.queueRole() : int(SessionRules::QueueRoleNone);
         // A pause the user set by hand stays his: only a pause this object
@@ -460,7 +462,7 @@ void CallModel::openActiveLine(qint64 lineId, const QString &callId, const QStri
         l->remoteNum = remoteNum;
         l->localChannel = localChannel;
         l->remoteChannel = remoteChannel;
-        if (l->status == CallLine::StatusStarting)
+        if (l->status == CallLine::StatusStarting && !ending)
             l->status = status;
         emit lineChanged(lineId);
         return;
@@ -697,6 +699,15 @@ void CallModel::handOn(qint64 lineId)
     if (!l || l->handedOn)
         return;
     l->handedOn = true;
+    emit lineChanged(lineId);
+}
+
+void CallModel::setEnding(qint64 lineId)
+{
+    CallLine *l = find(lineId);
+    if (!l || !l->isActive() || l->ending)
+        return;
+    l->ending = true;
     emit lineChanged(lineId);
 }
 
@@ -1125,7 +1136,9 @@ void CallModel::onPhoneCanceled(qint64 lineId)
 void CallModel::onPhoneMissed(qint64 lineId)
 {
     pendingIncomingCalls.takeLine(lineId);
-    closeRingingLine(lineId);
+    // The record goes with the line, as for any call that ends unanswered:
+    // the PBX's end report that follows finds no line any more.
+    finalizeCall(lineId);
     emulateMissedCallNotice();
 }
 

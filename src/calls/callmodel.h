@@ -60,6 +60,7 @@ struct CallLine {
     quint32 holds = 0;           // hold confirmations so far (one held view each)
     bool failed = false;         // the call failed: its error shows for a while after it closes
     bool handedOn = false;       // a transfer took the call away: the line shows nowhere
+    bool ending = false;         // hung up: it goes when the phone reports the end
     bool recordingOffered = false;
     bool recordingAllowed = false; // the PBX's in-call service report
     bool recording = false;
@@ -194,6 +195,10 @@ public:
     void setHeld(qint64 lineId, bool held);
     // A transfer took the call away: the line shows nowhere until it ends.
     void handOn(qint64 lineId);
+    // The user hung the active line up: it stays until the phone reports the
+    // end. A report of the call's answer still on its way changes neither
+    // its status nor the current line.
+    void setEnding(qint64 lineId);
     void setCurrentLine(qint64 lineId);
     // The call failed with `text`: the line leaves, its view shows the error
     // for a while.

@@ -4,50 +4,55 @@
 
 namespace SipErrors
 {
+namespace
+{
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(SipErrors)
+};
+} // namespace
 
 Reaction reactionFor(int code)
 {
     Reaction r;
-    const auto text = [](const char *source) { return QCoreApplication::translate("SipErrors", source); };
     switch (code) {
     case 481: // the dialog is already gone
     case 487: // the request was cancelled (by us)
         r.ignored = true;
         return r;
     case 400:
-        r.text = text("Richiesta errata");
+        r.text = Text::tr("Richiesta errata");
         r.tone = Tone::Congestion;
         return r;
     case 401:
-        r.text = text("Non autorizzato");
+        r.text = Text::tr("Non autorizzato");
         r.tone = Tone::Congestion;
         return r;
     case 403:
-        r.text = text("Richiesta negata");
+        r.text = Text::tr("Richiesta negata");
         r.tone = Tone::Congestion;
         return r;
     case 404:
-        r.text = text("Numero non trovato");
+        r.text = Text::tr("Numero non trovato");
         r.tone = Tone::Congestion;
         return r;
     case 408:
-        r.text = text("Timeout richiesta");
+        r.text = Text::tr("Timeout richiesta");
         r.tone = Tone::Congestion;
         return r;
     case 480:
-        r.text = text("Temp. non disponibile");
+        r.text = Text::tr("Temp. non disponibile");
         r.tone = Tone::Congestion;
         return r;
     case 486:
-        r.text = text("Occupato");
+        r.text = Text::tr("Occupato");
         r.tone = Tone::Busy;
         return r;
     case 603:
-        r.text = text("Errore");
+        r.text = Text::tr("Errore");
         r.tone = Tone::Congestion;
         return r;
     default:
-        r.text = text("Errore");
+        r.text = Text::tr("Errore");
         return r;
     }
 }

@@ -14,6 +14,7 @@
 #include "widgets/wdgincomingcallline.h"
 #include "widgets/wdgonholdline.h"
 
+#include <QGridLayout>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -93,6 +94,45 @@ void CallLines::showPosition(int position)
 {
     if (ui.vLineLayout && ui.vLineLayout->count() > 0)
         ui.vLineLayout->setCurrentIndex(position >= 0 && position < ui.vLineLayout->count() ? position : 0);
+}
+
+void CallLines::keepRoomForLines()
+{
+    auto *grid = ui.wdgLines ? qobject_cast<QGridLayout *>(ui.wdgLines->layout()) : nullptr;
+    const int index = grid && ui.vLineLayout ? grid->indexOf(ui.vLineLayout) : -1;
+    if (index < 0)
+        return;
+    // The widest lines of the mode: in conversation with every button the
+    // mode may offer (the phone driven, the mobile number known, recording
+    // allowed) and the softphone's microphone level, and ringing with its
+    // answer and forward buttons; each with a queue row. Their party texts
+    // ask for the room of ordinary ones.
+    ActiveLine active(model.mode(), true, true, CallLine::StatusInProgress, -1, false, ui.vLineLayout);
+    active.setPeakLevelEnabled(model.mode() == MSETTINGS::AppModeSoftphone);
+    active.setRecordingStatus(true, false);
+    active.setQueueInfo(QStringLiteral("-"));
+    RingingLine ringing(ui.vLineLayout, model.mode(), false);
+    if (model.mode() != MSETTINGS::AppModeSoftphone)
+        ringing.setMctiMode(true);
+    ringing.setQueueInfo(QStringLiteral("-"));
+    int width = 0;
+    for (QWidget *sample : {static_cast<QWidget *>(&active), static_cast<QWidget *>(&ringing)}) {
+        sample->ensurePolished();
+        width = qMax(width, sample->minimumSizeHint().width());
+    }
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    if (!lineRoom) {
+        // A row of no height under the stack, in its column.
+        lineRoom = new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        grid->addItem(lineRoom, grid->rowCount(), column, 1, columnSpan);
+    } else {
+        lineRoom->changeSize(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    grid->invalidate();
 }
 
 void CallLines::showCallDuration(qint64 lineId, int seconds)

@@ -29,6 +29,7 @@ class MSettingsStore;
 class PbxSession;
 class PhoneEvents;
 class QPushButton;
+class QSpacerItem;
 class QStackedWidget;
 class QWidget;
 class wdgActiveLine;
@@ -97,6 +98,12 @@ public:
     // Shows the line at a position of the stack (the first one for a
     // position that has none).
     void showPosition(int position);
+
+    // The line area keeps the room of the widest line this mode shows, for
+    // an ordinary caller, whether a line is shown or not: a window fitted to
+    // its form keeps its width when a call comes. Measured on sample lines
+    // as the window's style shows them now (again after a change of fonts).
+    void keepRoomForLines();
 
     // Refreshes the properties of the four line buttons.
     void updateLinesButtonStatus();
@@ -170,4 +177,6 @@ private:
     QHash<qint64, quint64> waiting;
     std::map<quint64, qint64> waitingOrder; // arrival order -> line id
     QTimer promotionTimer;
+    // The room kept for the lines beside the stack (in the line area's grid).
+    QSpacerItem *lineRoom = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "cdrmodel.h"
 
+#include "base/mpguilabels.h"
 #include "cdrrules.h"
 #include "directoryroles.h"
 #include "searchwords.h"
@@ -9,11 +10,6 @@
 
 namespace
 {
-QString trMPGui(const char *text)
-{
-    return QCoreApplication::translate("MPGui", text);
-}
-
 struct Header {
     const char *text;
     const char *tip;
@@ -187,7 +183,7 @@ QVariant CdrModel::data(const QModelIndex &index, int role) const
         return it != icons.constEnd() ? it.value() : QIcon(path);
     }
     case Qt::AccessibleTextRole:
-        return trMPGui("%1 con %2 (%3) in data %4 durata %5")
+        return MPGuiText::tr("%1 con %2 (%3) in data %4 durata %5")
             .arg(CdrRules::callType(c.key).text, c.name, c.number, c.start, c.duration);
     default:
         return QVariant();
@@ -199,9 +195,9 @@ QVariant CdrModel::headerData(int section, Qt::Orientation orientation, int role
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return trMPGui(Headers[section].text);
+        return MPGuiText::tr(Headers[section].text);
     if (role == Qt::ToolTipRole)
-        return trMPGui(Headers[section].tip);
+        return MPGuiText::tr(Headers[section].tip);
     return QVariant();
 }
 

@@ -1,6 +1,7 @@
 #include "cdrrules.h"
 
 #include "base/globallogger.h"
+#include "base/mpguilabels.h"
 #include "cdrmodel.h"
 #include "contactrows.h"
 #include "directoryroles.h"
@@ -11,11 +12,6 @@
 
 namespace
 {
-QString trMPGui(const char *text)
-{
-    return QCoreApplication::translate("MPGui", text);
-}
-
 bool containsAny(const QString &key, const std::initializer_list<const char *> &texts)
 {
     for (const char *t : texts) {
@@ -169,12 +165,12 @@ QString durationText(int s)
     const int sec = s % 60, min = (s / 60) % 60, hours = (s / 3600) % 24, daysCount = s / 86400;
     const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     if (s >= 86400)
-        return trMPGui("%1 gg. %2:%3:%4").arg(daysCount).arg(two(hours), two(min), two(sec));
+        return MPGuiText::tr("%1 gg. %2:%3:%4").arg(daysCount).arg(two(hours), two(min), two(sec));
     if (hours > 0)
-        return trMPGui("%1:%2:%3").arg(two(hours), two(min), two(sec));
+        return MPGuiText::tr("%1:%2:%3").arg(two(hours), two(min), two(sec));
     if (min > 0)
-        return trMPGui("%1 min %2 sec").arg(min).arg(sec);
-    return trMPGui("%1 sec").arg(sec);
+        return MPGuiText::tr("%1 min %2 sec").arg(min).arg(sec);
+    return MPGuiText::tr("%1 sec").arg(sec);
 }
 
 CallType callType(const QString &key)
@@ -204,7 +200,7 @@ CallType callType(const QString &key)
     const auto it = table.constFind(key);
     if (it == table.constEnd())
         return {};
-    return {QString::fromLatin1(it.value().first), trMPGui(it.value().second)};
+    return {QString::fromLatin1(it.value().first), MPGuiText::tr(it.value().second)};
 }
 
 QHash<QString, QIcon> typeIcons()
@@ -267,7 +263,7 @@ CdrModel *buildModel(const Cdr &cdr, const QDateTime &cutOffTime, const NameReso
         call.number = incoming ? e.callerNum : e.calledNum;
         call.name = sideName.isEmpty() ? call.number : sideName;
         if (call.number.isEmpty())
-            call.number = trMPGui("num. non valido");
+            call.number = MPGuiText::tr("num. non valido");
         const QString resolved = resolve ? resolve(call.number) : QString();
         if (!resolved.isEmpty())
             call.name = resolved;

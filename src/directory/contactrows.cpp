@@ -1,5 +1,6 @@
 #include "contactrows.h"
 
+#include "base/mpguilabels.h"
 #include "cdrmodel.h"
 #include "contactsmodel.h"
 #include "directoryroles.h"
@@ -12,14 +13,6 @@
 #include <QThread>
 
 #include <algorithm>
-
-namespace
-{
-QString trMPGui(const char *text)
-{
-    return QCoreApplication::translate("MPGui", text);
-}
-} // namespace
 
 namespace DirectoryModels
 {
@@ -99,11 +92,11 @@ QList<QStandardItem *> phonebookEntryToModelRow(const PhoneBookEntry &entry, con
     first->setData(entry.id, DirRole::EntryId);
     first->setData(QVariant::fromValue(entry), DirRole::Entry);
     if (personal)
-        first->setToolTip(trMPGui("Contatto personale"));
+        first->setToolTip(MPGuiText::tr("Contatto personale"));
     else if (source == QLatin1String("outlook"))
-        first->setToolTip(trMPGui("Contatto Outlook"));
+        first->setToolTip(MPGuiText::tr("Contatto Outlook"));
     else
-        first->setToolTip(trMPGui("Contatto aziendale"));
+        first->setToolTip(MPGuiText::tr("Contatto aziendale"));
     const QString label = nameText + QLatin1Char(' ') + companyText;
     first->setData(label, DirRole::FullLabel);
     first->setData(label, Qt::AccessibleTextRole);
@@ -121,19 +114,19 @@ QList<QStandardItem *> phonebookEntryToModelRow(const PhoneBookEntry &entry, con
             const QString &sub = field.subtype;
             if (sub == QLatin1String("main") || sub == QLatin1String("work") || sub == QLatin1String("home")) {
                 child->setData(NumberKind::Fixed, DirRole::Visibility);
-                child->setData(trMPGui("numero fisso %1").arg(value), Qt::AccessibleTextRole);
+                child->setData(MPGuiText::tr("numero fisso %1").arg(value), Qt::AccessibleTextRole);
             } else if (sub == QLatin1String("mobile") || sub == QLatin1String("work_mobile")) {
                 child->setData(NumberKind::Mobile, DirRole::Visibility);
-                child->setData(trMPGui("cellulare %1").arg(value), Qt::AccessibleTextRole);
+                child->setData(MPGuiText::tr("cellulare %1").arg(value), Qt::AccessibleTextRole);
             } else if (sub == QLatin1String("exten")) {
                 child->setData(NumberKind::Extension, DirRole::Visibility);
-                child->setData(trMPGui("interno %1").arg(value), Qt::AccessibleTextRole);
+                child->setData(MPGuiText::tr("interno %1").arg(value), Qt::AccessibleTextRole);
             }
         } else if (field.kind == QLatin1String("email")) {
             value = field.value;
             words.append(value);
             child->setData(NumberKind::Email, DirRole::Visibility);
-            child->setData(trMPGui("indirizzo email %1").arg(value), Qt::AccessibleTextRole);
+            child->setData(MPGuiText::tr("indirizzo email %1").arg(value), Qt::AccessibleTextRole);
         }
         child->setData(value, DirRole::ChildValue);
         child->setText(value);

@@ -1,5 +1,6 @@
 #include "contactsmodel.h"
 
+#include "base/mpguilabels.h"
 #include "contactrows.h"
 #include "directoryroles.h"
 #include "framework/bulkmemory.h"
@@ -16,11 +17,6 @@
 
 namespace
 {
-QString trMPGui(const char *text)
-{
-    return QCoreApplication::translate("MPGui", text);
-}
-
 const char *const Headers[ContactsModel::ColumnCount] = {
     QT_TRANSLATE_NOOP("MPGui", "T"), QT_TRANSLATE_NOOP("MPGui", "Nome"), QT_TRANSLATE_NOOP("MPGui", "Cognome"),
     QT_TRANSLATE_NOOP("MPGui", "Azienda"), QT_TRANSLATE_NOOP("MPGui", "Reparto")};
@@ -749,14 +745,14 @@ QVariant ContactsModel::topData(const Row &row, int column, int role) const
         return QStringLiteral("%1 %2").arg(row.entry.firstName, row.entry.lastName).trimmed() + QLatin1Char(' ') +
                QStringLiteral("%1 %2").arg(row.entry.company, row.entry.department).trimmed();
     case Qt::ToolTipRole: {
-        QString tip = row.personal                             ? trMPGui("Contatto personale")
-                      : row.source == QLatin1String("outlook") ? trMPGui("Contatto Outlook")
-                                                               : trMPGui("Contatto aziendale");
+        QString tip = row.personal                             ? MPGuiText::tr("Contatto personale")
+                      : row.source == QLatin1String("outlook") ? MPGuiText::tr("Contatto Outlook")
+                                                               : MPGuiText::tr("Contatto aziendale");
         // A contact added here shows until the PBX's next phone book has it.
         if (!row.confirmed)
-            tip += QStringLiteral(" - ") + trMPGui("Non ancora sincronizzato sul server.") + QLatin1Char('\n') +
-                   trMPGui("La modifica del contatto non sara' disponibile fino \nalla prossima "
-                           "sincronizzazione dei contatti con %1.")
+            tip += QStringLiteral(" - ") + MPGuiText::tr("Non ancora sincronizzato sul server.") + QLatin1Char('\n') +
+                   MPGuiText::tr("La modifica del contatto non sara' disponibile fino \nalla prossima "
+                                 "sincronizzazione dei contatti con %1.")
                        .arg(QStringLiteral("PBX"));
         return tip;
     }
@@ -777,13 +773,13 @@ QVariant ContactsModel::childData(const Child &child, int role) const
     case Qt::AccessibleTextRole:
         switch (child.kind) {
         case NumberKind::Fixed:
-            return trMPGui("numero fisso %1").arg(child.value);
+            return MPGuiText::tr("numero fisso %1").arg(child.value);
         case NumberKind::Mobile:
-            return trMPGui("cellulare %1").arg(child.value);
+            return MPGuiText::tr("cellulare %1").arg(child.value);
         case NumberKind::Extension:
-            return trMPGui("interno %1").arg(child.value);
+            return MPGuiText::tr("interno %1").arg(child.value);
         case NumberKind::Email:
-            return trMPGui("indirizzo email %1").arg(child.value);
+            return MPGuiText::tr("indirizzo email %1").arg(child.value);
         default:
             return QVariant();
         }
@@ -813,9 +809,9 @@ QVariant ContactsModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractItemModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return trMPGui(Headers[section]);
+        return MPGuiText::tr(Headers[section]);
     if (role == Qt::ToolTipRole && section != KindColumn)
-        return trMPGui(Headers[section]);
+        return MPGuiText::tr(Headers[section]);
     return QVariant();
 }
 

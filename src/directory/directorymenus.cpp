@@ -9,10 +9,10 @@ namespace DirectoryMenus
 {
 namespace
 {
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MPGui", text);
-}
+// The menus' texts: lupdate files them under the context the lookup uses.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(DirectoryMenus)
+};
 
 constexpr int ModeDeskPhone = 1;
 constexpr int ModeSoftphone = 2;
@@ -63,35 +63,37 @@ void addEntriesFor(Menu &menu, View view, const ContactEntry &entry, const State
     const bool mobile = GuiUtils::isMobileContact(entry);
     if (!exten && !fixed && !mobile) {
         if (GuiUtils::isEmailContact(entry))
-            menu.entries.append({Action::Email, tr("Invia &email: %1").arg(entry.value), entry.value, Icon::Email});
+            menu.entries.append(
+                {Action::Email, Text::tr("Invia &email: %1").arg(entry.value), entry.value, Icon::Email});
         return;
     }
     const QString number = cleanNumber(entry.value);
     const QString dial = (exten ? QString() : state.outsidePrefix) + number;
     const bool isActive = dial == state.activeRemote;
 
-    Entry call{Action::Call, tr("&Chiama: %1").arg(number), dial,
+    Entry call{Action::Call, Text::tr("&Chiama: %1").arg(number), dial,
                exten ? Icon::Extension : (fixed ? Icon::Fixed : Icon::Mobile)};
     call.enabled = !isActive && (state.mode != ModeSoftphone || engineReady(state));
     menu.entries.append(call);
 
     if ((state.capabilities & CapSms) && (mobile || (fixed && number.startsWith(QLatin1Char('3')))))
-        menu.entries.append({Action::Sms, tr("Invia &SMS: %1").arg(number), number, Icon::Email});
+        menu.entries.append({Action::Sms, Text::tr("Invia &SMS: %1").arg(number), number, Icon::Email});
 
     if (!state.hasActiveLines) {
         menu.resetTransferState = true;
     } else if (state.hasCurrentLine && !state.transferPending && isExtensionView(view)) {
         const bool visible = state.mode == ModeDeskPhone || state.mode == ModeSoftphone;
         const bool enabled = !isActive && phoneReady(state);
-        menu.entries.append({Action::UnattendedTransfer, tr("&Inoltra a: %1").arg(number), dial,
+        menu.entries.append({Action::UnattendedTransfer, Text::tr("&Inoltra a: %1").arg(number), dial,
                              Icon::UnattendedTransfer, enabled, visible});
-        menu.entries.append({Action::AttendedTransfer, tr("&Trasferisci con offerta: %1").arg(number), dial,
+        menu.entries.append({Action::AttendedTransfer, Text::tr("&Trasferisci con offerta: %1").arg(number), dial,
                              Icon::Transfer, enabled, visible});
     }
 
     if (view == View::CallHistory) {
-        menu.entries.append({Action::CopyNumber, tr("Copia &numero: %1").arg(number), number, Icon::None});
-        menu.entries.append({Action::AddContact, tr("&Aggiungi alla rubrica: %1").arg(number), number, Icon::None});
+        menu.entries.append({Action::CopyNumber, Text::tr("Copia &numero: %1").arg(number), number, Icon::None});
+        menu.entries.append(
+            {Action::AddContact, Text::tr("&Aggiungi alla rubrica: %1").arg(number), number, Icon::None});
     }
 }
 
@@ -113,8 +115,9 @@ Menu forContact(View view, const PhoneBookEntry &contact, bool personal, int blf
             const QString name = QStringLiteral("%1 %2").arg(contact.firstName, contact.lastName);
             const QVariant data = QVariant::fromValue(contact);
             menu.entries.append(
-                {Action::EditContact, tr("&Modifica il contatto: %1").arg(name), data, Icon::UpdateContact});
-            menu.entries.append({Action::DeleteContact, tr("&Elimina il contatto: %1").arg(name), data, Icon::Cancel});
+                {Action::EditContact, Text::tr("&Modifica il contatto: %1").arg(name), data, Icon::UpdateContact});
+            menu.entries.append(
+                {Action::DeleteContact, Text::tr("&Elimina il contatto: %1").arg(name), data, Icon::Cancel});
         }
         return menu;
     }
@@ -123,20 +126,21 @@ Menu forContact(View view, const PhoneBookEntry &contact, bool personal, int blf
 
     const QString exten = contact.extension;
     if (state.chatPresence != -1)
-        menu.entries.append({Action::Chat, tr("C&hat: %1").arg(exten), exten, Icon::Chat});
+        menu.entries.append({Action::Chat, Text::tr("C&hat: %1").arg(exten), exten, Icon::Chat});
     const bool phoneMode = state.mode == ModeDeskPhone || state.mode == ModeSoftphone;
     const bool notActive = exten != state.activeRemote;
     if (blf == BlfRinging && !state.transferPending) {
-        menu.entries.append({Action::Pickup, tr("&Preleva: %1").arg(exten), exten, Icon::Pickup,
+        menu.entries.append({Action::Pickup, Text::tr("&Preleva: %1").arg(exten), exten, Icon::Pickup,
                              notActive && phoneReady(state), phoneMode});
     }
     if (blf == BlfBusy) {
         const bool enabled = notActive && (state.mode != ModeSoftphone || engineReady(state));
         if (state.booked)
-            menu.entries.append({Action::CancelBooking, tr("&Annulla prenotazione chiamata"), exten,
+            menu.entries.append({Action::CancelBooking, Text::tr("&Annulla prenotazione chiamata"), exten,
                                  Icon::CancelBooking, enabled, phoneMode});
         else
-            menu.entries.append({Action::Book, tr("&Prenota chiamata"), exten, Icon::Booking, enabled, phoneMode});
+            menu.entries.append(
+                {Action::Book, Text::tr("&Prenota chiamata"), exten, Icon::Booking, enabled, phoneMode});
     }
     return menu;
 }

@@ -8,14 +8,6 @@
 
 #include <QCoreApplication>
 
-namespace
-{
-QString trMPGui(const char *text)
-{
-    return QCoreApplication::translate("MPGui", text);
-}
-} // namespace
-
 namespace ExtenList
 {
 Prepared prepare(const PhoneBookList &books, const QString &ownExtension)
@@ -26,7 +18,7 @@ Prepared prepare(const PhoneBookList &books, const QString &ownExtension)
         total += book.entries.size();
     QVector<ExtensionsModel::Row> rows;
     rows.reserve(total);
-    const QString labelFormat = trMPGui("Interno %1 %2");
+    const QString labelFormat = MPGuiText::tr("Interno %1 %2");
 
     for (const PhoneBook &book : books) {
         for (const PhoneBookEntry &entry : book.entries) {

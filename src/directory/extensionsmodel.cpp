@@ -9,10 +9,6 @@
 
 namespace
 {
-QString trMPGui(const char *text)
-{
-    return QCoreApplication::translate("MPGui", text);
-}
 
 struct Header {
     const char *text;
@@ -258,7 +254,7 @@ QVariant ExtensionsModel::topData(const Row &row, int column, int role) const
         if (role == Qt::DisplayRole || role == Qt::EditRole || role == DirRole::Favourite)
             return row.favourite ? QStringLiteral("F") : QStringLiteral("N");
         if (role == Qt::ToolTipRole)
-            return row.favourite ? trMPGui("Preferito") : QString();
+            return row.favourite ? MPGuiText::tr("Preferito") : QString();
         return QVariant();
     default:
         if (role == Qt::DisplayRole || role == Qt::EditRole)
@@ -283,13 +279,13 @@ QVariant ExtensionsModel::childData(const Child &child, int role) const
     case Qt::AccessibleTextRole:
         switch (child.kind) {
         case NumberKind::Fixed:
-            return trMPGui("numero fisso %1").arg(child.trimmed);
+            return MPGuiText::tr("numero fisso %1").arg(child.trimmed);
         case NumberKind::Mobile:
-            return trMPGui("cellulare %1").arg(child.trimmed);
+            return MPGuiText::tr("cellulare %1").arg(child.trimmed);
         case NumberKind::Extension:
-            return trMPGui("interno %1").arg(child.trimmed);
+            return MPGuiText::tr("interno %1").arg(child.trimmed);
         case NumberKind::Email:
-            return trMPGui("indirizzo email %1").arg(child.trimmed);
+            return MPGuiText::tr("indirizzo email %1").arg(child.trimmed);
         default:
             return QVariant();
         }
@@ -331,9 +327,9 @@ QVariant ExtensionsModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractItemModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return trMPGui(Headers[section].text);
+        return MPGuiText::tr(Headers[section].text);
     if (role == Qt::ToolTipRole)
-        return trMPGui(Headers[section].tip);
+        return MPGuiText::tr(Headers[section].tip);
     if (role == Qt::TextAlignmentRole && section == FavouriteColumn)
         return int(Qt::AlignCenter);
     return QVariant();

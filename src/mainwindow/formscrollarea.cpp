@@ -83,6 +83,14 @@ void FormScrollArea::setLeastWidth(int width, bool keepScrollBarRoom)
     updateGeometry();
 }
 
+void FormScrollArea::setWindowFollowsForm(bool follows)
+{
+    if (follows == windowFollowsForm)
+        return;
+    windowFollowsForm = follows;
+    updateGeometry();
+}
+
 QSize FormScrollArea::sizeHint() const
 {
     return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
@@ -93,7 +101,7 @@ QSize FormScrollArea::minimumSizeHint() const
     if (!widget())
         return QScrollArea::minimumSizeHint();
     int width = formLeastSize().width();
-    if (scrollBarRoomKept || scrollsVertically())
+    if (scrollBarRoomKept || (!windowFollowsForm && scrollsVertically()))
         width += scrollBarWidth();
     // As high as a scroll bar: the window's least height is its own.
     return QSize(qMin(width, widthLimit), horizontalScrollBar()->sizeHint().height());

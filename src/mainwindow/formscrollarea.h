@@ -29,6 +29,10 @@ public:
     // `width`. Kept room spares the window a change of width each time the
     // form's height crosses the window's (a panel shown, a chat opened).
     void setLeastWidth(int width, bool keepScrollBarRoom);
+    // The window grows with the form's height (as far as the screen allows):
+    // a form that scrolls for a moment, until the window has grown, asks for
+    // no room for its scroll bar (only the kept room counts).
+    void setWindowFollowsForm(bool follows);
 
     // The form's own size; the least height is left to the window.
     QSize sizeHint() const override;
@@ -49,5 +53,6 @@ private:
     QPointer<QWidget> followedFocus;
     bool layingOut = false;
     bool scrollBarRoomKept = false;
+    bool windowFollowsForm = false;
     bool verticalScroll = false;
 };

@@ -172,11 +172,9 @@ void MPGui::start()
     // The window system's window, still hidden: where the platform knows
     // the frame before the window is shown, the placement below counts it.
     create();
-    if (!isMaximized() && !isMinimized()) {
-        // The form as the window shows it, as a switch of view measures it.
-        measureForm();
-        adjustSize();
-    }
+    // The form as the window shows it, sized as a switch of view sizes it.
+    if (!isMaximized() && !isMinimized())
+        takeFormSize();
     // Where and as large as the last quit left it, on a screen that shows it,
     // before the window is shown: a window manager answers a size asked of a
     // shown window later, after its answer to the size it was shown with.

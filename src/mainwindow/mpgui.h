@@ -542,6 +542,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // What the messaging panel and its chat need of the window (mpgui_messaging.cpp).
@@ -705,12 +706,21 @@ private:
     // The window system has not yet confirmed the size, the place asked for.
     bool sizePending = false;
     bool positionPending = false;
+    // The least size the last placement asked for.
+    QSize placedLeast;
     // Places the window again where it was last placed, the frame now known.
     void placeAgain();
     // After a switch of view: the window takes the size a start in the view
     // gives, its frame's top-left corner at `position` as far as the screen
     // allows.
     void fitWindowToView(const QPoint &position);
+    // The window takes the form's size in the view (a start's and a switch's
+    // one way of sizing the window), before it is placed.
+    void takeFormSize();
+    // In the slim view the form does not give way: the window is placed
+    // again when the form's least size changes (what the log-in fills in),
+    // so it never scrolls while the screen holds the form.
+    void keepSlimFormWhole();
     // The form's sizes and the window's measured anew, as the window shows
     // the form (its style sheet's fonts, its widgets' texts now).
     void measureForm();

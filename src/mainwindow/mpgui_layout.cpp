@@ -26,10 +26,13 @@
 #include "settingsview/msettingsdialog.h"
 #include "updater/updatescheduler.h"
 #include "widgets/mpguiassets.h"
+#include "widgets/peerlabel.h"
 
 #include <QClipboard>
 #include <QCompleter>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMovie>
 #include <QScreen>
 #include <QTabBar>
@@ -37,6 +40,30 @@
 
 namespace
 {
+
+// Keeps a label that the log-in fills as high, while empty, as its line of
+// text (an empty label asks for less): the form, and the window's size a
+// start measures before the log-in, stay as they are when the text comes.
+// It follows the label's font, which the views change.
+class LineHeightKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+    void keep(QLabel *label)
+    {
+        label->installEventFilter(this);
+        fit(label);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            fit(static_cast<QLabel *>(watched));
+        return false;
+    }
+
+private:
+    static void fit(QLabel *label) { label->setMinimumHeight(label->fontMetrics().height()); }
+};
 
 QString appModeDisplayName(MSETTINGS::AppMode mode)
 {
@@ -86,9 +113,17 @@ void MPGui::setupGuiLayout()
     lblNum->clear();
     lblCompany->clear();
     lblEmpty->clear();
+    auto *lineHeight = new LineHeightKeeper(this);
+    for (QLabel *label : {lblConnectedName, lblNum, lblCompany, lblAccountInfo})
+        lineHeight->keep(label);
     edtCallerNumber->setTextMargins(5, 0, 0, 0);
     edtCallerNumber->clear();
     txtExtSearch->clear();
+    // The status line's passing notice (the directory being read) takes the
+    // room the line has beside its lasting texts: it never widens the window
+    // (cut, it shows whole in its tool tip).
+    PeerLabel::bound(lblContactsUpdating);
+    horizontalLayout_4->setStretchFactor(lblContactsUpdating, 1);
 
     // The operating mode (the shortcuts depend on it).
     appMode = settingsStore->getSelectedAppMode();
@@ -116,7 +151,9 @@ void MPGui::setupGuiLayout()
     volumesVisible = false;
     updateVolumesVisibility();
 
-    // Window mode.
+    // The line area keeps the room of a line, whether one is shown or not;
+    // then the window mode.
+    calls->keepRoomForLines();
     if (settingsStore->isSlimMode())
         onSlimModeSelected();
     else

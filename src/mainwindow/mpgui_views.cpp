@@ -6,6 +6,7 @@
 
 #include "base/globallogger.h"
 #include "calls/callmodel.h"
+#include "callsview/calllines.h"
 #include "callsview/rapidcall.h"
 #include "ctilib.h"
 #include "directoryview/directorypanel.h"
@@ -256,6 +257,9 @@ void MPGui::onVimpairedViewRequested(bool on)
     for (QLabel *label : wdgStatusLine->findChildren<QLabel *>())
         fitted << label;
     formFit.apply(fitted, btnSendSMS, on);
+    // A line's texts take the larger fonts too.
+    if (calls)
+        calls->keepRoomForLines();
     listSearchHeight = metrics.searchHeight;
     largeFontLists = on;
     if (directory)
@@ -286,9 +290,10 @@ QSize MPGui::leastWindowSize() const
     if (!formScroll)
         return QSize(0, mode);
     const QSize form = formScroll->formLeastSize();
-    if (!largeFontLists)
+    if (!largeFontLists && !slimMode)
         return QSize(form.width(), mode);
-    // The large fonts ask for the whole form, unsqueezed.
+    // The large fonts ask for the whole form, unsqueezed; so does the slim
+    // view, whose form has no lists to give way.
     return QSize(form.width(), qMax(mode, formScroll->sizeHint().height() + menuBarHeight()));
 }
 
@@ -327,6 +332,7 @@ void MPGui::placeWindow(const QRect &wanted)
     in.wanted = wanted;
     in.preferred = size();
     in.least = leastWindowSize();
+    placedLeast = in.least;
     in.frame = windowFrameMargins();
     placedFrame = in.frame;
     QScreen *primary = QGuiApplication::primaryScreen();
@@ -348,6 +354,7 @@ void MPGui::placeWindow(const QRect &wanted)
             // window keeps its width.
             formScroll->setLeastWidth(placed.room.isValid() ? placed.room.width() : QWIDGETSIZE_MAX,
                                       placed.least.height() < in.least.height());
+            formScroll->setWindowFollowsForm(slimMode);
             if (layout())
                 layout()->activate();
         }
@@ -571,22 +578,59 @@ void MPGui::measureForm()
         layout()->invalidate();
 }
 
+void MPGui::takeFormSize()
+{
+    // The form's size in the view, measured now (the window would hear of
+    // the form's change only in a later turn of the event loop, after it
+    // took the size of the view before).
+    measureForm();
+    centralwidget->adjustSize();
+    const auto adjust = [this] {
+        adjustSize();
+        // adjustSize() holds a window to two thirds of the screen's height,
+        // below what the form may ask for (the chat's room for its messages
+        // among it).
+        const int wanted = sizeHint().height();
+        if (height() < wanted)
+            resize(width(), wanted);
+    };
+    adjust();
+    // The form may have scrolled in the window's size before, with room for
+    // its scroll bar beside it: that room goes with the new size.
+    if (layout())
+        layout()->activate();
+    adjust();
+}
+
+void MPGui::keepSlimFormWhole()
+{
+    if (!slimMode || !formScroll || !isVisible() || isMaximized() || isMinimized() || !placedGeometry.isValid())
+        return;
+    const QSize least = leastWindowSize();
+    if (least == placedLeast)
+        return;
+    // As high as the form first: a form that does not fit scrolls, and asks
+    // for room for its scroll bar beside it.
+    if (height() < least.height())
+        resize(width(), least.height());
+    placeWindow(QRect(pos(), size()));
+}
+
+bool MPGui::event(QEvent *event)
+{
+    // The form's layout changed: the window's layout is asked again, after
+    // the window grew with the form.
+    if (event->type() == QEvent::LayoutRequest)
+        keepSlimFormWhole();
+    return QMainWindow::event(event);
+}
+
 void MPGui::fitWindowToView(const QPoint &position)
 {
     // The size a start in this view gives: the form's size in the view, as
-    // far as the screen holds it, measured now (the window would hear of the
-    // form's change only in a later turn of the event loop, after it took
-    // the size of the view before).
-    if (!isMaximized() && !isMinimized()) {
-        measureForm();
-        centralwidget->adjustSize();
-        adjustSize();
-        // The form may have scrolled in the window's size before, with room
-        // for its scroll bar beside it: that room goes with the new size.
-        if (layout())
-            layout()->activate();
-        adjustSize();
-    }
+    // far as the screen holds it.
+    if (!isMaximized() && !isMinimized())
+        takeFormSize();
     if (isVisible()) {
         show();
         showNormal();

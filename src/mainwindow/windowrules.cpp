@@ -8,10 +8,11 @@ namespace WindowRules
 namespace
 {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MPGui", text);
-}
+// The title's and tool tip's texts: lupdate files them under the context
+// the lookup uses.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(WindowRules)
+};
 
 QString withSuffix(QString text, const QString &suffix, bool on)
 {
@@ -26,10 +27,10 @@ QString withSuffix(QString text, const QString &suffix, bool on)
 
 QString toolTipWithSuffixes(QString toolTip, const TrayState &state)
 {
-    toolTip = withSuffix(toolTip, tr(" - Inoltro attivo"), state.forward);
-    toolTip = withSuffix(toolTip, tr(" - DND attivo"), state.dnd);
-    const QString paused = tr(" - In pausa");
-    const QString partly = tr(" - Parz. In pausa");
+    toolTip = withSuffix(toolTip, Text::tr(" - Inoltro attivo"), state.forward);
+    toolTip = withSuffix(toolTip, Text::tr(" - DND attivo"), state.dnd);
+    const QString paused = Text::tr(" - In pausa");
+    const QString partly = Text::tr(" - Parz. In pausa");
     // While one pause state holds, the other's suffix is left as it is.
     if (state.allQueuesPaused) {
         toolTip = withSuffix(toolTip, paused, true);
@@ -54,23 +55,23 @@ TrayLook trayLook(const QString &currentToolTip, const TrayState &state, const Q
         look.icon = TrayIcon::Forward;
     } else if (state.mode == MSETTINGS::AppModeSoftphone) {
         if (!state.engineExists && state.ctiConnected) {
-            look.toolTip = tr("%1 - Phone non registrato").arg(titleText);
+            look.toolTip = Text::tr("%1 - Phone non registrato").arg(titleText);
             look.icon = TrayIcon::Unregistered;
         } else if (!state.engineExists) {
-            look.toolTip = tr("%1 - disconnesso").arg(titleText);
+            look.toolTip = Text::tr("%1 - disconnesso").arg(titleText);
             look.icon = TrayIcon::DisconnectedSoftphone;
         } else if (state.sipRegistered) {
-            look.toolTip = tr("%1 - Phone registrato").arg(titleText);
+            look.toolTip = Text::tr("%1 - Phone registrato").arg(titleText);
             look.icon = TrayIcon::Registered;
         } else {
-            look.toolTip = tr("%1 - Phone non registrato").arg(titleText);
+            look.toolTip = Text::tr("%1 - Phone non registrato").arg(titleText);
             look.icon = TrayIcon::Unregistered;
         }
     } else if (state.ctiConnected) {
-        look.toolTip = tr("%1 - connesso").arg(titleText);
+        look.toolTip = Text::tr("%1 - connesso").arg(titleText);
         look.icon = TrayIcon::Registered;
     } else {
-        look.toolTip = tr("%1 - disconnesso").arg(titleText);
+        look.toolTip = Text::tr("%1 - disconnesso").arg(titleText);
         look.icon = TrayIcon::Disconnected;
     }
     return look;
@@ -83,7 +84,7 @@ QString windowTitle(const QString &currentTitle, bool forward, const QString &fo
     if (forward)
         title += QLatin1String(" - ") + forwardTarget;
     if (dnd)
-        title += tr(" - DND attivo");
+        title += Text::tr(" - DND attivo");
     return title;
 }
 

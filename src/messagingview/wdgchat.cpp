@@ -5,6 +5,7 @@
 #include "framework/promptservice.h"
 #include "messaging/chattime.h"
 #include "wdgchatmsg.h"
+#include "widgets/ownedwindow.h"
 #include "widgets/sharedicons.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -45,6 +47,22 @@ QLabel *plainLabel(const char *name, QWidget *parent)
     label->setTextFormat(Qt::PlainText); // names and presence texts come from the PBX
     return label;
 }
+
+// The message list asks for the room of wdgChat::ShownMessages messages of
+// one line and half of one more above them, which tells that the
+// conversation goes on (its frame included). The half also covers what the
+// main window's tab pane takes beyond its size hint.
+class MessageList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+    QSize sizeHint() const override
+    {
+        const QMargins frame = contentsMargins();
+        const int messages = (2 * wdgChat::ShownMessages + 1) * wdgChatMsg::oneLineHeight(font()) / 2;
+        return QSize(QListWidget::sizeHint().width(), frame.top() + frame.bottom() + messages);
+    }
+};
 
 QPushButton *iconButton(const char *name, const char *icon, int iconSide, QWidget *parent)
 {
@@ -110,8 +128,8 @@ wdgChat::~wdgChat()
 void wdgChat::buildForm()
 {
     setObjectName(QStringLiteral("wdgChat"));
-    resize(288, 300);
-    setMinimumWidth(288);
+    resize(FormWidth, FormHeight);
+    setMinimumWidth(FormWidth);
     QFont f = font();
     f.setPointSize(9);
     setFont(f);
@@ -141,8 +159,9 @@ void wdgChat::buildForm()
     lblStatus->setFont(small);
     lblStatusMsgSep = plainLabel("lblStatusMsgSep", this);
     lblStatusMsgSep->setText(QStringLiteral("-"));
+    // The presence message takes one line, elided; its tool tip holds it
+    // whole. The message list keeps the room.
     lblStatusMsg = plainLabel("lblStatusMsg", this);
-    lblStatusMsg->setWordWrap(true);
     statusLayout->addWidget(lblStatus);
     statusLayout->addWidget(lblStatusMsgSep);
     statusLayout->addWidget(lblStatusMsg, 1);
@@ -159,16 +178,25 @@ void wdgChat::buildForm()
     detachLayout->addWidget(btDetach);
     m_grid->addLayout(detachLayout, 0, 3, 2, 1);
 
-    msgList = new QListWidget(this);
+    msgList = new MessageList(this);
     msgList->setObjectName(QStringLiteral("msgList"));
     msgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     msgList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(msgList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_updatingBubbles && value == msgList->verticalScrollBar()->minimum() && m_firstBubble > 0 &&
-            msgList->isVisible() && msgList->verticalScrollBar()->maximum() > 0)
+    QScrollBar *bar = msgList->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        m_atNewest = value == bar->maximum();
+        if (!m_updatingBubbles && value == bar->minimum() && m_firstBubble > 0 && msgList->isVisible() &&
+            bar->maximum() > 0)
             showOlderMessages();
     });
+    // Showing the newest messages, the list keeps them in sight when its
+    // size or its bubbles' change (a window resized, a bubble that wraps).
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_atNewest && !m_updatingBubbles)
+            bar->setValue(maximum);
+    });
     m_grid->addWidget(msgList, 2, 0, 1, 4);
+    m_grid->setRowStretch(2, 1); // the room the window has to spare goes to the messages
 
     auto *sendLayout = new QHBoxLayout;
     sendLayout->setObjectName(QStringLiteral("sendHLayout"));
@@ -243,7 +271,9 @@ void wdgChat::setRemotePresence(CTILIB::ChatPresence presence, const QString &me
     m_presenceMessage = message;
     lblChat->setPixmap(presencePixmap());
     lblStatus->setText(MPGUI::translatePresenceStatus(presence));
-    lblStatusMsg->setText(message);
+    // One line: the message's own line breaks become blanks.
+    lblStatusMsg->setText(message.simplified());
+    lblStatusMsg->setToolTip(message.isEmpty() ? QString() : Qt::convertFromPlainText(message, Qt::WhiteSpaceNormal));
     lblStatusMsg->setVisible(!message.isEmpty());
     lblStatusMsgSep->setVisible(m_detached && !message.isEmpty());
 }
@@ -270,6 +300,24 @@ void wdgChat::setDetached(bool detached)
         btDetach->show();
     }
     lblStatusMsgSep->setVisible(detached && !lblStatusMsg->text().isEmpty());
+    // A window of its own takes its size as it opens, in its own look.
+    m_sizeOnShow = detached && !parentWidget();
+}
+
+QSize wdgChat::openingSize()
+{
+    QSize size = QSize(FormWidth, FormHeight).expandedTo(sizeHint());
+    // A message of the party, with the time of now (a little more for
+    // longer names of days and months).
+    const wdgChatMsg probe(m_remoteName, QString(), QDateTime::currentDateTime(), 1, QString(), msgList->viewport());
+    probe.ensurePolished();
+    const QMargins grid = m_grid->contentsMargins();
+    const QMargins frame = msgList->contentsMargins();
+    const int width = grid.left() + grid.right() + frame.left() + frame.right() +
+                      msgList->verticalScrollBar()->sizeHint().width() + probe.firstLineWidth() +
+                      2 * probe.fontMetrics().averageCharWidth();
+    size.setWidth(qMax(size.width(), qMin(width, MaxOpeningWidth)));
+    return size;
 }
 
 bool wdgChat::addMessage(const ChatMessage &msg, bool history)
@@ -571,6 +619,11 @@ void wdgChat::startDisplayedTimer()
 
 void wdgChat::showEvent(QShowEvent *event)
 {
+    if (m_sizeOnShow && isWindow()) {
+        m_sizeOnShow = false;
+        resize(openingSize());
+        OwnedWindow::place(this);
+    }
     createPendingBubbles();
     if (!m_displayedTimer.isActive())
         startDisplayedTimer();

@@ -44,6 +44,15 @@ public:
     static constexpr int OlderBubbles = 20;
     static constexpr int FloodBubbleIntervalMs = 100;
     static constexpr int BubbleSliceMs = 6;
+    // The form's size, the least a window of its own opens with.
+    static constexpr int FormWidth = 288;
+    static constexpr int FormHeight = 300;
+    // The messages of one line the conversation asks room for: its window
+    // opens, and the main window's first size leaves the chat, high enough
+    // to show them whole.
+    static constexpr int ShownMessages = 3;
+    // The widest a window of its own opens, for a party's long name.
+    static constexpr int MaxOpeningWidth = 2 * FormWidth;
 
     wdgChat(const QString &exten, const QString &name, bool detached, QWidget *parent = nullptr,
             Qt::WindowFlags flags = Qt::WindowFlags());
@@ -62,10 +71,10 @@ public:
     // widget that holds conversations (a window of its own has it itself).
     static QString styleSheetText();
 
-    // The conversation takes the height its holder gives it: the presence
-    // message wraps within its row and the message list gives way. It asks
-    // no height by its width, which would become its holder's (a scrolled
-    // main form would take the wrapped message's height as its own).
+    // The conversation takes the height its holder gives it, and the message
+    // list the room the header and the send row leave. It asks no height by
+    // its width, which would become its holder's (a scrolled main form would
+    // take it as its own).
     bool hasHeightForWidth() const override { return false; }
 
     void setRemoteName(const QString &name);
@@ -83,6 +92,10 @@ public:
     void createPendingBubbles();
     // Makes bubbles for up to `count` older messages above the first one.
     void showOlderMessages(int count = OlderBubbles);
+    // The size a window of its own opens with: the form's, larger where
+    // the header and ShownMessages messages would not fit, or where a
+    // message of the party would not show the name and the time whole.
+    QSize openingSize();
     // Index of the message of the first bubble.
     int firstBubbleIndex() const { return m_firstBubble; }
     // The bubbles, in display order, after making the pending ones.
@@ -162,6 +175,8 @@ private:
     int m_roundEnd = 0;             // the messages a round under way makes bubbles for
     QElapsedTimer m_lastBubbles;    // when bubbles were last made
     bool m_updatingBubbles = false; // no loading of older ones meanwhile
+    bool m_atNewest = true;         // the list shows its end
+    bool m_sizeOnShow = false;      // a window of its own takes its size when shown
     QMap<wdgChatMsg *, QListWidgetItem *> m_bubbles;
     QSet<QString> m_ids;
 

@@ -32,12 +32,12 @@ wdgChatMsg::wdgChatMsg(const QString &sender, const QString &text, const QDateTi
     setWindowTitle(QStringLiteral("Form"));
     m_outer = new QHBoxLayout(this);
     m_outer->setSpacing(0);
-    m_outer->setContentsMargins(3, 3, 3, 3);
+    m_outer->setContentsMargins(OuterMargin, OuterMargin, OuterMargin, OuterMargin);
     m_balloon = new QWidget(this);
     m_balloon->setObjectName(QStringLiteral("wdgBaloon"));
     m_inner = new QGridLayout(m_balloon);
-    m_inner->setSpacing(5);
-    m_inner->setContentsMargins(5, 5, 5, 5);
+    m_inner->setSpacing(InnerSpacing);
+    m_inner->setContentsMargins(InnerMargin, InnerMargin, InnerMargin, InnerMargin);
     m_sender = new QLabel(m_balloon);
     m_sender->setObjectName(QStringLiteral("lblSender"));
     m_time = new QLabel(m_balloon);
@@ -109,6 +109,14 @@ QString wdgChatMsg::exportText(const QString &sender, const QString &time, const
     return QStringLiteral("%1\t\t\t\t%2\n%3\n").arg(sender, time, text);
 }
 
+int wdgChatMsg::oneLineHeight(const QFont &font)
+{
+    const int line = QFontMetrics(font)
+                         .boundingRect(QRect(0, 0, 1 << 20, FarBottom + 1), Qt::AlignLeft, QStringLiteral("X"))
+                         .height();
+    return 2 * OuterMargin + 2 * InnerMargin + InnerSpacing + line + line + BelowText;
+}
+
 void wdgChatMsg::showText()
 {
     bool cut = false;
@@ -152,7 +160,7 @@ void wdgChatMsg::updateWidgetSize(int width)
         QFontMetrics(m_sender->font())
             .boundingRect(QRect(0, 0, balloonWidth, FarBottom + 1), Qt::AlignLeft, m_sender->text())
             .height();
-    const int fixed = inner.top() + inner.bottom() + m_inner->verticalSpacing() + senderHeight + 5;
+    const int fixed = inner.top() + inner.bottom() + m_inner->verticalSpacing() + senderHeight + BelowText;
     const int msgWidth = balloonWidth - inner.left() - inner.right();
     const int msgHeight =
         QFontMetrics(m_msg->font())
@@ -163,6 +171,12 @@ void wdgChatMsg::updateWidgetSize(int width)
     m_widgetSize = QSize(width, balloonHeight + outer.top() + outer.bottom());
     resize(m_widgetSize);
     emit sigSizeChanged(m_widgetSize);
+}
+
+int wdgChatMsg::firstLineWidth() const
+{
+    return 2 * OuterMargin + (m_hasSpacer ? SpacerWidth : 0) + 2 * InnerMargin + InnerSpacing +
+           m_sender->fontMetrics().horizontalAdvance(m_sender->text()) + m_time->sizeHint().width();
 }
 
 QString wdgChatMsg::toString() const

@@ -18,6 +18,12 @@ class wdgChatMsg : public QWidget
     Q_OBJECT
 public:
     static constexpr int SpacerWidth = 30;
+    // The bubble's layouts: its margins (outer), the balloon's margins and
+    // spacing (inner), and the height added below the text.
+    static constexpr int OuterMargin = 3;
+    static constexpr int InnerMargin = 5;
+    static constexpr int InnerSpacing = 5;
+    static constexpr int BelowText = 5;
     static constexpr int MaxShownChars = 4000;
     static constexpr int MaxShownLines = 60;
 
@@ -30,6 +36,9 @@ public:
     static QString styleSheetText();
     // One message as saved and mailed.
     static QString exportText(const QString &sender, const QString &time, const QString &text);
+    // The height of a bubble whose sender and text take one line each in
+    // `font` (what updateWidgetSize gives such a bubble).
+    static int oneLineHeight(const QFont &font);
 
     // kind 0: own message; any other value: the party's.
     wdgChatMsg(const QString &sender, const QString &text, const QDateTime &time, int kind, const QString &id,
@@ -45,6 +54,8 @@ public:
     void updateWidgetSize(int width);
     QString toString() const;
     QSize widgetSize() const { return m_widgetSize; }
+    // The width that shows the sender and the time whole side by side.
+    int firstLineWidth() const;
     QSize bubbleSize() const { return m_bubbleSize; }
 
 signals:

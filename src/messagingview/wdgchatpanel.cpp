@@ -77,6 +77,12 @@ wdgChatPanel::wdgChatPanel(QWidget *parent, Qt::WindowFlags flags)
     stkChats->addWidget(pgEmpty);
     grid->addWidget(lstContacts, 0, 0);
     grid->addWidget(stkChats, 0, 1);
+    // Made like the conversations (in the stack, with its look), kept out
+    // of it; its party has a name and a presence message, whose lines are
+    // part of the room.
+    m_sizeModel = new wdgChat(QString(), QStringLiteral("-"), false, stkChats);
+    m_sizeModel->setObjectName(QStringLiteral("chatSizeModel"));
+    m_sizeModel->setRemotePresence(CTILIB::PresenceAvailable, QStringLiteral("-"));
     setStyleSheet(QLatin1String(PanelStyle));
 
     m_clickTimer.setSingleShot(true);
@@ -96,6 +102,14 @@ wdgChatPanel::~wdgChatPanel()
         delete session->chat; // detached ones have no parent
         delete session;
     }
+}
+
+QSize wdgChatPanel::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    m_sizeModel->ensurePolished();
+    hint.setHeight(qMax(hint.height(), m_sizeModel->sizeHint().height()));
+    return hint;
 }
 
 QString wdgChatPanel::rowText(const QString &exten, const QString &name)

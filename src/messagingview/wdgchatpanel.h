@@ -67,6 +67,11 @@ public:
 
     static QString rowText(const QString &exten, const QString &name);
 
+    // The room a conversation asks for (wdgChat::ShownMessages messages in
+    // sight), whether one is open or not: the main window's first size,
+    // taken from its form's, leaves the chat that room.
+    QSize sizeHint() const override;
+
 signals:
     void sigSendingMessage(QString exten, QString context, QString text);
     void sigChatOpenConversation(QString exten, QString context);
@@ -108,4 +113,5 @@ private:
     QListWidget *lstContacts = nullptr;
     QStackedWidget *stkChats = nullptr;
     QWidget *pgEmpty = nullptr;
+    wdgChat *m_sizeModel = nullptr; // never shown: the size of a conversation
 };

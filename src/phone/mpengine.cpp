@@ -242,6 +242,7 @@ int MPEngine::shutdown()
     ringingLines.clear();
     stopRemoteRinging();
     remoteRingingLines.clear();
+    endingLines.clear();
     busyToneTimer.stop();
     stopBusyTone();
     congestionToneTimer.stop();
@@ -795,9 +796,27 @@ bool MPEngine::hangupAudioCall(int lineId)
         r = engine->abortCall(lineId);
         failure = "Error occurred trying to stop established call on line";
     }
-    if (r < 0)
+    if (r < 0) {
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << failure << lineId << " - error:" << errorText(r);
-    return r >= 0;
+        return false;
+    }
+    markEnding(lineId);
+    return true;
+}
+
+void MPEngine::markEnding(int line)
+{
+    if (!endingLines.contains(line))
+        endingLines.append(line);
+}
+
+bool MPEngine::isStaleReport(int line, const char *what) const
+{
+    if (!endingLines.contains(line))
+        return false;
+    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "The call on line" << line << "is being ended: its" << what
+                            << "is left alone";
+    return true;
 }
 
 void MPEngine::releaseLine(int lineId)
@@ -806,9 +825,11 @@ void MPEngine::releaseLine(int lineId)
         return;
     // Only the call the window knew: a call the engine took on the line since
     // then, whose report is still on its way, goes on ringing.
-    if (engine->abortCallOfSession(lineId, lineSessions.value(lineId)) == 0)
+    if (engine->abortCallOfSession(lineId, lineSessions.value(lineId)) == 0) {
         logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Line" << lineId
                                    << "left the window while its call went on: hung up";
+        markEnding(lineId);
+    }
 }
 
 bool MPEngine::transferEstablishedCall(int line, QString number)
@@ -1030,6 +1051,9 @@ int MPEngine::getNumberOfBusyLines()
 void MPEngine::onCallEstablished(int line)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Call established - line:" << line;
+    // An answer that came as the call was being ended: the end follows.
+    if (isStaleReport(line, "answer"))
+        return;
     stopRinging(line);
     stopRemoteRinging(line);
     const bool ok = connectLineAudio(line);
@@ -1041,6 +1065,7 @@ void MPEngine::onCallEstablished(int line)
 void MPEngine::onCallTerminated(int line)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Call terminated - line:" << line;
+    endingLines.removeAll(line);
     stopRinging(line);
     stopRemoteRinging(line);
     disconnectLineAudio(line);
@@ -1278,6 +1303,8 @@ void MPEngine::stopSessionProgress(int line, bool keepSpeaker)
 void MPEngine::onRemoteRinging(int line)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Remote is ringing - line:" << line;
+    if (isStaleReport(line, "ringing"))
+        return;
     startRemoteRinging(line);
     checkRinging();
 }
@@ -1285,6 +1312,8 @@ void MPEngine::onRemoteRinging(int line)
 void MPEngine::onSessionProgress(int line)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Received signal sessionProgress on line" << line;
+    if (isStaleReport(line, "early media"))
+        return;
     stopRemoteRinging(line);
     startSessionProgress(line);
     checkRinging();
@@ -1353,6 +1382,7 @@ void MPEngine::onIncomingCall(int lineId, QString caller, QString callee)
 void MPEngine::onCallCanceled(int line)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Received signal callCanceled on line" << line;
+    endingLines.removeAll(line);
     stopRinging(line);
     checkRinging();
     emit sigCallCanceled(line);

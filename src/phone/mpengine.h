@@ -242,6 +242,10 @@ private:
     bool playTone(int device, int output, bool &playing, const char *what, bool warning);
     void stopTone(int device, int output, bool &playing, const char *what);
     int serviceCodeDtmf(int line, int key, const char *what, const char *missing);
+    // The engine was told to end the call of `line`.
+    void markEnding(int line);
+    // A report (`what`) of a call that is being ended: logged, to be left alone.
+    bool isStaleReport(int line, const char *what) const;
 
     MPAccount *account = nullptr;
     const VDK::EngineClock &engineClock;
@@ -270,6 +274,10 @@ private:
     QList<int> spkConnectedLines;
     QList<int> ringDeviceSources;
     QList<int> sessionProgressLines;
+    // Lines whose call the engine was told to end: what it reported of that
+    // call before (its answer, its ringing, its early media) and this object
+    // has not taken yet is stale until the end's own report comes.
+    QList<int> endingLines;
 
     bool remoteRingingPlaying = false;
     bool busyTonePlaying = false;

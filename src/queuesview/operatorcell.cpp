@@ -14,10 +14,10 @@
 
 namespace
 {
-QString trCell(const char *text)
-{
-    return QCoreApplication::translate("wdgOperatorInfo", text);
-}
+// The cell shows the texts of the operator's own widget (wdgOperatorInfo).
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(wdgOperatorInfo)
+};
 } // namespace
 
 void OperatorCell::setStats(int servedCalls, const QDateTime &last, int convTime, int waitTime)
@@ -57,7 +57,7 @@ QString OperatorCell::stateTimeText(const QDateTime &now) const
 
 QString OperatorCell::pauseButtonText() const
 {
-    return paused ? trCell("Riattiva") : trCell("Pausa");
+    return paused ? Text::tr("Riattiva") : Text::tr("Pausa");
 }
 
 // ---------------------------------------------------------------------------
@@ -201,15 +201,15 @@ bool OperatorCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     const Geometry g = geometry(option.rect);
     QString tip;
     if (g.calls.contains(event->pos()))
-        tip = trCell("Chiamate servite");
+        tip = Text::tr("Chiamate servite");
     else if (g.membership.contains(event->pos()))
-        tip = trCell("Membership");
+        tip = Text::tr("Membership");
     else if (g.penalty.contains(event->pos()))
-        tip = trCell("Penalty");
+        tip = Text::tr("Penalty");
     else if (g.stateTime.contains(event->pos()))
-        tip = trCell("Data dell'ultimo cambio dello stato di pausa");
+        tip = Text::tr("Data dell'ultimo cambio dello stato di pausa");
     else if (g.lastCall.contains(event->pos()))
-        tip = trCell("Data dell'ultima chiamata servita");
+        tip = Text::tr("Data dell'ultima chiamata servita");
     if (tip.isEmpty())
         QToolTip::hideText();
     else

@@ -10,10 +10,11 @@ namespace PbxServices
 
 namespace
 {
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MessagingPanel", text);
-}
+// The service buttons' texts: lupdate files them under the context the
+// lookup uses.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(PbxServices)
+};
 
 // The in-call codes used when the PBX does not send its own.
 const std::pair<int, const char *> InCallDefaults[] = {
@@ -186,9 +187,9 @@ ButtonLook ServiceState::dndLook() const
     ButtonLook look;
     look.on = dnd;
     if (!dndKnown) {
-        look.toolTip = session ? tr("Do Not Disturb non attivo") : tr("Do Not Disturb");
+        look.toolTip = session ? Text::tr("Do Not Disturb non attivo") : Text::tr("Do Not Disturb");
     } else {
-        look.toolTip = dnd ? tr("Do Not Disturb attivo") : tr("Do Not Disturb non attivo");
+        look.toolTip = dnd ? Text::tr("Do Not Disturb attivo") : Text::tr("Do Not Disturb non attivo");
         look.visible = true;
         look.enabled = !dndPending;
     }
@@ -201,15 +202,15 @@ ButtonLook ServiceState::forwardLook() const
     ButtonLook look;
     look.on = forward;
     if (!session) {
-        look.toolTip = tr("Inoltro incondizionato");
+        look.toolTip = Text::tr("Inoltro incondizionato");
     } else {
         look.visible = look.enabled = true;
         if (!forward)
-            look.toolTip = tr("Inoltro incondizionato non attivo");
+            look.toolTip = Text::tr("Inoltro incondizionato non attivo");
         else if (lastForward.isEmpty())
-            look.toolTip = tr("Inoltro incondizionato attivo");
+            look.toolTip = Text::tr("Inoltro incondizionato attivo");
         else
-            look.toolTip = tr("Inoltro incondizionato attivo su %1").arg(lastForward);
+            look.toolTip = Text::tr("Inoltro incondizionato attivo su %1").arg(lastForward);
     }
     look.accessibleDescription = look.toolTip;
     return look;
@@ -220,15 +221,16 @@ ButtonLook ServiceState::forkLook() const
     ButtonLook look;
     look.on = fork;
     if (!session) {
-        look.toolTip = look.accessibleDescription = tr("Servizio Fork To Mobile");
+        look.toolTip = look.accessibleDescription = Text::tr("Servizio Fork To Mobile");
     } else if (!isMobileNumberKnown()) {
-        look.toolTip = look.accessibleDescription = tr("Servizio Fork To Mobile non disponibile");
+        look.toolTip = look.accessibleDescription = Text::tr("Servizio Fork To Mobile non disponibile");
     } else {
         look.visible = true;
         look.enabled = !forkPending;
-        look.toolTip = (fork ? tr("Fork To Mobile attivo: %1") : tr("Fork To Mobile non attivo: %1")).arg(mobile);
-        look.accessibleDescription = (fork ? tr("Fork To Mobile attivo - numero associato %1")
-                                           : tr("Fork To Mobile non attivo - numero associato %1"))
+        look.toolTip =
+            (fork ? Text::tr("Fork To Mobile attivo: %1") : Text::tr("Fork To Mobile non attivo: %1")).arg(mobile);
+        look.accessibleDescription = (fork ? Text::tr("Fork To Mobile attivo - numero associato %1")
+                                           : Text::tr("Fork To Mobile non attivo - numero associato %1"))
                                          .arg(mobile);
     }
     return look;

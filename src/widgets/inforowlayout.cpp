@@ -58,7 +58,7 @@ QSize InfoRowLayout::pairSize(QSize (QLayoutItem::*size)() const) const
 {
     // Side by side: the caption's width and the least the text asks for
     // (a bounded label asks for no more than its small minimum).
-    QSize pair;
+    QSize pair(0, 0);
     for (const QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;

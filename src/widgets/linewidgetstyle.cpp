@@ -1,4 +1,5 @@
 #include "linewidgetstyle.h"
+#include "peerlabel.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -86,6 +87,13 @@ void paintStyledBackground(QWidget *widget)
     option.initFrom(widget);
     QPainter painter(widget);
     widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
+}
+
+void boundPartyTexts(QWidget *line)
+{
+    PeerLabel::bound(line, {"lblSpeaker", "lblQueueInfo"}, PeerLabel::Room::Name);
+    PeerLabel::bound(line, {"lblNum"}, PeerLabel::Room::Number);
+    PeerLabel::bound(line, {"lblCompany", "lblAccountInfo"});
 }
 
 } // namespace LineStyle

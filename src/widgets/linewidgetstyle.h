@@ -39,6 +39,12 @@ QString fillSizes(QString sheet, const FontSizes &sizes);
 // background, border and gradient show on the widget itself.
 void paintStyledBackground(QWidget *widget);
 
+// Bounds the other party's texts on a line widget's form (PeerLabel): the
+// name and the number ask for the room of ordinary ones, and so does the
+// queue, group or return row for its name; the company and account rows ask
+// for none. So a window fitted to its form shows them whole.
+void boundPartyTexts(QWidget *line);
+
 // The other party as shown by the line widgets: only digits, "+", "*" and "#".
 using CallRules::shownNumber;
 // Avatar letter: the first character, empty for an empty name.

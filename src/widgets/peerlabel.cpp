@@ -1,17 +1,44 @@
 #include "peerlabel.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolTip>
+#include <QtMath>
 
 namespace
 {
 
 const char *const boundProperty = "peerTextBounded";
+const char *const roomProperty = "peerTextRoom";
+
+// A name as people and queues have them, of 20 characters, on the wide side
+// of such names (capitals, wide letters).
+const char *const ordinaryName = "Wolfgang Baumgartner";
+// The digits of an ordinary number after its "+".
+constexpr int ordinaryDigits = 16;
+
+PeerLabel::Room roomOf(const QLabel *label)
+{
+    return PeerLabel::Room(label->property(roomProperty).toInt());
+}
+
+// The label asks for the room of its ordinary text, with its frame, margins
+// and indent, in the font it has now.
+void askForRoom(QLabel *label)
+{
+    const PeerLabel::Room room = roomOf(label);
+    if (room == PeerLabel::Room::Least)
+        return;
+    const int around = label->width() - label->contentsRect().width() + 2 * label->margin() + qMax(0, label->indent());
+    label->setMinimumWidth(PeerLabel::roomWidth(room, label->font()) + around);
+}
 
 // A label whose text the elision may replace: plain text only.
 bool elidable(const QLabel *label)
@@ -97,16 +124,45 @@ QStringList fittedLines(const QLabel *label)
     return shown;
 }
 
-// Paints an overlong label elided; everything else is the label's own paint.
+// Paints an overlong label elided, and shows its whole text as its tool tip
+// (when it has none of its own); keeps the room of its ordinary text as its
+// font changes. Everything else is the label's own.
 class Elider : public QObject
 {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Paint)
-            return false;
         auto *label = qobject_cast<QLabel *>(watched);
-        if (!label || !elidable(label))
+        if (!label)
+            return false;
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+            askForRoom(label);
+            return false;
+        case QEvent::ToolTip:
+            return showWholeText(label, static_cast<QHelpEvent *>(event));
+        case QEvent::Paint:
+            return paintElided(label);
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool showWholeText(QLabel *label, const QHelpEvent *event)
+    {
+        if (!label->toolTip().isEmpty() || !elidable(label) || PeerLabel::shownText(label) == label->text())
+            return false;
+        // As plain text, whatever it holds.
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(label->text(), Qt::WhiteSpaceNormal), label);
+        return true;
+    }
+
+    static bool paintElided(QLabel *label)
+    {
+        if (!elidable(label))
             return false;
         const QStringList lines = fittedLines(label);
         if (lines.size() == 1 && lines.first() == label->text())
@@ -138,28 +194,52 @@ Elider *elider()
 namespace PeerLabel
 {
 
-void bound(QLabel *label)
+int roomWidth(Room room, const QFont &font)
+{
+    const QFontMetricsF fm(font);
+    QString text;
+    if (room == Room::Name) {
+        text = QString::fromLatin1(ordinaryName);
+    } else if (room == Room::Number) {
+        // Digits may differ in width: the widest one each time.
+        QChar widest = QLatin1Char('0');
+        for (char c = '1'; c <= '9'; ++c) {
+            if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(widest))
+                widest = QLatin1Char(c);
+        }
+        text = QLatin1Char('+') + QString(ordinaryDigits, widest);
+    }
+    if (text.isEmpty())
+        return 0;
+    // A glyph may reach past its advance.
+    return qCeil(qMax(fm.horizontalAdvance(text), fm.boundingRect(text).width()));
+}
+
+void bound(QLabel *label, Room room)
 {
     if (!label || isBounded(label))
         return;
     label->setProperty(boundProperty, true);
+    label->setProperty(roomProperty, int(room));
     // Neither the text's width as a hint nor as a minimum reaches the layout
     // (the main form's hint is its least size): the label takes the width
     // its layout has for it, which the form gives it by its stretch.
     QSizePolicy policy = label->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
     label->setSizePolicy(policy);
-    if (label->minimumWidth() == 0)
+    if (room != Room::Least)
+        askForRoom(label);
+    else if (label->minimumWidth() == 0)
         label->setMinimumWidth(MinimumWidth);
     label->installEventFilter(elider());
 }
 
-void bound(QWidget *root, std::initializer_list<const char *> names)
+void bound(QWidget *root, std::initializer_list<const char *> names, Room room)
 {
     if (!root)
         return;
     for (const char *name : names)
-        bound(root->findChild<QLabel *>(QLatin1String(name)));
+        bound(root->findChild<QLabel *>(QLatin1String(name)), room);
 }
 
 bool isBounded(const QLabel *label)

@@ -1,16 +1,23 @@
 // Labels that show a text of the PBX or of a caller (names, numbers, queue
-// names, chat senders): the text never makes its window wider. Such a label
-// asks its layout for no width of its own (a small minimum, its width as a
-// hint ignored) and takes what the layout has, so its form gives it room by
-// stretch (a column, a share of its row); a line that does not fit is drawn
-// elided at its end ("…"), and a wrapping label shows the lines its height
-// holds, the last one elided. text() keeps the whole text.
+// names, chat senders), or a passing notice: the text never makes its window
+// wider. Such a label asks its layout for no width of its own text (its
+// width as a hint ignored) and takes what the layout has, so its form gives
+// it room by stretch (a column, a share of its row); a line that does not
+// fit is drawn elided at its end ("…"), with the whole text in its tool tip,
+// and a wrapping label shows the lines its height holds, the last one
+// elided. text() keeps the whole text.
+//
+// What it asks for at least is the room of an ordinary text of its kind in
+// its font (kept as its font changes): a small minimum, or the width of a
+// name or a number of an ordinary length, so a window fitted to its form
+// shows such texts whole.
 #pragma once
 
 #include <QString>
 
 #include <initializer_list>
 
+class QFont;
 class QLabel;
 class QWidget;
 
@@ -20,11 +27,21 @@ namespace PeerLabel
 // The least width a bounded label asks of its layout.
 constexpr int MinimumWidth = 16;
 
+// The ordinary text of a label, whose room it asks of its layout.
+enum class Room {
+    Least,  // none: MinimumWidth (or the form's own minimum width)
+    Name,   // a person's or a queue's name of 20 characters
+    Number, // a telephone number of 16 digits after its "+"
+};
+
+// The room of an ordinary text in `font`: the width it takes.
+int roomWidth(Room room, const QFont &font);
+
 // Bounds one label (again: nothing more happens).
-void bound(QLabel *label);
+void bound(QLabel *label, Room room = Room::Least);
 // Bounds the labels of `root` with these object names (missing ones are
 // skipped).
-void bound(QWidget *root, std::initializer_list<const char *> names);
+void bound(QWidget *root, std::initializer_list<const char *> names, Room room = Room::Least);
 // True when the label is bounded.
 bool isBounded(const QLabel *label);
 // The text as the label shows it in its current size (lines joined by

@@ -1,6 +1,5 @@
 #include "wdgactiveline.h"
 #include "inforowlayout.h"
-#include "peerlabel.h"
 
 #include "base/globallogger.h"
 #include "linewidgetstyle.h"
@@ -16,7 +15,7 @@ wdgActiveLine::wdgActiveLine(MSETTINGS::AppMode mode, bool mobileForwarding, boo
       m_largeFont(largeFont), m_transferRole(transferRole)
 {
     ui->setupUi(this);
-    PeerLabel::bound(this, {"lblSpeaker", "lblNum", "lblCompany", "lblAccountInfo", "lblQueueInfo"});
+    LineStyle::boundPartyTexts(this);
     InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
 
     int status = StatusInProgress;

@@ -1,6 +1,5 @@
 #include "wdgbookedline.h"
 #include "inforowlayout.h"
-#include "peerlabel.h"
 
 #include "linewidgetstyle.h"
 #include "ui_wdgbookedline.h"
@@ -10,7 +9,7 @@
 wdgBookedLine::wdgBookedLine(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags), ui(new Ui::wdgBookedLine)
 {
     ui->setupUi(this);
-    PeerLabel::bound(this, {"lblSpeaker", "lblNum", "lblCompany", "lblAccountInfo", "lblQueueInfo"});
+    LineStyle::boundPartyTexts(this);
     InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
     ui->lblAccountInfo->clear();
     ui->lblAccountInfo->hide();

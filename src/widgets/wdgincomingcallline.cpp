@@ -1,6 +1,5 @@
 #include "wdgincomingcallline.h"
 #include "inforowlayout.h"
-#include "peerlabel.h"
 #include "sharedicons.h"
 
 #include "linewidgetstyle.h"
@@ -31,7 +30,7 @@ wdgIncomingCallLine::wdgIncomingCallLine(QWidget *parent, MSETTINGS::AppMode mod
     ui->btnRefuseCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/HangupActiveCall.png")));
     ui->btnTransferCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/UnattendedTransferActiveCall.png")));
     ui->btnIgnoreCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/InputAudioOff.png")));
-    PeerLabel::bound(this, {"lblSpeaker", "lblNum", "lblCompany", "lblAccountInfo", "lblQueueInfo"});
+    LineStyle::boundPartyTexts(this);
     InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
     ui->lblAccountInfo->clear();
     ui->lblAccountInfo->hide();

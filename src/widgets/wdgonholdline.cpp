@@ -1,6 +1,5 @@
 #include "wdgonholdline.h"
 #include "inforowlayout.h"
-#include "peerlabel.h"
 
 #include "linewidgetstyle.h"
 #include "ui_wdgonholdline.h"
@@ -14,7 +13,7 @@ wdgOnHoldLine::wdgOnHoldLine(qlonglong lineId, QString callId, QString remoteCha
       m_remoteChannel(remoteChannel)
 {
     ui->setupUi(this);
-    PeerLabel::bound(this, {"lblSpeaker", "lblNum", "lblCompany", "lblAccountInfo", "lblQueueInfo"});
+    LineStyle::boundPartyTexts(this);
     InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
     ui->lblAccountInfo->clear();
     ui->lblAccountInfo->hide();

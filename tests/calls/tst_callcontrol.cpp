@@ -129,6 +129,8 @@ private slots:
     void actionRoutes();
     void hangup_data();
     void hangup();
+    void hungUpLineWaitsForTheEnd_data();
+    void hungUpLineWaitsForTheEnd();
     void answerAndRefuse_data();
     void answerAndRefuse();
     void ignoreClosesTheLineOnly();
@@ -233,12 +235,13 @@ void TestCallControl::hangup_data()
                          << false;
     QTest::newRow("cti disconnected") << 0 << false << false << false << false << false << QStringList() << true
                                       << false;
-    QTest::newRow("desk phone") << 1 << true << false << true << false << false << QStringList{"desk hangup 5"} << false
+    // The phone ends the call: the line waits for its report.
+    QTest::newRow("desk phone") << 1 << true << false << true << false << false << QStringList{"desk hangup 5"} << true
                                 << false;
     QTest::newRow("desk phone missing") << 1 << false << false << true << false << false << QStringList{"cti hangup 5"}
                                         << false << false;
-    QTest::newRow("softphone") << 2 << false << true << true << false << false << QStringList{"engine hangup 5"}
-                               << false << false;
+    QTest::newRow("softphone") << 2 << false << true << true << false << false << QStringList{"engine hangup 5"} << true
+                               << false;
     QTest::newRow("softphone missing") << 2 << false << false << true << false << false << QStringList() << false
                                        << false;
     // The engine refused and still has the call: the line stays and says so.
@@ -272,6 +275,40 @@ void TestCallControl::hangup()
     QCOMPARE(!r.port.errors.isEmpty(), errorShown);
     if (!lineKept)
         QCOMPARE(r.model->currentLine(), qint64(-1));
+}
+
+// A line hung up on a phone stays until the phone reports the end: a report
+// of its answer on the way changes neither its status nor the current line;
+// hanging it up again closes it at once.
+void TestCallControl::hungUpLineWaitsForTheEnd_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("desk phone") << 1 << "desk hangup 5";
+    QTest::newRow("softphone") << 2 << "engine hangup 5";
+}
+
+void TestCallControl::hungUpLineWaitsForTheEnd()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, sent);
+    Rig r(mode, mode == 1, mode == 2);
+    r.talking(4);
+    r.dialled(5, QStringLiteral("0612"));
+    QCOMPARE(r.model->currentLine(), qint64(5));
+    r.actions().hangupCall(5);
+    QCOMPARE(r.port.sent, QStringList{sent});
+    QVERIFY(r.model->line(5) && r.model->line(5)->ending);
+    QCOMPARE(r.status(5), 0);
+    r.model->setCurrentLine(4);
+    r.talking(5); // the answer was on its way
+    QCOMPARE(r.status(5), 0);
+    QCOMPARE(r.model->currentLine(), qint64(4));
+    QVERIFY(r.port.errors.isEmpty());
+    r.actions().hangupCall(5);
+    QCOMPARE(r.port.sent, QStringList{sent});
+    QVERIFY(!r.model->hasActiveLine(5));
+    QCOMPARE(r.model->currentLine(), qint64(4));
 }
 
 void TestCallControl::answerAndRefuse_data()
@@ -682,7 +719,9 @@ void TestCallControl::completionWhileConsultationRingsBecomesBlind()
     r.dialled(8, QStringLiteral("0612")); // still ringing at the far end
     r.flow().triggerATransfer();
     QCOMPARE(r.port.sent, sent);
-    QVERIFY(!r.model->hasActiveLine(8));
+    // The consultation call goes when the phone reports its end.
+    QVERIFY(r.model->line(8) && r.model->line(8)->ending);
+    r.model->finalizeCall(8);
     QCOMPARE(r.state().consultLine, qint64(-1));
     QVERIFY(r.hidden(4));
     QCOMPARE(r.inTransferTo(4), QStringLiteral("0612"));
@@ -701,6 +740,11 @@ void TestCallControl::hangupDuringAttendedTransferEndsTheConsultation()
     QVERIFY(r.model->hasActiveLine(4));
     QCOMPARE(r.status(4), 1);
     QCOMPARE(r.state(), TransferState());
+    QCOMPARE(r.model->currentLine(), qint64(4));
+    // The consultation call's end comes: the first call stays the user's.
+    r.model->finalizeCall(8);
+    QCOMPARE(r.model->activeLineIds(), QList<qint64>{4});
+    QCOMPARE(r.model->currentLine(), qint64(4));
 }
 
 void TestCallControl::f7TwiceRequestsThenCompletes()

@@ -113,10 +113,13 @@ void TestSessionCallEvents::deskPhoneCall()
     QVERIFY(prompts.shown.first().message.title.endsWith(QLatin1String(" - Nuova chiamata")));
     QCOMPARE(calls->activeLines().value(line), active);
 
-    // The caller gives up on the second call: only its line goes.
+    // The caller gives up on the second call: only its line goes, and the
+    // call is announced as missed.
     f.sim->hangup(second);
     QTRY_VERIFY(calls->ringingLines().isEmpty());
     QCOMPARE(calls->activeLines().keys(), QList<qint64>{line});
+    QTRY_VERIFY(!prompts.trayMessages.isEmpty() &&
+                prompts.trayMessages.last().text == QLatin1String("Nuove chiamate perse"));
 
     // A park notice of the PBX.
     const int notices = prompts.trayMessages.size();

@@ -1,11 +1,14 @@
 // Calls of a main window logged in to the simulated PBX in CTI-only mode (and
 // in desk-phone mode before a desk-phone driver exists): the PBX's call
 // reports ring, answer and end lines with their balloons and automatic
-// actions, the dial field places calls, missed calls are announced.
+// actions, the dial field places calls, missed calls are announced (in every
+// mode also a call whose caller gave up while it rang).
 #include "calls/callmodel.h"
 #include "callsview/calllines.h"
+#include "directory/cdrmodel.h"
 #include "paintcounter.h"
 #include "paintedtexts.h"
+#include "phonewindow.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
 #include "sessionfixture.h"
@@ -13,6 +16,7 @@
 #include "testmain.h"
 #include "widgets/balloonboard.h"
 #include "widgets/customlineedit.h"
+#include "widgets/customtreeview.h"
 #include "widgets/wdgactiveline.h"
 #include "widgets/wdgballoonmessage.h"
 #include "widgets/wdgincomingcallline.h"
@@ -30,6 +34,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace sessiontest;
@@ -62,6 +67,14 @@ public:
     }
 };
 
+// The missed-call notices shown so far.
+int missedNotices(const ScriptedPrompts &prompts)
+{
+    return int(std::count_if(
+        prompts.trayMessages.cbegin(), prompts.trayMessages.cend(),
+        [](const ScriptedPrompts::TrayMessage &m) { return m.text == QLatin1String("Nuove chiamate perse"); }));
+}
+
 QStringList commandsNamed(const QSignalSpy &spy, const QString &name)
 {
     QStringList found;
@@ -86,6 +99,8 @@ private slots:
     void outgoingCallFromTheDialField();
     void dialFieldRefusesWhatIsNoNumber();
     void missedCallIsAnnounced();
+    void callerGivingUpIsAMissedCall_data();
+    void callerGivingUpIsAMissedCall();
     void disconnectionClosesEveryLine();
     void quitEndsNoCallAtThePbx();
 };
@@ -311,13 +326,7 @@ void TestSessionCalls::missedCallIsAnnounced()
     CallModel *model = w.callModel();
     f.sim->injectIncomingCall(QStringLiteral("0611111"), QStringLiteral("201"));
     QTRY_COMPARE(calls->ringingLines().size(), 1);
-    auto missedNotice = [&prompts] {
-        int n = 0;
-        for (const ScriptedPrompts::TrayMessage &m : qAsConst(prompts.trayMessages))
-            n += m.text == QLatin1String("Nuove chiamate perse") ? 1 : 0;
-        return n;
-    };
-    QTRY_COMPARE(missedNotice(), 1);
+    QTRY_COMPARE(missedNotices(prompts), 1);
     QTRY_VERIFY(calls->ringingLines().isEmpty());
     QVERIFY(model->callRecords().isEmpty());
     QCOMPARE(model->ringingCounters().directExternal(), 0);
@@ -345,6 +354,49 @@ void TestSessionCalls::missedCallIsAnnounced()
         quiet = page.paints == 0;
     }
     QVERIFY2(quiet, "the page under the tabs is repainted while the tab blinks");
+}
+
+void TestSessionCalls::callerGivingUpIsAMissedCall_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("CTI only") << 0;
+    QTest::newRow("desk phone") << 1;
+    QTest::newRow("softphone") << 2;
+}
+
+// A caller who hangs up while the call still rings leaves a missed call, as
+// one that rings out does: the notice, the blinking call-history tab, and
+// one call in the history, not answered.
+void TestSessionCalls::callerGivingUpIsAMissedCall()
+{
+    QFETCH(int, mode);
+    PhoneWindow p;
+    p.f.sim->setRingTimeout(600000); // only the caller ends the call
+    QVERIFY(p.start(mode));
+    QAbstractItemModel *history = widgetOf<CustomTreeView>(*p.w, QStringLiteral("tvCdr"))->model();
+    QTRY_COMPARE(history->rowCount(), 8);
+    const QString caller = QStringLiteral("0611223344");
+    const auto callsFromCaller = [history] {
+        QStringList types;
+        for (int row = 0; row < history->rowCount(); ++row) {
+            if (history->index(row, CdrModel::NumberColumn).data().toString().contains(QLatin1String("611223344")))
+                types << history->index(row, CdrModel::TypeColumn).data(Qt::ToolTipRole).toString();
+        }
+        return types;
+    };
+    p.f.sim->injectIncomingCall(caller, QStringLiteral("201"));
+    QTRY_COMPARE(p.calls()->ringingLines().size(), 1);
+    QCOMPARE(missedNotices(p.prompts), 0);
+
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("hangup ") + caller), QStringLiteral("OK 1"));
+    QTRY_VERIFY(p.calls()->ringingLines().isEmpty());
+    QTRY_COMPARE(missedNotices(p.prompts), 1);
+    QVERIFY(timerOf(*p.w, QStringLiteral("tabAnimTimer"))->isActive());
+    QTRY_COMPARE(history->rowCount(), 9);
+    QCOMPARE(callsFromCaller(), QStringList{QStringLiteral("Chiamata in ingresso non risposta")});
+    QVERIFY(p.calls()->activeLines().isEmpty());
+    QCOMPARE(p.f.sim->activeCallCount(), 0);
+    QCOMPARE(missedNotices(p.prompts), 1);
 }
 
 void TestSessionCalls::disconnectionClosesEveryLine()

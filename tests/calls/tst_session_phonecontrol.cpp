@@ -66,6 +66,8 @@ private slots:
     void newSipPasswordIsUsed();
     void softphoneForwardsFromTheBalloon();
     void attendedTransferFromALocalProgram();
+    void consultationCancelledAsTheTargetAnswers_data();
+    void consultationCancelledAsTheTargetAnswers();
     void hangupAllCallsShutsTheEngineDown();
     void keypadDigitsReachTheCall();
     void headsetHangsUp();
@@ -382,6 +384,67 @@ void TestSessionPhoneControl::attendedTransferFromALocalProgram()
     QVERIFY(p.calls()->heldLines().isEmpty());
     QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 1);
     QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
+}
+
+void TestSessionPhoneControl::consultationCancelledAsTheTargetAnswers_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("answerFirst"); // else the answer crosses the cancel
+    QTest::newRow("softphone, answer just before Delete") << 2 << true;
+    QTest::newRow("softphone, answer just after Delete") << 2 << false;
+    QTest::newRow("desk phone, answer just before Delete") << 1 << true;
+}
+
+// Delete during the consultation call of an attended transfer ends it and
+// gives the first call back, also when the target answers at that moment:
+// the phone has the answer but the window does not show it yet, or the
+// answer crosses the cancel. No error is shown; the first call is the only
+// line, in conversation and current (End hangs it up); the target, who
+// answered, is hung up.
+void TestSessionPhoneControl::consultationCancelledAsTheTargetAnswers()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, answerFirst);
+    PhoneWindow p;
+    QVERIFY(p.start(mode));
+    const qint64 line = answeredAndHeldForTransfer(p);
+    QVERIFY(line != -1);
+    p.f.sim->setAnswerDelay(600000); // 203 answers when the test says so
+    p.f.sim->setSipCancelCross(!answerFirst);
+    p.typeAndEnter(QStringLiteral("203"));
+    QTRY_VERIFY_WITH_TIMEOUT(p.controller()->consultationLine() != -1, testsupport::kConditionWaitMs);
+    const qint64 consultation = p.controller()->consultationLine();
+    MPEngine *engine = p.w->phoneBackends()->engine();
+    if (mode == 2)
+        QTRY_VERIFY(engine->remoteRingingLineList().contains(int(consultation)));
+    QTRY_COMPARE(p.f.sim->activeCallCount(), 2);
+    if (answerFirst) {
+        QVERIFY(p.f.sim->answerRinging(QStringLiteral("203")));
+        // The softphone takes the answer; its report (and the PBX's) waits
+        // for the window, which still shows the target ringing.
+        if (mode == 2)
+            QVERIFY(
+                testsupport::waitWithoutEvents([engine, consultation] { return engine->isActive(int(consultation)); }));
+    }
+    QCOMPARE(p.calls()->activeLines().value(consultation)->getCallStatus(), 0);
+
+    p.key("Del");
+    QTRY_COMPARE_WITH_TIMEOUT(p.f.sim->activeCallCount(), 1, testsupport::kConditionWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->activeLines().keys(), QList<qint64>{line}, testsupport::kConditionWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->heldLines().isEmpty(), testsupport::kConditionWaitMs);
+    QCOMPARE(p.calls()->activeLines().value(line)->getCallStatus(), 1);
+    QCOMPARE(p.controller()->attendedTransferLine(), qint64(-1));
+    QCOMPARE(p.controller()->consultationLine(), qint64(-1));
+    QCOMPARE(p.model()->currentLine(), line);
+    QVERIFY(p.prompts.shown.isEmpty());
+    const Cdr records = p.f.sim->data().cdrs.value(QStringLiteral("demo"));
+    QVERIFY(!records.isEmpty());
+    QCOMPARE(records.last().calledNum, QStringLiteral("203"));
+    QCOMPARE(records.last().callTypeKey, QStringLiteral("ANSWER_LOCAL_OUT"));
+
+    p.key("End");
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(), testsupport::kConditionWaitMs);
+    QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
 }
 
 void TestSessionPhoneControl::hangupAllCallsShutsTheEngineDown()

@@ -166,12 +166,13 @@ inline QList<QJsonObject> traced(const QString &path, const QString &cmd)
     return found;
 }
 
-// The simulated PBX takes SIP registrations and tells the clients where.
+// The simulated PBX takes SIP registrations and tells the clients where (in
+// the data it has).
 inline bool listenForSoftphones(SessionFixture &f, QString *error)
 {
     if (!f.sim->listenSip(QHostAddress::LocalHost, 0, error))
         return false;
-    PbxSimData data = PbxSimData::demo();
+    PbxSimData data = f.sim->data();
     data.sip.registrarAddress = QStringLiteral("127.0.0.1");
     data.sip.registrarPort = f.sim->sipPort();
     data.sip.proxyAddress = QStringLiteral("127.0.0.1");

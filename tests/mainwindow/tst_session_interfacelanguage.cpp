@@ -1,9 +1,12 @@
-// What a logged-in window shows besides the program's own texts, in the
-// interface language of the settings: Qt's own button texts in the real
-// dialogs and questions ("Annulla", "Sì"), and dates with the day and month
-// names and the order of that language (chat bubbles, the call-history date
-// filter, the queues' statistics period).
+// What a logged-in window shows in the interface language of the settings:
+// the texts of the helpers the window's parts share (the directory's context
+// menu, the window title's marks, the service buttons' tool tips), Qt's own
+// button texts in the real dialogs and questions ("Annulla", "Sì"), and
+// dates with the day and month names and the order of that language (chat
+// bubbles, the call-history date filter, the queues' statistics period).
 #include "callsview/calllines.h"
+#include "directory/directoryroles.h"
+#include "directoryview/directoryactions.h"
 #include "messagingview/messagingpanel.h"
 #include "messagingview/wdgchat.h"
 #include "messagingview/wdgchatmsg.h"
@@ -11,9 +14,11 @@
 #include "modalanswerer.h"
 #include "phone/phonebackends.h"
 #include "queuesview/mspmainwidget.h"
+#include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "testhelpers.h"
 #include "testmain.h"
+#include "widgets/customtreeview.h"
 #include "widgets/wdgincomingcallline.h"
 
 #include <QDateEdit>
@@ -21,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -79,6 +85,8 @@ class TestSessionInterfaceLanguage : public QObject
 {
     Q_OBJECT
 private slots:
+    void directoryMenuAndTitle_data();
+    void directoryMenuAndTitle();
     void dialogButtons_data();
     void dialogButtons();
     void twoCallsQuestion();
@@ -92,6 +100,65 @@ private slots:
 private:
     static void datesTable();
 };
+
+void TestSessionInterfaceLanguage::directoryMenuAndTitle_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("call");       // the menu's call entry on extension 203, as painted
+    QTest::addColumn<QString>("dndMark");    // the title's mark while do-not-disturb is on
+    QTest::addColumn<QString>("dndToolTip"); // the button's tool tip then
+    QTest::newRow("Italian") << 0 << QStringLiteral("Chiama: 203") << QStringLiteral(" - DND attivo")
+                             << QStringLiteral("Do Not Disturb attivo");
+    QTest::newRow("English") << 1 << QStringLiteral("Call: 203") << QStringLiteral(" - DND on")
+                             << QStringLiteral("Do not disturb is on");
+    QTest::newRow("Spanish") << 2 << QStringLiteral("Llamar: 203") << QStringLiteral(" - No molestar activado")
+                             << QStringLiteral("No molestar activado");
+}
+
+// The extensions' context menu on a colleague's row, then do-not-disturb
+// switched on from its button.
+void TestSessionInterfaceLanguage::directoryMenuAndTitle()
+{
+    QFETCH(int, language);
+    QFETCH(QString, call);
+    QFETCH(QString, dndMark);
+    QFETCH(QString, dndToolTip);
+    SessionFixture f;
+    ScriptedPrompts prompts; // the menu is built and kept, not run
+    const auto w = windowIn(f, language);
+    QVERIFY(w);
+    showPage(*w, QStringLiteral("extTabWidget"));
+    auto *extensions = widgetOf<CustomTreeView>(*w, QStringLiteral("tvExtensions"));
+    const auto rowOf203 = [extensions] {
+        QAbstractItemModel *m = extensions->model();
+        for (int r = 0; m && r < m->rowCount(); ++r) {
+            if (m->index(r, 0).data(DirRole::Extension).toString() == QLatin1String("203"))
+                return m->index(r, 0);
+        }
+        return QModelIndex();
+    };
+    QTRY_VERIFY(rowOf203().isValid());
+    extensions->setCurrentIndex(rowOf203());
+    emit extensions->customContextMenuRequested(extensions->visualRect(rowOf203()).center());
+    QMenu *menu = w->directoryActions()->lastMenu(extensions);
+    QVERIFY(menu);
+    QCOMPARE(prompts.menus.size(), 1);
+    // One call entry per number of the colleague; a menu paints each text
+    // without the shortcut's mark.
+    QStringList calls;
+    for (QAction *a : menu->actions()) {
+        if (a->objectName() == QLatin1String("ctxCall"))
+            calls << a->text().remove(QLatin1Char('&'));
+    }
+    QVERIFY2(calls.contains(call), qPrintable(calls.join(QStringLiteral(", "))));
+
+    const QString plain = w->windowTitle();
+    auto *dnd = widgetOf<QPushButton>(*w, "btnDnd");
+    QTRY_VERIFY_WITH_TIMEOUT(dnd->isVisible() && dnd->isEnabled(), 10000);
+    testsupport::clickButton(*w, QStringLiteral("btnDnd"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->windowTitle(), plain + dndMark, 5000);
+    QTRY_COMPARE(dnd->toolTip(), dndToolTip);
+}
 
 void TestSessionInterfaceLanguage::dialogButtons_data()
 {

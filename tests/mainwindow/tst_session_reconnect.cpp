@@ -3,6 +3,7 @@
 // reasons that may pass by themselves. The reconnection delay (a random
 // 5000-7999 ms, checked by the rules test) is set by each test, so nothing
 // here waits for it.
+#include "heldsocket.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
 #include "sessionfixture.h"
@@ -36,6 +37,17 @@ bool waitDisconnected(MPGui &w, int ms = 5000)
     return !w.isSessionUp();
 }
 
+// Logs the window in with its reconnection put off beyond any test, and
+// forgets the log-in's tray message.
+bool loginWithReconnectionPutOff(MPGui &w, ScriptedPrompts &prompts)
+{
+    w.pbxSession()->setReconnectDelay({NeverMs, 0});
+    if (!startAndLogin(w))
+        return false;
+    prompts.trayMessages.clear();
+    return true;
+}
+
 void verifyDisconnectedLook(MPGui &w)
 {
     QCOMPARE(w.windowTitle(), QStringLiteral("%1 - disconnesso").arg(MSETTINGS::getLongApplicationName()));
@@ -62,6 +74,8 @@ class TestSessionReconnect : public QObject
 private slots:
     void keepAliveTimeoutReconnects();
     void killedSimulatorReconnects();
+    void killedSimulatorWithReportsUnread_data();
+    void killedSimulatorWithReportsUnread();
     void failedAutomaticAttemptIsQuiet();
     void reasonsWithoutReconnection_data();
     void reasonsWithoutReconnection();
@@ -75,9 +89,7 @@ void TestSessionReconnect::keepAliveTimeoutReconnects()
     SessionFixture f;
     ScriptedPrompts prompts;
     MPGui w{f.config()};
-    w.pbxSession()->setReconnectDelay({NeverMs, 0});
-    QVERIFY(startAndLogin(w));
-    prompts.trayMessages.clear();
+    QVERIFY(loginWithReconnectionPutOff(w, prompts));
     QSignalSpy ended(&w, &MPGui::sigSessionEnded);
 
     f.sim->setAnswerKeepAlives(false);
@@ -110,7 +122,7 @@ void TestSessionReconnect::killedSimulatorReconnects()
     f.killSimulator();
     QVERIFY(waitDisconnected(w));
     QCOMPARE(prompts.trayMessages.size(), 1);
-    QVERIFY(prompts.trayMessages.at(0).text.startsWith(ClosedText.arg(QString())));
+    QCOMPARE(prompts.trayMessages.at(0).text, ClosedText.arg("RemoteHostClosed"));
 
     // Attempts follow one another, quietly, until the PBX is back.
     QVERIFY(f.reviveSimulator());
@@ -119,6 +131,43 @@ void TestSessionReconnect::killedSimulatorReconnects()
     QCOMPARE(widgetOf<QLabel>(w, "lblStatusText")->text(), QStringLiteral("Utente: CONNESSO"));
     QCOMPARE(prompts.trayMessages.size(), 2); // only the connected balloon came
     QVERIFY(prompts.trayMessages.last().text.startsWith(QStringLiteral("Connesso a PBX")));
+}
+
+// The PBX dies while a report it sent still waits unread: the user is told
+// the connection was closed, with its reason, whichever way round the
+// connection's socket reports its error and its disconnection.
+void TestSessionReconnect::killedSimulatorWithReportsUnread_data()
+{
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("error first") << QStringList{"error", "disconnected"};
+    QTest::newRow("disconnection first") << QStringList{"disconnected", "error"};
+}
+
+void TestSessionReconnect::killedSimulatorWithReportsUnread()
+{
+    QFETCH(QStringList, reports);
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MPGui w{f.config()};
+    QVERIFY(loginWithReconnectionPutOff(w, prompts));
+    QSignalSpy ended(&w, &MPGui::sigSessionEnded);
+
+    HeldSocket held(w.ctiClient());
+    QVERIFY(held.isValid());
+    f.sim->setBlf(QStringLiteral("202"), CTILIB::BlfBusy);
+    QTRY_VERIFY_WITH_TIMEOUT(held.socket()->bytesAvailable() > 0, testsupport::kConditionWaitMs);
+    f.killSimulator();
+    QTRY_VERIFY_WITH_TIMEOUT(held.peerGone(), testsupport::kConditionWaitMs);
+    QVERIFY(w.isSessionUp());
+    held.report(reports);
+
+    QVERIFY(waitDisconnected(w, testsupport::kConditionWaitMs));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).value<SessionRules::DisconnectReason>().code, QStringLiteral("RemoteHostClosed"));
+    verifyDisconnectedLook(w);
+    QCOMPARE(prompts.trayMessages.size(), 1);
+    QCOMPARE(prompts.trayMessages.at(0).text, ClosedText.arg("RemoteHostClosed"));
+    QVERIFY(timerOf(w, "reconnectTimer")->isActive());
 }
 
 void TestSessionReconnect::failedAutomaticAttemptIsQuiet()

@@ -6,13 +6,17 @@
 //   a start in that view gives, and the view keys work from the dial field;
 // - at the default size the form fits the window on every tab and in every
 //   state of the chat: the window shows no scroll bar of its own;
+// - a conversation keeps room for its messages, in the chat tab at the
+//   default size and in a window of its own as it opens;
 // - every secondary window opens over the window it belongs to, whole on the
 //   screen, and is painted above the main window when that stays on top.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
 #include "directoryview/directoryactions.h"
 #include "directoryview/wdgsms.h"
+#include "managedwindow.h"
 #include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatmsg.h"
 #include "messagingview/wdgchatpanel.h"
 #include "paintedtexts.h"
 #include "queuesview/mspmainwidget.h"
@@ -31,6 +35,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QWindow>
 
 using namespace sessiontest;
@@ -47,54 +52,6 @@ QString rectText(const QRect &r)
 QString sizeText(const QSize &s)
 {
     return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
-}
-
-// The frame the window manager drew around the window, as it tells it on
-// the window (_NET_FRAME_EXTENTS). Qt's own idea of a frame may be one it
-// asked for while the window manager was still building it.
-QRect frameOnScreen(QWidget *window)
-{
-    // The window system's window as it is now (changing the window's flags
-    // may make it a new one).
-    const QWindow *handle = window->windowHandle();
-    if (!handle)
-        return QRect();
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(handle->winId()),
-                                          QStringLiteral("-notype"), QStringLiteral("_NET_FRAME_EXTENTS")});
-    if (!xprop.waitForFinished(testsupport::kConditionWaitMs))
-        return QRect();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
-                                          .match(QString::fromLatin1(xprop.readAll()));
-    if (!m.hasMatch())
-        return QRect();
-    return window->geometry().adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
-                                       m.captured(4).toInt());
-}
-
-// Waits until the window is on screen, framed by the window manager, and
-// the window manager has left it alone for a moment (it frames, places and
-// answers sizes after the program asked).
-bool settled(QWidget *window)
-{
-    if (!QTest::qWaitForWindowExposed(window))
-        return false;
-    QRect last;
-    QElapsedTimer still;
-    still.start();
-    QElapsedTimer limit;
-    limit.start();
-    while (last.isNull() || still.elapsed() < 400) {
-        if (limit.elapsed() > testsupport::kConditionWaitMs)
-            return false;
-        QTest::qWait(100);
-        const QRect frame = window->isVisible() ? frameOnScreen(window) : QRect();
-        if (frame.isNull() || frame != last) {
-            last = frame;
-            still.restart();
-        }
-    }
-    return true;
 }
 
 // Where a window of frame `size` lies centred on the frame `owner`, moved as
@@ -180,6 +137,32 @@ void saveScreen(const QString &step)
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
+// The bubbles of a conversation painted whole in its message list: the
+// balloon (sender and time line, text) inside the list's viewport, each of
+// its texts whole in its label. Described one a line in `seen`.
+int wholeBubbles(wdgChat *chat, QStringList *seen)
+{
+    auto *list = chat->findChild<QListWidget *>(QStringLiteral("msgList"));
+    const QRect view = list->viewport()->rect();
+    int whole = 0;
+    for (wdgChatMsg *bubble : list->viewport()->findChildren<wdgChatMsg *>()) {
+        auto *balloon = bubble->findChild<QWidget *>(QStringLiteral("wdgBaloon"));
+        if (!bubble->isVisible() || !balloon)
+            continue;
+        const QRect r(balloon->mapTo(list->viewport(), QPoint(0, 0)), balloon->size());
+        bool readable = view.contains(r);
+        for (const char *name : {"lblSender", "lblTime", "lblMsg"})
+            readable = readable && testsupport::readsWhole(bubble->findChild<QLabel *>(QLatin1String(name)));
+        if (readable)
+            ++whole;
+        *seen << QStringLiteral("  \"%1\" at %2 in a viewport of %3: %4")
+                     .arg(bubble->getMessage(), rectText(r), sizeText(view.size()), readable ? "whole" : "cut");
+        if (view.contains(r))
+            *seen << testsupport::unreadableTexts(bubble);
+    }
+    return whole;
+}
+
 // A window of the program started from fresh settings, in the slim view or
 // the extended one, logged in to the simulated PBX or not (its PBX does not
 // answer: what the form shows stays as the start left it).
@@ -202,18 +185,7 @@ struct StartedWindow {
         w->start();
         if (loggedIn && !waitForLogin(*w))
             return false;
-        // Logged in, what the log-in brings is in the form: the function
-        // buttons, the queue tab, the pages built after the first paint, the
-        // contacts read.
-        if (loggedIn && !QTest::qWaitFor(
-                            [this] {
-                                auto *tabs = child<QTabWidget>(*w, QStringLiteral("tabContactsWidget"));
-                                return child<QWidget>(*w, QStringLiteral("btnRedirect"))->isVisibleTo(w.get()) &&
-                                       tabs->indexOf(child<QWidget>(*w, QStringLiteral("queueTabWidget"))) >= 0 &&
-                                       w->formPages()->allBuilt() &&
-                                       child<QLabel>(*w, QStringLiteral("lblContactsUpdating"))->text().isEmpty();
-                            },
-                            testsupport::kConditionWaitMs))
+        if (loggedIn && !formFilledByLogin(*w))
             return false;
         return settled(w.get());
     }
@@ -229,6 +201,7 @@ private slots:
     void viewSwitchGivesTheStartSize_data();
     void viewSwitchGivesTheStartSize();
     void formFitsTheDefaultWindow();
+    void conversationShowsItsMessages();
     void secondaryWindowsOverTheWindow_data();
     void secondaryWindowsOverTheWindow();
 
@@ -265,10 +238,9 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize_data()
 
 // Extended -> slim -> extended, from either start, by the keys typed in the
 // dial field (which has the focus) and by the menu: each view takes the size
-// a start in it gives. Logged in, a start measures the form before the
-// log-in filled it (the user's name, the function buttons, a status text
-// for a while): there each view takes, every time, the size its first
-// switch gave, and the extended one the size of the start.
+// a start in it gives, logged in as well (the slim window takes what the
+// log-in fills in, the user's name and number, and a passing status text
+// never widens it).
 void TestSessionWindowShape::viewSwitchGivesTheStartSize()
 {
     QFETCH(bool, loggedIn);
@@ -296,7 +268,7 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
         QTRY_VERIFY((field = QApplication::focusWidget()));
         auto *slimAction = child<QAction>(w, QStringLiteral("m_actionsSlimMode"));
         auto *tabs = child<QWidget>(w, QStringLiteral("tabContactsWidget"));
-        QSize slimSize = loggedIn ? QSize() : startSize[1];
+        const QSize slimSize = startSize[1];
         bool slim = startSlim;
         for (int round = 0; round < 6; ++round) {
             slim = !slim;
@@ -321,8 +293,6 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
             QVERIFY2(slimAction->isChecked() == slim, qPrintable(step));
             QVERIFY2(tabs->isVisible() == !slim, qPrintable(step));
             QVERIFY(settled(&w));
-            if (slim && !slimSize.isValid())
-                slimSize = w.size();
             const QSize expected = slim ? slimSize : startSize[0];
             qInfo().noquote() << step << sizeText(w.size()) << "a start gives" << sizeText(startSize[slim]);
             // The window manager answers the size in its own time.
@@ -423,6 +393,95 @@ void TestSessionWindowShape::formFitsTheDefaultWindow()
     inSight(QStringLiteral("chat, many messages and two conversations"));
 
     QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults of the form's fit").arg(m_faults.size())));
+}
+
+// A colleague whose presence message takes more than a line writes, and the
+// user answers by typing: at the window's default size the conversation in
+// the chat tab shows at least three messages whole, the presence message on
+// one line, elided, whole in its tool tip; so does the conversation in a
+// window of its own as it opens.
+void TestSessionWindowShape::conversationShowsItsMessages()
+{
+    StartedWindow s;
+    QVERIFY(s.start(false, true));
+    MPGui &w = *s.w;
+    qInfo().noquote() << "the window at its default size:" << sizeText(w.size());
+    const QString away = QStringLiteral("In riunione con il cliente fino alle 17, poi in trasferta a Milano per "
+                                        "tutta la settimana prossima: scrivetemi qui in chat");
+    QVERIFY(s.f.sim->executeControl(QStringLiteral("presence 202 2 ") + away).startsWith(QLatin1String("OK")));
+    QVERIFY(s.f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Ciao, mi richiami?")));
+    auto *chats = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+    QTRY_VERIFY(chats->chatFor(QStringLiteral("202")));
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    QTest::mouseClick(
+        tabs->tabBar(), Qt::LeftButton, {},
+        tabs->tabBar()->tabRect(tabs->indexOf(child<QWidget>(w, QStringLiteral("chatTabWidget")))).center());
+    wdgChat *chat = chats->chatFor(QStringLiteral("202"));
+    QListWidgetItem *item = chats->getChatSession(chat)->item;
+    QListWidget *contacts = item->listWidget();
+    QTest::mouseClick(contacts->viewport(), Qt::LeftButton, {}, contacts->visualItemRect(item).center());
+    QTRY_VERIFY(chat->isVisible());
+    QTRY_COMPARE(chat->presenceMessage(), away);
+
+    // Two answers typed (the simulated colleague answers each), then two
+    // more messages of the colleague.
+    const auto holds = [chat](const QString &text) {
+        for (wdgChatMsg *bubble : chat->bubbles()) {
+            if (bubble->getMessage() == text)
+                return true;
+        }
+        return false;
+    };
+    auto *field = child<QLineEdit>(*chat, QStringLiteral("txtChat"));
+    for (const QString &answer : {QStringLiteral("Certo, tra cinque minuti"), QStringLiteral("Ti chiamo io")}) {
+        field->setFocus();
+        QTest::keyClicks(field, answer);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(holds(answer));
+        QTRY_VERIFY(holds(QStringLiteral("Ciao! Ho ricevuto: \"%1\"").arg(answer)));
+    }
+    // The newest three take a line each.
+    for (const QString &text : {QStringLiteral("Perfetto"), QStringLiteral("A dopo")}) {
+        QVERIFY(s.f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), text));
+        QTRY_VERIFY(holds(text));
+    }
+
+    m_faults.clear();
+    const auto look = [&](const QString &step) {
+        if (!settled(chat->window()))
+            addFault(QStringLiteral("%1: the window never settled").arg(step));
+        QStringList seen;
+        // The list lays itself out and scrolls to the newest in the turns of
+        // the event loop that follow.
+        (void)QTest::qWaitFor([&] { return wholeBubbles(chat, &(seen = QStringList())) >= 3; }, kWindowManagerWaitMs);
+        const int whole = wholeBubbles(chat, &(seen = QStringList()));
+        qInfo().noquote() << step << "shows" << whole << "messages whole:\n" + seen.join(QLatin1Char('\n'));
+        saveScreen(step);
+        if (whole < 3)
+            addFault(QStringLiteral("%1: %2 messages whole, at least 3 expected").arg(step).arg(whole));
+        // The presence message: one line, elided at its end, whole in the tool tip.
+        auto *presence = child<QLabel>(*chat, QStringLiteral("lblStatusMsg"));
+        const QString shown = testsupport::shownText(presence);
+        const QFontMetrics fm = presence->fontMetrics();
+        if (!presence->isVisible() || shown.contains(QLatin1Char('\n')) || !shown.endsWith(QChar(0x2026)) ||
+            !away.startsWith(shown.chopped(1)) || fm.horizontalAdvance(shown) > presence->contentsRect().width() ||
+            presence->contentsRect().height() >= 2 * fm.lineSpacing())
+            addFault(QStringLiteral("%1: the presence message painted as \"%2\" in %3")
+                         .arg(step, shown, sizeText(presence->contentsRect().size())));
+        QTextDocument tip;
+        tip.setHtml(presence->toolTip());
+        if (tip.toPlainText() != away)
+            addFault(QStringLiteral("%1: the presence message's tool tip reads \"%2\"").arg(step, tip.toPlainText()));
+    };
+    look(QStringLiteral("conversation in the chat tab"));
+
+    // Detached by its button: a window of its own, at the size it opens with.
+    QTest::mouseClick(child<QPushButton>(*chat, QStringLiteral("btDetach")), Qt::LeftButton);
+    QTRY_VERIFY(chat->isDetached() && chat->isWindow() && chat->isVisible());
+    qInfo().noquote() << "the conversation's own window opens at" << sizeText(chat->size());
+    look(QStringLiteral("conversation in a window of its own"));
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults of the conversation").arg(m_faults.size())));
 }
 
 void TestSessionWindowShape::lookAt(const QString &step, QWidget *window, QWidget *owner, QWidget *main)

@@ -8,6 +8,7 @@
 #include "messagingview/wdgchatpanel.h"
 #include "scriptedprompts.h"
 #include "testmain.h"
+#include "widgets/peerlabel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QUrlQuery>
 
 namespace
@@ -56,6 +58,7 @@ private slots:
     void saveFailureIsReported();
     void mailKeepsHostileTextInsideTheBody();
     void peerTextIsPlain();
+    void presenceMessageTakesOneLine();
     void bubbleSizeFollowsFontMetrics();
     void longMessageShowsItsStartAndSavesWhole_data();
     void longMessageShowsItsStartAndSavesWhole();
@@ -193,6 +196,10 @@ void TestChatPanel::detachAndAttach()
     QCOMPARE(stack->styleSheet(), wdgChat::styleSheetText());
     QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("pgEmpty"));
     QVERIFY(stack->indexOf(chat) < 0);
+    // It opens at a size of its own, not the stack's: at least the form's.
+    QTRY_VERIFY(chat->isVisible());
+    QCOMPARE(chat->size(), chat->openingSize());
+    QVERIFY(chat->width() >= wdgChat::FormWidth && chat->height() >= wdgChat::FormHeight);
     chat->close(); // closing the window puts it back
     QVERIFY(!chat->isDetached());
     QVERIFY(stack->indexOf(chat) >= 0);
@@ -339,6 +346,36 @@ void TestChatPanel::peerTextIsPlain()
         QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(bubble->getMessage(), QStringLiteral("<a href='x'>link</a>"));
     QCOMPARE(chat->presence(), int(CTILIB::PresenceAway));
+}
+
+// The presence message, whatever its length and line breaks, takes one line;
+// its tool tip shows it whole, as plain text.
+void TestChatPanel::presenceMessageTakesOneLine()
+{
+    wdgChatPanel panel;
+    panel.resize(600, 400);
+    panel.show();
+    panel.addChatSession(QStringLiteral("201"), QStringLiteral("Anna"), QString());
+    panel.putOnTop(QStringLiteral("201"));
+    wdgChat *chat = panel.chatFor(QStringLiteral("201"));
+    QTRY_VERIFY(chat->isVisible());
+    auto *label = chat->findChild<QLabel *>(QStringLiteral("lblStatusMsg"));
+    const QString message = QStringLiteral("In riunione <b>fino</b> alle 17\npoi in trasferta a Milano per tutta la "
+                                           "settimana prossima, scrivetemi qui");
+    panel.setRemotePresence(QStringLiteral("201"), CTILIB::PresenceBusy, message);
+    QCOMPARE(chat->presenceMessage(), message);
+    QVERIFY(label->isVisible());
+    QVERIFY(!label->wordWrap());
+    QCOMPARE(label->text(), message.simplified());
+    QTextDocument tip;
+    tip.setHtml(label->toolTip());
+    QCOMPARE(tip.toPlainText(), message);
+    QTRY_VERIFY(label->height() < 2 * label->fontMetrics().lineSpacing());
+    QVERIFY(PeerLabel::shownText(label).endsWith(QChar(0x2026)));
+
+    panel.setRemotePresence(QStringLiteral("201"), CTILIB::PresenceAvailable, QString());
+    QVERIFY(!label->isVisible());
+    QVERIFY(label->toolTip().isEmpty());
 }
 
 void TestChatPanel::bubbleSizeFollowsFontMetrics()

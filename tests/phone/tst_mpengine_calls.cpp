@@ -225,6 +225,55 @@ private slots:
         QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
     }
 
+    // Hanging up a call as its far end answers ends it in either order: an
+    // answer the engine took just before (its report still queued here) is
+    // left alone, with no audio routed and nothing shown; an answer that
+    // crosses the cancel is ended by the engine. The end is reported once;
+    // the far end answered and was hung up.
+    void hangupAsTheFarEndAnswers_data()
+    {
+        QTest::addColumn<bool>("answerFirst");
+        QTest::newRow("answer just before the hang-up") << true;
+        QTest::newRow("answer just after the hang-up") << false;
+    }
+    void hangupAsTheFarEndAnswers()
+    {
+        QFETCH(bool, answerFirst);
+        m_sim->setAnswerDelay(600000); // 203 answers when the test says so
+        m_sim->setSipCancelCross(!answerFirst);
+        auto e = registeredEngine();
+        QVERIFY(e);
+        QSignalSpy originate(e.get(), &MPEngine::sigCallOriginate);
+        QSignalSpy established(e.get(), &MPEngine::sigCallEstablished);
+        QSignalSpy terminated(e.get(), &MPEngine::sigCallTerminated);
+        QSignalSpy errors(e.get(), &MPEngine::sigError);
+        QVERIFY(e->startAudioCall(QStringLiteral("203")));
+        QVERIFY(waitCount(originate, 1));
+        const int line = originate.first().at(0).toInt();
+        QVERIFY(waitFor([&] { return e->remoteRingingLineList().contains(line); }));
+        if (answerFirst) {
+            QVERIFY(m_sim->answerRinging(QStringLiteral("203")));
+            QVERIFY(testsupport::waitWithoutEvents([&] { return e->isActive(line); }));
+            QVERIFY(e->remoteRingingLineList().contains(line));
+        }
+        QVERIFY(e->hangupAudioCall(line));
+        QVERIFY(waitCount(terminated, 1));
+        QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+        QCOMPARE(terminated.count(), 1);
+        QCOMPARE(terminated.first().at(0).toInt(), line);
+        QVERIFY(established.isEmpty());
+        QVERIFY(errors.isEmpty());
+        QVERIFY(!e->isRemoteRinging());
+        QVERIFY(e->remoteRingingLineList().isEmpty());
+        QVERIFY(e->micConnectedLineList().isEmpty());
+        QVERIFY(e->spkConnectedLineList().isEmpty());
+        QVERIFY(!e->hasCalls());
+        const Cdr records = m_sim->data().cdrs.value(QStringLiteral("demo"));
+        QVERIFY(!records.isEmpty());
+        QVERIFY2(records.last().callTypeKey.startsWith(QLatin1String("ANSWER_")),
+                 qPrintable(records.last().callTypeKey));
+    }
+
     // A call comes in: the ring plays on the ring device, the main window
     // gets number and name; answering stops the ring and routes the audio.
     void incomingCall()

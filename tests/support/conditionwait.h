@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
 
 namespace testsupport
@@ -24,6 +25,19 @@ constexpr int kConditionWaitMs = 60000;
 constexpr int conditionWaitMs(int requestedMs)
 {
     return requestedMs > kConditionWaitMs ? requestedMs : kConditionWaitMs;
+}
+
+// Waits for `cond` without running this thread's events, up to the same
+// limit: what other threads post here meanwhile (an engine's reports) stays
+// queued, as it does while the window is busy. For ordering a race by hand;
+// `cond` must not need this thread's events to come true.
+template <typename F> bool waitWithoutEvents(F cond, int ms = kConditionWaitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!cond() && timer.elapsed() < ms)
+        QThread::msleep(2);
+    return cond();
 }
 
 } // namespace testsupport

@@ -4,6 +4,8 @@
 
 #include "testmain.h"
 
+#include <algorithm>
+
 using namespace ctitest;
 
 namespace
@@ -92,6 +94,7 @@ private slots:
     void outgoingAnswered();
     void busyNumber();
     void incomingAnswered();
+    void incomingMissed_data();
     void incomingMissed();
     void callBetweenUsersRefused();
     void blindTransfer();
@@ -103,6 +106,8 @@ private slots:
     void keepAliveReplyBehindABurstKeepsTheSession();
     void disconnectionBehindABurstKeepsItsReason();
     void deskPhoneCommandsAndEvents();
+    void deskPhoneReportsAMissedCallOnce_data() { incomingMissed_data(); }
+    void deskPhoneReportsAMissedCallOnce();
     void deskPhoneNeedsAuthorisation_data();
     void deskPhoneNeedsAuthorisation();
 };
@@ -182,17 +187,41 @@ void TestCtiCalls::incomingAnswered()
     QCOMPARE(lastCdr(f.cti.get()).last().callTypeKey, QStringLiteral("ANSWER_IN"));
 }
 
+void TestCtiCalls::incomingMissed_data()
+{
+    QTest::addColumn<QString>("hangup"); // the party the PBX's hang-up names; empty: it rings out
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("rang out") << ""
+                              << "NO_ANSWER";
+    QTest::newRow("the caller gave up") << kOutside << "NORMAL_CLEARING";
+    QTest::newRow("hang-up of the ringing extension") << "201"
+                                                      << "NORMAL_CLEARING";
+}
+
+// A call that rang unanswered is missed, whether it rang out or its caller
+// gave up: the missed report before the end, one unanswered call record.
 void TestCtiCalls::incomingMissed()
 {
+    QFETCH(QString, hangup);
+    QFETCH(QString, reason);
     Fixture f;
+    if (!hangup.isEmpty())
+        f.sim->setRingTimeout(600000); // only the hang-up ends it
     QVERIFY(f.login());
     CallLog log(f.cti.get());
-    f.sim->injectIncomingCall(kOutside, QStringLiteral("201"));
+    const QString uid = f.sim->injectIncomingCall(kOutside, QStringLiteral("201"));
+    if (!hangup.isEmpty()) {
+        QVERIFY(log.waitFor("incoming"));
+        QCOMPARE(f.sim->hangup(hangup), 1);
+    }
     QVERIFY(log.waitFor("finished"));
     QCOMPARE(log.order, (QStringList{"incoming", "missed", "finished"}));
     QCOMPARE(log.missed.first().remoteNum, kOutside);
-    QCOMPARE(log.finished.first().reason, QStringLiteral("NO_ANSWER"));
-    const CdrEntry e = lastCdr(f.cti.get()).last();
+    QCOMPARE(log.finished.first().reason, reason);
+    const Cdr cdr = lastCdr(f.cti.get());
+    QCOMPARE(int(std::count_if(cdr.cbegin(), cdr.cend(), [&uid](const CdrEntry &e) { return e.uid == uid; })), 1);
+    const CdrEntry e = cdr.last();
+    QCOMPARE(e.uid, uid);
     QCOMPARE(e.callTypeKey, QStringLiteral("NOANSWER_IN"));
     QCOMPARE(e.duration, 0);
 }
@@ -466,6 +495,33 @@ void TestCtiCalls::deskPhoneCommandsAndEvents()
     // The CTI server's report of the end may come after the phone's.
     QVERIFY(log.waitFor("finished", 2));
     QCOMPARE(log.finished.last().reason, QStringLiteral("TRANSFERRED"));
+}
+
+// The desk phone reports an unanswered call as missed, and that is the end of
+// the call for it: no ended report follows, which would name a call the
+// phone's driver no longer knows.
+void TestCtiCalls::deskPhoneReportsAMissedCallOnce()
+{
+    QFETCH(QString, hangup);
+    Fixture f;
+    if (!hangup.isEmpty())
+        f.sim->setRingTimeout(600000);
+    QVERIFY(f.login(QStringLiteral("demo"), QStringLiteral("demo"), CTILIB::AppModeDeskPhone));
+    CallLog log(f.cti.get());
+    // The phone's reports come once the PBX has authorised its control.
+    QSignalSpy authorized(f.cti.get(), &CtiLib::sigPhoneApiAutorized);
+    QVERIFY(f.cti->phoneCommandGetDndStatus());
+    QVERIFY(waitCount(authorized, 1));
+    QCOMPARE(arg<bool>(authorized, 0), true);
+    f.sim->injectIncomingCall(kOutside, QStringLiteral("201"));
+    if (!hangup.isEmpty()) {
+        QVERIFY(log.waitFor("incoming"));
+        QCOMPARE(f.sim->hangup(hangup), 1);
+    }
+    // The phone reports before the CTI server: its reports are all in.
+    QVERIFY(log.waitFor("finished"));
+    QCOMPARE(log.order.filter(QStringLiteral("phone-")), (QStringList{"phone-incoming", "phone-missed"}));
+    QVERIFY(log.phone.last().startsWith(QLatin1String("missed:") + kOutside));
 }
 
 void TestCtiCalls::deskPhoneNeedsAuthorisation_data()

@@ -3,12 +3,15 @@
 #include "ctijson.h"
 #include "ctiprotocol.h"
 #include "ctitestsupport.h"
+#include "heldsocket.h"
 
 #include "testmain.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace ctitest;
 
@@ -83,9 +86,31 @@ QByteArray bigPhonebook(int entries, bool brokenAtTheEnd)
         {{QStringLiteral("flags"), 1}, {QStringLiteral("phonebooks"), QJsonArray{bookJson}}});
 }
 
+QByteArray mobileNumber(int n)
+{
+    return CtiProtocol::encodeEvent(QStringLiteral("mobileNumber"), {{QStringLiteral("number"), QString::number(n)}});
+}
+
+// When the client hears of the end of a connection, relative to the frames
+// the peer sent before it vanished.
+enum class EndMoment {
+    Unread,       // none of them taken in yet
+    Dispatching,  // from the handling of the first, the others behind it
+    SliceWaiting, // after the first, before the turn of the next slice
+};
+
+// What else the peer sent before it vanished.
+enum EndExtra {
+    LargeDelivery = 1, // a delivery for the decoder thread after the first small frame (or alone)
+    LoginUnread = 2,   // the answer to the log-in, ahead of everything
+    Announced = 4,     // the PBX's own disconnection, behind everything
+    OverBound = 8,     // the large delivery is beyond the client's frame bound
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(EndMoment)
 
 class TestCtiHostile : public QObject
 {
@@ -97,6 +122,8 @@ private slots:
     void hostileReasonIsSanitised();
     void unknownServiceCodesSkipped();
     void largeDeliveryKeepsOrder();
+    void unannouncedEndCarriesItsReason_data();
+    void unannouncedEndCarriesItsReason();
     void voicemailFileStaysInItsDirectory_data();
     void voicemailFileStaysInItsDirectory();
 };
@@ -311,6 +338,158 @@ void TestCtiHostile::largeDeliveryKeepsOrder()
     cti.connectToServer(QStringLiteral("demo"), QStringLiteral("demo"), QString(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, 10000);
     QCOMPARE(order, (QStringList{"book20000", "mobile1", "book10", "mobile2"}));
+}
+
+// A PBX that vanishes without a word: whatever the order in which the socket
+// reports the end (its error, its disconnection, one of them alone), and
+// whatever still waits to be handled when it does, every frame the PBX sent is
+// handled first and the session ends once, with the end's reason; a reason the
+// PBX gave among those frames, or a fault in them, is the one reported.
+void TestCtiHostile::unannouncedEndCarriesItsReason_data()
+{
+    QTest::addColumn<EndMoment>("moment");
+    QTest::addColumn<int>("events"); // small frames sent before the end
+    QTest::addColumn<int>("extras"); // EndExtra flags
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<QString>("reason");
+
+    const QStringList errorFirst{"error", "disconnected"};
+    const QStringList disconnectedFirst{"disconnected", "error"};
+    auto row = [](const char *name, EndMoment moment, int events, int extras, const QStringList &reports,
+                  const QString &reason = QStringLiteral("RemoteHostClosed")) {
+        QTest::newRow(name) << moment << events << extras << reports << reason;
+    };
+    row("nothing waits, error first", EndMoment::Unread, 0, 0, errorFirst);
+    row("nothing waits, disconnection first", EndMoment::Unread, 0, 0, disconnectedFirst);
+    row("bytes unread, error first", EndMoment::Unread, 5, 0, errorFirst);
+    row("bytes unread, disconnection first", EndMoment::Unread, 5, 0, disconnectedFirst);
+    row("bytes unread, error alone", EndMoment::Unread, 5, 0, {"error"});
+    row("bytes unread, disconnection alone", EndMoment::Unread, 5, 0, {"disconnected"});
+    row("bytes unread, a large delivery among them", EndMoment::Unread, 5, LargeDelivery, errorFirst);
+    row("bytes unread, the log-in answer among them", EndMoment::Unread, 2, LoginUnread, disconnectedFirst);
+    row("frames being dispatched, error first", EndMoment::Dispatching, 5, 0, errorFirst);
+    row("frames being dispatched, disconnection first", EndMoment::Dispatching, 5, 0, disconnectedFirst);
+    row("a slice waits, error first", EndMoment::SliceWaiting, 5, 0, errorFirst);
+    row("a slice waits, disconnection first", EndMoment::SliceWaiting, 5, 0, disconnectedFirst);
+    row("a slice waits, a large delivery in the decoder", EndMoment::SliceWaiting, 5, LargeDelivery, errorFirst);
+    row("the PBX's reason waits behind frames", EndMoment::Unread, 3, Announced, errorFirst, "ServerRestart");
+    const QString overBound = QStringLiteral("ProtocolError - frame larger than 65536 bytes");
+    row("bytes unread, a frame beyond the bound behind the first", EndMoment::Unread, 5, LargeDelivery | OverBound,
+        errorFirst, overBound);
+    row("bytes unread, a frame beyond the bound first", EndMoment::Unread, 0, LargeDelivery | OverBound, errorFirst,
+        overBound);
+}
+
+void TestCtiHostile::unannouncedEndCarriesItsReason()
+{
+    QFETCH(EndMoment, moment);
+    QFETCH(int, events);
+    QFETCH(int, extras);
+    QFETCH(QStringList, reports);
+    QFETCH(QString, reason);
+
+    // Over the inline limit of the client's decoding, under what its socket
+    // takes in without being read, so that the end is seen with it all unread.
+    const QByteArray large = (extras & LargeDelivery) ? bigPhonebook(2300, false) : QByteArray();
+    QVERIFY(!(extras & LargeDelivery) || (large.size() > 64 * 1024 && large.size() < 100 * 1024));
+    QByteArray burst;
+    QStringList expected;
+    if (extras & LoginUnread)
+        expected << QStringLiteral("logged");
+    // Nothing behind a frame beyond the bound is handled.
+    bool faulty = false;
+    auto addLarge = [&] {
+        burst += large;
+        faulty = extras & OverBound;
+        if (!faulty)
+            expected << QStringLiteral("book");
+    };
+    if (events == 0 && !large.isEmpty())
+        addLarge();
+    for (int i = 1; i <= events; ++i) {
+        burst += mobileNumber(i);
+        if (!faulty)
+            expected << QStringLiteral("mobile%1").arg(i);
+        if (i == 1 && !large.isEmpty())
+            addLarge();
+    }
+    if (extras & Announced)
+        burst += CtiProtocol::encodeEvent(QStringLiteral("disconnect"), {{QStringLiteral("reason"), reason}});
+    expected << QStringLiteral("chat:") + reason << QStringLiteral("end:") + reason;
+
+    QPointer<QSslSocket> peer;
+    qint64 loginId = -1;
+    HostileServer server;
+    server.script = [&peer, &loginId, extras](QSslSocket *s, qint64 id) {
+        peer = s;
+        loginId = id;
+        if (!(extras & LoginUnread))
+            s->write(loginOk(id));
+    };
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    CtiLib cti{QString(), QString(), QString(), QString(), QString(), QString()};
+    cti.setServerAddress(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    cti.setConnectTimeout(testsupport::kConditionWaitMs);
+    if (extras & OverBound)
+        cti.setMaxFrameSize(64 * 1024);
+    QStringList seen;
+    connect(&cti, &CtiLib::loggedToServer, this, [&] { seen << QStringLiteral("logged"); });
+    if (extras & LoginUnread) {
+        cti.connectToServer(QStringLiteral("demo"), QStringLiteral("demo"), QString(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(peer, testsupport::kConditionWaitMs); // the log-in asked, not answered
+        burst.prepend(loginOk(loginId));
+    } else {
+        QVERIFY(Fixture::login(&cti));
+        QVERIFY(peer);
+        seen.clear();
+    }
+
+    HeldSocket held(&cti);
+    QVERIFY(held.isValid());
+    int seenAtEnd = -1;
+    bool requestTaken = true;
+    auto reportEnd = [&] {
+        seenAtEnd = seen.size();
+        held.report(reports);
+        // The connection is gone: nothing is sent on it any more.
+        requestTaken = cti.newCall(QStringLiteral("202"), CTILIB::PrefixInternal);
+    };
+    connect(&cti, &CtiLib::sigExtenMobileNumberRcvd, this, [&](const QString &n) {
+        seen << QStringLiteral("mobile") + n;
+        if (n != QLatin1String("1"))
+            return;
+        if (moment == EndMoment::Dispatching) {
+            reportEnd();
+        } else if (moment == EndMoment::SliceWaiting) {
+            // This frame outlasts the slice: the next waits for a turn of its
+            // own, and the end is heard first.
+            QThread::msleep(50);
+            QMetaObject::invokeMethod(this, reportEnd, Qt::QueuedConnection);
+        }
+    });
+    connect(&cti, &CtiLib::sigPhonebookChanged, this,
+            [&](const PhoneBookList &, CTILIB::PhonebookTypeFlags) { seen << QStringLiteral("book"); });
+    connect(&cti, &CtiLib::sigChatDisconnected, this, [&](const QString &r) { seen << QStringLiteral("chat:") + r; });
+    connect(&cti, &CtiLib::disconnectedFromServer, this, [&](const QString &r) { seen << QStringLiteral("end:") + r; });
+
+    peer->write(burst);
+    peer->disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(held.peerGone(), testsupport::kConditionWaitMs);
+    QCOMPARE(held.socket()->bytesAvailable(), qint64(burst.size()));
+    QVERIFY(seen.isEmpty());
+
+    if (moment == EndMoment::Unread)
+        reportEnd();
+    else
+        held.report({QStringLiteral("readyRead")});
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), expected.size(), testsupport::kConditionWaitMs);
+    QCOMPARE(seen, expected);
+    if (moment != EndMoment::Unread)
+        QCOMPARE(seenAtEnd, 1); // frames were still waiting when the end was heard
+    QVERIFY(!requestTaken);
+    QVERIFY(!cti.isConnected());
+    QTest::qWait(50);
+    QCOMPARE(seen, expected);
 }
 
 // The downloaded audio is named from the message id, cut down to

@@ -908,11 +908,12 @@ void TestCtiSession::controlAnswersExactly_data()
     row("delay", false, "delay talk 0", "OK");
     row("trace without a file", false, "trace", "ERROR usage: trace <file>|off");
     row("trace off", false, "trace off", "OK");
+    const char *sipUsage =
+        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|"
+        "byes ...";
     row("sip without the SIP side", false, "sip status", "ERROR the SIP side is not listening");
-    row("sip without a sub-command", true, "sip",
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
-    row("sip registers without an extension", true, "sip registers",
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
+    row("sip without a sub-command", true, "sip", sipUsage);
+    row("sip registers without an extension", true, "sip registers", sipUsage);
     row("sip registers", true, "sip REGISTERS 201", "OK 0");
     row("sip expires out of range", true, "sip expires 0", "ERROR usage: sip expires <1-3600>");
     row("sip expires", true, "sip expires 30", "OK");
@@ -924,16 +925,15 @@ void TestCtiSession::controlAnswersExactly_data()
     row("sip codecs unknown", true, "sip codecs OPUS", "ERROR usage: sip codecs PCMA|PCMU|GSM|G726|G722 ...");
     row("sip digits of no call", true, "sip digits 1.2", "OK");
     row("sip hold of no call", true, "sip hold 1.2 on", "ERROR no such SIP call");
-    row("sip hold without on or off", true, "sip hold 1.2 maybe",
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
+    row("sip hold without on or off", true, "sip hold 1.2 maybe", sipUsage);
     row("sip cseq of no call", true, "sip cseq 1.2 999999", "ERROR no such SIP call");
     row("sip cseq out of range", true, "sip cseq 1.2 4294967295", "ERROR usage: sip cseq <uid> <0-2147483647>");
     row("sip silent", true, "sip silent on", "OK");
-    row("sip silent without on or off", true, "sip silent maybe",
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
+    row("sip silent without on or off", true, "sip silent maybe", sipUsage);
     row("sip cross", true, "sip cross on", "OK");
-    row("sip cross without on or off", true, "sip cross maybe",
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|byes ...");
+    row("sip cross without on or off", true, "sip cross maybe", sipUsage);
+    row("sip cancelcross", true, "sip cancelcross on", "OK");
+    row("sip cancelcross without on or off", true, "sip cancelcross", sipUsage);
     row("sip byes before any", true, "sip byes", "OK");
 }
 

@@ -121,20 +121,40 @@ struct SipPeer {
             ms);
         return found;
     }
-    // The first request of `method` in the call `callId` that came; empty
-    // when none came in time.
+    // The first request of `method` in the call `callId` (any call when
+    // empty) that came; empty when none came in time.
     QByteArray requestOf(const QByteArray &method, const QByteArray &callId)
     {
         QByteArray found;
         waitFor([&] {
             read();
             for (const QByteArray &r : qAsConst(requests)) {
-                if (found.isEmpty() && r.startsWith(method + ' ') && callIdOf(r) == callId)
+                if (found.isEmpty() && r.startsWith(method + ' ') && (callId.isEmpty() || callIdOf(r) == callId))
                     found = r;
             }
             return !found.isEmpty();
         });
         return found;
+    }
+    bool received(const QByteArray &method)
+    {
+        read();
+        return std::any_of(requests.cbegin(), requests.cend(),
+                           [&method](const QByteArray &r) { return r.startsWith(method + ' '); });
+    }
+    // The far end's response to the phone's INVITE: its To with the far
+    // end's tag; a 200 names the far end's Contact and carries its SDP.
+    void respondToInvite(const QByteArray &invite, const QByteArray &status, quint16 to)
+    {
+        QByteArray r = "SIP/2.0 " + status + "\r\n";
+        for (const char *name : {"Via", "From", "Call-ID", "CSeq"})
+            r += QByteArray(name) + ": " + headerOf(invite, name) + "\r\n";
+        r += "To: " + headerOf(invite, "To") + ";tag=far\r\n";
+        const bool answer = status.startsWith("200");
+        const QByteArray sdp = answer ? kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio : QByteArray();
+        if (answer)
+            r += "Contact: <sip:far@127.0.0.1:" + QByteArray::number(port()) + ">\r\nContent-Type: application/sdp\r\n";
+        send(r + "Content-Length: " + QByteArray::number(sdp.size()) + "\r\n\r\n" + sdp, to);
     }
     // Answers a request that came with `status` ("200 OK").
     void answer(const QByteArray &request, const QByteArray &status, quint16 to)
@@ -207,13 +227,14 @@ class TestVdkEngine : public QObject
     }
 
     // A softphone whose registrar is a SIP peer of the test (`peerPort`) and
-    // whose calls go out through the simulator; nothing registers.
-    Phone makePhoneBehind(quint16 peerPort)
+    // whose calls go out through the simulator, or through a peer of the
+    // test (`proxyPort`); nothing registers.
+    Phone makePhoneBehind(quint16 peerPort, quint16 proxyPort = 0)
     {
         Phone p;
         p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
         p.relay.reset(new Relay(p.engine.get()));
-        p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), m_sim->sipPort(), 0);
+        p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), proxyPort ? proxyPort : m_sim->sipPort(), 0);
         p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), peerPort, 0);
         p->setSipPort(0);
         p->addSipAccount(kExten, kSipPassword, kExten);
@@ -499,6 +520,120 @@ private slots:
         QCOMPARE(p->cancelUnansweredCall(line), 0);
         QVERIFY(waitCount(terminated, 1));
         QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+    }
+
+    // Cancelling an outgoing call ends it in whatever state it has reached
+    // meanwhile, the far end played by the test in each order: no answer
+    // yet and not even a provisional response (the CANCEL waits for one),
+    // an answer that crosses the CANCEL (acknowledged, then BYE), an answer
+    // the engine took just before (BYE). Each reports the end once and
+    // nothing else.
+    void cancelWhateverTheAnswerDid_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("before any provisional response") << "unanswered";
+        QTest::newRow("answer crossing the cancel") << "crossing";
+        QTest::newRow("answer just before the cancel") << "answered";
+    }
+    void cancelWhateverTheAnswerDid()
+    {
+        QFETCH(QString, order);
+        SipPeer far;
+        QVERIFY(far.bind());
+        Phone p = makePhoneBehind(far.port(), far.port());
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ringing(p.relay.get(), &Relay::ringing);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QSignalSpy error(p.relay.get(), &Relay::sipError);
+        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+        QVERIFY(line >= 0);
+        const QByteArray invite = far.requestOf("INVITE", QByteArray());
+        QVERIFY(!invite.isEmpty());
+        const QByteArray callId = callIdOf(invite);
+        if (order != QLatin1String("unanswered")) {
+            far.respondToInvite(invite, "180 Ringing", port);
+            QVERIFY(waitCount(ringing, 1));
+        }
+        if (order == QLatin1String("answered")) {
+            far.respondToInvite(invite, "200 OK", port);
+            QVERIFY(!far.requestOf("ACK", callId).isEmpty());
+            QVERIFY(waitCount(established, 1));
+        }
+
+        QCOMPARE(p->cancelUnansweredCall(line), 0);
+        QVERIFY(waitCount(terminated, 1));
+        QCOMPARE(terminated.first().at(0).toInt(), line);
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+        if (order == QLatin1String("unanswered")) {
+            // No CANCEL before a provisional response; the first one brings it.
+            QVERIFY(far.sync(port));
+            QVERIFY(!far.received("CANCEL"));
+            far.respondToInvite(invite, "180 Ringing", port);
+        }
+        const auto byeAnswered = [&far, &callId, port] {
+            const QByteArray bye = far.requestOf("BYE", callId);
+            far.answer(bye, "200 OK", port);
+            return !bye.isEmpty();
+        };
+        if (order == QLatin1String("answered")) {
+            QVERIFY(byeAnswered());
+        } else {
+            const QByteArray cancel = far.requestOf("CANCEL", callId);
+            QVERIFY(!cancel.isEmpty());
+            if (order == QLatin1String("crossing")) {
+                // The far end answered as the CANCEL came.
+                far.respondToInvite(invite, "200 OK", port);
+                far.answer(cancel, "200 OK", port);
+                QVERIFY(!far.requestOf("ACK", callId).isEmpty());
+                QVERIFY(byeAnswered());
+            } else {
+                far.answer(cancel, "200 OK", port);
+                far.respondToInvite(invite, "487 Request Terminated", port);
+                QVERIFY(!far.requestOf("ACK", callId).isEmpty());
+                QVERIFY(!far.received("BYE"));
+            }
+        }
+        QVERIFY(far.sync(port));
+        QCOMPARE(terminated.count(), 1);
+        QCOMPARE(established.count(), order == QLatin1String("answered") ? 1 : 0);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+    }
+
+    // Refusing a call the user has just answered (its ACK not come yet)
+    // ends it with BYE once the answer is acknowledged.
+    void refusingAnAnsweredCallEndsIt()
+    {
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        QSignalSpy incoming(p.relay.get(), &Relay::incoming);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        const QByteArray invite =
+            sipRequest("INVITE", pbx.port(), QByteArray(), kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio);
+        const QByteArray callId = callIdOf(invite);
+        pbx.send(invite, port);
+        QVERIFY(waitCount(incoming, 1));
+        const int line = incoming.first().at(0).toInt();
+        QCOMPARE(p->answerAudioCall(line), 0);
+        const QByteArray ok = pbx.responseTo(callId);
+        QVERIFY(ok.startsWith("SIP/2.0 200"));
+        QCOMPARE(p->refuseCall(line), 0);
+        QVERIFY(waitCount(terminated, 1));
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+        RawCall call;
+        call.callId = callId;
+        const QByteArray to = headerOf(ok, "To");
+        call.phoneTag = to.mid(to.indexOf(";tag=") + 5);
+        call.contactPort = pbx.port();
+        pbx.send(inDialog(call, "ACK", 1, pbx.port()), port);
+        const QByteArray bye = pbx.requestOf("BYE", callId);
+        QVERIFY(!bye.isEmpty());
+        pbx.answer(bye, "200 OK", port);
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(terminated.count(), 1);
     }
 
     void incomingCall_data()
