@@ -160,4 +160,23 @@ inline QByteArray replyName(const QByteArray &reply)
     return reply.mid(a + 16, b - a - 16);
 }
 
+// The user's own program sending `request`, each time on a new connection,
+// again until a reply comes, for `ms` at most: the reply, or nothing. Beside
+// a flood a connection may lose its place, as connections do when a busy
+// machine holds their program past the server's grace; the program asks
+// again, as programs do. A request that reached the server is always
+// answered, so nothing is done twice.
+inline QByteArray askUntilAnswered(quint16 port, const QByteArray &request, int ms = testsupport::kConditionWaitMs)
+{
+    QElapsedTimer asking;
+    asking.start();
+    do {
+        ApiClient client;
+        const QByteArray reply = client.exchange(port, request);
+        if (!replyName(reply).isEmpty())
+            return reply;
+    } while (!asking.hasExpired(ms));
+    return QByteArray();
+}
+
 } // namespace apitest

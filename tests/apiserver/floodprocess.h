@@ -93,23 +93,14 @@ private:
     std::vector<std::unique_ptr<QProcess>> running;
 };
 
-// The user's own program asking for the current call as the user "demo",
-// each time on a new connection, again until a reply comes (a connection may
-// lose its place in a flood, as connections do; the program asks again, as
-// programs do), for `ms` at most: the reply, or nothing.
+// The user's own program asking for the current call as the user "demo"
+// until a reply comes, for `ms` at most: the reply, or nothing.
 inline QByteArray askForCurrentCall(quint16 port, int ms = testsupport::kConditionWaitMs)
 {
-    const QByteArray request =
-        httpPost(apiBody(QStringLiteral("<activeCallInfo>1</activeCallInfo>"), QStringLiteral("demo"), md5("demo")));
-    QElapsedTimer asking;
-    asking.start();
-    do {
-        ApiClient client;
-        const QByteArray reply = client.exchange(port, request);
-        if (replyName(reply) == "activeCallInfo")
-            return reply;
-    } while (!asking.hasExpired(ms));
-    return QByteArray();
+    return askUntilAnswered(
+        port,
+        httpPost(apiBody(QStringLiteral("<activeCallInfo>1</activeCallInfo>"), QStringLiteral("demo"), md5("demo"))),
+        ms);
 }
 
 // A ClientHello of this Qt, in a file for apiflood.

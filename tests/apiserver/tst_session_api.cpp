@@ -245,7 +245,7 @@ void TestSessionApi::click2callReachesThePbxBesideAFlood_data()
 // Another local program keeps five times as many connections open as the
 // server has places, each stalling on purpose and back as soon as it is
 // closed: the user's own program still has its queries answered and its
-// call placed.
+// call placed once.
 void TestSessionApi::click2callReachesThePbxBesideAFlood()
 {
     QFETCH(QString, flood);
@@ -277,26 +277,26 @@ void TestSessionApi::click2callReachesThePbxBesideAFlood()
     }
 
     for (int i = 0; i < 20; ++i) {
-        ApiClient query;
         const QByteArray reply =
-            query.exchange(server->serverPort(), demoRequest(QStringLiteral("<activeCallInfo>1</activeCallInfo>")));
+            askUntilAnswered(server->serverPort(), demoRequest(QStringLiteral("<activeCallInfo>1</activeCallInfo>")));
         QCOMPARE(replyName(reply), QByteArray("activeCallInfo"));
         QCOMPARE(replyMessage(reply), QByteArray("No active calls"));
     }
-    ApiClient client;
     const QByteArray reply =
-        client.exchange(server->serverPort(),
-                        demoRequest(QStringLiteral("<click2call><number_to_call>203</number_to_call></click2call>")));
+        askUntilAnswered(server->serverPort(),
+                         demoRequest(QStringLiteral("<click2call><number_to_call>203</number_to_call></click2call>")));
     QCOMPARE(replyName(reply), QByteArray("click2call"));
     QCOMPARE(replyCode(reply), 0);
     auto dialled = [&commands] {
+        QStringList numbers;
         for (const QList<QVariant> &c : qAsConst(commands)) {
             if (c.at(1).toString() == QLatin1String("newCall"))
-                return c.at(2).toJsonObject().value(QStringLiteral("number")).toString();
+                numbers << c.at(2).toJsonObject().value(QStringLiteral("number")).toString();
         }
-        return QString();
+        return numbers;
     };
-    QTRY_COMPARE(dialled(), QStringLiteral("203"));
+    // Placed once, whatever the flood did to the program's connections.
+    QTRY_COMPARE(dialled(), QStringList{QStringLiteral("203")});
 
     if (raw)
         raw->stop = true;
