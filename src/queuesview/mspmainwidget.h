@@ -90,6 +90,12 @@ public:
     QStringList ownIdentityNames() const { return ownNames; }
     QStringList queueNameFilter() const { return nameFilterList; }
     int refreshIntervalSecs() const { return refreshSecs; }
+    // Statistics asked for and not yet in: their answer rebuilds the
+    // operators table (and closes a form opened from its last row).
+    bool statsPending() const
+    {
+        return statsGate.isInFlight() || statsGate.isQueued() || refreshCoalesceTimer.isActive();
+    }
     QDateTime periodFrom() const { return periodStart; }
     QDateTime periodTo() const { return periodEnd; }
 

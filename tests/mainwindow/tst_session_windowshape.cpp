@@ -624,6 +624,9 @@ void TestSessionWindowShape::secondaryWindowsOverTheWindow()
         QVERIFY(panel);
         QTRY_VERIFY(panel->isVisible());
         lookAt(QStringLiteral("%1 supervisor panel").arg(where), panel, &w, &w);
+        // The statistics' answer rebuilds the operators table: the form is
+        // opened from the table it leaves.
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->statsPending(), testsupport::kConditionWaitMs);
         QPushButton *add = nullptr;
         QTRY_VERIFY((add = [panel] {
             for (QPushButton *b : panel->findChildren<QPushButton *>(QStringLiteral("pbAdd"))) {
@@ -633,12 +636,13 @@ void TestSessionWindowShape::secondaryWindowsOverTheWindow()
             return static_cast<QPushButton *>(nullptr);
         }()));
         QTest::mouseClick(add, Qt::LeftButton);
-        QWidget *form = nullptr;
+        QPointer<QWidget> form;
         QTRY_VERIFY((form = shownWindowNamed(QStringLiteral("wdgAddDynamicOperator"))));
         QCOMPARE(form->windowTitle(), QStringLiteral("Aggiungi Operatore"));
         lookAt(QStringLiteral("%1 add member").arg(where), form, panel, &w);
+        QVERIFY2(form, "the form went with a rebuild of the operators table");
         form->close();
-        QTRY_VERIFY(!form->isVisible());
+        QTRY_VERIFY(!form || !form->isVisible());
         panel->close();
     }
 
