@@ -132,22 +132,19 @@ std::list<ApiGate::Held> &ApiGate::listOf(List list)
 
 void ApiGate::take(ApiLink link)
 {
-    {
-        QMutexLocker lock(&inboxLock);
-        newcomers.push_back(std::move(link));
-        if (inboxPosted)
-            return;
-        inboxPosted = true;
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { takeInbox(); }, Qt::QueuedConnection);
+    post(newcomers, std::move(link));
 }
 
 void ApiGate::setAside(ApiLink link)
 {
+    post(setAsideIn, std::move(link));
+}
+
+void ApiGate::post(std::vector<ApiLink> &inbox, ApiLink link)
+{
     {
         QMutexLocker lock(&inboxLock);
-        setAsideIn.push_back(std::move(link));
+        inbox.push_back(std::move(link));
         if (inboxPosted)
             return;
         inboxPosted = true;

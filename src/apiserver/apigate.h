@@ -102,6 +102,9 @@ private:
         std::list<Held>::iterator self;
     };
 
+    // Any thread: `link` into `inbox` (one of the two below, under
+    // inboxLock), and the gate's thread told once.
+    void post(std::vector<ApiLink> &inbox, ApiLink link);
     void takeInbox();
     void admit(ApiLink link);
     // Until when a connection set aside now is kept: for a while, never past
