@@ -436,7 +436,9 @@ private slots:
         QVERIFY(waitFor([&] {
             return lastSecondTone(readWavSamples(m_devices.filePath(QStringLiteral("capture.wav"))), 1000) > 0.5;
         }));
-        QVERIFY(p->getDevicePeakLevel(spk, 0, nullptr) > 5.0);
+        // The speaker's level is that of the frames it played last: a busy
+        // machine that was late with a packet shows silence for a moment.
+        QVERIFY(waitFor([&] { return p->getDevicePeakLevel(spk, 0, nullptr) > 5.0; }));
 
         QCOMPARE(m_sim->hangup(uid), 1);
         QVERIFY(waitCount(terminated, 1));
