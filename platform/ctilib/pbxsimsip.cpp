@@ -2,6 +2,7 @@
 
 #include "vdkmedia.h"
 #include "vdkreloop.h"
+#include "vdksipmsg.h"
 
 #include <re.h>
 #include <rem.h>
@@ -44,21 +45,13 @@ sip_msg *copyRequest(const sip_msg *msg)
     const uint8_t *end = msg->mb->buf + msg->mb->end;
     if (begin < msg->mb->buf || begin >= end)
         return nullptr;
-    mbuf *mb = mbuf_alloc(size_t(end - begin));
-    if (!mb)
-        return nullptr;
-    mbuf_write_mem(mb, begin, size_t(end - begin));
-    mb->pos = 0;
-    sip_msg *copy = nullptr;
-    if (sip_msg_decode(&copy, mb) == 0) {
+    sip_msg *copy = VDK::decodeSipMessage(begin, size_t(end - begin));
+    if (copy) {
         copy->src = msg->src;
         copy->dst = msg->dst;
         copy->tp = msg->tp;
         copy->sock = mem_ref(msg->sock);
-    } else {
-        copy = nullptr;
     }
-    mem_deref(mb);
     return copy;
 }
 
@@ -220,13 +213,8 @@ void PbxSipServerPrivate::traceHandler(bool tx, enum sip_transp tp, const sa *sr
     if (!cancel && (std::memcmp(pkt, "SIP/2.0 ", 8) != 0 || pkt[8] < '2' || pkt[8] > '6'))
         return; // no final response
     const bool redirect = pkt[8] == '3';
-    mbuf *mb = mbuf_alloc(len);
-    if (!mb)
-        return;
-    mbuf_write_mem(mb, pkt, len);
-    mb->pos = 0;
-    sip_msg *msg = nullptr;
-    const bool decoded = sip_msg_decode(&msg, mb) == 0;
+    sip_msg *msg = VDK::decodeSipMessage(pkt, len);
+    const bool decoded = msg != nullptr;
     if (decoded && cancel && d->cancelCross)
         d->answerAsCancelled(msg);
     if (decoded && cancel && forkOnFinal)
@@ -255,7 +243,6 @@ void PbxSipServerPrivate::traceHandler(bool tx, enum sip_transp tp, const sa *sr
         }
     }
     mem_deref(msg);
-    mem_deref(mb);
 }
 
 bool PbxSipServerPrivate::answerLeg(SipLeg *l)
@@ -1163,8 +1150,8 @@ void PbxSipServer::end(int token, int code)
             return;
         }
         if (l->fromPhone && !l->answered) {
-            if (d->forkWhen == SipForkAnswer::BeforeFinal || d->forkWhen == SipForkAnswer::AfterFinal)
-                d->forkAnswer(l, d->forkWhen == SipForkAnswer::BeforeFinal, d->forkDelayMs);
+            if (d->forkWhen == SipForkAnswer::AfterFinal)
+                d->forkAnswer(l, false, d->forkDelayMs);
             const char *reason = code == 486   ? "Busy Here"
                                  : code == 404 ? "Not Found"
                                  : code == 480 ? "Temporarily Unavailable"

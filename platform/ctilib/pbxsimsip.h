@@ -25,10 +25,11 @@ class PbxSipServerPrivate;
 // for at most 32 s), whose dialog the softphone is to acknowledge and end.
 enum class SipForkAnswer {
     Off,
-    // As the call fails (the softphone cancels it while it rings, or it is
-    // refused), just before the final response (487 or the refusal).
+    // As the softphone cancels its call while it rings, just before the
+    // 487 (an answer before a refusal would be the call's answer).
     BeforeFinal,
-    // A while after that final response.
+    // A while after the 487, or after the refusal of a call of the
+    // softphone.
     AfterFinal,
     // A while after the far end answered.
     AfterAnswer,

@@ -2,6 +2,7 @@
 
 #include "vdkmedia.h"
 #include "vdkreloop.h"
+#include "vdksipmsg.h"
 #include "vdksoundcard.h"
 #include "vdkstray.h"
 
@@ -715,20 +716,14 @@ void VDKEnginePrivate::strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip
 {
     if (!strays || len < 12 || std::memcmp(pkt, "SIP/2.0 2", 9) != 0)
         return;
-    mbuf *mb = mbuf_alloc(len);
-    if (!mb)
-        return;
-    mbuf_write_mem(mb, pkt, len);
-    mb->pos = 0;
-    sip_msg *msg = nullptr;
-    if (sip_msg_decode(&msg, mb) == 0 && pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
+    sip_msg *msg = VDK::decodeSipMessage(pkt, len);
+    if (msg && pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
         msg->src = *src;
         msg->tp = tp;
         if (mayTalkInDialog(msg))
             strays->received(msg);
     }
     mem_deref(msg);
-    mem_deref(mb);
 }
 
 // --- registration -----------------------------------------------------------------

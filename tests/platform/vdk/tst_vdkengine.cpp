@@ -312,6 +312,33 @@ class TestVdkEngine : public QObject
         return waitCount(established, 1);
     }
 
+    // A call a phone places to 203 through `far`, a SIP peer of the test
+    // that is its registrar and proxy; the phone's signals spied on.
+    struct PeerCall {
+        SipPeer far;
+        Phone p;
+        quint16 port = 0; // the phone's
+        std::unique_ptr<QSignalSpy> ringing, established, terminated, error;
+        int line = -1;
+        QByteArray invite; // as `far` got it
+        QByteArray callId;
+    };
+    bool placeCallThroughPeer(PeerCall &c)
+    {
+        if (!c.far.bind())
+            return false;
+        c.p = makePhoneBehind(c.far.port(), c.far.port());
+        c.port = sipPortOf(c.p);
+        c.ringing.reset(new QSignalSpy(c.p.relay.get(), &Relay::ringing));
+        c.established.reset(new QSignalSpy(c.p.relay.get(), &Relay::established));
+        c.terminated.reset(new QSignalSpy(c.p.relay.get(), &Relay::terminated));
+        c.error.reset(new QSignalSpy(c.p.relay.get(), &Relay::sipError));
+        c.line = c.p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+        c.invite = c.far.requestOf("INVITE", QByteArray());
+        c.callId = callIdOf(c.invite);
+        return c.line >= 0 && !c.invite.isEmpty();
+    }
+
     bool loginCti()
     {
         m_cti.reset(new CtiLib(QStringLiteral("linux"), QStringLiteral("12"), QStringLiteral("MCTI"),
@@ -558,19 +585,15 @@ private slots:
     void cancelWhateverTheAnswerDid()
     {
         QFETCH(QString, order);
-        SipPeer far;
-        QVERIFY(far.bind());
-        Phone p = makePhoneBehind(far.port(), far.port());
-        const quint16 port = sipPortOf(p);
-        QSignalSpy ringing(p.relay.get(), &Relay::ringing);
-        QSignalSpy established(p.relay.get(), &Relay::established);
-        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
-        QSignalSpy error(p.relay.get(), &Relay::sipError);
-        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
-        QVERIFY(line >= 0);
-        const QByteArray invite = far.requestOf("INVITE", QByteArray());
-        QVERIFY(!invite.isEmpty());
-        const QByteArray callId = callIdOf(invite);
+        PeerCall c;
+        QVERIFY(placeCallThroughPeer(c));
+        SipPeer &far = c.far;
+        Phone &p = c.p;
+        const quint16 port = c.port;
+        const int line = c.line;
+        const QByteArray &invite = c.invite;
+        const QByteArray &callId = c.callId;
+        QSignalSpy &ringing = *c.ringing, &established = *c.established, &terminated = *c.terminated, &error = *c.error;
         if (order != QLatin1String("unanswered")) {
             far.respondToInvite(invite, "180 Ringing", port);
             QVERIFY(waitCount(ringing, 1));
@@ -647,42 +670,34 @@ private slots:
     {
         QFETCH(QStringList, steps);
         QFETCH(bool, callStays);
-        SipPeer far;
-        QVERIFY(far.bind());
-        Phone p = makePhoneBehind(far.port(), far.port());
-        const quint16 port = sipPortOf(p);
-        QSignalSpy ringing(p.relay.get(), &Relay::ringing);
-        QSignalSpy established(p.relay.get(), &Relay::established);
-        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
-        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
-        QVERIFY(line >= 0);
-        const QByteArray invite = far.requestOf("INVITE", QByteArray());
-        QVERIFY(!invite.isEmpty());
-        const QByteArray callId = callIdOf(invite);
-        far.respondToInvite(invite, "180 Ringing", port, "a");
-        QVERIFY(waitCount(ringing, 1));
+        PeerCall c;
+        QVERIFY(placeCallThroughPeer(c));
+        SipPeer &far = c.far;
+        const QByteArray &callId = c.callId;
+        far.respondToInvite(c.invite, "180 Ringing", c.port, "a");
+        QVERIFY(waitCount(*c.ringing, 1));
 
         QMap<QByteArray, int> answers; // 200s sent, by branch tag
         QByteArray cancel;
         for (const QString &step : qAsConst(steps)) {
             if (step == QLatin1String("cancel") || step == QLatin1String("hangup")) {
-                QCOMPARE(p->cancelUnansweredCall(line), 0);
-                QVERIFY(waitCount(terminated, 1));
+                QCOMPARE(c.p->cancelUnansweredCall(c.line), 0);
+                QVERIFY(waitCount(*c.terminated, 1));
                 if (step == QLatin1String("cancel")) {
                     cancel = far.requestOf("CANCEL", callId);
                     QVERIFY(!cancel.isEmpty());
                 }
             } else if (step == QLatin1String("cancel-ok")) {
-                far.answer(cancel, "200 OK", port);
+                far.answer(cancel, "200 OK", c.port);
             } else if (step == QLatin1String("487")) {
-                far.respondToInvite(invite, "487 Request Terminated", port, "a");
+                far.respondToInvite(c.invite, "487 Request Terminated", c.port, "a");
             } else if (step == QLatin1String("486")) {
-                far.respondToInvite(invite, "486 Busy Here", port, "a");
-                QVERIFY(waitCount(terminated, 1));
+                far.respondToInvite(c.invite, "486 Busy Here", c.port, "a");
+                QVERIFY(waitCount(*c.terminated, 1));
             } else {
                 QVERIFY2(step.startsWith(QLatin1String("200")), qPrintable(step));
                 const QByteArray tag = step.mid(3).toLatin1();
-                far.respondToInvite(invite, "200 OK", port, tag);
+                far.respondToInvite(c.invite, "200 OK", c.port, tag);
                 const int sent = ++answers[tag];
                 // Each 200 gets its ACK before the next event.
                 QVERIFY2(waitFor([&] { return far.requestsIn("ACK", callId, tag).size() >= sent; }),
@@ -697,24 +712,25 @@ private slots:
                 cseqs << headerOf(bye, "CSeq");
             return cseqs.size();
         };
+        const auto wanted = [&answers, callStays](const QByteArray &tag) {
+            return answers.value(tag) && !(callStays && tag == "a") ? 1 : 0;
+        };
         for (const QByteArray &tag : {QByteArray("a"), QByteArray("b"), QByteArray("c")}) {
-            const int wanted = answers.value(tag) && !(callStays && tag == "a") ? 1 : 0;
-            if (wanted)
+            if (wanted(tag))
                 QVERIFY2(waitFor([&] { return byes(tag) >= 1; }), qPrintable("no BYE for branch " + tag));
             for (const QByteArray &bye : far.requestsIn("BYE", callId, tag))
-                far.answer(bye, "200 OK", port);
+                far.answer(bye, "200 OK", c.port);
         }
-        QVERIFY(far.sync(port));
+        QVERIFY(far.sync(c.port));
         for (const QByteArray &tag : {QByteArray("a"), QByteArray("b"), QByteArray("c")}) {
-            const int wanted = answers.value(tag) && !(callStays && tag == "a") ? 1 : 0;
-            QCOMPARE(byes(tag), wanted);
+            QCOMPARE(byes(tag), wanted(tag));
             if (tag != "a")
                 QCOMPARE(far.requestsIn("ACK", callId, tag).size(), answers.value(tag));
         }
-        QCOMPARE(established.count(),
+        QCOMPARE(c.established->count(),
                  steps.contains(QStringLiteral("200a")) && !steps.contains(QStringLiteral("cancel")) ? 1 : 0);
-        QCOMPARE(terminated.count(), callStays ? 0 : 1);
-        QCOMPARE(p->getNumberOfBusyLines(), callStays ? 1 : 0);
+        QCOMPARE(c.terminated->count(), callStays ? 0 : 1);
+        QCOMPARE(c.p->getNumberOfBusyLines(), callStays ? 1 : 0);
     }
 
     // The simulated PBX as a forking proxy, over UDP and TCP: another
