@@ -544,6 +544,11 @@ bool PbxSimulator::listenSip(const QHostAddress &address, quint16 port, QString 
                   {{QStringLiteral("exten"), exten}, {QStringLiteral("registered"), registered}});
         emit sipRegistrationChanged(exten, registered);
     };
+    ev.forkRequest = [this](const QString &tag, const QString &method) {
+        if (m_trace)
+            trace(nullptr, QStringLiteral("sipForkRequest"),
+                  {{QStringLiteral("tag"), tag}, {QStringLiteral("method"), method}});
+    };
     m_sip = new PbxSipServer(this, ev);
     m_sip->setAccounts(sipAccountsOf(m_data));
     QByteArray chain;
@@ -695,6 +700,17 @@ void PbxSimulator::setSipCancelCross(bool on)
 QList<int> PbxSimulator::sipByeAnswers() const
 {
     return m_sip ? m_sip->byeAnswers() : QList<int>();
+}
+
+void PbxSimulator::setSipForkAnswer(SipForkAnswer when, int delayMs)
+{
+    if (m_sip)
+        m_sip->setForkAnswer(when, delayMs);
+}
+
+QList<SipForkRecord> PbxSimulator::sipForkAnswers() const
+{
+    return m_sip ? m_sip->forkAnswers() : QList<SipForkRecord>();
 }
 
 QString PbxSimulator::sipCallOf(const QString &exten) const

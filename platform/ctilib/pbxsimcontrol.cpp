@@ -375,6 +375,33 @@ QString sipCancelCross(PbxSimulator &sim, const Words &w)
     return ok();
 }
 
+QString sipFork(PbxSimulator &sim, const Words &w)
+{
+    const QString when = w.value(1).toLower();
+    if (w.size() == 2 && (when == QLatin1String("off") || when == QLatin1String("before"))) {
+        sim.setSipForkAnswer(when == QLatin1String("off") ? SipForkAnswer::Off : SipForkAnswer::BeforeFinal);
+        return ok();
+    }
+    if (w.size() != 3 || (when != QLatin1String("after") && when != QLatin1String("answered")))
+        return QString();
+    bool isNum = false;
+    const int ms = w.at(2).toInt(&isNum);
+    if (!isNum || ms < 0 || ms > 60000)
+        return err(QStringLiteral("usage: sip fork off|before|after <ms>|answered <ms> (0-60000 ms)"));
+    sim.setSipForkAnswer(when == QLatin1String("after") ? SipForkAnswer::AfterFinal : SipForkAnswer::AfterAnswer, ms);
+    return ok();
+}
+
+QString sipForks(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 1)
+        return QString();
+    QStringList answers;
+    for (const SipForkRecord &r : sim.sipForkAnswers())
+        answers << QStringLiteral("%1 ack %2 bye %3").arg(r.tag).arg(r.acks).arg(r.byes);
+    return ok(answers.join(QStringLiteral(", ")));
+}
+
 QString sipByes(PbxSimulator &sim, const Words &w)
 {
     if (w.size() != 1)
@@ -404,6 +431,8 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         {"silent", sipSilent},
         {"cross", sipCross},
         {"cancelcross", sipCancelCross},
+        {"fork", sipFork},
+        {"forks", sipForks},
         {"byes", sipByes},
     };
     const QString sub = w.value(0).toLower();
@@ -418,8 +447,8 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         }
     }
     return err(QStringLiteral(
-        "usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|byes "
-        "..."));
+        "usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|fork|"
+        "forks|byes ..."));
 }
 
 QString ctlQuit(PbxSimulator &sim, const Words &)
@@ -499,6 +528,8 @@ const ControlCommand kCommands[] = {
      "sip silent on|off                   the far end ends calls without BYE, takes transfers without NOTIFY\n"
      "sip cross on|off                    the far end's BYE on a hang-up crosses the softphone's\n"
      "sip cancelcross on|off              the far end answers a ringing call as the softphone cancels it\n"
+     "sip fork off|before|after <ms>|answered <ms>  another branch answers the softphone's calls too\n"
+     "sip forks                           the other branches' answers and the ACKs and BYEs each got\n"
      "sip byes                            the answers the far end's BYEs got, in order\n"},
     {"quit", ctlQuit,
      "quit                                end the simulator\n"},

@@ -2,6 +2,7 @@
 
 #include "vdkmedia.h"
 #include "vdkreloop.h"
+#include "vdksipmsg.h"
 
 #include <re.h>
 #include <rem.h>
@@ -19,18 +20,39 @@
 #include <atomic>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace
 {
 constexpr const char *kRealm = "velorapbx";
 constexpr size_t kRxKeep = VDK::kSampleRate * 5; // five seconds of what arrived
+constexpr size_t kMaxForks = 32;                 // other branches' answers kept
 
 QString plText(const pl &p)
 {
     return QString::fromUtf8(p.p, int(p.l));
+}
+
+// A request received, decoded anew from its text (so the responses built on
+// it get a To tag of their own) and with where it came from.
+sip_msg *copyRequest(const sip_msg *msg)
+{
+    const auto *begin = reinterpret_cast<const uint8_t *>(msg->met.p);
+    const uint8_t *end = msg->mb->buf + msg->mb->end;
+    if (begin < msg->mb->buf || begin >= end)
+        return nullptr;
+    sip_msg *copy = VDK::decodeSipMessage(begin, size_t(end - begin));
+    if (copy) {
+        copy->src = msg->src;
+        copy->dst = msg->dst;
+        copy->tp = msg->tp;
+        copy->sock = mem_ref(msg->sock);
+    }
+    return copy;
 }
 
 struct SipLeg {
@@ -54,6 +76,33 @@ struct SipLeg {
     std::string localUri, localTag, peerUri, peerTag, peerTarget;
     double phase = 0.0;
     aufile *file = nullptr;
+    sip_msg *invite = nullptr; // the softphone's INVITE (its calls): what other branches answer
+
+    ~SipLeg() { mem_deref(invite); }
+};
+
+// Another branch's answer to a softphone's INVITE: its 200, resent from T1
+// on (doubling up to T2) until an ACK comes, for at most 64 x T1.
+struct ForkLeg {
+    PbxSipServerPrivate *d = nullptr;
+    std::string callId;
+    sip_msg *invite = nullptr; // the INVITE decoded anew: its tag is the branch's To tag
+    std::string sdp;
+    tmr timer;
+    uint32_t intervalMs = SIP_T1;
+    uint64_t giveUpMs = 0;
+    bool acked = false;
+    SipForkRecord record;
+    std::set<std::string> byeBranches;
+
+    ForkLeg() { tmr_init(&timer); }
+    ~ForkLeg()
+    {
+        tmr_cancel(&timer);
+        mem_deref(invite);
+    }
+    ForkLeg(const ForkLeg &) = delete;
+    ForkLeg &operator=(const ForkLeg &) = delete;
 };
 
 struct Binding {
@@ -99,6 +148,9 @@ public:
     bool byesCross = false;
     bool cancelCross = false; // the far end answers as the softphone's CANCEL comes
     QList<int> byeAnswers;    // the answers to our BYEs
+    SipForkAnswer forkWhen = SipForkAnswer::Off;
+    uint32_t forkDelayMs = 0;
+    std::vector<std::unique_ptr<ForkLeg>> forks; // oldest first
 
     template <typename F> void toSim(F fn)
     {
@@ -117,6 +169,13 @@ public:
     // The 200 that answers the softphone's INVITE; true when it went out.
     bool answerLeg(SipLeg *l);
     void answerAsCancelled(const sip_msg *cancel);
+    // Another branch answers the softphone's INVITE of `l` at once, or
+    // `delayMs` later.
+    void forkAnswer(const SipLeg *l, bool now, uint32_t delayMs);
+    void forkOnCancel(const sip_msg *cancel);
+    // An ACK or BYE in another branch's dialog; false when it is in none.
+    bool forkRequest(const sip_msg *msg);
+    static void forkTimer(void *arg);
     static std::string text(const pl &p) { return std::string(p.p, p.l); }
     void watchDigits(SipLeg *l);
     void onTick();
@@ -149,19 +208,17 @@ void PbxSipServerPrivate::traceHandler(bool tx, enum sip_transp tp, const sa *sr
     auto *d = static_cast<PbxSipServerPrivate *>(arg);
     if (tx || len < 12 || len > 65535)
         return; // what we sent
-    const bool cancel = d->cancelCross && std::memcmp(pkt, "CANCEL ", 7) == 0;
+    const bool forkOnFinal = d->forkWhen == SipForkAnswer::BeforeFinal || d->forkWhen == SipForkAnswer::AfterFinal;
+    const bool cancel = (d->cancelCross || forkOnFinal) && std::memcmp(pkt, "CANCEL ", 7) == 0;
     if (!cancel && (std::memcmp(pkt, "SIP/2.0 ", 8) != 0 || pkt[8] < '2' || pkt[8] > '6'))
         return; // no final response
     const bool redirect = pkt[8] == '3';
-    mbuf *mb = mbuf_alloc(len);
-    if (!mb)
-        return;
-    mbuf_write_mem(mb, pkt, len);
-    mb->pos = 0;
-    sip_msg *msg = nullptr;
-    const bool decoded = sip_msg_decode(&msg, mb) == 0;
-    if (decoded && cancel)
+    sip_msg *msg = VDK::decodeSipMessage(pkt, len);
+    const bool decoded = msg != nullptr;
+    if (decoded && cancel && d->cancelCross)
         d->answerAsCancelled(msg);
+    if (decoded && cancel && forkOnFinal)
+        d->forkOnCancel(msg);
     if (decoded && !cancel && pl_strcmp(&msg->cseq.met, "BYE") == 0 && d->byeAnswers.size() < 64)
         d->byeAnswers << int(msg->scode);
     if (decoded && !cancel && redirect && pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
@@ -186,7 +243,6 @@ void PbxSipServerPrivate::traceHandler(bool tx, enum sip_transp tp, const sa *sr
         }
     }
     mem_deref(msg);
-    mem_deref(mb);
 }
 
 bool PbxSipServerPrivate::answerLeg(SipLeg *l)
@@ -197,7 +253,96 @@ bool PbxSipServerPrivate::answerLeg(SipLeg *l)
     if (l->media->encodeAnswer(&desc) == 0 && sipsess_answer(l->sess, 200, "OK", desc, "%s", "") == 0)
         l->answered = true;
     mem_deref(desc);
+    if (l->answered && forkWhen == SipForkAnswer::AfterAnswer)
+        forkAnswer(l, false, forkDelayMs);
     return l->answered;
+}
+
+void PbxSipServerPrivate::forkAnswer(const SipLeg *l, bool now, uint32_t delayMs)
+{
+    if (!l->invite || !l->media)
+        return;
+    auto f = std::make_unique<ForkLeg>();
+    f->d = this;
+    f->callId = l->callId;
+    f->invite = copyRequest(l->invite);
+    mbuf *desc = nullptr;
+    if (!f->invite || l->media->encodeAnswer(&desc) != 0) {
+        mem_deref(desc);
+        return;
+    }
+    f->sdp.assign(reinterpret_cast<const char *>(mbuf_buf(desc)), mbuf_get_left(desc));
+    mem_deref(desc);
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(f->invite->tag));
+    f->record.tag = QString::fromLatin1(tag);
+    if (forks.size() >= kMaxForks)
+        forks.erase(forks.begin());
+    forks.push_back(std::move(f));
+    ForkLeg *fork = forks.back().get();
+    if (now)
+        forkTimer(fork);
+    else
+        tmr_start(&fork->timer, delayMs, &PbxSipServerPrivate::forkTimer, fork);
+}
+
+// The softphone cancels a call of its that rings here: another branch
+// answers just before the stack sends the 487, or a while after it.
+void PbxSipServerPrivate::forkOnCancel(const sip_msg *cancel)
+{
+    const std::string callId(cancel->callid.p, cancel->callid.l);
+    for (auto &[token, l] : legs) {
+        if (l->callId == callId && l->fromPhone && !l->answered && !l->closed) {
+            forkAnswer(l, forkWhen == SipForkAnswer::BeforeFinal, forkDelayMs);
+            return;
+        }
+    }
+}
+
+void PbxSipServerPrivate::forkTimer(void *arg)
+{
+    auto *f = static_cast<ForkLeg *>(arg);
+    PbxSipServerPrivate *d = f->d;
+    const uint64_t now = tmr_jiffies();
+    if (f->acked || (f->giveUpMs && now >= f->giveUpMs))
+        return;
+    if (!f->giveUpMs)
+        f->giveUpMs = now + 64 * SIP_T1;
+    sa laddr;
+    sip_contact contact;
+    sip_transp_laddr(d->sipStack, &laddr, f->invite->tp, &f->invite->src);
+    sip_contact_set(&contact, "fork", &laddr, f->invite->tp);
+    sip_replyf(d->sipStack, f->invite, 200, "OK", "%HContent-Type: application/sdp\r\nContent-Length: %zu\r\n\r\n%s",
+               sip_contact_print, &contact, f->sdp.size(), f->sdp.c_str());
+    tmr_start(&f->timer, f->intervalMs, &PbxSipServerPrivate::forkTimer, f);
+    f->intervalMs = std::min<uint32_t>(f->intervalMs * 2, SIP_T2);
+}
+
+bool PbxSipServerPrivate::forkRequest(const sip_msg *msg)
+{
+    const bool ack = pl_strcmp(&msg->met, "ACK") == 0;
+    if (!ack && pl_strcmp(&msg->met, "BYE") != 0)
+        return false;
+    for (const auto &f : forks) {
+        if (pl_strcmp(&msg->callid, f->callId.c_str()) != 0 ||
+            pl_strcmp(&msg->to.tag, f->record.tag.toLatin1().constData()) != 0)
+            continue;
+        const QString tag = f->record.tag;
+        toSim([this, tag, ack] {
+            if (events.forkRequest)
+                events.forkRequest(tag, ack ? QStringLiteral("ACK") : QStringLiteral("BYE"));
+        });
+        if (ack) {
+            f->acked = true;
+            ++f->record.acks;
+            return true;
+        }
+        if (f->byeBranches.size() < 16 && f->byeBranches.insert(text(msg->via.branch)).second)
+            ++f->record.byes;
+        sip_reply(sipStack, msg, 200, "OK");
+        return true;
+    }
+    return false;
 }
 
 // The softphone cancels a call of its that rings here, and the called party
@@ -258,6 +403,8 @@ void PbxSipServerPrivate::challenge(const sip_msg *msg, bool proxy)
 bool PbxSipServerPrivate::requestHandler(const sip_msg *msg, void *arg)
 {
     auto *d = static_cast<PbxSipServerPrivate *>(arg);
+    if (d->forkRequest(msg))
+        return true;
     if (pl_strcmp(&msg->met, "OPTIONS") == 0) {
         sip_reply(d->sipStack, msg, 200, "OK");
         return true;
@@ -391,6 +538,7 @@ void PbxSipServerPrivate::connHandler(const sip_msg *msg, void *arg)
         sip_treply(nullptr, d->sipStack, msg, 500, "Server Internal Error");
         return;
     }
+    l->invite = copyRequest(msg);
     d->legs[l->token] = l;
     d->watchDigits(l);
     const int token = l->token;
@@ -838,6 +986,7 @@ void PbxSipServer::stop()
     d->loop.stop(
         [this] {
             tmr_cancel(&d->tick);
+            d->forks.clear();
             std::vector<SipLeg *> all;
             for (auto &[token, l] : d->legs)
                 all.push_back(l);
@@ -1001,6 +1150,8 @@ void PbxSipServer::end(int token, int code)
             return;
         }
         if (l->fromPhone && !l->answered) {
+            if (d->forkWhen == SipForkAnswer::AfterFinal)
+                d->forkAnswer(l, false, d->forkDelayMs);
             const char *reason = code == 486   ? "Busy Here"
                                  : code == 404 ? "Not Found"
                                  : code == 480 ? "Temporarily Unavailable"
@@ -1052,6 +1203,26 @@ void PbxSipServer::setCancelCross(bool on)
         d->cancelCross = on;
         return 0;
     });
+}
+
+void PbxSipServer::setForkAnswer(SipForkAnswer when, int delayMs)
+{
+    d->loop.call([this, when, delayMs] {
+        d->forkWhen = when;
+        d->forkDelayMs = uint32_t(qBound(0, delayMs, 60000));
+        return 0;
+    });
+}
+
+QList<SipForkRecord> PbxSipServer::forkAnswers() const
+{
+    QList<SipForkRecord> out;
+    d->loop.call([&] {
+        for (const auto &f : d->forks)
+            out << f->record;
+        return 0;
+    });
+    return out;
 }
 
 QList<int> PbxSipServer::byeAnswers() const

@@ -20,6 +20,29 @@
 
 class PbxSipServerPrivate;
 
+// A forking PBX: besides the far end, another branch of the softphone's call
+// answers it (200 with a To tag of its own, resent until it is acknowledged,
+// for at most 32 s), whose dialog the softphone is to acknowledge and end.
+enum class SipForkAnswer {
+    Off,
+    // As the softphone cancels its call while it rings, just before the
+    // 487 (an answer before a refusal would be the call's answer).
+    BeforeFinal,
+    // A while after the 487, or after the refusal of a call of the
+    // softphone.
+    AfterFinal,
+    // A while after the far end answered.
+    AfterAnswer,
+};
+
+// What another branch's answer got from the softphone: its ACKs (one for
+// each 200 that reached it) and its BYEs (a retransmission counts once).
+struct SipForkRecord {
+    QString tag; // the branch's To tag
+    int acks = 0;
+    int byes = 0;
+};
+
 class PbxSipServer
 {
 public:
@@ -46,6 +69,9 @@ public:
         // the softphone's other call.
         std::function<void(int token, const QString &target, int replacesToken)> transfer;
         std::function<void(const QString &exten, bool registered)> registration;
+        // The softphone's ACK or BYE (`method`) to another branch's answer
+        // (setForkAnswer), that branch's To tag being `tag`.
+        std::function<void(const QString &tag, const QString &method)> forkRequest;
     };
 
     PbxSipServer(QObject *context, Events events);
@@ -99,6 +125,11 @@ public:
     void setCancelCross(bool on);
     // The status codes the far end's BYEs were answered with, in order.
     QList<int> byeAnswers() const;
+    // Another branch answers the softphone's calls too, `delayMs` after
+    // the moment `when` names (not for BeforeFinal).
+    void setForkAnswer(SipForkAnswer when, int delayMs);
+    // The other branches' answers, oldest first (the last 32).
+    QList<SipForkRecord> forkAnswers() const;
 
     // What the far end plays: a tone (Hz, 0 = silence, negative = no RTP at
     // all) or a WAV file

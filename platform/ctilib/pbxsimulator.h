@@ -13,6 +13,7 @@
 #pragma once
 
 #include "pbxsimdata.h"
+#include "pbxsimsip.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -21,7 +22,6 @@
 #include <QSslKey>
 
 class QFile;
-class PbxSipServer;
 class QSslSocket;
 class PbxSimTlsServer;
 struct SimSession;
@@ -118,6 +118,11 @@ public:
     void setSipCancelCross(bool on);
     // The status codes the far end's BYEs were answered with, in order.
     QList<int> sipByeAnswers() const;
+    // A forking PBX: another branch answers the softphone's calls too, at
+    // the moment `when` names (`delayMs` after it); what each such answer
+    // got from the softphone, oldest first.
+    void setSipForkAnswer(SipForkAnswer when, int delayMs = 0);
+    QList<SipForkRecord> sipForkAnswers() const;
     // The uid of the call whose SIP leg is the softphone of `exten`.
     QString sipCallOf(const QString &exten) const;
 

@@ -215,7 +215,10 @@ public:
     // before the answer, sent once a provisional response has come; BYE
     // after it, also for an answer that crosses the CANCEL) and abortCall()
     // (either). Each reports the end (sigCallTerminated); ErrWrongState for
-    // a line without a call, or a call of the other direction.
+    // a line without a call, or a call of the other direction. Any other
+    // answer to an INVITE of ours (a forking proxy's other branches, also
+    // one after the 487 or the refusal, or after the call ended) is
+    // acknowledged and its dialog ended with BYE, unreported.
     virtual int refuseCall(int line) = 0;
     virtual int cancelUnansweredCall(int line) = 0;
     virtual int abortCall(int line) = 0;

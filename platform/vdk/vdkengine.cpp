@@ -2,7 +2,9 @@
 
 #include "vdkmedia.h"
 #include "vdkreloop.h"
+#include "vdksipmsg.h"
 #include "vdksoundcard.h"
+#include "vdkstray.h"
 
 #include <re.h>
 #include <rem.h>
@@ -231,6 +233,10 @@ public:
     sipsess_sock *sessSock = nullptr;
     sipevent_sock *eventSock = nullptr;
     sip_lsnr *methodFilter = nullptr;
+    // Answers to our INVITEs that no call takes (a forking proxy's late
+    // branches): acknowledged and ended.
+    std::unique_ptr<VDK::StrayAnswers> strays;
+    void strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *src);
     sipreg *reg = nullptr;
     bool regFailed = false;
     // One challenge of each registration attempt is answered, once: a second
@@ -469,6 +475,8 @@ void VDKEnginePrivate::releaseLine(VdkLine *l)
 {
     if (!l->callId.empty() && !l->remoteTag.empty())
         rememberEnded(*l);
+    if (l->sess && !l->incoming && strays)
+        strays->ended(sipsess_dialog(l->sess));
     tmr_cancel(&l->holdTimer);
     tmr_cancel(&l->dtmfTimer);
     tmr_cancel(&l->ringTimer);
@@ -560,6 +568,7 @@ int VDKEnginePrivate::setupStack()
     if (err)
         return err;
     sip_set_trace_handler(sipStack, &VDKEnginePrivate::sipTrace);
+    strays = std::make_unique<VDK::StrayAnswers>(sipStack, &VDKEnginePrivate::authHandler, this);
 
     sa laddr = localIp;
     sa_set_port(&laddr, uint16_t(sipPort));
@@ -634,6 +643,7 @@ void VDKEnginePrivate::teardownStack()
     for (LineRef *r : staleRefs)
         delete r;
     staleRefs.clear();
+    strays.reset();
     reg = static_cast<sipreg *>(mem_deref(reg)); // sends the un-REGISTER
     sessSock = static_cast<sipsess_sock *>(mem_deref(sessSock));
     eventSock = static_cast<sipevent_sock *>(mem_deref(eventSock));
@@ -650,6 +660,7 @@ void VDKEnginePrivate::teardownStack()
 
 void VDKEnginePrivate::finalizeStack()
 {
+    strays.reset();
     if (sipStack)
         sip_close(sipStack, true);
     sipStack = static_cast<sip *>(mem_deref(sipStack));
@@ -665,10 +676,11 @@ void VDKEnginePrivate::sipExit(void *)
 void VDKEnginePrivate::sipTrace(bool tx, enum sip_transp tp, const sa *src, const sa *dst, const uint8_t *pkt,
                                 size_t len, void *arg)
 {
-    (void)tp;
     auto *d = static_cast<VDKEnginePrivate *>(arg);
     if (!d)
         return;
+    if (!tx)
+        d->strayAnswerCheck(pkt, len, tp, src);
     if (d->sipDebug && !d->logConfig.logDirectory.isEmpty() && d->logConfig.logLevel >= 10000) {
         d->log(10000,
                QStringLiteral("SIP %1 %2")
@@ -694,6 +706,24 @@ void VDKEnginePrivate::sipTrace(bool tx, enum sip_transp tp, const sa *src, cons
                 .toUtf8());
     f.write(reinterpret_cast<const char *>(pkt), qint64(std::min<size_t>(len, 65536)));
     f.write("\n");
+}
+
+// Every message passes the trace handler before the stack handles it; the
+// answers to our INVITEs are looked at here, as the stack drops those of them
+// that no session takes (a transaction that already had its final answer
+// swallows them).
+void VDKEnginePrivate::strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *src)
+{
+    if (!strays || len < 12 || std::memcmp(pkt, "SIP/2.0 2", 9) != 0)
+        return;
+    sip_msg *msg = VDK::decodeSipMessage(pkt, len);
+    if (msg && pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
+        msg->src = *src;
+        msg->tp = tp;
+        if (mayTalkInDialog(msg))
+            strays->received(msg);
+    }
+    mem_deref(msg);
 }
 
 // --- registration -----------------------------------------------------------------
@@ -2390,6 +2420,7 @@ int VDKEngineBackend::startAudioCall(const QString &sipAddress)
             d->releaseLine(l);
             return VDK::ErrNetwork;
         }
+        d->strays->watch(sipsess_dialog(l->sess));
         ++l->sessions;
         return l->id;
     });

@@ -1,7 +1,8 @@
 // Softphone calls seen in a main window logged in to the simulated PBX: a
 // caller kept on hold for over a minute, by the user or by the caller's own
 // phone, is still there when taken back; the far end's BYE that crosses the
-// one the window's hang-up sent on the PBX's notice is answered.
+// one the window's hang-up sent on the PBX's notice is answered; another
+// branch of a forked call that answers as the call fails is hung up.
 #include "manualengineclock.h"
 #include "phone/mpengine.h"
 #include "phone/softphoneclock.h"
@@ -42,6 +43,8 @@ private slots:
     void heldCallSurvivesAMinute_data();
     void heldCallSurvivesAMinute();
     void farEndByeAfterTheHangupNotice();
+    void anotherBranchAnswersAsTheCallFails_data();
+    void anotherBranchAnswersAsTheCallFails();
 };
 
 // A call on hold hears nothing from its far end, for as long as the hold
@@ -119,6 +122,67 @@ void TestSessionSoftphoneCalls::farEndByeAfterTheHangupNotice()
     QTRY_VERIFY(p.calls()->activeLines().isEmpty());
     QTRY_COMPARE(p.f.sim->sipByeAnswers(), QList<int>{200});
     QCOMPARE(p.w->phoneBackends()->engine()->sipEngine()->getNumberOfBusyLines(), 0);
+}
+
+void TestSessionSoftphoneCalls::anotherBranchAnswersAsTheCallFails_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("when");
+    QTest::addColumn<int>("delayMs");
+    const QString ringing = QStringLiteral("00612345678");
+    const QString busy = QStringLiteral("0612345486");
+    QTest::newRow("hung up, the answer just before the 487") << ringing << int(SipForkAnswer::BeforeFinal) << 0;
+    QTest::newRow("hung up, the answer 30 ms after the 487") << ringing << int(SipForkAnswer::AfterFinal) << 30;
+    QTest::newRow("hung up, the answer 0.5 s after the 487") << ringing << int(SipForkAnswer::AfterFinal) << 500;
+    QTest::newRow("hung up, the answer 1.5 s after the 487") << ringing << int(SipForkAnswer::AfterFinal) << 1500;
+    QTest::newRow("busy, the answer 0.5 s after the 486") << busy << int(SipForkAnswer::AfterFinal) << 500;
+}
+
+// The user calls an outside number and hangs it up while it rings (End), or
+// the number is busy; the PBX forked the call, and another branch answers as
+// the call fails, before or after the final response. That branch is not
+// left talking to nobody: its answer is acknowledged and it gets a BYE (the
+// PBX sees both). The window is left with no call, and nothing is asked.
+void TestSessionSoftphoneCalls::anotherBranchAnswersAsTheCallFails()
+{
+    QFETCH(QString, number);
+    QFETCH(int, when);
+    QFETCH(int, delayMs);
+    const bool busy = number.endsWith(QLatin1String("486"));
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    p.f.sim->setAnswerDelay(busy ? 300 : 600000); // a busy number says so after the answer delay
+    p.f.sim->setSipForkAnswer(SipForkAnswer(when), delayMs);
+    MPEngine *engine = p.w->phoneBackends()->engine();
+    p.typeAndEnter(number);
+    QTRY_COMPARE_WITH_TIMEOUT(traced(p.trace, QStringLiteral("sipInvite")).size(), 1, testsupport::kConditionWaitMs);
+    if (!busy) {
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->remoteRingingLineList().isEmpty(), testsupport::kConditionWaitMs);
+        QCOMPARE(p.calls()->activeLines().size(), 1);
+        p.key("End");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(p.f.sim->activeCallCount(), 0, testsupport::kConditionWaitMs);
+    QList<SipForkRecord> forks;
+    QTRY_VERIFY_WITH_TIMEOUT((forks = p.f.sim->sipForkAnswers()).size() == 1 && forks.first().acks >= 1 &&
+                                 forks.first().byes == 1,
+                             testsupport::kConditionWaitMs);
+    // The PBX's trace has them too, in that order, for that branch.
+    const auto methods = [&p, &forks] {
+        QStringList seen;
+        for (const QJsonObject &r : traced(p.trace, QStringLiteral("sipForkRequest"))) {
+            if (r.value(QStringLiteral("tag")).toString() == forks.first().tag)
+                seen << r.value(QStringLiteral("method")).toString();
+        }
+        return seen;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(methods().contains(QStringLiteral("BYE")), testsupport::kConditionWaitMs);
+    QCOMPARE(methods().first(), QStringLiteral("ACK"));
+    QCOMPARE(traced(p.trace, QStringLiteral("sipForkRequest")).size(), methods().size());
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(),
+                             wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
+    QVERIFY(p.calls()->heldLines().isEmpty());
+    QCOMPARE(engine->sipEngine()->getNumberOfBusyLines(), 0);
+    QVERIFY(p.prompts.shown.isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestSessionSoftphoneCalls)

@@ -910,7 +910,7 @@ void TestCtiSession::controlAnswersExactly_data()
     row("trace off", false, "trace off", "OK");
     const char *sipUsage =
         "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|"
-        "byes ...";
+        "fork|forks|byes ...";
     row("sip without the SIP side", false, "sip status", "ERROR the SIP side is not listening");
     row("sip without a sub-command", true, "sip", sipUsage);
     row("sip registers without an extension", true, "sip registers", sipUsage);
@@ -934,6 +934,13 @@ void TestCtiSession::controlAnswersExactly_data()
     row("sip cross without on or off", true, "sip cross maybe", sipUsage);
     row("sip cancelcross", true, "sip cancelcross on", "OK");
     row("sip cancelcross without on or off", true, "sip cancelcross", sipUsage);
+    row("sip fork after", true, "sip fork after 500", "OK");
+    row("sip fork before", true, "sip fork BEFORE", "OK");
+    row("sip fork off", true, "sip fork off", "OK");
+    row("sip fork after without a delay", true, "sip fork after", sipUsage);
+    row("sip fork after out of range", true, "sip fork answered 60001",
+        "ERROR usage: sip fork off|before|after <ms>|answered <ms> (0-60000 ms)");
+    row("sip forks before any", true, "sip forks", "OK");
     row("sip byes before any", true, "sip byes", "OK");
 }
 

@@ -60,6 +60,13 @@ QByteArray callIdOf(const QByteArray &message)
     return headerOf(message, "Call-ID");
 }
 
+QByteArray toTagOf(const QByteArray &message)
+{
+    const QByteArray to = headerOf(message, "To");
+    const int at = to.indexOf(";tag=");
+    return at < 0 ? QByteArray() : to.mid(at + 5).split(';').value(0);
+}
+
 // A call that a raw SIP peer placed to extension 201 and the phone answered.
 struct RawCall {
     QByteArray callId;
@@ -136,6 +143,18 @@ struct SipPeer {
         });
         return found;
     }
+    // The requests of `method` in the dialog of `callId` with the far end's
+    // tag `tag`.
+    QList<QByteArray> requestsIn(const QByteArray &method, const QByteArray &callId, const QByteArray &tag)
+    {
+        read();
+        QList<QByteArray> found;
+        for (const QByteArray &r : qAsConst(requests)) {
+            if (r.startsWith(method + ' ') && callIdOf(r) == callId && toTagOf(r) == tag)
+                found << r;
+        }
+        return found;
+    }
     bool received(const QByteArray &method)
     {
         read();
@@ -143,13 +162,14 @@ struct SipPeer {
                            [&method](const QByteArray &r) { return r.startsWith(method + ' '); });
     }
     // The far end's response to the phone's INVITE: its To with the far
-    // end's tag; a 200 names the far end's Contact and carries its SDP.
-    void respondToInvite(const QByteArray &invite, const QByteArray &status, quint16 to)
+    // end's tag (another branch's for a forking proxy); a 200 names the far
+    // end's Contact and carries its SDP.
+    void respondToInvite(const QByteArray &invite, const QByteArray &status, quint16 to, const QByteArray &tag = "far")
     {
         QByteArray r = "SIP/2.0 " + status + "\r\n";
         for (const char *name : {"Via", "From", "Call-ID", "CSeq"})
             r += QByteArray(name) + ": " + headerOf(invite, name) + "\r\n";
-        r += "To: " + headerOf(invite, "To") + ";tag=far\r\n";
+        r += "To: " + headerOf(invite, "To") + ";tag=" + tag + "\r\n";
         const bool answer = status.startsWith("200");
         const QByteArray sdp = answer ? kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio : QByteArray();
         if (answer)
@@ -290,6 +310,33 @@ class TestVdkEngine : public QObject
         call->phoneTag = to.mid(to.indexOf(";tag=") + 5);
         pbx.send(inDialog(*call, "ACK", 1, pbx.port()), port);
         return waitCount(established, 1);
+    }
+
+    // A call a phone places to 203 through `far`, a SIP peer of the test
+    // that is its registrar and proxy; the phone's signals spied on.
+    struct PeerCall {
+        SipPeer far;
+        Phone p;
+        quint16 port = 0; // the phone's
+        std::unique_ptr<QSignalSpy> ringing, established, terminated, error;
+        int line = -1;
+        QByteArray invite; // as `far` got it
+        QByteArray callId;
+    };
+    bool placeCallThroughPeer(PeerCall &c)
+    {
+        if (!c.far.bind())
+            return false;
+        c.p = makePhoneBehind(c.far.port(), c.far.port());
+        c.port = sipPortOf(c.p);
+        c.ringing.reset(new QSignalSpy(c.p.relay.get(), &Relay::ringing));
+        c.established.reset(new QSignalSpy(c.p.relay.get(), &Relay::established));
+        c.terminated.reset(new QSignalSpy(c.p.relay.get(), &Relay::terminated));
+        c.error.reset(new QSignalSpy(c.p.relay.get(), &Relay::sipError));
+        c.line = c.p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+        c.invite = c.far.requestOf("INVITE", QByteArray());
+        c.callId = callIdOf(c.invite);
+        return c.line >= 0 && !c.invite.isEmpty();
     }
 
     bool loginCti()
@@ -540,19 +587,15 @@ private slots:
     void cancelWhateverTheAnswerDid()
     {
         QFETCH(QString, order);
-        SipPeer far;
-        QVERIFY(far.bind());
-        Phone p = makePhoneBehind(far.port(), far.port());
-        const quint16 port = sipPortOf(p);
-        QSignalSpy ringing(p.relay.get(), &Relay::ringing);
-        QSignalSpy established(p.relay.get(), &Relay::established);
-        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
-        QSignalSpy error(p.relay.get(), &Relay::sipError);
-        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
-        QVERIFY(line >= 0);
-        const QByteArray invite = far.requestOf("INVITE", QByteArray());
-        QVERIFY(!invite.isEmpty());
-        const QByteArray callId = callIdOf(invite);
+        PeerCall c;
+        QVERIFY(placeCallThroughPeer(c));
+        SipPeer &far = c.far;
+        Phone &p = c.p;
+        const quint16 port = c.port;
+        const int line = c.line;
+        const QByteArray &invite = c.invite;
+        const QByteArray &callId = c.callId;
+        QSignalSpy &ringing = *c.ringing, &established = *c.established, &terminated = *c.terminated, &error = *c.error;
         if (order != QLatin1String("unanswered")) {
             far.respondToInvite(invite, "180 Ringing", port);
             QVERIFY(waitCount(ringing, 1));
@@ -601,6 +644,153 @@ private slots:
         QCOMPARE(established.count(), order == QLatin1String("answered") ? 1 : 0);
         QVERIFY(error.isEmpty());
         QCOMPARE(p->getNumberOfBusyLines(), 0);
+    }
+
+    // Every answer to the phone's INVITE that its call does not take is
+    // acknowledged and its dialog ended with BYE, whatever came before it:
+    // the test plays a forking proxy and orders the events itself. Branch
+    // "a" rang; "b" and "c" are other branches. A resent answer gets the
+    // ACK again, not a second BYE; a call the phone took stays up.
+    void everyAnswerNobodyTakesIsEnded_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("callStays");
+        const auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+        QTest::newRow("cancel, 487, another branch's 200") << steps("cancel cancel-ok 487 200b") << false;
+        QTest::newRow("cancel, another branch's 200, 487") << steps("cancel 200b cancel-ok 487") << false;
+        QTest::newRow("cancel, 487, another branch's 200, the CANCEL's 200")
+            << steps("cancel 487 200b cancel-ok") << false;
+        QTest::newRow("cancel crossed by the answer, another branch's 200 after the 487")
+            << steps("cancel 200a cancel-ok 487 200b") << false;
+        QTest::newRow("cancel, 487, two branches' 200s, one resent")
+            << steps("cancel cancel-ok 487 200b 200c 200b") << false;
+        QTest::newRow("refused, another branch's 200") << steps("486 200b") << false;
+        QTest::newRow("answered, another branch's 200, the answer resent") << steps("200a 200b 200a") << true;
+        QTest::newRow("answered and hung up, another branch's 200") << steps("200a hangup 200b") << false;
+    }
+    void everyAnswerNobodyTakesIsEnded()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, callStays);
+        PeerCall c;
+        QVERIFY(placeCallThroughPeer(c));
+        SipPeer &far = c.far;
+        const QByteArray &callId = c.callId;
+        far.respondToInvite(c.invite, "180 Ringing", c.port, "a");
+        QVERIFY(waitCount(*c.ringing, 1));
+
+        QMap<QByteArray, int> answers; // 200s sent, by branch tag
+        QByteArray cancel;
+        for (const QString &step : qAsConst(steps)) {
+            if (step == QLatin1String("cancel") || step == QLatin1String("hangup")) {
+                QCOMPARE(c.p->cancelUnansweredCall(c.line), 0);
+                QVERIFY(waitCount(*c.terminated, 1));
+                if (step == QLatin1String("cancel")) {
+                    cancel = far.requestOf("CANCEL", callId);
+                    QVERIFY(!cancel.isEmpty());
+                }
+            } else if (step == QLatin1String("cancel-ok")) {
+                far.answer(cancel, "200 OK", c.port);
+            } else if (step == QLatin1String("487")) {
+                far.respondToInvite(c.invite, "487 Request Terminated", c.port, "a");
+            } else if (step == QLatin1String("486")) {
+                far.respondToInvite(c.invite, "486 Busy Here", c.port, "a");
+                QVERIFY(waitCount(*c.terminated, 1));
+            } else {
+                QVERIFY2(step.startsWith(QLatin1String("200")), qPrintable(step));
+                const QByteArray tag = step.mid(3).toLatin1();
+                far.respondToInvite(c.invite, "200 OK", c.port, tag);
+                const int sent = ++answers[tag];
+                // Each 200 gets its ACK before the next event.
+                QVERIFY2(waitFor([&] { return far.requestsIn("ACK", callId, tag).size() >= sent; }),
+                         qPrintable(QStringLiteral("no ACK for the 200 of %1").arg(step)));
+            }
+        }
+        // Each branch whose dialog the phone does not keep gets one BYE
+        // (answered here); the one the phone keeps, none.
+        const auto byes = [&far, &callId](const QByteArray &tag) {
+            QSet<QByteArray> cseqs; // a retransmission counts once
+            for (const QByteArray &bye : far.requestsIn("BYE", callId, tag))
+                cseqs << headerOf(bye, "CSeq");
+            return cseqs.size();
+        };
+        const auto wanted = [&answers, callStays](const QByteArray &tag) {
+            return answers.value(tag) && !(callStays && tag == "a") ? 1 : 0;
+        };
+        for (const QByteArray &tag : {QByteArray("a"), QByteArray("b"), QByteArray("c")}) {
+            if (wanted(tag))
+                QVERIFY2(waitFor([&] { return byes(tag) >= 1; }), qPrintable("no BYE for branch " + tag));
+            for (const QByteArray &bye : far.requestsIn("BYE", callId, tag))
+                far.answer(bye, "200 OK", c.port);
+        }
+        QVERIFY(far.sync(c.port));
+        for (const QByteArray &tag : {QByteArray("a"), QByteArray("b"), QByteArray("c")}) {
+            QCOMPARE(byes(tag), wanted(tag));
+            if (tag != "a")
+                QCOMPARE(far.requestsIn("ACK", callId, tag).size(), answers.value(tag));
+        }
+        QCOMPARE(c.established->count(),
+                 steps.contains(QStringLiteral("200a")) && !steps.contains(QStringLiteral("cancel")) ? 1 : 0);
+        QCOMPARE(c.terminated->count(), callStays ? 0 : 1);
+        QCOMPARE(c.p->getNumberOfBusyLines(), callStays ? 1 : 0);
+    }
+
+    // The simulated PBX as a forking proxy, over UDP and TCP: another
+    // branch answers the phone's call as it is cancelled, after the 487,
+    // or after the far end answered. Its answer gets an ACK and a BYE; the
+    // call itself goes on as it would without it.
+    void forkedAnswerThroughThePbx_data()
+    {
+        QTest::addColumn<int>("transport");
+        QTest::addColumn<int>("when");
+        QTest::addColumn<int>("delayMs");
+        for (const int transport : {int(VDK::TransportUdp), int(VDK::TransportTcp)}) {
+            const char *tp = transport == VDK::TransportUdp ? "udp" : "tcp";
+            QTest::addRow("%s, before the 487", tp) << transport << int(SipForkAnswer::BeforeFinal) << 0;
+            QTest::addRow("%s, 30 ms after the 487", tp) << transport << int(SipForkAnswer::AfterFinal) << 30;
+            QTest::addRow("%s, 1.5 s after the 487", tp) << transport << int(SipForkAnswer::AfterFinal) << 1500;
+            QTest::addRow("%s, after the answer", tp) << transport << int(SipForkAnswer::AfterAnswer) << 300;
+        }
+    }
+    void forkedAnswerThroughThePbx()
+    {
+        QFETCH(int, transport);
+        QFETCH(int, when);
+        QFETCH(int, delayMs);
+        const bool answered = SipForkAnswer(when) == SipForkAnswer::AfterAnswer;
+        m_sim->setAnswerDelay(answered ? 300 : 60000);
+        m_sim->setSipForkAnswer(SipForkAnswer(when), delayMs);
+        Phone p = makePhone(transport);
+        QVERIFY(registerPhone(p));
+        QSignalSpy ringing(p.relay.get(), &Relay::ringing);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        const int line = p->startAudioCall(QStringLiteral("0611111111@127.0.0.1"));
+        QVERIFY(line >= 0);
+        if (answered) {
+            QVERIFY(waitCount(established, 1));
+        } else {
+            QVERIFY(waitCount(ringing, 1));
+            QCOMPARE(p->cancelUnansweredCall(line), 0);
+            QVERIFY(waitCount(terminated, 1));
+        }
+        QList<SipForkRecord> forks;
+        QVERIFY(waitFor([&] {
+            forks = m_sim->sipForkAnswers();
+            return forks.size() == 1 && forks.first().acks >= 1 && forks.first().byes == 1;
+        }));
+        QVERIFY(m_sim->sipByeAnswers().isEmpty()); // the far end itself sent no BYE
+        QCOMPARE(p->getNumberOfBusyLines(), answered ? 1 : 0);
+        if (answered) {
+            QVERIFY(terminated.isEmpty());
+            QCOMPARE(m_sim->activeCallCount(), 1);
+            QCOMPARE(p->abortCall(line), 0);
+            QVERIFY(waitCount(terminated, 1));
+        } else {
+            QVERIFY(established.isEmpty());
+        }
+        QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+        QCOMPARE(m_sim->sipForkAnswers().first().byes, 1);
     }
 
     // Refusing a call the user has just answered (its ACK not come yet)
