@@ -48,7 +48,11 @@ trap finish EXIT
 trap 'exit 143' TERM INT
 
 # -displayfd: the server writes its display number once it takes connections.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+# -noreset: the server stays as it is when its last client leaves. Otherwise
+# the first look for the window manager (an xprop that comes and goes before
+# openbox has connected) resets it, and a client that connects during the
+# reset is refused: openbox "Failed to open the display" on a busy machine.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 for _ in $(seq 1 600); do
   grep -q . "$dir/display" 2>/dev/null && break
@@ -78,7 +82,7 @@ if [ "$manager" = 1 ]; then
   done
   if [ "$managed" != 1 ]; then
     echo "openbox did not start:" >&2
-    cat "$dir/openbox.log" >&2
+    cat "$dir/openbox.log" "$dir/xvfb.log" >&2
     exit 1
   fi
 fi
