@@ -165,6 +165,7 @@ private slots:
     void answeredAfterKeepAlivesAndANewList();
     void openWhileThePbxDropsAndReturns_data();
     void openWhileThePbxDropsAndReturns();
+    void accountGoneWhileTheUserIsInTheSettings();
 };
 
 void TestSessionAccountPrompt::answeredAfterKeepAlivesAndANewList_data()
@@ -336,6 +337,66 @@ void TestSessionAccountPrompt::openWhileThePbxDropsAndReturns()
     QCOMPARE(ended.at(0).at(0).value<SessionRules::DisconnectReason>().code, QStringLiteral("RemoteHostClosed"));
     QVERIFY(w.isSessionUp());
     QTRY_VERIFY(w.phoneBackends()->deskPhone());
+}
+
+// The user has the settings open when the PBX's new list leaves out the
+// account in force: the list shows at once, and the account question comes
+// once the user has closed the settings.
+void TestSessionAccountPrompt::accountGoneWhileTheUserIsInTheSettings()
+{
+    SessionFixture f;
+    MctiConfig c = f.config(QStringLiteral("demo"), QStringLiteral("demo"), 1);
+    c.account.set(QStringLiteral("201"));
+    MPGui w{c};
+    Reader r(f, w);
+    QSignalSpy ended(&w, &MPGui::sigSessionEnded);
+    QVERIFY(startAndLogin(w));
+    QTRY_VERIFY(w.phoneBackends()->deskPhone());
+
+    QStringList seen; // what the user met, in order
+    int rowsWhileOpen = -1;
+    testsupport::ModalAnswerer answerer([&](QWidget *modal) {
+        if (isAccountBox(modal)) {
+            seen << QStringLiteral("account box");
+            closeWith(modal, qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok));
+            return;
+        }
+        if (auto *dialog = qobject_cast<MSettingsDialog *>(modal)) {
+            if (seen.isEmpty()) {
+                seen << QStringLiteral("settings");
+                QCOMPARE(f.sim->executeControl(QStringLiteral("identities demo 3")), QStringLiteral("OK"));
+                QVERIFY(
+                    QTest::qWaitFor([&] { return accountRows(dialog)->count() == 3; }, testsupport::kConditionWaitMs));
+                rowsWhileOpen = accountRows(dialog)->count();
+                // A few turns of the event loop: a question posted meanwhile
+                // would have opened by then.
+                int turns = 0;
+                QTimer tick;
+                QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+                tick.start(0);
+                QVERIFY(QTest::qWaitFor([&turns] { return turns >= 5; }, testsupport::kConditionWaitMs));
+                // Nothing else opened over the user's settings meanwhile.
+                QCOMPARE(QApplication::activeModalWidget(), dialog);
+                closeWith(dialog, dialogButton(dialog, QDialogButtonBox::Cancel));
+                return;
+            }
+            seen << QStringLiteral("account list");
+            QVERIFY(clickAccount(dialog, Chosen, w.store()->getAccountList()));
+            closeWith(dialog, dialogButton(dialog, QDialogButtonBox::Ok));
+            r.dialogAnswered = true;
+            return;
+        }
+        answerOther(modal, r.others);
+    });
+    QTimer::singleShot(0, actionNamed(w, QStringLiteral("settingsAction")), &QAction::trigger);
+    QTRY_VERIFY_WITH_TIMEOUT(r.dialogAnswered && !QApplication::activeModalWidget(), 3 * testsupport::kConditionWaitMs);
+    QCOMPARE(rowsWhileOpen, 3);
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("settings"), QStringLiteral("account box"), QStringLiteral("account list")}));
+    QTRY_COMPARE(w.store()->getSelectedAccount(), Chosen);
+    QCOMPARE(savedAccount(), Chosen);
+    QVERIFY(ended.isEmpty());
+    QVERIFY(w.isSessionUp());
 }
 
 DESKLINE_TEST_MAIN(TestSessionAccountPrompt)
