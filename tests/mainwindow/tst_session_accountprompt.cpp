@@ -53,6 +53,15 @@ struct Reader {
 
     // The simulated PBX traces what the client sends (again after a restart).
     bool traceCommands() { return f.sim->setTraceFile(f.dir.filePath(QStringLiteral("trace.jsonl"))); }
+    // Every session of the window keeps alive with the tests' timings, and
+    // the keep-alives are traced.
+    bool shortenKeepAlives()
+    {
+        MPGui *window = &w;
+        QObject::connect(window, &MPGui::sigSessionStarted, window,
+                         [window] { window->ctiClient()->setKeepAliveTimings(KeepAliveMs, ReplyWaitMs); });
+        return traceCommands();
+    }
     // The keep-alives the simulated PBX received.
     int pings() const
     {
@@ -193,10 +202,8 @@ void TestSessionAccountPrompt::answeredAfterKeepAlivesAndANewList()
     SessionFixture f;
     MPGui w{f.config(QStringLiteral("demo"), QStringLiteral("demo"), mode)};
     Reader r(f, w);
-    QVERIFY(r.traceCommands());
+    QVERIFY(r.shortenKeepAlives());
     QSignalSpy ended(&w, &MPGui::sigSessionEnded);
-    QObject::connect(&w, &MPGui::sigSessionStarted, &w,
-                     [&w] { w.ctiClient()->setKeepAliveTimings(KeepAliveMs, ReplyWaitMs); });
 
     bool keptPastKeepAlives = false;
     bool keptInDialog = false;
@@ -294,10 +301,8 @@ void TestSessionAccountPrompt::openWhileThePbxDropsAndReturns()
     MPGui w{f.config(QStringLiteral("demo"), QStringLiteral("demo"), 1)};
     w.pbxSession()->setReconnectDelay({50, 0});
     Reader r(f, w);
-    QVERIFY(r.traceCommands());
+    QVERIFY(r.shortenKeepAlives());
     QSignalSpy ended(&w, &MPGui::sigSessionEnded);
-    QObject::connect(&w, &MPGui::sigSessionStarted, &w,
-                     [&w] { w.ctiClient()->setKeepAliveTimings(KeepAliveMs, ReplyWaitMs); });
 
     bool returned = false;
     bool keptAfterReturn = false;
