@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSslCertificate>
@@ -104,6 +105,12 @@ public:
 
     State state = Idle;
     QSslSocket *socket = nullptr;
+    // Signals of the connection's sockets being delivered now (nested when a
+    // slot runs an event loop). A socket closed meanwhile waits in `retired`
+    // until the last of them has returned: its emission is still on the
+    // stack and uses it.
+    int socketDeliveries = 0;
+    QList<QPointer<QSslSocket>> retired;
     QList<QSslCertificate> extraAuthorities;
     CtiProtocol::FrameReader reader{CtiProtocol::MaxServerFrame};
     quint64 generation = 0; // changes with every connection attempt
@@ -159,6 +166,18 @@ public:
     }
 
     void startConnection();
+    // Runs a slot of a socket's signal, counted as a delivery.
+    template <typename F> void deliver(F &&slot)
+    {
+        ++socketDeliveries;
+        slot();
+        if (--socketDeliveries == 0)
+            releaseRetired();
+    }
+    // A socket of an ended connection goes once no socket signal is being
+    // delivered any more.
+    void retire(QSslSocket *s);
+    void releaseRetired();
     // Taken by value: callers hand in members that closing clears (the
     // reason of a pending end).
     void closeSession(QString reason, bool emitSignal);
@@ -588,13 +607,13 @@ void CtiLibPrivate::startConnection()
     // of the event loop; a smaller read also keeps the frames flowing to the
     // decoder sooner.
     socket->setReadBufferSize(128 * 1024);
-    QObject::connect(socket, &QSslSocket::encrypted, q, [this] { onEncrypted(); });
-    QObject::connect(socket, &QSslSocket::readyRead, q, [this] { onReadyRead(); });
+    QObject::connect(socket, &QSslSocket::encrypted, q, [this] { deliver([this] { onEncrypted(); }); });
+    QObject::connect(socket, &QSslSocket::readyRead, q, [this] { deliver([this] { onReadyRead(); }); });
     QObject::connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), q,
-                     [this](const QList<QSslError> &errors) { onSslErrors(errors); });
+                     [this](const QList<QSslError> &errors) { deliver([&] { onSslErrors(errors); }); });
     QObject::connect(socket, &QAbstractSocket::errorOccurred, q,
-                     [this](QAbstractSocket::SocketError e) { onSocketError(e); });
-    QObject::connect(socket, &QAbstractSocket::disconnected, q, [this] { onDisconnected(); });
+                     [this](QAbstractSocket::SocketError e) { deliver([&] { onSocketError(e); }); });
+    QObject::connect(socket, &QAbstractSocket::disconnected, q, [this] { deliver([this] { onDisconnected(); }); });
 
     connectTimer.start(connectTimeoutMs);
     logLine(UNQL::LOG_INFO, QStringLiteral("Connecting to %1:%2 as %3").arg(host).arg(port).arg(username));
@@ -631,7 +650,7 @@ void CtiLibPrivate::closeSession(QString reason, bool emitSignal)
         socket = nullptr;
         QObject::disconnect(s, nullptr, q, nullptr);
         s->abort();
-        s->deleteLater();
+        retire(s);
     }
     details = LoginDetails();
     capabilities = 0;
@@ -644,6 +663,28 @@ void CtiLibPrivate::closeSession(QString reason, bool emitSignal)
         if (wasLogged)
             emit q->sigChatDisconnected(reason);
         emit q->disconnectedFromServer(reason);
+    }
+}
+
+void CtiLibPrivate::retire(QSslSocket *s)
+{
+    // A slot of the window may run an event loop inside a delivery of the
+    // socket (a question, a dialog) and end the session there: deleted in
+    // that loop, the socket would be gone when its emission returns.
+    if (socketDeliveries > 0)
+        retired << QPointer<QSslSocket>(s);
+    else
+        s->deleteLater();
+}
+
+void CtiLibPrivate::releaseRetired()
+{
+    // Taken by deferred deletion: the emission of the outermost delivery is
+    // still returning through the socket it came from.
+    const QList<QPointer<QSslSocket>> sockets = std::exchange(retired, {});
+    for (const QPointer<QSslSocket> &s : sockets) {
+        if (s)
+            s->deleteLater();
     }
 }
 

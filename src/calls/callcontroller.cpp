@@ -67,8 +67,13 @@ CallController::CallController(CallModel &callModel, CallPort &callPort, PhoneEv
     });
     connect(&phoneEvents, &PhoneEvents::sipError, this, &CallController::onSipError);
     // The headset's keys: answer names a ringing line, hang-up any line.
-    connect(&phoneEvents, &PhoneEvents::answerKey, this, &CallController::answerRequested);
-    connect(&phoneEvents, &PhoneEvents::hangupKey, this, [this](qint64 lineId) { hangupCall(lineId); });
+    // They come in a delivery of the softphone engine and may ask the user
+    // (another call is live, the engine refused): they act once it has
+    // returned.
+    connect(&phoneEvents, &PhoneEvents::answerKey, this, &CallController::answerRequested, Qt::QueuedConnection);
+    connect(
+        &phoneEvents, &PhoneEvents::hangupKey, this, [this](qint64 lineId) { hangupCall(lineId); },
+        Qt::QueuedConnection);
     // A phone call that ended leaves the number field without its prompt
     // (the model, made first, has closed its line by then), unless a
     // transfer still waits for its target there.

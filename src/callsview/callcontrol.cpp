@@ -337,6 +337,10 @@ void CallControl::recvdParkCallNotify(const QString &party, const QString &room,
 
 void CallControl::sipEngineErrorMessageReceived(int code)
 {
-    prompts().critical(ui.window, dialogTitle(tr("Errore critico")),
-                       tr("Il motore SIP ha restituito il seguente errore: %1").arg(code));
+    // The engine's report: shown once its delivery has returned.
+    PromptService::Message m;
+    m.kind = PromptService::Kind::Critical;
+    m.title = dialogTitle(tr("Errore critico"));
+    m.text = tr("Il motore SIP ha restituito il seguente errore: %1").arg(code);
+    prompts().postMessage(ui.window, m);
 }

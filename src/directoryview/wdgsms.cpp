@@ -167,7 +167,13 @@ void wdgSms::onSendSMSrequested()
 void wdgSms::onSendFailed(const QString &reason)
 {
     pbSend->setEnabled(true);
-    prompts.warning(this, windowTitle(), tr("Invio del messaggio non riuscito.\n%1").arg(reason));
+    // The PBX's answer comes in a delivery of the CTI library (or with the
+    // end of the session): told once it has returned.
+    PromptService::Message msg;
+    msg.kind = PromptService::Kind::Warning;
+    msg.title = windowTitle();
+    msg.text = tr("Invio del messaggio non riuscito.\n%1").arg(reason);
+    prompts.postMessage(this, msg);
 }
 
 void wdgSms::onSent()

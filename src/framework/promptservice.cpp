@@ -13,6 +13,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStyle>
+#include <QThread>
+
+#include <algorithm>
+#include <deque>
 
 namespace
 {
@@ -26,6 +30,100 @@ QWidget *asker(QWidget *parent)
     return parent ? parent : QApplication::activeWindow();
 }
 } // namespace
+
+// The asks posted and not run yet, and whether one is open. The queued calls
+// go to the runner, and with it when the service goes.
+class PromptService::PostedAsks
+{
+public:
+    struct Ask {
+        QPointer<QObject> context;
+        bool hasContext = false;
+        QString key;
+        std::function<void()> run;
+    };
+
+    QObject runner;
+    std::deque<Ask> waiting;
+    QString openKey;
+    bool open = false;
+    bool scheduled = false;
+
+    bool holds(const QString &key) const
+    {
+        if (open && openKey == key)
+            return true;
+        return std::any_of(waiting.cbegin(), waiting.cend(),
+                           [&key](const Ask &a) { return a.key == key && (!a.hasContext || a.context); });
+    }
+
+    // The next ask runs on a turn of the event loop of its own.
+    void schedule()
+    {
+        if (scheduled || open || waiting.empty())
+            return;
+        scheduled = true;
+        QMetaObject::invokeMethod(
+            &runner,
+            [this] {
+                scheduled = false;
+                runNext();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void runNext()
+    {
+        while (!open && !waiting.empty()) {
+            Ask ask = std::move(waiting.front());
+            waiting.pop_front();
+            if (ask.hasContext && !ask.context)
+                continue;
+            open = true;
+            openKey = ask.key;
+            const QPointer<QObject> alive(&runner);
+            ask.run();
+            if (!alive)
+                return; // the service went while its question was open
+            open = false;
+            openKey.clear();
+            schedule();
+            return;
+        }
+    }
+};
+
+PromptService::PromptService() = default;
+
+PromptService::~PromptService() = default;
+
+void PromptService::post(QObject *context, const QString &key, std::function<void()> ask)
+{
+    if (!posted)
+        posted = std::make_unique<PostedAsks>();
+    Q_ASSERT(QThread::currentThread() == posted->runner.thread());
+    if (!ask || posted->holds(key))
+        return;
+    PostedAsks::Ask a;
+    a.context = context;
+    a.hasContext = context != nullptr;
+    a.key = key;
+    a.run = std::move(ask);
+    posted->waiting.push_back(std::move(a));
+    posted->schedule();
+}
+
+void PromptService::postMessage(QWidget *parent, const Message &msg)
+{
+    const QPointer<QWidget> asking(parent);
+    post(parent, QStringLiteral("message\n%1\n%2").arg(msg.title, msg.text),
+         [this, asking, msg] { message(asking, msg); });
+}
+
+bool PromptService::isPosted(const QString &key) const
+{
+    return posted && posted->holds(key);
+}
 
 PromptService &PromptService::instance()
 {

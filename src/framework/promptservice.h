@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -37,7 +38,10 @@ public:
         QMap<QMessageBox::StandardButton, QString> buttonTexts;
     };
 
-    virtual ~PromptService() = default;
+    PromptService();
+    virtual ~PromptService();
+    PromptService(const PromptService &) = delete;
+    PromptService &operator=(const PromptService &) = delete;
 
     // `parent` is the window that asks (or a widget in it): the question shows
     // above it. Without one, the window the user is in is taken.
@@ -80,6 +84,27 @@ public:
     virtual bool startDetached(const QString &program, const QStringList &arguments,
                                const QString &workingDirectory = QString()) = 0;
 
+    // --- Questions that a delivery brings about
+    // The CTI library, the sockets, the softphone engine and the desk-phone
+    // driver report through signals. A question asked in a slot of one would
+    // run its event loop inside that delivery: the delivery (and with it the
+    // reading of the connection, keep-alive replies included) waits for the
+    // user's answer, while the program goes on around it and may take away
+    // what the delivery still uses. Such a question is posted instead.
+    //
+    // post() runs `ask` once the delivery under way has returned, from the
+    // event loop. Posted asks run one at a time, in the order posted; one
+    // posted with the key of an ask that waits or is open is dropped (that
+    // one asks the same, as things stand when it runs); none runs once its
+    // `context` is gone. `ask` asks through this service and acts on the
+    // answer with the state of that moment.
+    void post(QObject *context, const QString &key, std::function<void()> ask);
+    // A message box posted that way, keyed by its title and text, above
+    // `parent` (its context).
+    void postMessage(QWidget *parent, const Message &msg);
+    // An ask with `key` waits or is open.
+    bool isPosted(const QString &key) const;
+
     // Convenience wrappers over message().
     QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text);
     QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text);
@@ -92,6 +117,10 @@ public:
     static PromptService &instance();
     // Installs `service` (not owned); null restores the default one.
     static void setInstance(PromptService *service);
+
+private:
+    class PostedAsks;
+    std::unique_ptr<PostedAsks> posted; // made at the first post()
 };
 
 // Shortcut for PromptService::instance().

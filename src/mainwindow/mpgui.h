@@ -602,9 +602,23 @@ private:
     void onSessionStarted(const SessionRules::SessionStart &start);
     void onSessionEnded(const SessionRules::SessionEnd &end);
     void onFirmwareRefused(const LoginDetails &details);
+    // The refused firmware's warning and the quit it leads to (posted).
+    void refuseFirmware(const LoginDetails &details);
     // After a refused log-in: the warning, then the dialog for new credentials.
     void askForCredentials();
     void startReadingApiCredentials();
+    // --- identities (mpgui_identities.cpp)
+    // Whether the account in force is missing and the user is to be asked
+    // for one (the phone modes, the prompt not left empty in this session).
+    bool accountChoiceDue() const;
+    // Posts the account question when it is due and not posted yet.
+    void settleAccount();
+    // The account question, posted: the box, then the settings on their
+    // account list; the answer is taken as things stand when it comes.
+    void askForAccount();
+    // The settings the user had open when the account question was due
+    // have closed.
+    void onSettingsClosedForAccount();
     void initClientApiServer();
     QString userFirstName;
     QString userLastName;

@@ -75,7 +75,8 @@ void MPGui::onSipAccountTlsRegistrationFailed()
     msg.title = QStringLiteral("TLS");
     msg.text = tr("La negoziazione TLS è fallita.\nControllare la presenza di un certificato valido.");
     msg.buttons = QMessageBox::Ok;
-    prompts().message(this, msg);
+    // A report of the engine: shown once its delivery has returned.
+    prompts().postMessage(this, msg);
 }
 
 // ---------------------------------------------------------------- engine reports
@@ -103,7 +104,9 @@ void MPGui::onMPengineError(int level, const QString &text)
     default:
         return;
     }
-    prompts().message(this, msg);
+    // Reported by the engine, also from inside a delivery of the CTI library
+    // that made or changed it (the identities): shown once that has returned.
+    prompts().postMessage(this, msg);
 }
 
 void MPGui::onMPEngineWarning(const QString &text)

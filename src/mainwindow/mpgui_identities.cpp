@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 void MPGui::onSipSettingsReceived(const SipConfiguration &sip)
 {
     if (!settingsDialog)
@@ -18,6 +20,20 @@ void MPGui::onSipSettingsReceived(const SipConfiguration &sip)
     settingsStore->setMPhoneSipSettings(sip.transport, sip.registrarAddress, sip.registrarPort, sip.proxyAddress,
                                         sip.proxyPort);
 }
+
+namespace
+{
+// The account questions in the prompt queue.
+const char AccountChoiceKey[] = "accountChoice";
+const char NoAccountKey[] = "noAccount";
+
+bool listHolds(const IdentityList &list, const QString &account)
+{
+    return !account.isEmpty() && std::any_of(list.cbegin(), list.cend(), [&account](const IdentityEntry &entry) {
+        return entry.identifier == account;
+    });
+}
+} // namespace
 
 void MPGui::onIdentitiesReceived(const IdentityList &list)
 {
@@ -28,50 +44,84 @@ void MPGui::onIdentitiesReceived(const IdentityList &list)
     // settle the selection.
     if (phones->identitiesReceived && list == settingsStore->getAccountList())
         return;
-    if (phones->identitiesBusy || settingsDialog->isVisible())
-        return;
     phones->identitiesReceived = true;
-
-    QPointer<MPGui> self(this);
-    QPointer<PhoneBackends> backends(phones);
-    phones->identitiesBusy = true;
+    // Taken also while the settings are open (the account question's or the
+    // user's): their account list is the PBX's list as it is now, a
+    // reconnection's list rather than the empty one of the disconnection.
     settingsStore->setAccountList(list);
+    // An account question waiting or open asks with this list when it runs.
+    if (prompts().isPosted(QLatin1String(AccountChoiceKey)))
+        return;
 
-    const QString selected = settingsStore->getSelectedAccount();
-    bool found = false;
-    for (const IdentityEntry &entry : list)
-        found = found || (!selected.isEmpty() && entry.identifier == selected);
-    if (found) {
+    if (listHolds(list, settingsStore->getSelectedAccount())) {
         if (appMode == MSETTINGS::AppModeDeskPhone || appMode == MSETTINGS::AppModeSoftphone)
             onSelectedAccountChanged();
-    } else if (!phones->accountPromptSuppressed && appMode != MSETTINGS::AppModeCtiOnly) {
-        settingsStore->setSelectedAccount(QString());
-        if (!list.isEmpty()) {
-            PromptService::Message msg;
-            msg.kind = PromptService::Kind::Information;
-            msg.title = tr("%1 - Selezione account").arg(windowTitleText);
-            msg.text = tr("Per proseguire è necessario selezionare l'account da utilizzare.");
-            msg.buttons = QMessageBox::Ok;
-            prompts().message(this, msg);
-            // The box ran its own event loop: the session (or the window)
-            // may be gone by now.
-            if (!self || !backends)
-                return;
-            if (ctiLib && settingsDialog) {
-                // The dialog opens on its account list.
-                settingsDialog->openOnAccountList();
-                prompts().execDialog(settingsDialog);
-                if (!self || !backends)
-                    return;
-            }
-            if (settingsDialog && settingsStore->getSelectedAccount().isEmpty())
-                onSelectedAccountChanged();
-        } else {
-            onSelectedAccountChanged();
-        }
+        return;
     }
-    if (self && backends)
-        phones->identitiesBusy = false;
+    if (phones->accountPromptSuppressed || appMode == MSETTINGS::AppModeCtiOnly)
+        return;
+    settingsStore->setSelectedAccount(QString());
+    if (list.isEmpty())
+        onSelectedAccountChanged();
+    else
+        settleAccount();
+}
+
+bool MPGui::accountChoiceDue() const
+{
+    if (!ctiLib || !settingsDialog || phones->accountPromptSuppressed)
+        return false;
+    if (appMode != MSETTINGS::AppModeDeskPhone && appMode != MSETTINGS::AppModeSoftphone)
+        return false;
+    const IdentityList &list = settingsStore->getAccountList();
+    return !list.isEmpty() && !listHolds(list, settingsStore->getSelectedAccount());
+}
+
+void MPGui::settleAccount()
+{
+    // The identities come in a delivery of the CTI library: the question
+    // runs once it has returned, so that the session goes on reading (its
+    // keep-alive replies, a new list) while the user answers.
+    if (accountChoiceDue())
+        prompts().post(this, QLatin1String(AccountChoiceKey), [this] { askForAccount(); });
+}
+
+void MPGui::askForAccount()
+{
+    // The list or the selection may have changed since the question was
+    // posted; the session may be another one.
+    if (!accountChoiceDue())
+        return;
+    if (settingsDialog->isVisible()) {
+        // The user is in the settings already: the question waits for them.
+        connect(settingsDialog, &QDialog::finished, this, &MPGui::onSettingsClosedForAccount, Qt::UniqueConnection);
+        return;
+    }
+    QPointer<MPGui> self(this);
+    PromptService::Message msg;
+    msg.kind = PromptService::Kind::Information;
+    msg.title = tr("%1 - Selezione account").arg(windowTitleText);
+    msg.text = tr("Per proseguire è necessario selezionare l'account da utilizzare.");
+    msg.buttons = QMessageBox::Ok;
+    prompts().message(this, msg);
+    // The box ran its own event loop: the window or its settings may be gone,
+    // and whatever the session did meanwhile is what the dialog shows.
+    if (!self || !ctiLib || !settingsDialog)
+        return;
+    settingsDialog->openOnAccountList();
+    prompts().execDialog(settingsDialog);
+    if (!self || !settingsDialog)
+        return;
+    // A saved account is put in force by the settings' own change signal.
+    if (settingsStore->getSelectedAccount().isEmpty())
+        onSelectedAccountChanged();
+}
+
+void MPGui::onSettingsClosedForAccount()
+{
+    if (settingsDialog)
+        disconnect(settingsDialog, &QDialog::finished, this, &MPGui::onSettingsClosedForAccount);
+    settleAccount();
 }
 
 void MPGui::onSelectedAccountChanged()
@@ -90,11 +140,15 @@ void MPGui::onSelectedAccountChanged()
         break;
     case MSETTINGS::AppModeSoftphone:
         if (selected.isEmpty()) {
-            QPointer<MPGui> self(this);
-            prompts().warning(this, QStringLiteral("Nessun account selezionato"),
-                              QStringLiteral("Non è stato selezionato alcun account, verrai disconnesso."));
-            if (self)
-                disconnectFromM();
+            // Reached from the identities' delivery too: asked once it has
+            // returned; the session ends when the user has read why.
+            prompts().post(this, QLatin1String(NoAccountKey), [this] {
+                QPointer<MPGui> self(this);
+                prompts().warning(this, QStringLiteral("Nessun account selezionato"),
+                                  QStringLiteral("Non è stato selezionato alcun account, verrai disconnesso."));
+                if (self && settingsDialog && settingsStore->getSelectedAccount().isEmpty())
+                    disconnectFromM();
+            });
         } else {
             const IdentityList identities = settingsStore->getAccountList();
             for (const IdentityEntry &entry : identities) {

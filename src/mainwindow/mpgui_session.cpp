@@ -165,6 +165,13 @@ void MPGui::reconnectToM()
 
 void MPGui::onFirmwareRefused(const LoginDetails &details)
 {
+    // Reported inside the library's delivery of the log-in's answer: the
+    // question runs once that has returned.
+    prompts().post(this, QStringLiteral("firmwareRefused"), [this, details] { refuseFirmware(details); });
+}
+
+void MPGui::refuseFirmware(const LoginDetails &details)
+{
     PromptService::Message msg;
     msg.kind = PromptService::Kind::Warning;
     msg.title = windowTitleText + QStringLiteral(" - ") + tr("Versione PBX non compatibile");
@@ -175,7 +182,10 @@ void MPGui::onFirmwareRefused(const LoginDetails &details)
                    .arg(SessionRules::MinFirmwareMinor)
                    .arg(SessionRules::MinFirmwarePatch);
     msg.buttons = QMessageBox::Ok;
+    QPointer<MPGui> self(this);
     prompts().message(this, msg);
+    if (!self || restartRequested || !settingsDialog)
+        return;
     if (!quitApplication(false, true) && ctiLib && ctiLib->isConnected()) {
         // The user stays: leave the incompatible PBX instead of keeping a
         // session that the window does not show. "UserRequest" brings no
@@ -431,7 +441,7 @@ void MPGui::onSessionEnded(const SessionRules::SessionEnd &end)
     // The question runs its own event loop: it is asked once every listener
     // of the session has seen its end.
     if (parsed.kind == SessionRules::ReasonKind::AuthFailed)
-        QMetaObject::invokeMethod(this, &MPGui::askForCredentials, Qt::QueuedConnection);
+        prompts().post(this, QStringLiteral("credentials"), [this] { askForCredentials(); });
 
     const QString shown = SessionRules::shownReason(parsed, reason);
     QString trayText;

@@ -52,7 +52,8 @@ void MPGui::onUpdatesError(const QString &error)
                   "sistema.\nErrore: %2")
                    .arg(MSETTINGS::getLongApplicationName(), error);
     msg.buttons = QMessageBox::Ok;
-    prompts().message(this, msg);
+    // The updater's report of a download or a server's answer.
+    prompts().postMessage(this, msg);
 }
 
 void MPGui::onUpdatesAvailable(const QString &version)

@@ -137,7 +137,9 @@ void PhoneBackends::updatePhoneInfo(const QString &userAgent, const QString &pho
                        .arg(phoneName);
         msg.buttons = QMessageBox::Ok;
         firmwareWarningShown = true;
-        prompts.message(w.window, msg);
+        // Reached from the CTI library's deliveries (the identities, the
+        // authorisation): shown once they have returned.
+        prompts.postMessage(w.window, msg);
     }
 
     bool usable = brand != 0 && !phoneName.isEmpty();

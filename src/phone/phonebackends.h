@@ -100,9 +100,8 @@ public:
     ~PhoneBackends() override;
 
     // Identities: the account prompt was left empty in desk-phone mode (not
-    // asked again until the next log-in); the identities slot is running.
+    // asked again until the next log-in).
     bool accountPromptSuppressed = false;
-    bool identitiesBusy = false;
     // A list of identities has arrived in this session.
     bool identitiesReceived = false;
 

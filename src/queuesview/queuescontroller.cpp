@@ -590,8 +590,13 @@ void QueuesController::onCCReportSucceded(const CallCenterReport &report)
         onCCReportFailed(out.errorString());
         return;
     }
-    prompts.information(ui.window, tr("CallCenter report"),
-                        tr("Il report CallCenter richiesto è stato creato in\n%1").arg(path));
+    // The PBX's answer, in a delivery of the CTI library: told once it has
+    // returned.
+    PromptService::Message done;
+    done.kind = PromptService::Kind::Information;
+    done.title = tr("CallCenter report");
+    done.text = tr("Il report CallCenter richiesto è stato creato in\n%1").arg(path);
+    prompts.postMessage(ui.window, done);
 }
 
 void QueuesController::onCCReportFailed(const QString &error)
@@ -600,8 +605,11 @@ void QueuesController::onCCReportFailed(const QString &error)
     pendingReportPath.clear();
     if (ui.reportAction)
         ui.reportAction->setEnabled(true);
-    prompts.warning(ui.window, tr("CallCenter report"),
-                    tr("Si è verificato un errore durante la creazione del report CallCenter.\nErrore: %1").arg(error));
+    PromptService::Message failed;
+    failed.kind = PromptService::Kind::Warning;
+    failed.title = tr("CallCenter report");
+    failed.text = tr("Si è verificato un errore durante la creazione del report CallCenter.\nErrore: %1").arg(error);
+    prompts.postMessage(ui.window, failed);
 }
 
 DlgReportThreshold *QueuesController::reportRequestDialog() const

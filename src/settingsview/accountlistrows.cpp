@@ -90,6 +90,12 @@ void AccountListRows::setIdentities(const IdentityList &identities, const QStrin
     placeWidgets();
 }
 
+QString AccountListRows::currentAccount() const
+{
+    const int row = list.currentRow();
+    return row >= 0 && row < shown.size() ? wdgAccountItem::accountName(shown.at(row)) : QString();
+}
+
 QSize AccountListRows::rowSize(const IdentityEntry &entry, std::unique_ptr<wdgAccountItem> &measure)
 {
     const quint64 key = linesKey(entry);

@@ -29,6 +29,8 @@ public:
     // Shows `identities`, one row each in their order; the last row whose
     // account name is `current` becomes the current row.
     void setIdentities(const IdentityList &identities, const QString &current);
+    // The account name of the current row; empty without one.
+    QString currentAccount() const;
     // The rows that have a row widget now, in ascending order.
     QVector<int> rowsWithWidget() const { return widgetRows; }
 

@@ -472,7 +472,16 @@ void MSettingsDialog::setAccountList(IdentityList list)
 
 void MSettingsDialog::showAccountList()
 {
-    accountRows->setIdentities(settings->getAccountList(), settings->valuesInForce().config.account.previous);
+    // A new list while the dialog is open (the PBX's, after a reconnection)
+    // keeps the row the user picked when its account is still in it: what is
+    // saved is the user's choice among the accounts the PBX has now.
+    QString current = settings->valuesInForce().config.account.previous;
+    if (isVisible()) {
+        const QString picked = accountRows->currentAccount();
+        if (!picked.isEmpty())
+            current = picked;
+    }
+    accountRows->setIdentities(settings->getAccountList(), current);
 }
 
 const IdentityList &MSettingsDialog::getAccountList() const

@@ -807,8 +807,10 @@ void TestCallEvents::parkNoticeAndEngineError()
     QCOMPARE(prompts.trayMessages.first().icon, QSystemTrayIcon::Information);
     QCOMPARE(prompts.trayMessages.first().msecs, 8000);
 
+    // The engine's report: shown once its delivery has returned.
     p.port().sipEngineErrorMessageReceived(-12);
-    QCOMPARE(prompts.shown.size(), 1);
+    QVERIFY(prompts.shown.isEmpty());
+    QTRY_COMPARE(prompts.shown.size(), 1);
     QCOMPARE(prompts.shown.first().message.kind, PromptService::Kind::Critical);
     QCOMPARE(prompts.shown.first().message.title, QStringLiteral("Deskline - Errore critico"));
     QCOMPARE(prompts.shown.first().message.text, QStringLiteral("Il motore SIP ha restituito il seguente errore: -12"));

@@ -166,7 +166,10 @@ void TestWdgSms::failureKeepsTheWindowAndItsText()
     QVERIFY(w->isVisible());
     QCOMPARE(w->text(), QStringLiteral("Ciao"));
     QVERIFY(child<QPushButton>(*w, "pbSend")->isEnabled());
-    QCOMPARE(prompts->shown.size(), 1);
+    // The PBX's answer comes in a delivery of the CTI library: the failure is
+    // told once it has returned.
+    QVERIFY(prompts->shown.isEmpty());
+    QTRY_COMPARE(prompts->shown.size(), 1);
     QVERIFY(prompts->shown.first().message.text.contains(QStringLiteral("SmsNotAvailable")));
     w->onSent();
     QTRY_VERIFY(guard.isNull()); // closed and deleted

@@ -74,7 +74,9 @@ void TestSessionSoftphoneStatus::tlsFailureTellsTheUser()
 {
     prompts->clear();
     QVERIFY(QMetaObject::invokeMethod(w.get(), "onSipAccountTlsRegistrationFailed"));
-    QCOMPARE(prompts->shown.size(), 1);
+    // The engine's report: told once its delivery has returned.
+    QVERIFY(prompts->shown.isEmpty());
+    QTRY_COMPARE(prompts->shown.size(), 1);
     QCOMPARE(prompts->shown.first().message.kind, PromptService::Kind::Critical);
     QCOMPARE(prompts->shown.first().message.title, QStringLiteral("TLS"));
     QCOMPARE(prompts->shown.first().message.text,
@@ -104,7 +106,9 @@ void TestSessionSoftphoneStatus::engineErrors()
     prompts->clear();
     QVERIFY(QMetaObject::invokeMethod(w.get(), "onMPengineError", Q_ARG(int, level),
                                       Q_ARG(QString, QStringLiteral("Audio non disponibile"))));
-    QCOMPARE(prompts->shown.size(), shown ? 1 : 0);
+    // Shown once the engine's delivery has returned.
+    QVERIFY(prompts->shown.isEmpty());
+    QTRY_COMPARE(prompts->shown.size(), shown ? 1 : 0);
     if (!shown)
         return;
     const PromptService::Message &m = prompts->shown.first().message;

@@ -260,13 +260,15 @@ void TestPhoneBackends::oldSnomWarnsOnce()
     f.phones.onPApiAuthorized(true);
     f.phones.updatePhoneApi();
     QVERIFY(!f.phones.deskPhone());
-    QCOMPARE(f.prompts.shown.size(), 1);
+    // Reached from the CTI library's deliveries: shown once they have returned.
+    QVERIFY(f.prompts.shown.isEmpty());
+    QTRY_COMPARE(f.prompts.shown.size(), 1);
     QVERIFY(f.prompts.shown.first().message.text.contains(QStringLiteral("Snom 320")));
     QVERIFY(f.prompts.shown.first().message.text.contains(QStringLiteral("8.7.3")));
     // After a reset the warning may come again.
     f.phones.resetPhoneApi();
     f.phones.updatePhoneApi();
-    QCOMPARE(f.prompts.shown.size(), 2);
+    QTRY_COMPARE(f.prompts.shown.size(), 2);
 }
 
 void TestPhoneBackends::vendorMissingFromAgentMeansNoPhone()

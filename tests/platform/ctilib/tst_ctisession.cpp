@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QSslSocket>
 #include <QTcpServer>
 
 using namespace ctitest;
@@ -40,6 +42,8 @@ private slots:
     void forcedDisconnection_data();
     void forcedDisconnection();
     void keepAliveTimeout();
+    void sessionEndsInsideADelivery_data();
+    void sessionEndsInsideADelivery();
     void killedSimulatorIsADisconnection();
     void killedSimulatorProgram();
     void logoutIsAUserRequest();
@@ -631,6 +635,83 @@ void TestCtiSession::keepAliveTimeout()
     QCOMPARE(arg<QString>(gone, 0), QStringLiteral("KeepAliveReplyTimeout"));
     QVERIFY(!f.cti->setChatKeepAliveSendIntervalSec(59));
     QVERIFY(f.cti->setChatKeepAliveSendIntervalSec(60));
+}
+
+// A slot that runs an event loop of its own inside a delivery of the library
+// (as a modal question would): the session ends meanwhile and a new one
+// starts on a new socket. The ended connection's socket stays until the
+// delivery it is still emitting has returned, and the new session works.
+void TestCtiSession::sessionEndsInsideADelivery_data()
+{
+    QTest::addColumn<bool>("byKeepAlive"); // else the slot logs out
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("keep-alive reply unread") << true << QStringLiteral("KeepAliveReplyTimeout");
+    QTest::newRow("log-out") << false << QStringLiteral("UserRequest");
+}
+
+void TestCtiSession::sessionEndsInsideADelivery()
+{
+    QFETCH(bool, byKeepAlive);
+    QFETCH(QString, reason);
+    Fixture f;
+    QVERIFY(f.login());
+    CtiLib *cti = f.cti.get();
+    QSignalSpy gone(cti, &CtiLib::disconnectedFromServer);
+    QSignalSpy loggedIn(cti, &CtiLib::loggedToServer);
+    // An event loop as a dialog's, left once `done` holds.
+    const auto runLoopUntil = [](const std::function<bool()> &done) {
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer spent;
+        spent.start();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done() || spent.elapsed() > testsupport::kConditionWaitMs)
+                loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
+        return done();
+    };
+    bool endedInside = false;
+    bool newSessionInside = false;
+    bool returned = false;
+    // The connection's socket (the library's child), and whether it was still
+    // there when the delivery returned to it.
+    QPointer<QSslSocket> ended;
+    bool hadSocket = false;
+    bool endedSocketKept = false;
+    QMetaObject::Connection hold;
+    hold = QObject::connect(cti, &CtiLib::sigIdentitiesChanged, cti, [&] {
+        QObject::disconnect(hold);
+        ended = cti->findChild<QSslSocket *>();
+        hadSocket = !ended.isNull();
+        if (byKeepAlive)
+            cti->setKeepAliveTimings(20, 200); // its reply waits behind this delivery
+        else
+            cti->logout();
+        endedInside = runLoopUntil([&] { return gone.count() == 1; });
+        cti->setKeepAliveTimings(60000, 20000);
+        cti->connectToServer(QStringLiteral("demo"), QStringLiteral("demo"), QString(), 0);
+        newSessionInside = runLoopUntil([&] { return loggedIn.count() == 1; });
+        endedSocketKept = hadSocket && !ended.isNull();
+        returned = true;
+    });
+    // A list the PBX pushes: the last frame the socket holds.
+    QCOMPARE(f.sim->executeControl(QStringLiteral("identities demo 2")), QStringLiteral("OK"));
+    QTRY_VERIFY_WITH_TIMEOUT(returned, 2 * testsupport::kConditionWaitMs);
+    QVERIFY(endedInside);
+    QCOMPARE(arg<QString>(gone, 0), reason);
+    QVERIFY(newSessionInside);
+    QVERIFY(endedSocketKept);
+    QVERIFY(cti->isConnected());
+    // Once the delivery has returned, the ended connection's socket goes; the
+    // new session answers.
+    QTRY_VERIFY(!ended);
+    QCOMPARE(cti->findChildren<QSslSocket *>().size(), 1);
+    QSignalSpy identities(cti, &CtiLib::sigIdentitiesChanged);
+    cti->getIdentities();
+    QVERIFY(waitCount(identities, 1));
+    QCOMPARE(gone.count(), 1);
 }
 
 void TestCtiSession::killedSimulatorIsADisconnection()
