@@ -1,4 +1,5 @@
 #include "inforowlayout.h"
+#include "peerlabel.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -56,13 +57,17 @@ int InfoRowLayout::count() const
 
 QSize InfoRowLayout::pairSize(QSize (QLayoutItem::*size)() const) const
 {
-    // Side by side: the caption's width and the least the text asks for
-    // (a bounded label asks for no more than its small minimum).
+    // Side by side: the caption's width and the room of an ordinary name
+    // for the text (its bounded label asks for no more than its small
+    // minimum, so it may be as narrow as its text wherever the row places
+    // it).
     QSize pair(0, 0);
-    for (const QLayoutItem *item : m_items) {
+    for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize s = (item->*size)();
+        QSize s = (item->*size)();
+        if (item->widget() == m_text)
+            s.setWidth(qMax(s.width(), PeerLabel::roomFor(m_text, PeerLabel::Room::Name)));
         pair = QSize(pair.width() + s.width(), qMax(pair.height(), s.height()));
     }
     const QMargins m = contentsMargins();
@@ -84,6 +89,18 @@ Qt::Orientations InfoRowLayout::expandingDirections() const
     return Qt::Horizontal;
 }
 
+int InfoRowLayout::wantedWidth() const
+{
+    int width = 0;
+    for (QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        width += item->widget() == m_text ? PeerLabel::wantedWidth(m_text) : item->sizeHint().width();
+    }
+    const QMargins m = contentsMargins();
+    return width + m.left() + m.right();
+}
+
 void InfoRowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
@@ -99,10 +116,10 @@ void InfoRowLayout::setGeometry(const QRect &rect)
     const int captionWidth = caption && !caption->isEmpty() ? qMin(caption->sizeHint().width(), area.width()) : 0;
     int textWidth = 0;
     if (text && !text->isEmpty()) {
-        // The whole text as the label would show it (its own hint, which
-        // the bounded label keeps from the layout), within the room left.
-        const int wanted = qMax(m_text->sizeHint().width(), text->minimumSize().width());
-        textWidth = qMax(0, qMin(wanted, area.width() - captionWidth));
+        // The whole text (not the room the bounded label asks for, which
+        // would push a short text off the row's centre), within the room
+        // left.
+        textWidth = qMax(0, qMin(PeerLabel::wantedWidth(m_text), area.width() - captionWidth));
     }
     const int left = area.left() + (area.width() - captionWidth - textWidth) / 2;
     const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
