@@ -8,30 +8,22 @@
 // the window.
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "sidebysidelayout.h"
 
 class QGridLayout;
 class QLabel;
 
-class InfoRowLayout : public QLayout
+class InfoRowLayout : public SideBySideLayout
 {
     Q_OBJECT
 public:
     InfoRowLayout(QLabel *caption, QLabel *text);
-    ~InfoRowLayout() override;
 
     // Puts the pair in row `row` of `grid`, across all its columns, in place
     // of whatever that row held (the form's spacers and cells of the two
     // labels).
     static InfoRowLayout *replaceRow(QGridLayout *grid, int row, QLabel *caption, QLabel *text);
 
-    void addItem(QLayoutItem *item) override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    int count() const override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
     void setGeometry(const QRect &rect) override;
 
@@ -39,10 +31,10 @@ public:
     int wantedWidth() const;
     const QLabel *textLabel() const { return m_text; }
 
-private:
-    QSize pairSize(QSize (QLayoutItem::*size)() const) const;
+protected:
+    int widthOf(QLayoutItem *item, const QSize &size) const override;
 
+private:
     QLabel *m_caption;
     QLabel *m_text;
-    QList<QLayoutItem *> m_items;
 };

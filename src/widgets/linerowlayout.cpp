@@ -34,79 +34,17 @@ int LineRowLayout::partyWidth(int width, Half party, Half status)
     return party.least + int(qint64(rest) * partyMore / (partyMore + statusMore));
 }
 
-LineRowLayout::LineRowLayout(QWidget *party, QWidget *status) : m_party(party), m_status(status)
+LineRowLayout::LineRowLayout(QWidget *party, QWidget *status)
+    : SideBySideLayout(QStringLiteral("lineRowLayout"), party, status), m_party(party), m_status(status)
 {
-    setObjectName(QStringLiteral("lineRowLayout"));
-    setContentsMargins(0, 0, 0, 0);
-    setSpacing(0);
-    addWidget(party);
-    addWidget(status);
-}
-
-LineRowLayout::~LineRowLayout()
-{
-    qDeleteAll(m_items);
-}
-
-void LineRowLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem *LineRowLayout::itemAt(int index) const
-{
-    return m_items.value(index);
-}
-
-QLayoutItem *LineRowLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-int LineRowLayout::count() const
-{
-    return m_items.size();
-}
-
-QSize LineRowLayout::rowSize(QSize (QLayoutItem::*size)() const) const
-{
-    // Side by side, as the form's row had them.
-    QSize row(0, 0);
-    for (const QLayoutItem *item : m_items) {
-        if (item->isEmpty())
-            continue;
-        const QSize s = (item->*size)();
-        row = QSize(row.width() + s.width(), qMax(row.height(), s.height()));
-    }
-    const QMargins m = contentsMargins();
-    return row + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-QSize LineRowLayout::sizeHint() const
-{
-    return rowSize(&QLayoutItem::sizeHint);
-}
-
-QSize LineRowLayout::minimumSize() const
-{
-    return rowSize(&QLayoutItem::minimumSize);
 }
 
 Qt::Orientations LineRowLayout::expandingDirections() const
 {
     Qt::Orientations directions;
-    for (const QLayoutItem *item : m_items)
-        directions |= item->expandingDirections();
+    for (int i = 0; i < count(); ++i)
+        directions |= itemAt(i)->expandingDirections();
     return directions;
-}
-
-QLayoutItem *LineRowLayout::itemOf(const QWidget *widget) const
-{
-    for (QLayoutItem *item : m_items) {
-        if (item->widget() == widget)
-            return item;
-    }
-    return nullptr;
 }
 
 namespace

@@ -11,12 +11,9 @@
 // texts that do not fit are elided.
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "sidebysidelayout.h"
 
-class QBoxLayout;
-
-class LineRowLayout : public QLayout
+class LineRowLayout : public SideBySideLayout
 {
     Q_OBJECT
 public:
@@ -34,24 +31,14 @@ public:
     static int partyWidth(int width, Half party, Half status);
 
     LineRowLayout(QWidget *party, QWidget *status);
-    ~LineRowLayout() override;
 
-    void addItem(QLayoutItem *item) override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    int count() const override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
     void setGeometry(const QRect &rect) override;
 
 private:
-    QSize rowSize(QSize (QLayoutItem::*size)() const) const;
-    QLayoutItem *itemOf(const QWidget *widget) const;
     Half partyHalf(const QLayoutItem *item) const;
     Half statusHalf(const QLayoutItem *item) const;
 
     QWidget *m_party;
     QWidget *m_status;
-    QList<QLayoutItem *> m_items;
 };

@@ -115,6 +115,20 @@ QString labelFault(MPGui &w, QWidget *line, const char *name, const QString &exp
     return QString();
 }
 
+// Starts the window in the mode, with the program's font size, in the slim
+// view or not, its callers ringing until answered; true once it is logged in,
+// its form filled and the window manager done with it.
+bool startSettled(PhoneWindow &p, int mode, bool slim)
+{
+    p.f.sim->setRingTimeout(600000);
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    if (slim) {
+        QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("GUI/slimMode"), 1);
+    }
+    return p.start(mode) && formFilledByLogin(*p.w) && settled(p.w.get());
+}
+
 // The queue's row ("Coda: Supporto") off the centre of the line's status
 // half, as painted: its caption's left end and its text's right end as far
 // from the half's edges. Empty when it is centred.
@@ -321,16 +335,8 @@ void TestSessionSlimView::slimView()
         PbxSimData data = PbxSimData::demo();
         data.queues[QStringLiteral("601")].name = kLongQueueName;
         p.f.sim->setData(data);
-        p.f.sim->setRingTimeout(600000);
-        MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
-        if (slimStart) {
-            QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
-            s.setValue(QStringLiteral("GUI/slimMode"), 1);
-        }
-        QVERIFY(p.start(mode));
+        QVERIFY(startSettled(p, mode, slimStart));
         MPGui &w = *p.w;
-        QVERIFY(formFilledByLogin(w));
-        QVERIFY(settled(&w));
         auto *slimAction = child<QAction>(w, QStringLiteral("m_actionsSlimMode"));
         if (!slimStart) {
             QVERIFY(!slimAction->isChecked());
@@ -394,16 +400,8 @@ void TestSessionSlimView::consultationKeepsTheWidth()
 {
     QFETCH(int, mode);
     PhoneWindow p;
-    p.f.sim->setRingTimeout(600000);
-    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
-    {
-        QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
-        s.setValue(QStringLiteral("GUI/slimMode"), 1);
-    }
-    QVERIFY(p.start(mode));
+    QVERIFY(startSettled(p, mode, true));
     MPGui &w = *p.w;
-    QVERIFY(formFilledByLogin(w));
-    QVERIFY(settled(&w));
     CallLines *calls = p.calls();
     const QSize before = w.size();
     const auto keepsItsWidth = [&](const QString &step) {

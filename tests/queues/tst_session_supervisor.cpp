@@ -86,6 +86,18 @@ bool useMenu(QTableWidget *t, int row, int column, const QString &actionName)
     menu->close();
     return false;
 }
+
+// Opens the supervisor panel by its button: its queue table, once it shows
+// the demo's two queues.
+QTableWidget *openQueueTable(MPGui &w)
+{
+    MspMainWidget *panel = w.supervisorPanelWidget();
+    if (!panel)
+        return nullptr;
+    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
+    auto *queues = panel->findChild<QTableWidget *>(QStringLiteral("tbQueues"));
+    return QTest::qWaitFor([queues] { return queues->columnCount() == 2; }, 10000) ? queues : nullptr;
+}
 } // namespace
 
 class TestSessionSupervisor : public QObject
@@ -104,11 +116,9 @@ void TestSessionSupervisor::queueWithoutFiguresShowsZeros()
     ScriptedPrompts prompts;
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
+    QTableWidget *queues = openQueueTable(w);
+    QVERIFY(queues);
     MspMainWidget *panel = w.supervisorPanelWidget();
-    QVERIFY(panel);
-    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
-    auto *queues = panel->findChild<QTableWidget *>(QStringLiteral("tbQueues"));
-    QTRY_COMPARE_WITH_TIMEOUT(queues->columnCount(), 2, 10000);
     const int support = headerColumn(queues, QStringLiteral("Supporto"));
     const int sales = headerColumn(queues, QStringLiteral("Vendite"));
     // Both queues have their figures first.
@@ -231,11 +241,8 @@ void TestSessionSupervisor::waitingCallerWhoHangsUpLeavesTheCount()
     f.sim->setRingTimeout(600000);
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
-    MspMainWidget *panel = w.supervisorPanelWidget();
-    QVERIFY(panel);
-    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
-    auto *queues = panel->findChild<QTableWidget *>(QStringLiteral("tbQueues"));
-    QTRY_COMPARE_WITH_TIMEOUT(queues->columnCount(), 2, 10000);
+    QTableWidget *queues = openQueueTable(w);
+    QVERIFY(queues);
     const int support = headerColumn(queues, QStringLiteral("Supporto"));
     QVERIFY(support >= 0);
     QCOMPARE(queues->verticalHeaderItem(0)->text(), QStringLiteral("Utenti in coda"));
