@@ -26,12 +26,22 @@ bool LogQuota::admit(int count)
     return false;
 }
 
+void LogQuota::tally(int count)
+{
+    if (!m_window.isActive())
+        m_window.start(m_windowMs);
+    m_tallied += count;
+}
+
 void LogQuota::closeWindow()
 {
     if (m_unlogged > 0)
         logLine(UNQL::LOG_INFO) << m_unlogged << m_what << "in the last" << m_windowMs / 1000
                                 << "s not logged one by one";
+    if (m_tallied > 0)
+        logLine(UNQL::LOG_INFO) << m_tallied << m_what << "in the last" << m_windowMs / 1000 << "s";
     m_logged = 0;
     m_unlogged = 0;
+    m_tallied = 0;
     m_window.stop();
 }

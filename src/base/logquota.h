@@ -7,6 +7,12 @@
 //
 //     if (m_receivedLog.admit())
 //         logLine(UNQL::LOG_DBG) << "Chat message" << msg.id << "from" << msg.exten;
+//
+// What comes in batches whose size depends on the machine's speed (rows
+// stored a batch at a time) is only tallied: one line a window says how many
+// there were, however many batches brought them.
+//
+//     m_storedLog.tally(rows.size());
 #pragma once
 
 #include <QObject>
@@ -27,6 +33,8 @@ public:
 
     // Counts `count` more messages; true when their lines may be written.
     bool admit(int count = 1);
+    // Counts `count` more messages for the window's line alone.
+    void tally(int count);
     // Messages counted but not logged in the window running now.
     int unlogged() const { return m_unlogged; }
 
@@ -38,5 +46,6 @@ private:
     const int m_windowMs;
     int m_logged = 0;
     int m_unlogged = 0;
+    int m_tallied = 0;
     QTimer m_window;
 };

@@ -103,6 +103,8 @@ ChatController::ChatController(ChatCtiLink &link, MPChatSqlite &store, wdgChatPa
     : QObject(parent), m_link(link), m_store(store), m_panel(panel), m_host(host), m_extensions(extensions),
       m_clock(clock), m_prompts(prompts), m_newest(historyFloor()),
       m_receivedLog(QStringLiteral("chat messages and events received"), LogQuota::Lines, LogQuota::WindowMs, this),
+      // Stored a batch at a time, as the event loop turns: a slower machine
+      // makes more, smaller batches, so only their total is logged.
       m_storedLog(QStringLiteral("chat messages stored"), LogQuota::Lines, LogQuota::WindowMs, this),
       m_historyGate(
           QStringLiteral("Chat history request"), [this] { return sendHistoryRequest(); },
@@ -280,8 +282,7 @@ void ChatController::onChatHistoryReceived(const ChatMessageList &list)
         return;
     // One transaction, then the scrambled file is written back.
     if (m_store.insertChatMessages(accepted, times)) {
-        if (m_storedLog.admit(accepted.size()))
-            logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << accepted.size() << "chat messages added to chat table";
+        m_storedLog.tally(accepted.size());
     } else {
         logNotStored(Q_FUNC_INFO, accepted);
     }
@@ -330,8 +331,7 @@ void ChatController::storePending()
     m_toStore.clear();
     m_toStoreTimes.clear();
     if (m_store.insertChatMessages(list, times, false)) {
-        if (m_storedLog.admit(list.size()))
-            logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << list.size() << "chat messages added to chat table";
+        m_storedLog.tally(list.size());
         return;
     }
     logNotStored(Q_FUNC_INFO, list);

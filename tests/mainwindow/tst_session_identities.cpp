@@ -89,9 +89,10 @@ void TestSessionIdentities::selection()
         QTRY_VERIFY(!w.isSessionUp());
     if (deskPhone)
         QTRY_VERIFY(w.phoneBackends()->deskPhone());
-    QTest::qWait(50);
-    QCOMPARE(w.store()->getSelectedAccount(), expectedSelection);
-    QCOMPARE(prompts.texts(), texts);
+    // The list has been taken in (above): what it asked of the user comes
+    // with it or soon after.
+    QTRY_COMPARE(prompts.texts(), texts);
+    QTRY_COMPARE(w.store()->getSelectedAccount(), expectedSelection);
     if (stillConnected)
         QVERIFY(w.isSessionUp());
     // The account list is the settings dialog's: it was run when prompted.

@@ -112,15 +112,23 @@ void TestSessionDiagnostics::chatFloodIsBounded()
     // The history may come with the log-in: counted from the start then.
     const int before = history ? 0 : f.logText().size();
     // What the chat history store holds of this test's messages (the demo's
-    // own greeting aside). The log's "added to chat table" lines cannot tell:
-    // they are rate-limited, and a slow machine delivers a flood in many
-    // small batches whose lines are summarised away.
+    // own greeting aside), read while the window goes on working: a read
+    // waited for here would hold up the window it counts, the longer the
+    // slower the machine.
     MPChatSqlite *store = w.messagingPanel()->chatStore();
     QVERIFY(store && store->isOpen());
-    const auto stored = [store] {
-        const MPChatSqlite::ReadResult read = store->readInBackground().result();
-        return int(std::count_if(read.list.cbegin(), read.list.cend(),
-                                 [](const ChatMessage &m) { return m.body.startsWith(QLatin1String("messaggio ")); }));
+    QFuture<MPChatSqlite::ReadResult> reading;
+    int seen = -1;
+    const auto stored = [store, &reading, &seen] {
+        if (reading.isFinished() && !reading.isCanceled()) {
+            const MPChatSqlite::ReadResult read = reading.result();
+            seen = int(std::count_if(read.list.cbegin(), read.list.cend(), [](const ChatMessage &m) {
+                return m.body.startsWith(QLatin1String("messaggio "));
+            }));
+        }
+        if (reading.isFinished())
+            reading = store->readInBackground();
+        return seen;
     };
     if (!history) {
         QTRY_VERIFY(f.logText().contains("Chat correctly connected"));
@@ -128,6 +136,7 @@ void TestSessionDiagnostics::chatFloodIsBounded()
             QVERIFY(f.sim->executeControl(QStringLiteral("chat 202 201 messaggio %1").arg(i)).startsWith("OK"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(stored(), messages, 60000);
+    reading.waitForFinished();
     QVERIFY(w.quitApplication(false, false));
     const QByteArray log = f.logText();
     const QByteArray added = log.mid(before);
