@@ -172,15 +172,8 @@ void PbxSimulator::announceCall(SimCall *c, bool announceCaller)
     }
     if (!b.userKey.isEmpty())
         sendLegEvents(c, 1, QStringLiteral("incoming"));
-    const QString &queueId = c->queueId;
-    if (!queueId.isEmpty() && m_data.queues.contains(queueId)) {
-        int waiting = 0;
-        for (const SimCall *w : m_calls)
-            waiting += (w->queueId == queueId && w->state == SimCall::Ringing) ? 1 : 0;
-        QueueEvent ev{queueId, m_data.queues.value(queueId).name, QStringLiteral("join"), c->uid, a.number, waiting,
-                      c->start};
-        broadcast(QStringLiteral("queueEvent"), CtiJson::toJson(ev));
-    }
+    if (!c->queueId.isEmpty() && m_data.queues.contains(c->queueId))
+        queueLineChanged(c, true);
 
     // A softphone registered on the called extension rings by SIP.
     if (m_sip && !m_sipPlacing && !b.exten.isEmpty() && m_sip->isRegistered(b.exten)) {
@@ -197,11 +190,34 @@ void PbxSimulator::announceCall(SimCall *c, bool announceCaller)
     }
 }
 
+void PbxSimulator::queueLineChanged(SimCall *c, bool joins)
+{
+    c->waitingInQueue = joins;
+    QueueEvent ev{c->queueId,
+                  m_data.queues.value(c->queueId).name,
+                  joins ? QStringLiteral("join") : QStringLiteral("leave"),
+                  c->uid,
+                  c->legs[0].number,
+                  0,
+                  QDateTime()};
+    for (const SimCall *w : qAsConst(m_calls)) {
+        if (!w->waitingInQueue || w->queueId != c->queueId)
+            continue;
+        ++ev.waitingCalls;
+        if (!ev.oldestCallTime.isValid() || w->start < ev.oldestCallTime)
+            ev.oldestCallTime = w->start;
+    }
+    broadcast(QStringLiteral("queueEvent"), CtiJson::toJson(ev));
+}
+
 void PbxSimulator::answerCall(SimCall *c)
 {
     if (c->state == SimCall::Up)
         return;
     c->state = SimCall::Up;
+    // Answered: the caller leaves the queue's line.
+    if (c->waitingInQueue)
+        queueLineChanged(c, false);
     c->answered = QDateTime::currentDateTime();
     c->timer->stop();
     if (m_sip && c->sipToken && c->sipLeg == 0)
@@ -300,6 +316,10 @@ void PbxSimulator::removeCall(SimCall *c)
         c->sipToken = 0;
     }
     m_calls.removeOne(c);
+    // A caller gone while waiting (hung up, rung out, sent elsewhere)
+    // leaves the queue's line.
+    if (c->waitingInQueue)
+        queueLineChanged(c, false);
     for (auto it = m_parked.begin(); it != m_parked.end();) {
         if (it.value() == c)
             it = m_parked.erase(it);

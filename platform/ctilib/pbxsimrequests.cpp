@@ -660,7 +660,7 @@ QueueStatsList PbxSimulator::queueStatsList() const
         st.queueName = q.name;
         st.members = q.members;
         for (const SimCall *c : m_calls) {
-            if (c->queueId == q.id && c->state == SimCall::Ringing) {
+            if (c->queueId == q.id && c->waitingInQueue) {
                 ++st.waitingCalls;
                 if (!st.oldestCallTime.isValid() || c->start < st.oldestCallTime)
                     st.oldestCallTime = c->start;

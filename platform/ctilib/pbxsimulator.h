@@ -292,6 +292,9 @@ private:
     void takeOver(SimCall *c, const QString &callerExten, const QString &callerNum, const QString &callerName,
                   const QString &target);
     void announceCall(SimCall *c, bool announceCaller);
+    // The caller of `c` joins or leaves its queue's line ("join", "leave"):
+    // every session hears the queue's waiting count and its oldest caller.
+    void queueLineChanged(SimCall *c, bool joins);
     void answerCall(SimCall *c);
     void endCall(SimCall *c, int hangupLeg, const QString &reason);
     void missCall(SimCall *c);

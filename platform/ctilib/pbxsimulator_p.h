@@ -59,6 +59,7 @@ struct SimCall {
     State state = Ringing;
     int attrs = 0;
     QString queueId;
+    bool waitingInQueue = false; // in its queue's line: joined, not yet answered nor gone
     QString calledNum;
     QDateTime start;
     QDateTime answered;

@@ -724,10 +724,18 @@ private:
     QSize placedLeast;
     // Places the window again where it was last placed, the frame now known.
     void placeAgain();
-    // After a switch of view: the window takes the size a start in the view
-    // gives, its frame's top-left corner at `position` as far as the screen
-    // allows.
-    void fitWindowToView(const QPoint &position);
+    // After a switch of view: the window takes `size` (none: the size a start
+    // in the view gives), its frame's top-left corner at `position` as far as
+    // the screen allows.
+    void fitWindowToView(const QPoint &position, const QSize &size = QSize());
+    // The size the extended view had when the window last left it (the
+    // user's, or the one a start gave it); invalid until then. It comes back
+    // with the view.
+    QSize extendedSize;
+    // The slim window's width before its form grew it (a wider line, a panel
+    // shown): it goes back to it once the form asks for less; 0 when the
+    // form has not grown it, or the user has sized the window since.
+    int slimWidthBeforeGrowth = 0;
     // The window takes the form's size in the view (a start's and a switch's
     // one way of sizing the window), before it is placed.
     void takeFormSize();

@@ -527,6 +527,9 @@ void MPGui::onTransparencyChangeRequest()
 void MPGui::onSlimModeSelected()
 {
     const QPoint position = pos();
+    // The extended view's size comes back with the view.
+    if (extendedMode && isVisible() && !isMaximized() && !isMinimized())
+        extendedSize = size();
     slimMode = true;
     extendedMode = false;
     m_actionExtendedMode->setEnabled(true);
@@ -538,6 +541,7 @@ void MPGui::onSlimModeSelected()
     tabContactsWidget->hide();
     gridLayout_7->removeWidget(tabContactsWidget);
     setMinimumHeight(WindowRules::SlimMinimumHeight);
+    slimWidthBeforeGrowth = 0;
     fitWindowToView(position);
 }
 
@@ -554,7 +558,10 @@ void MPGui::onExtendedModeSelected()
         settingsStore->setSlimMode(false);
     gridLayout_7->addWidget(tabContactsWidget, 5, 0, 1, 3);
     tabContactsWidget->show();
-    fitWindowToView(position);
+    slimWidthBeforeGrowth = 0;
+    // At the size it had when the window left it, or the size a start
+    // gives the first time.
+    fitWindowToView(position, extendedSize);
 }
 
 void MPGui::measureForm()
@@ -613,7 +620,18 @@ void MPGui::keepSlimFormWhole()
     // for room for its scroll bar beside it.
     if (height() < least.height())
         resize(width(), least.height());
-    placeWindow(QRect(pos(), size()));
+    QSize wanted = size();
+    if (least.width() > width()) {
+        // The form grows the window: the width it had comes back once the
+        // form asks for less again.
+        if (slimWidthBeforeGrowth == 0)
+            slimWidthBeforeGrowth = width();
+    } else if (slimWidthBeforeGrowth > 0 && width() > slimWidthBeforeGrowth) {
+        wanted.setWidth(qMax(slimWidthBeforeGrowth, least.width()));
+        if (wanted.width() == slimWidthBeforeGrowth)
+            slimWidthBeforeGrowth = 0;
+    }
+    placeWindow(QRect(pos(), wanted));
 }
 
 bool MPGui::event(QEvent *event)
@@ -625,18 +643,28 @@ bool MPGui::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-void MPGui::fitWindowToView(const QPoint &position)
+void MPGui::fitWindowToView(const QPoint &position, const QSize &wanted)
 {
     // The size a start in this view gives: the form's size in the view, as
-    // far as the screen holds it.
-    if (!isMaximized() && !isMinimized())
+    // far as the screen holds it; or the size wanted, at least the form's
+    // least size.
+    if (wanted.isValid() && !isMaximized() && !isMinimized()) {
+        // The size first, as takeFormSize() takes the form's: the form at
+        // the size before (the other view's) would scroll and ask for room
+        // for its scroll bar beside it.
+        measureForm();
+        resize(wanted.expandedTo(leastWindowSize()));
+        if (layout())
+            layout()->activate();
+    } else if (!isMaximized() && !isMinimized()) {
         takeFormSize();
+    }
     if (isVisible()) {
         show();
         showNormal();
         activateWindow();
     }
-    placeWindow(QRect(position, size()));
+    placeWindow(QRect(position, wanted.isValid() ? wanted : size()));
 }
 
 void MPGui::updateKeypadVisibility()
@@ -741,10 +769,13 @@ void MPGui::resizeEvent(QResizeEvent *event)
     // window is placed again; before, a size is the window system's late
     // answer to an earlier request.
     if (placedGeometry.isValid()) {
-        if (event->size() == placedGeometry.size())
+        if (event->size() == placedGeometry.size()) {
             sizePending = false;
-        else if (!sizePending)
+        } else if (!sizePending) {
             placedGeometry.setSize(event->size());
+            // The user's size is the one to keep.
+            slimWidthBeforeGrowth = 0;
+        }
     }
     resizeBackgroundImage();
     QMainWindow::resizeEvent(event);

@@ -1,21 +1,13 @@
 #include "inforowlayout.h"
+#include "peerlabel.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QStyle>
 
-InfoRowLayout::InfoRowLayout(QLabel *caption, QLabel *text) : m_caption(caption), m_text(text)
+InfoRowLayout::InfoRowLayout(QLabel *caption, QLabel *text)
+    : SideBySideLayout(QStringLiteral("infoRowLayout"), caption, text), m_caption(caption), m_text(text)
 {
-    setObjectName(QStringLiteral("infoRowLayout"));
-    setContentsMargins(0, 0, 0, 0);
-    setSpacing(0);
-    addWidget(caption);
-    addWidget(text);
-}
-
-InfoRowLayout::~InfoRowLayout()
-{
-    qDeleteAll(m_items);
 }
 
 InfoRowLayout *InfoRowLayout::replaceRow(QGridLayout *grid, int row, QLabel *caption, QLabel *text)
@@ -34,49 +26,14 @@ InfoRowLayout *InfoRowLayout::replaceRow(QGridLayout *grid, int row, QLabel *cap
     return pair;
 }
 
-void InfoRowLayout::addItem(QLayoutItem *item)
+int InfoRowLayout::widthOf(QLayoutItem *item, const QSize &size) const
 {
-    m_items.append(item);
-}
-
-QLayoutItem *InfoRowLayout::itemAt(int index) const
-{
-    return m_items.value(index);
-}
-
-QLayoutItem *InfoRowLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-int InfoRowLayout::count() const
-{
-    return m_items.size();
-}
-
-QSize InfoRowLayout::pairSize(QSize (QLayoutItem::*size)() const) const
-{
-    // Side by side: the caption's width and the least the text asks for
-    // (a bounded label asks for no more than its small minimum).
-    QSize pair(0, 0);
-    for (const QLayoutItem *item : m_items) {
-        if (item->isEmpty())
-            continue;
-        const QSize s = (item->*size)();
-        pair = QSize(pair.width() + s.width(), qMax(pair.height(), s.height()));
-    }
-    const QMargins m = contentsMargins();
-    return pair + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-QSize InfoRowLayout::sizeHint() const
-{
-    return pairSize(&QLayoutItem::sizeHint);
-}
-
-QSize InfoRowLayout::minimumSize() const
-{
-    return pairSize(&QLayoutItem::minimumSize);
+    // The caption's width and the room of an ordinary name for the text
+    // (its bounded label asks for no more than its small minimum, so it may
+    // be as narrow as its text wherever the row places it).
+    if (item->widget() == m_text)
+        return qMax(size.width(), PeerLabel::roomFor(m_text, PeerLabel::Room::Name));
+    return size.width();
 }
 
 Qt::Orientations InfoRowLayout::expandingDirections() const
@@ -84,25 +41,28 @@ Qt::Orientations InfoRowLayout::expandingDirections() const
     return Qt::Horizontal;
 }
 
+int InfoRowLayout::wantedWidth() const
+{
+    const QLayoutItem *caption = itemOf(m_caption);
+    const QLayoutItem *text = itemOf(m_text);
+    const QMargins m = contentsMargins();
+    return (caption && !caption->isEmpty() ? caption->sizeHint().width() : 0) +
+           (text && !text->isEmpty() ? PeerLabel::wantedWidth(m_text) : 0) + m.left() + m.right();
+}
+
 void InfoRowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    QLayoutItem *caption = nullptr;
-    QLayoutItem *text = nullptr;
-    for (QLayoutItem *item : qAsConst(m_items)) {
-        if (item->widget() == m_caption)
-            caption = item;
-        else if (item->widget() == m_text)
-            text = item;
-    }
+    QLayoutItem *caption = itemOf(m_caption);
+    QLayoutItem *text = itemOf(m_text);
     const QRect area = contentsRect();
     const int captionWidth = caption && !caption->isEmpty() ? qMin(caption->sizeHint().width(), area.width()) : 0;
     int textWidth = 0;
     if (text && !text->isEmpty()) {
-        // The whole text as the label would show it (its own hint, which
-        // the bounded label keeps from the layout), within the room left.
-        const int wanted = qMax(m_text->sizeHint().width(), text->minimumSize().width());
-        textWidth = qMax(0, qMin(wanted, area.width() - captionWidth));
+        // The whole text (not the room the bounded label asks for, which
+        // would push a short text off the row's centre), within the room
+        // left.
+        textWidth = qMax(0, qMin(PeerLabel::wantedWidth(m_text), area.width() - captionWidth));
     }
     const int left = area.left() + (area.width() - captionWidth - textWidth) / 2;
     const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;

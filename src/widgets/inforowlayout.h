@@ -1,42 +1,40 @@
 // The extra row of a call line widget: a caption ("Coda:", "Gruppo:",
 // "Ritorno da:") and its text (a queue's name, a colleague), side by side and
-// centred in the row as one piece. The text gets the width it needs, up to
-// all the row has beside the caption; only then is it elided. Its label is a
-// bounded peer label (PeerLabel): it asks its layout for no width of its own,
-// so a long name never widens the line widget or the window.
+// centred in the row as one piece, however wide the row is. The text gets
+// the width it takes, up to all the row has beside the caption; only then is
+// it elided. Its label is a bounded peer label (PeerLabel) that asks for no
+// room of its own: the row asks for the caption's width and the room of an
+// ordinary name beside it, so a long name never widens the line widget or
+// the window.
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "sidebysidelayout.h"
 
 class QGridLayout;
 class QLabel;
 
-class InfoRowLayout : public QLayout
+class InfoRowLayout : public SideBySideLayout
 {
     Q_OBJECT
 public:
     InfoRowLayout(QLabel *caption, QLabel *text);
-    ~InfoRowLayout() override;
 
     // Puts the pair in row `row` of `grid`, across all its columns, in place
     // of whatever that row held (the form's spacers and cells of the two
     // labels).
     static InfoRowLayout *replaceRow(QGridLayout *grid, int row, QLabel *caption, QLabel *text);
 
-    void addItem(QLayoutItem *item) override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    int count() const override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
     void setGeometry(const QRect &rect) override;
 
-private:
-    QSize pairSize(QSize (QLayoutItem::*size)() const) const;
+    // The width the row takes to show its caption and its whole text.
+    int wantedWidth() const;
+    const QLabel *textLabel() const { return m_text; }
 
+protected:
+    int widthOf(QLayoutItem *item, const QSize &size) const override;
+
+private:
     QLabel *m_caption;
     QLabel *m_text;
-    QList<QLayoutItem *> m_items;
 };

@@ -91,9 +91,10 @@ void paintStyledBackground(QWidget *widget)
 
 void boundPartyTexts(QWidget *line)
 {
-    PeerLabel::bound(line, {"lblSpeaker", "lblQueueInfo"}, PeerLabel::Room::Name);
+    PeerLabel::bound(line, {"lblSpeaker"}, PeerLabel::Room::Name);
     PeerLabel::bound(line, {"lblNum"}, PeerLabel::Room::Number);
-    PeerLabel::bound(line, {"lblCompany", "lblAccountInfo"});
+    // The queue row keeps the room of its name (InfoRowLayout).
+    PeerLabel::bound(line, {"lblCompany", "lblAccountInfo", "lblQueueInfo"});
 }
 
 } // namespace LineStyle

@@ -40,9 +40,10 @@ QString fillSizes(QString sheet, const FontSizes &sizes);
 void paintStyledBackground(QWidget *widget);
 
 // Bounds the other party's texts on a line widget's form (PeerLabel): the
-// name and the number ask for the room of ordinary ones, and so does the
-// queue, group or return row for its name; the company and account rows ask
-// for none. So a window fitted to its form shows them whole.
+// name and the number ask for the room of ordinary ones (the queue, group or
+// return row keeps the room of its name itself: InfoRowLayout); the company
+// and account rows ask for none. So a window fitted to its form shows them
+// whole.
 void boundPartyTexts(QWidget *line);
 
 // The other party as shown by the line widgets: only digits, "+", "*" and "#".

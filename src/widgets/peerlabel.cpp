@@ -17,27 +17,55 @@ namespace
 
 const char *const boundProperty = "peerTextBounded";
 const char *const roomProperty = "peerTextRoom";
+const char *const ownTextsProperty = "peerTextOwnTexts";
 
-// A name as people and queues have them, of 20 characters, on the wide side
-// of such names (capitals, wide letters).
-const char *const ordinaryName = "Wolfgang Baumgartner";
+// The letters of an ordinary name, as long as people's and queues' names
+// run (wider letters, a longer name).
+constexpr int ordinaryLetters = 20;
 // The digits of an ordinary number after its "+".
 constexpr int ordinaryDigits = 16;
+
+// The width of `text` as drawn: a glyph may reach past its advance.
+int drawnWidth(const QFontMetricsF &fm, const QString &text)
+{
+    return qCeil(qMax(fm.horizontalAdvance(text), fm.boundingRect(text).width()));
+}
+
+// The widest of the characters from `first` to `last` in the font.
+QChar widestOf(const QFontMetricsF &fm, char first, char last)
+{
+    QChar widest = QLatin1Char(first);
+    for (char c = first; c <= last; ++c) {
+        if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(widest))
+            widest = QLatin1Char(c);
+    }
+    return widest;
+}
 
 PeerLabel::Room roomOf(const QLabel *label)
 {
     return PeerLabel::Room(label->property(roomProperty).toInt());
 }
 
-// The label asks for the room of its ordinary text, with its frame, margins
-// and indent, in the font it has now.
+// What a label takes beside its text: its frame, margins and indent.
+int aroundText(const QLabel *label)
+{
+    return label->width() - label->contentsRect().width() + 2 * label->margin() + qMax(0, label->indent());
+}
+
+// The label asks for the room of its ordinary text and of its own texts,
+// with its frame, margins and indent, in the font it has now.
 void askForRoom(QLabel *label)
 {
     const PeerLabel::Room room = roomOf(label);
-    if (room == PeerLabel::Room::Least)
+    const QStringList own = label->property(ownTextsProperty).toStringList();
+    if (room == PeerLabel::Room::Least && own.isEmpty())
         return;
-    const int around = label->width() - label->contentsRect().width() + 2 * label->margin() + qMax(0, label->indent());
-    label->setMinimumWidth(PeerLabel::roomWidth(room, label->font()) + around);
+    int width = PeerLabel::roomWidth(room, label->font());
+    const QFontMetricsF fm(label->font());
+    for (const QString &text : own)
+        width = qMax(width, drawnWidth(fm, text));
+    label->setMinimumWidth(qMax(PeerLabel::MinimumWidth, width + aroundText(label)));
 }
 
 // A label whose text the elision may replace: plain text only.
@@ -199,20 +227,29 @@ int roomWidth(Room room, const QFont &font)
     const QFontMetricsF fm(font);
     QString text;
     if (room == Room::Name) {
-        text = QString::fromLatin1(ordinaryName);
+        // A name on the wide side of real ones: every other letter as wide
+        // as the font's widest (M, W, m, w: a name may hold several), the
+        // others as an ordinary small letter, its "n". Real names are written
+        // mostly in small letters of ordinary width; a name of 20 letters
+        // with many wide ones ("Mohammed Abdulwahhab") stays within it.
+        QChar widest = widestOf(fm, 'A', 'Z');
+        const QChar small = widestOf(fm, 'a', 'z');
+        if (fm.horizontalAdvance(small) > fm.horizontalAdvance(widest))
+            widest = small;
+        for (int i = 0; i < ordinaryLetters; ++i)
+            text += i % 2 == 0 ? widest : QLatin1Char('n');
     } else if (room == Room::Number) {
         // Digits may differ in width: the widest one each time.
-        QChar widest = QLatin1Char('0');
-        for (char c = '1'; c <= '9'; ++c) {
-            if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(widest))
-                widest = QLatin1Char(c);
-        }
-        text = QLatin1Char('+') + QString(ordinaryDigits, widest);
+        text = QLatin1Char('+') + QString(ordinaryDigits, widestOf(fm, '0', '9'));
     }
     if (text.isEmpty())
         return 0;
-    // A glyph may reach past its advance.
-    return qCeil(qMax(fm.horizontalAdvance(text), fm.boundingRect(text).width()));
+    return drawnWidth(fm, text);
+}
+
+int roomFor(const QLabel *label, Room room)
+{
+    return label ? roomWidth(room, label->font()) + aroundText(label) : 0;
 }
 
 void bound(QLabel *label, Room room)
@@ -242,9 +279,28 @@ void bound(QWidget *root, std::initializer_list<const char *> names, Room room)
         bound(root->findChild<QLabel *>(QLatin1String(name)), room);
 }
 
+void keepRoomFor(QLabel *label, const QStringList &texts)
+{
+    if (!label)
+        return;
+    label->setProperty(ownTextsProperty, texts);
+    askForRoom(label);
+}
+
 bool isBounded(const QLabel *label)
 {
     return label && label->property(boundProperty).toBool();
+}
+
+int wantedWidth(const QLabel *label)
+{
+    if (!label)
+        return 0;
+    const QFontMetricsF fm(label->font());
+    int width = 0;
+    for (const QString &line : label->text().split(QLatin1Char('\n')))
+        width = qMax(width, drawnWidth(fm, line));
+    return width + aroundText(label);
 }
 
 QString shownText(const QLabel *label)

@@ -10,10 +10,12 @@
 // What it asks for at least is the room of an ordinary text of its kind in
 // its font (kept as its font changes): a small minimum, or the width of a
 // name or a number of an ordinary length, so a window fitted to its form
-// shows such texts whole.
+// shows such texts whole; a label whose text is partly the program's own
+// asks at least for the room of its own texts.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -30,20 +32,31 @@ constexpr int MinimumWidth = 16;
 // The ordinary text of a label, whose room it asks of its layout.
 enum class Room {
     Least,  // none: MinimumWidth (or the form's own minimum width)
-    Name,   // a person's or a queue's name of 20 characters
+    Name,   // a person's or a queue's name of 20 letters, wide ones included
     Number, // a telephone number of 16 digits after its "+"
 };
 
 // The room of an ordinary text in `font`: the width it takes.
 int roomWidth(Room room, const QFont &font);
+// The room of an ordinary text in the label, with its frame, margins and
+// indent: for a layout that keeps the room beside a label that asks for
+// none of its own.
+int roomFor(const QLabel *label, Room room);
 
 // Bounds one label (again: nothing more happens).
 void bound(QLabel *label, Room room = Room::Least);
 // Bounds the labels of `root` with these object names (missing ones are
 // skipped).
 void bound(QWidget *root, std::initializer_list<const char *> names, Room room = Room::Least);
+// The label asks at least for the room of the widest of `texts` (the
+// program's own texts it shows, a peer's part aside), in its font as it
+// changes.
+void keepRoomFor(QLabel *label, const QStringList &texts);
 // True when the label is bounded.
 bool isBounded(const QLabel *label);
+// The width the label takes to show its whole text on one line, with its
+// frame, margins and indent (which may be less than the room it asks for).
+int wantedWidth(const QLabel *label);
 // The text as the label shows it in its current size (lines joined by
 // "\n" when it wraps and does not fit).
 QString shownText(const QLabel *label);

@@ -1,8 +1,10 @@
 #include "wdgactiveline.h"
 #include "inforowlayout.h"
+#include "linerowlayout.h"
 
 #include "base/globallogger.h"
 #include "linewidgetstyle.h"
+#include "peerlabel.h"
 #include "ui_wdgactiveline.h"
 
 #include <QFocusEvent>
@@ -16,7 +18,14 @@ wdgActiveLine::wdgActiveLine(MSETTINGS::AppMode mode, bool mobileForwarding, boo
 {
     ui->setupUi(this);
     LineStyle::boundPartyTexts(this);
+    // The state names the transfer's target: that part never widens the
+    // line (it takes the room the party's texts leave), the line's own
+    // states always read whole.
+    PeerLabel::bound(ui->lblCallStatus);
+    PeerLabel::keepRoomFor(ui->lblCallStatus, {tr("Avvio chiamata..."), tr("Chiamata in corso"),
+                                               tr("Trasferimento in corso"), tr("Chiamata terminata")});
     InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
+    LineRowLayout::install(this);
 
     int status = StatusInProgress;
     if (m_mode == MSETTINGS::AppModeSoftphone)

@@ -1,5 +1,6 @@
 #include "wdgbookedline.h"
 #include "inforowlayout.h"
+#include "linerowlayout.h"
 
 #include "linewidgetstyle.h"
 #include "ui_wdgbookedline.h"
@@ -11,6 +12,7 @@ wdgBookedLine::wdgBookedLine(QWidget *parent, Qt::WindowFlags flags) : QWidget(p
     ui->setupUi(this);
     LineStyle::boundPartyTexts(this);
     InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
+    LineRowLayout::install(this);
     ui->lblAccountInfo->clear();
     ui->lblAccountInfo->hide();
     ui->lblQueueText->hide();

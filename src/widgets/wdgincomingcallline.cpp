@@ -1,5 +1,6 @@
 #include "wdgincomingcallline.h"
 #include "inforowlayout.h"
+#include "linerowlayout.h"
 #include "sharedicons.h"
 
 #include "linewidgetstyle.h"
@@ -32,6 +33,7 @@ wdgIncomingCallLine::wdgIncomingCallLine(QWidget *parent, MSETTINGS::AppMode mod
     ui->btnIgnoreCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/InputAudioOff.png")));
     LineStyle::boundPartyTexts(this);
     InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
+    LineRowLayout::install(this);
     ui->lblAccountInfo->clear();
     ui->lblAccountInfo->hide();
     ui->lblQueueText->hide();

@@ -1,5 +1,6 @@
 #include "wdgonholdline.h"
 #include "inforowlayout.h"
+#include "linerowlayout.h"
 
 #include "linewidgetstyle.h"
 #include "ui_wdgonholdline.h"
@@ -15,6 +16,7 @@ wdgOnHoldLine::wdgOnHoldLine(qlonglong lineId, QString callId, QString remoteCha
     ui->setupUi(this);
     LineStyle::boundPartyTexts(this);
     InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
+    LineRowLayout::install(this);
     ui->lblAccountInfo->clear();
     ui->lblAccountInfo->hide();
     ui->lblQueueText->hide();

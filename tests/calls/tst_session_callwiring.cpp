@@ -524,9 +524,13 @@ void TestSessionCallWiring::bookedLineIsBlue()
     QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
     p.calls()->lineStack()->setCurrentWidget(line);
     QTRY_VERIFY(line->isVisible());
-    // The form's own look: blue, away from its labels and buttons.
+    // The form's own look: blue, away from its labels and buttons (the
+    // status half's top; the party half is lighter).
     const QImage shot = line->grab().toImage();
-    QCOMPARE(QColor(shot.pixel(shot.width() / 2, 2)), QColor(0x55, 0xaa, 0xff));
+    auto *status = line->findChild<QWidget *>(QStringLiteral("wdgCallStatus"));
+    QVERIFY(status);
+    const QPoint top = status->mapTo(line, QPoint(status->width() / 2, 2));
+    QCOMPARE(QColor(shot.pixel(top)), QColor(0x55, 0xaa, 0xff));
     QCOMPARE(QColor(shot.pixel(shot.width() - 2, shot.height() / 2)), QColor(0x55, 0xaa, 0xff));
 }
 

@@ -1,16 +1,21 @@
-// The slim view as a user meets it, on a desktop with a window manager
-// (openbox on a 1280x1024 screen of its own: tests/support/on-xvfb.sh
-// --window-manager), with the program's fonts and style sheet, logged in to
-// the simulated PBX in each operating mode:
-// - reached by its key (Ctrl+S in the dial field) and by a start in it, the
-//   window has the same size, shows no scroll bar and does not scroll its
-//   form under the wheel;
-// - a call rung from the simulator's control commands, ringing and then
-//   answered, shows the caller's name and number whole on its line, inside
-//   the window: "Anna Rossi" 0698765432 through a queue, and a name of 20
-//   characters with a number of 16 digits after its "+";
+// The caller's line in each view as a user meets it, on a desktop with a
+// window manager (openbox on a 1280x1024 screen of its own:
+// tests/support/on-xvfb.sh --window-manager), with the program's fonts and
+// style sheet, logged in to the simulated PBX in each operating mode:
+// - the slim view reached by its key (Ctrl+S in the dial field) and by a
+//   start in it has the same size, shows no scroll bar and does not scroll
+//   its form under the wheel;
+// - callers rung from the simulator's control commands, ringing and then
+//   answered, show their names and numbers whole on their line, inside the
+//   window, in the extended view at its default size and in the slim view
+//   (switched and started): names of 19 and 20 letters, wide ones among them
+//   (W, M, m, w, h), numbers of 16 digits after a "+", a queue's name, whose
+//   row is centred in the line's status half in every mode;
 // - a queue's name longer than ordinary is elided on the line, the window
-//   keeps its size, and the name's tool tip shows it whole.
+//   keeps its size, and the name's tool tip shows it whole;
+// - in the phone modes a consultation started with F7 in the slim window,
+//   a second caller ringing meanwhile, leaves the window as wide as it was,
+//   during the calls and after them.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
 #include "managedwindow.h"
@@ -51,9 +56,26 @@ struct Caller {
 
 const Caller kAnna{QStringLiteral("0698765432"), QStringLiteral("Anna Rossi"), QStringLiteral("600"),
                    QStringLiteral("Supporto")};
-// 16 digits after the "+", a name of 20 characters.
-const Caller kLongNumber{QStringLiteral("+3906987654321098"), QStringLiteral("Domenico Marcheselli"), QString(),
-                         QString()};
+
+// Callers whose names differ in the width of their letters: ordinary ones,
+// names of 19 and 20 letters with wide letters (W, M, m, w, h) from several
+// countries, numbers of 16 digits after their "+".
+QList<Caller> callers()
+{
+    const auto caller = [](const char *number, const char *name, bool queued) {
+        return Caller{QString::fromLatin1(number), QString::fromLatin1(name),
+                      queued ? QStringLiteral("600") : QString(), queued ? QStringLiteral("Supporto") : QString()};
+    };
+    return {kAnna,
+            caller("+3906987654321098", "Domenico Marcheselli", false),
+            caller("+9665012345678901", "Mohammed Abdulwahhab", true),
+            caller("+254722123456", "Mwangi Wamalwa-Mumbi", false),
+            caller("+254733987654", "Mwamba Wahome-Mwangi", true),
+            caller("+4930123456789", "Wilhelm Hammerschmid", false),
+            caller("+442071234567", "Matthew Whitham-Mohr", true),
+            caller("+255754321098", "Mwanaharusi Mohammed", false),
+            caller("+255713456789", "Mwanahamisi Mahmoud", true)};
+}
 
 const QString kLongQueueName = QStringLiteral("Assistenza tecnica clienti business e privati");
 
@@ -93,6 +115,48 @@ QString labelFault(MPGui &w, QWidget *line, const char *name, const QString &exp
     return QString();
 }
 
+// Starts the window in the mode, with the program's font size, in the slim
+// view or not, its callers ringing until answered; true once it is logged in,
+// its form filled and the window manager done with it.
+bool startSettled(PhoneWindow &p, int mode, bool slim)
+{
+    p.f.sim->setRingTimeout(600000);
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    if (slim) {
+        QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("GUI/slimMode"), 1);
+    }
+    return p.start(mode) && formFilledByLogin(*p.w) && settled(p.w.get());
+}
+
+// The queue's row ("Coda: Supporto") off the centre of the line's status
+// half, as painted: its caption's left end and its text's right end as far
+// from the half's edges. Empty when it is centred.
+QString queueRowFault(QWidget *line)
+{
+    auto *status = line->findChild<QWidget *>(QStringLiteral("wdgCallStatus"));
+    auto *caption = line->findChild<QLabel *>(QStringLiteral("lblQueueText"));
+    auto *text = line->findChild<QLabel *>(QStringLiteral("lblQueueInfo"));
+    if (!status || !caption || !text || !caption->isVisible())
+        return QStringLiteral("the queue's row not shown");
+    const QFontMetrics captionMetrics = caption->fontMetrics();
+    const QRect captionArea(caption->mapTo(status, caption->contentsRect().topLeft()), caption->contentsRect().size());
+    const int captionWidth = captionMetrics.horizontalAdvance(caption->text()) + qMax(0, caption->indent());
+    // The caption is drawn against its label's right end, the text from its
+    // label's left end.
+    const int left = captionArea.right() + 1 - captionWidth;
+    const QPoint textStart = text->mapTo(status, text->contentsRect().topLeft());
+    const int right = textStart.x() + text->fontMetrics().horizontalAdvance(testsupport::shownText(text));
+    const int leftGap = left;
+    const int rightGap = status->width() - right;
+    if (qAbs(leftGap - rightGap) > 2)
+        return QStringLiteral("the queue's row \"%1 %2\" %3 px from the left of its half, %4 px from the right")
+            .arg(caption->text(), testsupport::shownText(text))
+            .arg(leftGap)
+            .arg(rightGap);
+    return QString();
+}
+
 } // namespace
 
 class TestSessionSlimView : public QObject
@@ -102,6 +166,8 @@ private slots:
     void initTestCase();
     void slimView_data();
     void slimView();
+    void consultationKeepsTheWidth_data();
+    void consultationKeepsTheWidth();
 
 private:
     // Looks at the line shown now for the caller: its name, number and
@@ -173,6 +239,11 @@ void TestSessionSlimView::lookAtLine(PhoneWindow &p, QWidget *line, const Caller
             if (text.isEmpty())
                 continue;
             const QString fault = labelFault(w, line, name, text);
+            if (!fault.isEmpty())
+                faults << fault;
+        }
+        if (!caller.queueName.isEmpty()) {
+            const QString fault = queueRowFault(line);
             if (!fault.isEmpty())
                 faults << fault;
         }
@@ -264,23 +335,25 @@ void TestSessionSlimView::slimView()
         PbxSimData data = PbxSimData::demo();
         data.queues[QStringLiteral("601")].name = kLongQueueName;
         p.f.sim->setData(data);
-        p.f.sim->setRingTimeout(600000);
-        MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
-        if (slimStart) {
-            QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
-            s.setValue(QStringLiteral("GUI/slimMode"), 1);
-        }
-        QVERIFY(p.start(mode));
+        QVERIFY(startSettled(p, mode, slimStart));
         MPGui &w = *p.w;
-        QVERIFY(formFilledByLogin(w));
-        QVERIFY(settled(&w));
         auto *slimAction = child<QAction>(w, QStringLiteral("m_actionsSlimMode"));
         if (!slimStart) {
             QVERIFY(!slimAction->isChecked());
-            // Typed into the dial field, which has the focus.
+            // The extended view at its default size first.
+            for (const Caller &caller : callers()) {
+                ringAndAnswer(
+                    p, caller,
+                    QStringLiteral("%1 extended %2").arg(QLatin1String(QTest::currentDataTag()), caller.name));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            // Typed into the dial field, clicked first (the calls' buttons
+            // took the focus).
             w.activateWindow();
             QTRY_VERIFY(w.isActiveWindow());
             auto *field = child<QWidget>(w, QStringLiteral("edtCallerNumber"));
+            QTest::mouseClick(field, Qt::LeftButton);
             QTRY_COMPARE(QApplication::focusWidget(), field);
             QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
             QVERIFY(settled(&w));
@@ -298,12 +371,11 @@ void TestSessionSlimView::slimView()
             return;
 
         const QString step = QStringLiteral("%1 %2").arg(QLatin1String(QTest::currentDataTag()), how);
-        ringAndAnswer(p, kAnna, step + QStringLiteral(" Anna Rossi"));
-        if (QTest::currentTestFailed())
-            return;
-        ringAndAnswer(p, kLongNumber, step + QStringLiteral(" 16 digits"));
-        if (QTest::currentTestFailed())
-            return;
+        for (const Caller &caller : callers()) {
+            ringAndAnswer(p, caller, QStringLiteral("%1 %2").arg(step, caller.name));
+            if (QTest::currentTestFailed())
+                return;
+        }
         longQueueName(p, step);
         if (QTest::currentTestFailed())
             return;
@@ -311,6 +383,66 @@ void TestSessionSlimView::slimView()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void TestSessionSlimView::consultationKeepsTheWidth_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("deskphone") << 1;
+    QTest::newRow("softphone") << 2;
+}
+
+// Started in the slim view, the user answers a caller, starts a
+// consultation with F7 to an outside number, a second caller rings
+// meanwhile, the user dials a digit on the keypad; then every call ends. The
+// window is as wide as it started, at each step.
+void TestSessionSlimView::consultationKeepsTheWidth()
+{
+    QFETCH(int, mode);
+    PhoneWindow p;
+    QVERIFY(startSettled(p, mode, true));
+    MPGui &w = *p.w;
+    CallLines *calls = p.calls();
+    const QSize before = w.size();
+    const auto keepsItsWidth = [&](const QString &step) {
+        QVERIFY(settled(&w));
+        saveScreen(&w, QStringLiteral("%1 consultation %2").arg(QLatin1String(QTest::currentDataTag()), step));
+        QVERIFY2(w.width() == before.width(),
+                 qPrintable(
+                     QStringLiteral("%1: the window %2, started %3").arg(step, sizeText(w.size()), sizeText(before))));
+    };
+
+    const qint64 line = p.answeredCall(QStringLiteral("0698765432"));
+    QVERIFY(line != -1);
+    keepsItsWidth(QStringLiteral("a call answered"));
+    if (QTest::currentTestFailed())
+        return;
+    p.key("F7");
+    QTRY_COMPARE(calls->activeLines().value(line)->getCallStatus(), 2);
+    p.typeAndEnter(QStringLiteral("00390612345678"));
+    QTRY_VERIFY(p.controller()->consultationLine() != -1);
+    const qint64 consultation = p.controller()->consultationLine();
+    QTRY_VERIFY(calls->activeLines().value(consultation) &&
+                calls->activeLines().value(consultation)->getCallStatus() == 1);
+    keepsItsWidth(QStringLiteral("the consultation in conversation"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // A second caller, and a digit sent to the consultation's party.
+    QVERIFY(p.f.sim->executeControl(QStringLiteral("call 0223456789 201 name=Mwanaharusi Mohammed"))
+                .startsWith(QLatin1String("OK")));
+    QTRY_COMPARE(calls->ringingLines().size(), 1);
+    QTest::mouseClick(child<QAbstractButton>(w, QStringLiteral("bt5")), Qt::LeftButton);
+    keepsItsWidth(QStringLiteral("a second caller ringing"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // Every call ends.
+    QVERIFY(p.f.sim->executeControl(QStringLiteral("hangup 0223456789")).startsWith(QLatin1String("OK")));
+    QVERIFY(p.f.sim->executeControl(QStringLiteral("hangup 00390612345678")).startsWith(QLatin1String("OK")));
+    QVERIFY(p.f.sim->executeControl(QStringLiteral("hangup 0698765432")).startsWith(QLatin1String("OK")));
+    QTRY_VERIFY(calls->activeLines().isEmpty() && calls->ringingLines().isEmpty() && calls->heldLines().isEmpty());
+    keepsItsWidth(QStringLiteral("after the calls"));
 }
 
 DESKLINE_TEST_MAIN(TestSessionSlimView)

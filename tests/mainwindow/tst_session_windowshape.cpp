@@ -4,6 +4,8 @@
 // program's fonts and style sheet:
 // - after each switch of view, both ways and again, the window has the size
 //   a start in that view gives, and the view keys work from the dial field;
+// - an extended window the user gave a size of his own comes back at that
+//   size and place after the slim view;
 // - at the default size the form fits the window on every tab and in every
 //   state of the chat: the window shows no scroll bar of its own;
 // - a conversation keeps room for its messages, in the chat tab at the
@@ -200,6 +202,7 @@ private slots:
     void initTestCase();
     void viewSwitchGivesTheStartSize_data();
     void viewSwitchGivesTheStartSize();
+    void extendedViewKeepsTheUsersSize();
     void formFitsTheDefaultWindow();
     void conversationShowsItsMessages();
     void secondaryWindowsOverTheWindow_data();
@@ -307,6 +310,56 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
         // The keys typed in the dial field changed nothing in it.
         QCOMPARE(child<QLineEdit>(w, QStringLiteral("edtCallerNumber"))->text(), QString());
     }
+}
+
+// The user makes the extended window larger (900x860), then goes to the slim
+// view and back by the keys, twice: the extended view comes back at the
+// user's size, where it was; the slim view has the size a start in it gives.
+void TestSessionWindowShape::extendedViewKeepsTheUsersSize()
+{
+    QSize slimStart;
+    {
+        StartedWindow s;
+        QVERIFY(s.start(true, true));
+        slimStart = s.w->size();
+    }
+    StartedWindow s;
+    QVERIFY(s.start(false, true));
+    MPGui &w = *s.w;
+    const QSize own(900, 860);
+    QVERIFY(w.size() != own);
+    // As the window manager sizes it at the user's drag of its frame.
+    w.resize(own);
+    (void)QTest::qWaitFor([&] { return w.size() == own; }, kWindowManagerWaitMs);
+    QCOMPARE(sizeText(w.size()), sizeText(own));
+    QVERIFY(settled(&w));
+    const QPoint place = w.pos();
+    auto *field = child<QWidget>(w, QStringLiteral("edtCallerNumber"));
+    auto *slimAction = child<QAction>(w, QStringLiteral("m_actionsSlimMode"));
+    for (int round = 1; round <= 2; ++round) {
+        for (const bool slim : {true, false}) {
+            const QString step = QStringLiteral("round %1, %2").arg(round).arg(slim ? "slim" : "extended");
+            w.activateWindow();
+            QTRY_VERIFY(w.isActiveWindow());
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            QTest::keyClick(field, slim ? Qt::Key_S : Qt::Key_E, Qt::ControlModifier);
+            QVERIFY2(slimAction->isChecked() == slim, qPrintable(step));
+            QVERIFY(settled(&w));
+            const QSize expected = slim ? slimStart : own;
+            (void)QTest::qWaitFor([&] { return w.size() == expected; }, kWindowManagerWaitMs);
+            qInfo().noquote() << step << sizeText(w.size()) << "at" << w.pos();
+            QVERIFY2(
+                w.size() == expected,
+                qPrintable(QStringLiteral("%1: %2, expected %3").arg(step, sizeText(w.size()), sizeText(expected))));
+            QVERIFY2(w.pos() == place, qPrintable(QStringLiteral("%1: moved from %2,%3 to %4,%5")
+                                                      .arg(step)
+                                                      .arg(place.x())
+                                                      .arg(place.y())
+                                                      .arg(w.pos().x())
+                                                      .arg(w.pos().y())));
+        }
+    }
+    saveScreen(QStringLiteral("extended-users-size"));
 }
 
 // The form as the window shows it at the default size: no scroll bar of the

@@ -3,7 +3,8 @@
 // supervisor's queue table; memberships added and removed reach the main
 // window only for known extensions and for an account's last queue; the
 // pause texts of the operator's queue box are whole, in the normal and in the
-// large-font view.
+// large-font view; a caller who waits in a queue and hangs up leaves its
+// waiting count, in the panel and in the window's queue figure.
 #include "ctilib.h"
 #include "queuesview/mspmainwidget.h"
 #include "queuesview/operatorcell.h"
@@ -85,6 +86,18 @@ bool useMenu(QTableWidget *t, int row, int column, const QString &actionName)
     menu->close();
     return false;
 }
+
+// Opens the supervisor panel by its button: its queue table, once it shows
+// the demo's two queues.
+QTableWidget *openQueueTable(MPGui &w)
+{
+    MspMainWidget *panel = w.supervisorPanelWidget();
+    if (!panel)
+        return nullptr;
+    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
+    auto *queues = panel->findChild<QTableWidget *>(QStringLiteral("tbQueues"));
+    return QTest::qWaitFor([queues] { return queues->columnCount() == 2; }, 10000) ? queues : nullptr;
+}
 } // namespace
 
 class TestSessionSupervisor : public QObject
@@ -94,6 +107,7 @@ private slots:
     void queueWithoutFiguresShowsZeros();
     void membershipReachesTheWindow();
     void pauseTextsFitTheQueueBox();
+    void waitingCallerWhoHangsUpLeavesTheCount();
 };
 
 void TestSessionSupervisor::queueWithoutFiguresShowsZeros()
@@ -102,11 +116,9 @@ void TestSessionSupervisor::queueWithoutFiguresShowsZeros()
     ScriptedPrompts prompts;
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
+    QTableWidget *queues = openQueueTable(w);
+    QVERIFY(queues);
     MspMainWidget *panel = w.supervisorPanelWidget();
-    QVERIFY(panel);
-    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
-    auto *queues = panel->findChild<QTableWidget *>(QStringLiteral("tbQueues"));
-    QTRY_COMPARE_WITH_TIMEOUT(queues->columnCount(), 2, 10000);
     const int support = headerColumn(queues, QStringLiteral("Supporto"));
     const int sales = headerColumn(queues, QStringLiteral("Vendite"));
     // Both queues have their figures first.
@@ -216,6 +228,38 @@ void TestSessionSupervisor::pauseTextsFitTheQueueBox()
     w.onVimpairedViewRequested(false);
     QTRY_COMPARE(box->width(), 360);
     QVERIFY(wholeText(queueState, box));
+}
+
+// A caller rings the user through the "Supporto" queue and gives up before
+// anyone answers: the panel's "Utenti in coda" falls back to 0 and its oldest
+// call's wait goes blank, and so does the window's count of the user's
+// waiting queue callers.
+void TestSessionSupervisor::waitingCallerWhoHangsUpLeavesTheCount()
+{
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    f.sim->setRingTimeout(600000);
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    QTableWidget *queues = openQueueTable(w);
+    QVERIFY(queues);
+    const int support = headerColumn(queues, QStringLiteral("Supporto"));
+    QVERIFY(support >= 0);
+    QCOMPARE(queues->verticalHeaderItem(0)->text(), QStringLiteral("Utenti in coda"));
+    QTRY_COMPARE(cellText(queues, 0, support), QStringLiteral("0"));
+    auto *windowCount = widgetOf<QLabel>(w, QStringLiteral("lblQueueCount"));
+
+    QVERIFY(f.sim->executeControl(QStringLiteral("call 0698765432 201 queue=600 name=Anna Rossi"))
+                .startsWith(QLatin1String("OK")));
+    QTRY_COMPARE(cellText(queues, 0, support), QStringLiteral("1"));
+    QTRY_VERIFY2(QRegularExpression(QStringLiteral("^\\d\\d+:\\d\\d$")).match(cellText(queues, 1, support)).hasMatch(),
+                 qPrintable(cellText(queues, 1, support)));
+    QTRY_COMPARE(windowCount->text(), QStringLiteral("1"));
+
+    QVERIFY(f.sim->executeControl(QStringLiteral("hangup 0698765432")).startsWith(QLatin1String("OK")));
+    QTRY_COMPARE(cellText(queues, 0, support), QStringLiteral("0"));
+    QTRY_COMPARE(cellText(queues, 1, support), QString());
+    QTRY_COMPARE(windowCount->text(), QStringLiteral("0"));
 }
 
 DESKLINE_TEST_MAIN(TestSessionSupervisor)

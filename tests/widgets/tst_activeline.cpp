@@ -3,6 +3,7 @@
 #include "desklineresources.h"
 #include "testmain.h"
 #include "ui_wdgactiveline.h"
+#include "widgets/peerlabel.h"
 #include "widgets/wdgactiveline.h"
 
 #include <QLabel>
@@ -49,6 +50,7 @@ private slots:
     void callTimer();
     void recordingShownOnlyWhenConfirmed();
     void transferInProgress();
+    void transferTargetNeverWidensTheLine();
     void party_data();
     void party();
     void additionalInfo();
@@ -332,6 +334,34 @@ void TestActiveLine::transferInProgress()
     wdgActiveLine consultation(MSETTINGS::AppModeSoftphone, false, false, 1, 1, false);
     consultation.setTransferInProgress(true, "201");
     QCOMPARE(consultation.getCallStatus(), 1);
+}
+
+// The target a transfer names never makes the line ask for more room (nor
+// the window it is in): where the line has no room beyond its least, it is
+// elided (whole in its tool tip); in a wider line the state takes the room
+// it needs. The line's own states always read whole.
+void TestActiveLine::transferTargetNeverWidensTheLine()
+{
+    wdgActiveLine w(MSETTINGS::AppModeDeskPhone, false, true, 1, -1, false);
+    w.setRemoteName(QStringLiteral("Anna Rossi"));
+    w.setRemoteNum(QStringLiteral("0698765432"));
+    auto *status = w.findChild<QLabel *>("lblCallStatus");
+    w.setTransferInProgress(true, QString());
+    const int least = w.minimumSizeHint().width();
+    w.resize(least, w.height());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(PeerLabel::shownText(status), QStringLiteral("Trasferimento in corso"));
+
+    const QString target = QStringLiteral("00390612345678901234");
+    const QString whole = QStringLiteral("Trasferimento a %1 in corso").arg(target);
+    w.setTransferInProgress(true, target);
+    QCOMPARE(w.minimumSizeHint().width(), least);
+    QTRY_VERIFY2(PeerLabel::shownText(status).endsWith(QChar(0x2026)), qPrintable(PeerLabel::shownText(status)));
+    QCOMPARE(status->text(), whole);
+
+    w.resize(least + status->fontMetrics().horizontalAdvance(whole), w.height());
+    QTRY_COMPARE(PeerLabel::shownText(status), whole);
 }
 
 void TestActiveLine::party_data()

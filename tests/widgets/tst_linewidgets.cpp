@@ -1,9 +1,11 @@
-// The ringing, on-hold and booked lines, the clickable label, the shared
-// line styling and the base item delegate.
+// The ringing, on-hold and booked lines, the share of a line's width between
+// its two halves, the clickable label, the shared line styling and the base
+// item delegate.
 #include "desklineresources.h"
 #include "testmain.h"
 #include "widgets/customitemdelegate.h"
 #include "widgets/customtreeview.h"
+#include "widgets/linerowlayout.h"
 #include "widgets/linewidgetstyle.h"
 #include "widgets/mpclickablelabel.h"
 #include "widgets/wdgbookedline.h"
@@ -59,6 +61,8 @@ private slots:
     void ringingParty_data();
     void ringingParty();
     void ringingInfoRow();
+    void lineShare_data();
+    void lineShare();
     void callerTextIsPlain();
     void onHoldLine();
     void bookedLine();
@@ -203,6 +207,34 @@ void TestLineWidgets::ringingInfoRow()
     QCOMPARE(w.getQueueInfo(), QStringLiteral("Vendite"));
     QCOMPARE(w.getGroupInfo(), QString());
     QCOMPARE(w.getAdditionalInfo(), QString());
+}
+
+void TestLineWidgets::lineShare_data()
+{
+    // A half: the least width it asks for, the width its texts take.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("partyLeast");
+    QTest::addColumn<int>("partyNeeded");
+    QTest::addColumn<int>("statusLeast");
+    QTest::addColumn<int>("statusNeeded");
+    QTest::addColumn<int>("party");
+    QTest::newRow("room to spare: the party takes it") << 700 << 400 << 350 << 280 << 300 << 400;
+    QTest::newRow("a long name takes what the state leaves") << 700 << 400 << 500 << 280 << 280 << 420;
+    QTest::newRow("a long state takes its room first") << 760 << 400 << 380 << 280 << 330 << 430;
+    QTest::newRow("both at their least") << 680 << 400 << 460 << 280 << 340 << 400;
+    QTest::newRow("too little for both: shared as each needs") << 710 << 400 << 460 << 280 << 310 << 420;
+    QTest::newRow("narrower than asked: the party keeps its least") << 500 << 400 << 400 << 280 << 280 << 400;
+}
+
+void TestLineWidgets::lineShare()
+{
+    QFETCH(int, width);
+    QFETCH(int, partyLeast);
+    QFETCH(int, partyNeeded);
+    QFETCH(int, statusLeast);
+    QFETCH(int, statusNeeded);
+    QFETCH(int, party);
+    QCOMPARE(LineRowLayout::partyWidth(width, {partyLeast, partyNeeded}, {statusLeast, statusNeeded}), party);
 }
 
 void TestLineWidgets::callerTextIsPlain()

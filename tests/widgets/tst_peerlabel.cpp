@@ -75,8 +75,11 @@ void TestPeerLabel::ordinaryTextWholeAtLeastWidth_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("pointSize");
     for (const int size : {9, 14, 26}) {
-        for (const char *name : {"Anna Rossi", "Giovanni Bernardelli", "Anna Maria Ferraresi", "Francesca Colombetti",
-                                 "Domenico Marcheselli", "Caterina Bongiovanni"})
+        for (const char *name :
+             {"Anna Rossi", "Giovanni Bernardelli", "Anna Maria Ferraresi", "Francesca Colombetti",
+              "Domenico Marcheselli", "Caterina Bongiovanni", "Wolfgang Baumgartner", "Mohammed Abdulwahhab",
+              "Mwangi Wamalwa-Mumbi", "Mwamba Wahome-Mwangi", "Matthew Whitham-Mohr", "Mwanaharusi Mohammed",
+              "Wilhelm Hammerschmid", "Mwanahamisi Mahmoud"})
             QTest::addRow("%s, %dpt", name, size) << int(PeerLabel::Room::Name) << QString::fromLatin1(name) << size;
         for (const char *number : {"0698765432", "+3906987654321098", "+8888888888888888"})
             QTest::addRow("%s, %dpt", number, size)

@@ -345,7 +345,32 @@ void TestCtiCalls::queueCall()
     QVERIFY(waitCount(queue, 1));
     QCOMPARE(arg<QueueEvent>(queue, 0).queueId, QStringLiteral("600"));
     QCOMPARE(arg<QueueEvent>(queue, 0).waitingCalls, 1);
-    QVERIFY(arg<QueueEvent>(queue, 0).oldestCallTime.isValid());
+    const QDateTime first = arg<QueueEvent>(queue, 0).oldestCallTime;
+    QVERIFY(first.isValid());
+
+    // A second caller waits behind the first.
+    const QString second = QStringLiteral("+39029876543");
+    f.sim->injectIncomingCall(second, QStringLiteral("201"), QStringLiteral("600"));
+    QVERIFY(waitCount(queue, 2));
+    QCOMPARE(arg<QueueEvent>(queue, 1).eventType, QStringLiteral("join"));
+    QCOMPARE(arg<QueueEvent>(queue, 1).waitingCalls, 2);
+    QCOMPARE(arg<QueueEvent>(queue, 1).oldestCallTime, first);
+
+    // The first gives up: the second is the oldest one waiting.
+    QCOMPARE(f.sim->hangup(kOutside), 1);
+    QVERIFY(waitCount(queue, 3));
+    QCOMPARE(arg<QueueEvent>(queue, 2).eventType, QStringLiteral("leave"));
+    QCOMPARE(arg<QueueEvent>(queue, 2).callerNum, kOutside);
+    QCOMPARE(arg<QueueEvent>(queue, 2).waitingCalls, 1);
+    QVERIFY(arg<QueueEvent>(queue, 2).oldestCallTime >= first);
+
+    // The second is answered: nobody waits.
+    QVERIFY(f.sim->answerRinging(QStringLiteral("201")));
+    QVERIFY(waitCount(queue, 4));
+    QCOMPARE(arg<QueueEvent>(queue, 3).eventType, QStringLiteral("leave"));
+    QCOMPARE(arg<QueueEvent>(queue, 3).callerNum, second);
+    QCOMPARE(arg<QueueEvent>(queue, 3).waitingCalls, 0);
+    QVERIFY(!arg<QueueEvent>(queue, 3).oldestCallTime.isValid());
 }
 
 // A burst of reports whose handling takes a while is handled a slice per turn

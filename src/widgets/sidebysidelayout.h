@@ -1,0 +1,35 @@
+// A layout of two widgets side by side whose places a subclass chooses
+// (setGeometry): it holds their items, and asks for the sum of their widths
+// (as the subclass counts them) and the larger of their heights, without
+// margins or spacing.
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+class SideBySideLayout : public QLayout
+{
+    Q_OBJECT
+public:
+    ~SideBySideLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    int count() const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+
+protected:
+    SideBySideLayout(const QString &name, QWidget *first, QWidget *second);
+    // The width `item` counts for, out of `size` (its hint or its least
+    // size): a subclass may keep more room for it.
+    virtual int widthOf(QLayoutItem *item, const QSize &size) const;
+    // The item of `widget`, null when it holds none.
+    QLayoutItem *itemOf(const QWidget *widget) const;
+
+private:
+    QSize rowSize(QSize (QLayoutItem::*size)() const) const;
+
+    QList<QLayoutItem *> m_items;
+};
