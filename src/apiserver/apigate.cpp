@@ -66,7 +66,7 @@ int ApiGate::placesWithin(int wanted, int bound)
 }
 
 ApiGate::ApiGate(const Settings &s, std::shared_ptr<ApiCounts> c)
-    : settings(s), counts(std::move(c)), tick(this), summary(this)
+    : settings(s), counts(std::move(c)), peeked(size_t(ApiHello::MaxBytes)), tick(this), summary(this)
 {
     const int places = settings.connections.places * settings.threads;
     connectionsCap = settings.maxDescriptors - handoverRoom(settings.maxDescriptors) - places;
@@ -271,16 +271,17 @@ void ApiGate::moveTo(Held &h, List list, qint64 untilMs)
 void ApiGate::judge(Held &h)
 {
     const int fd = h.link.descriptor();
-    unsigned char head[ApiHello::HeadBytes];
-    const ssize_t got = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    // Everything the verdict may read, from the first byte: the bytes stay
+    // in the system until the connection's socket reads them.
+    const ssize_t got = ::recv(fd, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         // The peer closed (or the connection failed) before its ClientHello.
         close(h, false);
         return;
     }
-    const int received = got > 0 ? qMax(int(got), h.link.unread()) : 0;
+    const int received = got > 0 ? int(got) : 0;
     h.spoke = h.spoke || received > 0;
-    const ApiHello::Verdict v = ApiHello::judge(head, received, settings.connections.plain);
+    const ApiHello::Verdict v = ApiHello::judge(peeked.data(), received, settings.connections.plain);
     switch (v.kind) {
     case ApiHello::Verdict::Whole:
         dispatch(h);

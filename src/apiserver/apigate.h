@@ -141,9 +141,10 @@ private:
     std::atomic<bool> freedPosted{false};
     std::atomic<int> readyCount{0};
 
-    std::list<Held> waiting; // for their whole ClientHello, oldest first
-    std::list<Held> ready;   // for a thread of places with room, oldest first
-    std::list<Held> aside;   // lost their place or sent junk, oldest first
+    std::list<Held> waiting;           // for their whole ClientHello, oldest first
+    std::list<Held> ready;             // for a thread of places with room, oldest first
+    std::list<Held> aside;             // lost their place or sent junk, oldest first
+    std::vector<unsigned char> peeked; // a connection's first bytes, judged
 
     int epoll = -1;
     QSocketNotifier *events = nullptr;
