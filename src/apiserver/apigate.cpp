@@ -60,6 +60,11 @@ int ApiGate::handoverRoom(int bound)
     return qBound(1, bound / 8, 32);
 }
 
+bool ApiGate::fullOfHellos() const
+{
+    return counts->ready.load() > 0 && counts->open.load() >= connectionsCap;
+}
+
 int ApiGate::placesWithin(int wanted, int bound)
 {
     return qBound(1, bound / 8, qMax(1, wanted));
@@ -109,6 +114,7 @@ ApiGate::~ApiGate()
         delete threads.at(i);
     }
     workers.clear();
+    counts->ready -= int(ready.size());
     for (List list : {Waiting, Ready, Aside}) {
         for (Held &h : listOf(list))
             h.link.close(ApiLink::Reset);
@@ -155,7 +161,7 @@ void ApiGate::post(std::vector<ApiLink> &inbox, ApiLink link)
 
 void ApiGate::placeFreed()
 {
-    if (readyCount.load() == 0 || freedPosted.exchange(true))
+    if (counts->ready.load() == 0 || freedPosted.exchange(true))
         return;
     QMetaObject::invokeMethod(
         this,
@@ -232,7 +238,7 @@ void ApiGate::keep(ApiLink link, List list, qint64 untilMs)
     h.untilMs = untilMs;
     h.self = std::prev(to.end());
     if (list == Ready)
-        ++readyCount;
+        ++counts->ready;
     if (epoll >= 0) {
         epoll_event ev{};
         ev.events = EPOLLRDHUP | (list == Waiting ? EPOLLIN : 0u);
@@ -258,9 +264,9 @@ void ApiGate::moveTo(Held &h, List list, qint64 untilMs)
     if (h.list == list)
         return;
     if (h.list == Ready)
-        --readyCount;
+        --counts->ready;
     if (list == Ready)
-        ++readyCount;
+        ++counts->ready;
     std::list<Held> &to = listOf(list);
     to.splice(to.end(), listOf(h.list), h.self);
     h.list = list;
@@ -319,7 +325,7 @@ void ApiGate::dispatch(Held &h)
     if (epoll >= 0)
         ::epoll_ctl(epoll, EPOLL_CTL_DEL, h.link.descriptor(), nullptr);
     if (h.list == Ready)
-        --readyCount;
+        --counts->ready;
     ApiLink link = std::move(h.link);
     listOf(h.list).erase(h.self);
     target->hand(std::move(link));
@@ -347,7 +353,7 @@ void ApiGate::close(Held &h, bool evicted)
     if (evicted)
         ++counts->unservedEvicted;
     if (h.list == Ready)
-        --readyCount;
+        --counts->ready;
     h.link.close(ApiLink::Reset);
     listOf(h.list).erase(h.self);
     if (!summary.isActive())

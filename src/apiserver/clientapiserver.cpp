@@ -170,6 +170,16 @@ void ClientApiServer::incomingConnection(qintptr socketDescriptor)
     // times a second would fill the log. The gate sums up the ones that
     // bring no request; every request is logged when it comes.
     ApiLink link(int(socketDescriptor), nextConnectionId++, ApiLink::nowMs(), counts);
+    if (link.quietMs() >= bounds.handshakeTimeoutMs * 2 / 3) {
+        // It waited in the system's queue while the places were behind (see
+        // ApiGate::fullOfHellos), so long that its handshake would hardly
+        // end in time: more come than the places take (new ones, not
+        // programs that come back when closed). Closed at once, the oldest
+        // first, the queue stays within what the places take in time.
+        link.close(ApiLink::Reset);
+        logRefusal(QStringLiteral("waited too long to be taken"));
+        return;
+    }
     const int bound = gate->bound();
     if (counts->descriptors.load() > bound) {
         // Never reached while the gate keeps up (it makes room long before).
@@ -180,9 +190,11 @@ void ClientApiServer::incomingConnection(qintptr socketDescriptor)
     ++counts->handedOver;
     gate->take(std::move(link));
     emit connectedClient();
-    // The gate is behind (a burst, a busy machine): no more connections are
-    // accepted until it has taken these in; the system's queue holds them.
-    if (counts->handedOver.load() >= ApiGate::handoverRoom(bound) || counts->descriptors.load() >= bound)
+    // The gate is behind (a burst, a busy machine), or the places are: no
+    // more connections are accepted until it has taken these in, or until
+    // places come free; the system's queue holds them.
+    if (counts->handedOver.load() >= ApiGate::handoverRoom(bound) || counts->descriptors.load() >= bound ||
+        gate->fullOfHellos())
         pauseTaking();
 }
 
@@ -200,7 +212,8 @@ void ClientApiServer::pauseTaking()
 void ClientApiServer::resumeTakingWhenCaughtUp()
 {
     const int bound = gate ? gate->bound() : 0;
-    if (gate && (counts->handedOver.load() > ApiGate::handoverRoom(bound) / 2 || counts->descriptors.load() >= bound)) {
+    if (gate && (counts->handedOver.load() > ApiGate::handoverRoom(bound) / 2 || counts->descriptors.load() >= bound ||
+                 gate->fullOfHellos())) {
         resumeTimer.start();
         return;
     }

@@ -55,6 +55,9 @@ public:
         // Threads for the places (TLS handshakes and requests), at most; the
         // places are shared out among them, 16 to each at least.
         int placeThreads = defaultPlaceThreads();
+        // Also of the wait in the system's queue while whole ClientHellos
+        // wait for places: a connection that waited two thirds of it there
+        // is closed when its turn comes.
         int handshakeTimeoutMs = HandshakeTimeoutMs;
         int firstLineTimeoutMs = FirstLineTimeoutMs;
         int idleTimeoutMs = 10000;       // silence between pieces, reply delivery
