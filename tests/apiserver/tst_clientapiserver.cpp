@@ -111,6 +111,10 @@ private:
     }
     void sendPieces()
     {
+        if (up->state() == QAbstractSocket::UnconnectedState) {
+            pieces.clear(); // the server closed it
+            return;
+        }
         if (gapMs == 0) {
             up->write(pieces.join());
             pieces.clear();
