@@ -1,6 +1,7 @@
 #include "apigate.h"
 
 #include "apihello.h"
+#include "framework/opensslstate.h"
 #include "uniqlogger.h"
 
 #include <QHostAddress>
@@ -90,7 +91,8 @@ ApiGate::ApiGate(const Settings &s, std::shared_ptr<ApiCounts> c)
     connect(&summary, &QTimer::timeout, this, &ApiGate::writeSummary);
 
     for (int i = 0; i < settings.threads; ++i) {
-        auto *thread = new QThread;
+        // Its TLS sockets' OpenSSL state goes with it (framework/opensslstate.h).
+        auto *thread = new TlsWorkerThread;
         thread->setObjectName(QStringLiteral("LocalApiPlaces%1").arg(i + 1));
         auto *worker = new ApiConnections(*this, settings.connections, counts);
         worker->moveToThread(thread);

@@ -5,6 +5,7 @@
 
 #include "messaging/chatextensiondirectory.h"
 
+#include "apiserver/apicredentials.h"
 #include "apiserver/apiserverport.h"
 #include "apiserver/clientapiserver.h"
 #include "base/crashhandler.h"
@@ -45,7 +46,6 @@
 #include <QHeaderView>
 #include <QMovie>
 #include <QPixmap>
-#include <QtConcurrent>
 
 namespace
 {
@@ -264,22 +264,9 @@ void MPGui::onSessionStarted(const SessionRules::SessionStart &started)
     update();
 }
 
-namespace
-{
-QdServerConfig localApiCredentialFiles()
-{
-    QdServerConfig config;
-    config.certificatePath = QStringLiteral(":/cert/MCTI-Client-Desktop.cert.pem");
-    config.privateKeyPath = QStringLiteral(":/cert/MCTI-Client-Desktop.key.pem");
-    config.keyPassPhrase = QByteArray();
-    return config;
-}
-} // namespace
-
 void MPGui::startReadingApiCredentials()
 {
-    apiCredentials = QtConcurrent::run(QThreadPool::globalInstance(),
-                                       [] { return SslServer::readCredentials(localApiCredentialFiles()); });
+    apiCredentials = ApiCredentials::readInBackground();
 }
 
 void MPGui::initClientApiServer()
@@ -287,14 +274,14 @@ void MPGui::initClientApiServer()
     if (apiServer || !settingsDialog)
         return;
 
-    QdServerConfig config = localApiCredentialFiles();
+    QdServerConfig config = ApiCredentials::files();
     config.address = QHostAddress::LocalHost;
     config.port = localApiServerPort(settingsStore->getClientApiServerLocalPort());
     config.portMode = 0; // one fixed port, no range
     // Read here if no pool thread has taken it up yet (or if it was never
     // asked for: a future never started counts as cancelled).
     const SslCredentials credentials =
-        apiCredentials.isCanceled() ? SslServer::readCredentials(localApiCredentialFiles()) : apiCredentials.result();
+        apiCredentials.isCanceled() ? SslServer::readCredentials(ApiCredentials::files()) : apiCredentials.result();
     config.certificate = credentials.certificate;
     config.privateKey = credentials.privateKey;
     config.acceptSelfSigned = true;

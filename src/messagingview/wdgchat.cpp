@@ -38,7 +38,10 @@ const char *const ChatStyle =
     "border-top: 1px solid #cdcdcd;\n}\n\nQListWidget::item\n{\n    background: transparent;\n    border: 0px solid "
     "white;\n}\n\n#btSendMsg, #btDetach\n{\n    border: 0px solid white;\n    background: "
     "transparent;\n}\n\n#txtChat\n{\n  "
-    "  background: transparent;\n    border: 1px solid rgb(180, 180, 180);\n}";
+    "  background: transparent;\n    border: 1px solid rgb(180, 180, 180);\n}\n\n"
+    // The field's own look hides the window's focus tint: it is given again
+    // here, so the focus shows whatever the text cursor's blink shows.
+    "#txtChat:focus\n{\n    background: rgb(214, 237, 250);\n}";
 
 QLabel *plainLabel(const char *name, QWidget *parent)
 {

@@ -1,5 +1,7 @@
 #include "pbxtrust.h"
 
+#include "framework/opensslstate.h"
+
 #include <QSslSocket>
 
 QStringList PbxTrust::authorityFiles()
@@ -22,7 +24,9 @@ void PbxTrust::startLoading()
         return;
     pending = std::async(std::launch::async, [] {
         QSslSocket::supportsSsl(); // loads and initialises the library
-        return load();
+        QList<QSslCertificate> read = load();
+        OpenSslState::dropThreadState();
+        return read;
     });
 }
 

@@ -1,5 +1,6 @@
 #include "baseupdater.h"
 
+#include "framework/opensslstate.h"
 #include "framework/simplexmlparser.h"
 #include "programlauncher.h"
 #include "qufw.h"
@@ -148,7 +149,12 @@ bool BaseUpdater::needsExplicitTrust() const
 void BaseUpdater::prepareTrust() const
 {
     if (!m_systemCas.valid() && needsExplicitTrust())
-        m_systemCas = std::async(std::launch::async, [] { return SystemTrust::authorities(); }).share();
+        m_systemCas = std::async(std::launch::async, [] {
+                          QList<QSslCertificate> read = SystemTrust::authorities();
+                          // The updater may be left to the process's end unjoined.
+                          OpenSslState::dropThreadState();
+                          return read;
+                      }).share();
 }
 
 QSslConfiguration BaseUpdater::sslConfiguration() const

@@ -6,6 +6,7 @@
 #include "programchild.h"
 #include "testhelpers.h"
 #include "testmain.h"
+#include "threadendhold.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -124,6 +125,7 @@ private slots:
     void sigtermLeavesPausedQueuesPaused();
     void sigtermSavesTheWindow_data();
     void sigtermSavesTheWindow();
+    void sigtermWithThreadEndsHeldLosesNothing();
     void refusedCopyEndsOnSigterm();
     void copiesOfAnotherUserRunBeside();
     void diagnosticsGoToTheLog();
@@ -458,6 +460,31 @@ void TestDeskline::sigtermSavesTheWindow()
         QRect(0, 0, 800, 600).contains(window),
         qPrintable(
             QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+}
+
+// A logged-in client ended by SIGTERM while each of its threads' ends is held
+// (the thread-end fixture, as a loaded machine may delay them past the
+// process's exit): no thread's OpenSSL state is lost, the leak checker finds
+// nothing.
+void TestDeskline::sigtermWithThreadEndsHeldLosesNothing()
+{
+    PbxSimulator sim;
+    QString error;
+    QVERIFY2(sim.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    QSignalSpy commands(&sim, &PbxSimulator::commandReceived);
+    const QString dir = nextDir();
+    QVERIFY2(!qgetenv("THREADENDHOLD").isEmpty(), "THREADENDHOLD names the fixture");
+    ScopedEnv preload("LD_PRELOAD", testsupport::threadEndHoldPreload());
+    Child child(demoArgs(dir, sim), dir + ".err");
+    QVERIFY(child.started());
+    QTRY_VERIFY2_WITH_TIMEOUT(sim.sessionCount() == 1 && asked(commands, "getMailboxStatus"),
+                              testsupport::logText(dir + ".err").right(2000).constData(), 60000);
+    child.signal(SIGTERM);
+    QVERIFY(child.wait());
+    const QByteArray err = testsupport::logText(dir + ".err");
+    QVERIFY2(err.contains("thread end held"), err.right(2000).constData());
+    QVERIFY2(!err.contains("LeakSanitizer"), err.right(4000).constData());
+    QVERIFY2(child.exitedCleanly(), err.right(2000).constData());
 }
 
 // A second copy is refused with its message; a termination request (SIGTERM)

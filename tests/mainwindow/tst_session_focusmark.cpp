@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTabWidget>
 
 using namespace sessiontest;
@@ -87,6 +88,19 @@ bool settle()
     return quietPasses == 2;
 }
 
+// The window's style with no text cursor: the cursor blinks, so whether it
+// is painted at a given moment depends on how long the machine took to get
+// there, and a cursor is not the mark a field shows its focus with anyway.
+class NoTextCursorStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                    const QWidget *widget = nullptr) const override
+    {
+        return metric == PM_TextCursorWidth ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 // Pixels that a user tells apart: a clear change of colour.
 int changedPixels(const QImage &a, const QImage &b)
 {
@@ -129,6 +143,7 @@ void TestSessionFocusMark::everyTabStopShowsTheFocus()
     QFETCH(int, mode);
     QFETCH(int, fontIncrement);
     QFETCH(QStringList, functionButtons);
+    QApplication::setStyle(new NoTextCursorStyle);
     SessionFixture f;
     MSETTINGS::setFontSizeIncrement(fontIncrement);
     ScriptedPrompts prompts;

@@ -292,6 +292,7 @@ void TestMSettingsChange::untouchedFormKeepsEveryValue()
 
 int main(int argc, char *argv[])
 {
+    OpenSslState::initForProcess();
     testsupport::setUpIsolatedEnvironment();
     QCoreApplication app(argc, argv);
     testsupport::installStrictMessageHandler();

@@ -537,6 +537,7 @@ void TestMSettingsStore::actionsKeptAsStored()
 
 int main(int argc, char *argv[])
 {
+    OpenSslState::initForProcess();
     testsupport::setUpIsolatedEnvironment();
     QCoreApplication app(argc, argv);
     testsupport::installStrictMessageHandler();

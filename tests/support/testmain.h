@@ -31,6 +31,7 @@
 #include <QtTest>
 
 #include "conditionwait.h"
+#include "framework/opensslstate.h"
 
 namespace testsupport
 {
@@ -58,6 +59,7 @@ bool isConnectionWarning(const QString &message);
 #define DESKLINE_TEST_MAIN(TestObject)                                                                                 \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
+        OpenSslState::initForProcess();                                                                                \
         testsupport::setUpIsolatedEnvironment();                                                                       \
         DESKLINE_TEST_APPLICATION app(argc, argv);                                                                     \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
