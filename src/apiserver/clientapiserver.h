@@ -28,6 +28,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <climits>
+
 class ClientApiServer : public SslServer
 {
     Q_OBJECT
@@ -120,6 +122,9 @@ private:
     // No connection is accepted while the gate is behind; the timer looks
     // whether it has caught up.
     void pauseTaking();
+    // Whole ClientHellos wait for places and the gate is full: new
+    // connections are left in the system's queue (ApiGate::fullOfHellos).
+    bool placesBehind();
     void resumeTakingWhenCaughtUp();
     bool withLongQueue(bool listening);
     void stopGate();
@@ -142,6 +147,7 @@ private:
     QThread gateThread;
     ApiGate *gate = nullptr; // lives on gateThread
     bool takingPaused = false;
+    qint64 heldBackMs = LLONG_MIN / 2; // when placesBehind() last held new connections back
     QTimer resumeTimer;
     // QTcpServer's own limit of connections accepted and not taken.
     static constexpr int QtPendingConnections = 30;
