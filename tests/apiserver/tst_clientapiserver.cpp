@@ -83,6 +83,10 @@ private:
         connect(up, &QTcpSocket::readyRead, this, [this] { down->write(up->readAll()); });
         connect(down, &QTcpSocket::disconnected, up, &QTcpSocket::disconnectFromHost);
         connect(up, &QTcpSocket::disconnected, down, &QTcpSocket::disconnectFromHost);
+        connect(up, &QTcpSocket::connected, this, [this] {
+            if (!pieces.isEmpty())
+                sendPieces();
+        });
         up->connectToHost(QHostAddress::LocalHost, serverPort);
     }
     void fromClient()
@@ -103,7 +107,8 @@ private:
                 ++recordsSent;
                 size = piece;
             }
-            sendPieces();
+            if (up->state() == QAbstractSocket::ConnectedState)
+                sendPieces();
             return;
         }
         if (pieces.isEmpty())
@@ -111,7 +116,7 @@ private:
     }
     void sendPieces()
     {
-        if (up->state() == QAbstractSocket::UnconnectedState) {
+        if (up->state() != QAbstractSocket::ConnectedState) {
             pieces.clear(); // the server closed it
             return;
         }
