@@ -205,11 +205,12 @@ void ApiConnections::place(ApiLink link)
     connect(socket, &QSslSocket::disconnected, this,
             [this, c] { finish(c, c->replied ? Ending::Closed : Ending::Aborted, true); });
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError) {
-            ++counts->unservedErrors;
+        // Counted for the summary in the log; the first of each summary's
+        // stretch is told as well, not a line each (a flood of broken
+        // handshakes would fill the log).
+        if (error != QAbstractSocket::RemoteHostClosedError && ++counts->unservedErrors == 1)
             emit logMessage(UNQL::LOG_DBG,
                             QStringLiteral("Local API connection error: %1").arg(c->socket->errorString()));
-        }
         finish(c, c->replied ? Ending::Closed : Ending::Aborted, true);
     });
     armTimer(c, int(c->link.acceptedMs() + settings.handshakeTimeoutMs - ApiLink::nowMs()));
