@@ -140,12 +140,14 @@ ApiPlaces::Choice ApiConnections::choosePlace(Connection **victim)
             // Until the server's part of the handshake has gone out, its peer
             // owes nothing (however long a busy thread takes to send it).
             holder.sinceMs = now;
-        } else if (holder.stage <= ApiPlaces::Holder::Request) {
+        } else if (holder.stage <= ApiPlaces::Holder::Request && now - holder.sinceMs >= settings.graceMs) {
             // Bytes waiting on the connection's own descriptor, whatever its
             // socket does, may be its next step, until the socket has read
             // bytes of this stage since some were first found waiting and no
             // step came of them. (Where the system does not tell what was
-            // read, they are never taken for a step.)
+            // read, they are never taken for a step.) Looked at only once it
+            // has owed its step for the grace time: before, it keeps its
+            // place anyway.
             const ApiLink::Intake in = h->link.intake();
             if (in.unread > 0 && h->readWhenFound < 0)
                 h->readWhenFound = in.read;
