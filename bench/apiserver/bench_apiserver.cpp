@@ -48,7 +48,12 @@
 // ones, each held 4 s: 1,000 a second that send the header of a TLS record and stop,
 // 1,000 a second that send a whole ClientHello (a new one each) and stop,
 // and 600 connections that drip a ClientHello announced as 128 KiB, one byte
-// a millisecond, and come back when closed. Beside each, the rightful client
+// a millisecond, and come back when closed; 600 that send a whole ClientHello
+// and then drip a record announced as 16 KiB, one byte a millisecond, and
+// come back when closed; and 450, 600 and 1,000 that send a whole
+// ClientHello and nothing more, and come back as soon as they are closed
+// (more than the server holds: closing one to make room must not let it
+// come straight back to push out the next). Beside each, the rightful client
 // sends a correct request every 250 ms, each on a new connection and allowed
 // 3 s: at least 95 % answered, with a p99 of the answered ones of at most
 // 1 s. Last, 3,000 header connections a second: the server stays up and
@@ -58,10 +63,12 @@
 // to the flood's processes), the most the server counted as the API's (never
 // above its bound) and the machine's load.
 //
-//     bench_apiserver [rounds per level [flood rounds [open-loop seconds]]]
+//     bench_apiserver [rounds per level [flood rounds [open-loop seconds [only]]]]
 //
 // (default 10 rounds per level, flood rounds half as many, at least 3;
-// open-loop floods of 20 s).
+// open-loop floods of 20 s). With `only`, just the open-loop floods it
+// names run, for example "hello@1000/s,hello@450" (a rate a second, or
+// connections that come back when closed).
 #include "apiserver/clientapiserver.h"
 #include "base/globallogger.h"
 #include "desklineresources.h"
@@ -616,6 +623,138 @@ void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &msg)
         std::fprintf(stderr, "%s\n", qPrintable(msg));
 }
 
+// Open-loop floods from four other processes, each beside the rightful
+// client; `only`: the names of the floods to run ("hello@1000/s,hello@450"),
+// all when empty. False when a target is missed.
+bool openLoopFloods(ClientApiServer &server, const QSslCertificate &cert, const QByteArray &hello, int openSeconds,
+                    int descriptorLimit, const QByteArray &only)
+{
+    bool ok = true;
+    QTemporaryDir helloDir;
+    if (hello.isEmpty()) {
+        std::printf("FAIL: no ClientHello to replay\n");
+        return false;
+    }
+    const QString helloFile = helloDir.filePath(QStringLiteral("clienthello.bin"));
+    {
+        QFile f(helloFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(hello) != hello.size()) {
+            std::printf("FAIL: no ClientHello for the flood\n");
+            return false;
+        }
+    }
+    std::printf("Open-loop floods from 4 processes, %d s each, this process held to %d descriptors (the API's bound "
+                "%d): the rightful client asks for the current call every 250 ms, each request allowed 3 s\n",
+                openSeconds, descriptorLimit, server.descriptorBound());
+    std::printf("%-9s %10s %9s %9s %7s %7s %9s %13s %9s %6s\n", "flood", "size", "requests", "answered", "p50 ms",
+                "p99 ms", "max ms", "process fds +", "API fds", "load");
+    struct OpenLevel {
+        const char *name;
+        int rate;
+        int loops;
+        bool judged; // during the flood; else only once it stops
+    };
+    const std::vector<OpenLevel> openLevels{
+        // New connections a second.
+        {"header", 1000, 0, true},
+        {"hello", 1000, 0, true},
+        // Connections that come back when closed.
+        {"drip", 0, 600, true},
+        {"hellodrip", 0, 600, true},
+        {"hello", 0, 450, true},
+        {"hello", 0, 600, true},
+        {"hello", 0, 1000, true},
+        // Judged once it stops.
+        {"header", 3000, 0, false},
+    };
+    const QList<QByteArray> chosen = only.split(',');
+    for (const OpenLevel &level : openLevels) {
+        const int size = level.rate ? level.rate : level.loops;
+        // "1000/s": new connections a second; "600": connections that come
+        // back when closed.
+        const QByteArray sizeText = QByteArray::number(size) + (level.rate ? "/s" : "");
+        if (!only.isEmpty() && !chosen.contains(level.name + QByteArray("@") + sizeText))
+            continue;
+        const char *unit = level.rate                                ? "new connections a second"
+                           : QByteArray(level.name).endsWith("drip") ? "dripping connections"
+                                                                     : "reconnecting connections";
+        const int before = testsupport::openDescriptors();
+        DescriptorProbe descriptors(server);
+        FloodProcesses flood(server.serverPort(), QString::fromLatin1(level.name), level.rate, level.loops, 4,
+                             openSeconds + 10, helloFile);
+        if (!flood.ok) {
+            std::printf("FAIL: the flood did not start (%s)\n", APIFLOOD_PROGRAM);
+            ok = false;
+            break;
+        }
+        // The flood stands before the rightful client comes.
+        benchgui::waitUntil([] { return false; }, 2000);
+        OpenLoopClient client(server.serverPort(), cert, exchanges()[1], 250, 3000);
+        client.start();
+        benchgui::waitUntil([] { return false; }, openSeconds * 1000 / 2);
+        const double loadDuring = loadAverage();
+        benchgui::waitUntil([] { return false; }, openSeconds * 1000 - openSeconds * 1000 / 2);
+        // Beyond what it held before: the API's, the rightful client's own
+        // and the pipes to the flood's processes.
+        const int heldBeyond = descriptors.most - before;
+        if (level.judged) {
+            client.stop();
+            const QString what = flood.stop();
+            const int requests = int(client.answeredMs.size() + client.missedMs.size());
+            const int answered = int(client.answeredMs.size());
+            const double p99 = percentile(client.answeredMs, 0.99);
+            std::printf("%-9s %10s %9d %9d %7.1f %7.1f %9.1f %13d %9d %6.1f  (%s)\n", level.name, sizeText.constData(),
+                        requests, answered, percentile(client.answeredMs, 0.5), p99, percentile(client.answeredMs, 1.0),
+                        heldBeyond, descriptors.mostOfApi.load(), loadDuring, qPrintable(what));
+            if (!client.missedMs.empty())
+                std::printf("%-9s not answered: %s\n", "", qPrintable(client.misses()));
+            if (!requests || answered < 0.95 * requests || p99 > 1000.0) {
+                std::printf("FAIL: %d of the rightful client's %d requests answered, p99 %.1f ms, beside %d %s "
+                            "(target 95 %%, 1,000 ms)\n",
+                            answered, requests, p99, size, unit);
+                ok = false;
+            }
+        } else {
+            // Once the flood stops, the next requests are answered within 1 s.
+            const QString what = flood.stop();
+            const int answeredBefore = int(client.answeredMs.size());
+            const int requestsBefore = answeredBefore + int(client.missedMs.size());
+            OpenLoopClient after(server.serverPort(), cert, exchanges()[1], 250, 1000);
+            after.start();
+            benchgui::waitUntil([] { return false; }, 2000);
+            after.stop();
+            client.stop();
+            const int lateRequests = int(after.answeredMs.size() + after.missedMs.size());
+            std::printf("%-9s %10s %9d %9d %7.1f %7.1f %9.1f %13d %9d %6.1f  (during the flood; %s)\n", level.name,
+                        sizeText.constData(), requestsBefore, answeredBefore, percentile(client.answeredMs, 0.5),
+                        percentile(client.answeredMs, 0.99), percentile(client.answeredMs, 1.0), heldBeyond,
+                        descriptors.mostOfApi.load(), loadDuring, qPrintable(what));
+            std::printf("%-9s %10s %9d %9d %7.1f %7.1f %9.1f  (after the flood stopped, each allowed 1 s)\n", "", "",
+                        lateRequests, int(after.answeredMs.size()), percentile(after.answeredMs, 0.5),
+                        percentile(after.answeredMs, 0.99), percentile(after.answeredMs, 1.0));
+            if (!lateRequests || !after.missedMs.empty()) {
+                std::printf("FAIL: %d of the rightful client's %d requests after the flood of %d %s went "
+                            "unanswered within 1 s: %s\n",
+                            int(after.missedMs.size()), lateRequests, size, unit, qPrintable(after.misses()));
+                ok = false;
+            }
+        }
+        if (descriptors.mostOfApi > server.descriptorBound()) {
+            std::printf("FAIL: the API held %d descriptors beside %d %s (bound %d)\n", descriptors.mostOfApi.load(),
+                        size, unit, server.descriptorBound());
+            ok = false;
+        }
+        if (descriptors.most > descriptorLimit - 64) {
+            std::printf("FAIL: %d descriptors held beside %d %s, near the limit of %d\n", descriptors.most.load(), size,
+                        unit, descriptorLimit);
+            ok = false;
+        }
+        // What the server still does with the flood's last connections.
+        benchgui::waitUntil([] { return false; }, 3000);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -666,6 +805,14 @@ int main(int argc, char *argv[])
     QObject::connect(&server, SIGNAL(sigMakeCallRequested(QString)), &window, SLOT(onAction()), Qt::QueuedConnection);
     QObject::connect(&server, SIGNAL(sigHangupCallRequested()), &window, SLOT(onAction()), Qt::QueuedConnection);
 
+    const int openSeconds = argc > 3 ? qMax(2, QByteArray(argv[3]).toInt()) : 20;
+    if (argc > 4) {
+        // Only the open-loop floods named.
+        const bool met = openLoopFloods(server, cert, capturedClientHello(), openSeconds, descriptorLimit, argv[4]);
+        logger = nullptr;
+        std::printf(met ? "All targets met\n" : "Targets missed\n");
+        return met ? 0 : 1;
+    }
     bool ok = true;
     std::printf("Local API server, %d rounds of %d ms per level, one TLS connection per request\n", rounds, roundMs);
     std::printf("%8s %9s %9s %7s %15s %9s %19s %6s\n", "clients", "requests", "req/s", "p50 ms", "p99 ms (worst)",
@@ -915,110 +1062,7 @@ int main(int argc, char *argv[])
     }
 
     // Open-loop floods from four other processes.
-    const int openSeconds = argc > 3 ? qMax(2, QByteArray(argv[3]).toInt()) : 20;
-    QTemporaryDir helloDir;
-    const QString helloFile = helloDir.filePath(QStringLiteral("clienthello.bin"));
-    {
-        QFile f(helloFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(hello) != hello.size()) {
-            std::printf("FAIL: no ClientHello for the flood\n");
-            return 1;
-        }
-    }
-    std::printf("Open-loop floods from 4 processes, %d s each, this process held to %d descriptors (the API's bound "
-                "%d): the rightful client asks for the current call every 250 ms, each request allowed 3 s\n",
-                openSeconds, descriptorLimit, server.descriptorBound());
-    std::printf("%-8s %10s %9s %9s %7s %7s %9s %13s %9s %6s\n", "flood", "rate/loops", "requests", "answered", "p50 ms",
-                "p99 ms", "max ms", "process fds +", "API fds", "load");
-    struct OpenLevel {
-        const char *name;
-        int rate;
-        int loops;
-        bool judged; // during the flood; else only once it stops
-    };
-    const std::vector<OpenLevel> openLevels{
-        {"header", 1000, 0, true},
-        {"hello", 1000, 0, true},
-        {"drip", 0, 600, true},
-        {"header", 3000, 0, false},
-    };
-    for (const OpenLevel &level : openLevels) {
-        const int size = level.rate ? level.rate : level.loops;
-        const char *unit = level.rate ? "new connections a second" : "dripping connections";
-        const int before = testsupport::openDescriptors();
-        DescriptorProbe descriptors(server);
-        FloodProcesses flood(server.serverPort(), QString::fromLatin1(level.name), level.rate, level.loops, 4,
-                             openSeconds + 10, helloFile);
-        if (!flood.ok) {
-            std::printf("FAIL: the flood did not start (%s)\n", APIFLOOD_PROGRAM);
-            ok = false;
-            break;
-        }
-        // The flood stands before the rightful client comes.
-        benchgui::waitUntil([] { return false; }, 2000);
-        OpenLoopClient client(server.serverPort(), cert, exchanges()[1], 250, 3000);
-        client.start();
-        benchgui::waitUntil([] { return false; }, openSeconds * 1000 / 2);
-        const double loadDuring = loadAverage();
-        benchgui::waitUntil([] { return false; }, openSeconds * 1000 - openSeconds * 1000 / 2);
-        // Beyond what it held before: the API's, the rightful client's own
-        // and the pipes to the flood's processes.
-        const int heldBeyond = descriptors.most - before;
-        if (level.judged) {
-            client.stop();
-            const QString what = flood.stop();
-            const int requests = int(client.answeredMs.size() + client.missedMs.size());
-            const int answered = int(client.answeredMs.size());
-            const double p99 = percentile(client.answeredMs, 0.99);
-            std::printf("%-8s %10d %9d %9d %7.1f %7.1f %9.1f %13d %9d %6.1f  (%s)\n", level.name, size, requests,
-                        answered, percentile(client.answeredMs, 0.5), p99, percentile(client.answeredMs, 1.0),
-                        heldBeyond, descriptors.mostOfApi.load(), loadDuring, qPrintable(what));
-            if (!client.missedMs.empty())
-                std::printf("%-8s not answered: %s\n", "", qPrintable(client.misses()));
-            if (!requests || answered < 0.95 * requests || p99 > 1000.0) {
-                std::printf("FAIL: %d of the rightful client's %d requests answered, p99 %.1f ms, beside %d %s "
-                            "(target 95 %%, 1,000 ms)\n",
-                            answered, requests, p99, size, unit);
-                ok = false;
-            }
-        } else {
-            // Once the flood stops, the next requests are answered within 1 s.
-            const QString what = flood.stop();
-            const int answeredBefore = int(client.answeredMs.size());
-            const int requestsBefore = answeredBefore + int(client.missedMs.size());
-            OpenLoopClient after(server.serverPort(), cert, exchanges()[1], 250, 1000);
-            after.start();
-            benchgui::waitUntil([] { return false; }, 2000);
-            after.stop();
-            client.stop();
-            const int lateRequests = int(after.answeredMs.size() + after.missedMs.size());
-            std::printf("%-8s %10d %9d %9d %7.1f %7.1f %9.1f %13d %9d %6.1f  (during the flood; %s)\n", level.name,
-                        size, requestsBefore, answeredBefore, percentile(client.answeredMs, 0.5),
-                        percentile(client.answeredMs, 0.99), percentile(client.answeredMs, 1.0), heldBeyond,
-                        descriptors.mostOfApi.load(), loadDuring, qPrintable(what));
-            std::printf("%-8s %10s %9d %9d %7.1f %7.1f %9.1f  (after the flood stopped, each allowed 1 s)\n", "", "",
-                        lateRequests, int(after.answeredMs.size()), percentile(after.answeredMs, 0.5),
-                        percentile(after.answeredMs, 0.99), percentile(after.answeredMs, 1.0));
-            if (!lateRequests || !after.missedMs.empty()) {
-                std::printf("FAIL: %d of the rightful client's %d requests after the flood of %d %s went "
-                            "unanswered within 1 s: %s\n",
-                            int(after.missedMs.size()), lateRequests, size, unit, qPrintable(after.misses()));
-                ok = false;
-            }
-        }
-        if (descriptors.mostOfApi > server.descriptorBound()) {
-            std::printf("FAIL: the API held %d descriptors beside %d %s (bound %d)\n", descriptors.mostOfApi.load(),
-                        size, unit, server.descriptorBound());
-            ok = false;
-        }
-        if (descriptors.most > descriptorLimit - 64) {
-            std::printf("FAIL: %d descriptors held beside %d %s, near the limit of %d\n", descriptors.most.load(), size,
-                        unit, descriptorLimit);
-            ok = false;
-        }
-        // What the server still does with the flood's last connections.
-        benchgui::waitUntil([] { return false; }, 3000);
-    }
+    ok = openLoopFloods(server, cert, hello, openSeconds, descriptorLimit, QByteArray()) && ok;
     logger = nullptr;
     std::printf(ok ? "All targets met\n" : "Targets missed\n");
     return ok ? 0 : 1;

@@ -82,13 +82,6 @@ void ApiConnections::admitWaiting()
         it = waiting.erase(it);
         --held;
     }
-    // More than a place's worth waiting: the oldest go back to the gate.
-    while (int(waiting.size()) > settings.places) {
-        ++counts->unservedAside;
-        gate.setAside(std::move(waiting.front()));
-        waiting.pop_front();
-        --held;
-    }
     qint64 retryMs = -1;
     // A few at a time: what the connections in places have sent meanwhile
     // (the end of a handshake, a request) is read between, before any of
@@ -127,6 +120,7 @@ void ApiConnections::admitWaiting()
 
 ApiPlaces::Choice ApiConnections::choosePlace(Connection **victim)
 {
+    const qint64 now = ApiLink::nowMs();
     QVector<ApiPlaces::Holder> holders;
     QVector<Connection *> holding;
     holders.reserve(connections.size());
@@ -142,15 +136,28 @@ ApiPlaces::Choice ApiConnections::choosePlace(Connection **victim)
             holder.stage = ApiPlaces::Holder::Request;
         else
             holder.stage = ApiPlaces::Holder::Handshake;
-        // Until the server's part of the handshake has gone out, its peer
-        // owes nothing (however long a busy thread takes to send it); then
-        // bytes waiting on the connection's own descriptor, whatever its
-        // socket does, are its next step taken.
-        holder.unread = holder.stage == ApiPlaces::Holder::Handshake && (!h->flightOut || h->link.unread() > 0);
+        if (holder.stage == ApiPlaces::Holder::Handshake && !h->flightOut) {
+            // Until the server's part of the handshake has gone out, its peer
+            // owes nothing (however long a busy thread takes to send it).
+            holder.sinceMs = now;
+        } else if (holder.stage <= ApiPlaces::Holder::Request && now - holder.sinceMs >= settings.graceMs) {
+            // Bytes waiting on the connection's own descriptor, whatever its
+            // socket does, may be its next step, until the socket has read
+            // bytes of this stage since some were first found waiting and no
+            // step came of them. (Where the system does not tell what was
+            // read, they are never taken for a step.) Looked at only once it
+            // has owed its step for the grace time: before, it keeps its
+            // place anyway.
+            const ApiLink::Intake in = h->link.intake();
+            if (in.unread > 0 && h->readWhenFound < 0)
+                h->readWhenFound = in.read;
+            holder.unread = in.unread > 0 && in.read >= 0;
+            holder.trickling = h->readWhenFound >= 0 && in.read > h->readWhenFound;
+        }
         holders.append(holder);
         holding.append(h);
     }
-    const ApiPlaces::Choice choice = ApiPlaces::choose(holders, ApiLink::nowMs(), settings.graceMs);
+    const ApiPlaces::Choice choice = ApiPlaces::choose(holders, now, settings.graceMs);
     *victim = choice.kind == ApiPlaces::Choice::TakePlaceOf ? holding.at(choice.holder) : nullptr;
     return choice;
 }
@@ -200,11 +207,12 @@ void ApiConnections::place(ApiLink link)
     connect(socket, &QSslSocket::disconnected, this,
             [this, c] { finish(c, c->replied ? Ending::Closed : Ending::Aborted, true); });
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError) {
-            ++counts->unservedErrors;
+        // Counted for the summary in the log; the first of each summary's
+        // stretch is told as well, not a line each (a flood of broken
+        // handshakes would fill the log).
+        if (error != QAbstractSocket::RemoteHostClosedError && ++counts->unservedErrors == 1)
             emit logMessage(UNQL::LOG_DBG,
                             QStringLiteral("Local API connection error: %1").arg(c->socket->errorString()));
-        }
         finish(c, c->replied ? Ending::Closed : Ending::Aborted, true);
     });
     armTimer(c, int(c->link.acceptedMs() + settings.handshakeTimeoutMs - ApiLink::nowMs()));

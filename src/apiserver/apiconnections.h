@@ -21,7 +21,8 @@
 // and comes back the moment it is closed does not come back at once).
 // Connections that wait for a place are placed newest first: under a flood,
 // a client that has just come is served at once, and the flood's old ones
-// wait until their deadline or until the gate needs their room.
+// wait (at the gate, beyond a turn's worth here) until their deadline or
+// until the gate needs their room.
 #pragma once
 
 #include "apilink.h"
@@ -73,9 +74,10 @@ public:
     // Any thread: a connection whose peer's ClientHello is whole.
     void hand(ApiLink link);
     // Any thread: connections this thread holds (in a place or waiting for
-    // one), and how many it takes at most.
+    // one), and how many it takes at most: its places, and a turn's worth
+    // waiting for them (the others wait at the gate, which sheds them).
     int load() const { return held.load(); }
-    int capacity() const { return 2 * settings.places; }
+    int capacity() const { return settings.places + PlacesPerTurn; }
 
     // On the object's thread. Writes the reply of connection `id` and
     // closes it; replySent(id) follows in any case, also when the connection
@@ -100,6 +102,9 @@ private:
         QSslSocket *socket = nullptr; // works on a copy of the link's descriptor
         QTimer *timer = nullptr;
         qint64 stageSinceMs = 0; // when its peer began to owe the stage's next step
+        // Of its peer's bytes, those read when some were first found waiting
+        // in this stage (-1: none found yet).
+        qint64 readWhenFound = -1;
         ApiProtocol::RequestBuffer buffer;
         bool flightOut = false; // the server's part of the handshake went out
         bool encrypted = false;
@@ -129,7 +134,11 @@ private:
     // timer, which then go later.
     void finish(Connection *c, Ending how, bool inSignal);
     void armTimer(Connection *c, int ms);
-    void enterStage(Connection *c) { c->stageSinceMs = ApiLink::nowMs(); }
+    void enterStage(Connection *c)
+    {
+        c->stageSinceMs = ApiLink::nowMs();
+        c->readWhenFound = -1;
+    }
     void updateLoad();
 
     ApiGate &gate;

@@ -61,13 +61,18 @@ int ApiGate::handoverRoom(int bound)
     return qBound(1, bound / 8, 32);
 }
 
+bool ApiGate::fullOfHellos() const
+{
+    return counts->ready.load() > 0 && counts->open.load() >= connectionsCap;
+}
+
 int ApiGate::placesWithin(int wanted, int bound)
 {
     return qBound(1, bound / 8, qMax(1, wanted));
 }
 
 ApiGate::ApiGate(const Settings &s, std::shared_ptr<ApiCounts> c)
-    : settings(s), counts(std::move(c)), tick(this), summary(this)
+    : settings(s), counts(std::move(c)), peeked(size_t(ApiHello::MaxBytes)), tick(this), summary(this)
 {
     const int places = settings.connections.places * settings.threads;
     connectionsCap = settings.maxDescriptors - handoverRoom(settings.maxDescriptors) - places;
@@ -111,6 +116,7 @@ ApiGate::~ApiGate()
         delete threads.at(i);
     }
     workers.clear();
+    counts->ready -= int(ready.size());
     for (List list : {Waiting, Ready, Aside}) {
         for (Held &h : listOf(list))
             h.link.close(ApiLink::Reset);
@@ -157,7 +163,7 @@ void ApiGate::post(std::vector<ApiLink> &inbox, ApiLink link)
 
 void ApiGate::placeFreed()
 {
-    if (readyCount.load() == 0 || freedPosted.exchange(true))
+    if (counts->ready.load() == 0 || freedPosted.exchange(true))
         return;
     QMetaObject::invokeMethod(
         this,
@@ -234,7 +240,7 @@ void ApiGate::keep(ApiLink link, List list, qint64 untilMs)
     h.untilMs = untilMs;
     h.self = std::prev(to.end());
     if (list == Ready)
-        ++readyCount;
+        ++counts->ready;
     if (epoll >= 0) {
         epoll_event ev{};
         ev.events = EPOLLRDHUP | (list == Waiting ? EPOLLIN : 0u);
@@ -260,9 +266,9 @@ void ApiGate::moveTo(Held &h, List list, qint64 untilMs)
     if (h.list == list)
         return;
     if (h.list == Ready)
-        --readyCount;
+        --counts->ready;
     if (list == Ready)
-        ++readyCount;
+        ++counts->ready;
     std::list<Held> &to = listOf(list);
     to.splice(to.end(), listOf(h.list), h.self);
     h.list = list;
@@ -273,16 +279,17 @@ void ApiGate::moveTo(Held &h, List list, qint64 untilMs)
 void ApiGate::judge(Held &h)
 {
     const int fd = h.link.descriptor();
-    unsigned char head[ApiHello::HeadBytes];
-    const ssize_t got = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    // Everything the verdict may read, from the first byte: the bytes stay
+    // in the system until the connection's socket reads them.
+    const ssize_t got = ::recv(fd, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         // The peer closed (or the connection failed) before its ClientHello.
         close(h, false);
         return;
     }
-    const int received = got > 0 ? qMax(int(got), h.link.unread()) : 0;
+    const int received = got > 0 ? int(got) : 0;
     h.spoke = h.spoke || received > 0;
-    const ApiHello::Verdict v = ApiHello::judge(head, received, settings.connections.plain);
+    const ApiHello::Verdict v = ApiHello::judge(peeked.data(), received, settings.connections.plain);
     switch (v.kind) {
     case ApiHello::Verdict::Whole:
         dispatch(h);
@@ -320,7 +327,7 @@ void ApiGate::dispatch(Held &h)
     if (epoll >= 0)
         ::epoll_ctl(epoll, EPOLL_CTL_DEL, h.link.descriptor(), nullptr);
     if (h.list == Ready)
-        --readyCount;
+        --counts->ready;
     ApiLink link = std::move(h.link);
     listOf(h.list).erase(h.self);
     target->hand(std::move(link));
@@ -348,7 +355,7 @@ void ApiGate::close(Held &h, bool evicted)
     if (evicted)
         ++counts->unservedEvicted;
     if (h.list == Ready)
-        --readyCount;
+        --counts->ready;
     h.link.close(ApiLink::Reset);
     listOf(h.list).erase(h.self);
     if (!summary.isActive())

@@ -79,6 +79,16 @@ public:
     ~ApiGate() override;
 
     int bound() const { return settings.maxDescriptors; }
+    // Any thread: whole ClientHellos wait here for a thread of places (every
+    // place taken, a turn's worth waiting for each), and the next connection
+    // taken in would push out one held here. The acceptor then takes none: a
+    // program that comes back as soon as it is closed would come straight
+    // back to push out the next, each time at the price of a handshake,
+    // faster than the places take them, and a client that has just come
+    // would wait among ever newer ones. Its connections wait in the
+    // system's queue instead, in the order they came, the rightful client's
+    // with them, and are taken as fast as places come free.
+    bool fullOfHellos() const;
     const QVector<ApiConnections *> &placeThreads() const { return workers; }
 
     // Any thread: a new connection.
@@ -139,11 +149,11 @@ private:
     std::vector<ApiLink> setAsideIn;
     bool inboxPosted = false;
     std::atomic<bool> freedPosted{false};
-    std::atomic<int> readyCount{0};
 
-    std::list<Held> waiting; // for their whole ClientHello, oldest first
-    std::list<Held> ready;   // for a thread of places with room, oldest first
-    std::list<Held> aside;   // lost their place or sent junk, oldest first
+    std::list<Held> waiting;           // for their whole ClientHello, oldest first
+    std::list<Held> ready;             // for a thread of places with room, oldest first
+    std::list<Held> aside;             // lost their place or sent junk, oldest first
+    std::vector<unsigned char> peeked; // a connection's first bytes, judged
 
     int epoll = -1;
     QSocketNotifier *events = nullptr;

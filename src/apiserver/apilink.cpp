@@ -1,8 +1,12 @@
 #include "apilink.h"
 
 #include <chrono>
+#include <climits>
+#include <cstddef>
 
 #include <fcntl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -75,6 +79,30 @@ int ApiLink::unread() const
 {
     int waiting = 0;
     return fd >= 0 && ::ioctl(fd, FIONREAD, &waiting) == 0 ? waiting : 0;
+}
+
+ApiLink::Intake ApiLink::intake() const
+{
+    Intake in;
+    // All it has received first, then what of it waits: a byte that comes
+    // between the two counts as waiting, never as read.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    const bool told = fd >= 0 && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+                      size >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received;
+    in.unread = unread();
+    if (told)
+        in.read = qMax<qint64>(0, qint64(info.tcpi_bytes_received) - in.unread);
+    return in;
+}
+
+int ApiLink::quietMs() const
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    const bool told = fd >= 0 && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+                      size >= offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv;
+    return told ? int(qMin<quint32>(info.tcpi_last_ack_recv, INT_MAX)) : -1;
 }
 
 qint64 ApiLink::nowMs()

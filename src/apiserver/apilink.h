@@ -27,6 +27,9 @@ struct ApiCounts {
     std::atomic<int> handedOver{0};
     // Of those, the ones holding a place (a TLS socket).
     std::atomic<int> placed{0};
+    // Of those, whole ClientHellos waiting at the gate for a thread of
+    // places with room.
+    std::atomic<int> ready{0};
 
     // What became of the connections that brought no request, since the
     // last summary in the log.
@@ -72,6 +75,17 @@ public:
 
     // Bytes of the peer waiting in the system to be read.
     int unread() const;
+    // Of the peer's bytes: those waiting to be read, and those read from
+    // the connection so far (-1 when the system does not tell).
+    struct Intake {
+        int unread = 0;
+        qint64 read = -1;
+    };
+    Intake intake() const;
+    // How long ago a segment of the peer last came (-1 when the system does
+    // not tell): for a connection just accepted, how long it waited in the
+    // system's queue since it spoke, or since it was made.
+    int quietMs() const;
 
     // A steady clock in milliseconds, the same on every thread.
     static qint64 nowMs();

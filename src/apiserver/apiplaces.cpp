@@ -5,10 +5,8 @@ namespace ApiPlaces
 
 Choice choose(const QVector<Holder> &holders, qint64 nowMs, int graceMs)
 {
-    // Unread bytes: a step taken just now.
-    const auto owedSince = [nowMs](const Holder &h) {
-        return h.unread && h.stage == Holder::Handshake ? nowMs : h.sinceMs;
-    };
+    // Unread bytes: a step taken just now, unless the peer trickles.
+    const auto owedSince = [nowMs](const Holder &h) { return h.unread && !h.trickling ? nowMs : h.sinceMs; };
     Choice choice;
     int refused = -1;
     int owing = -1; // the one that has owed its step for longest

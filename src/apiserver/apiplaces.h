@@ -15,8 +15,12 @@
 //  - Otherwise the one that has owed its step for longest gives way, but
 //    only once it has owed it for the grace time: a connection that is
 //    going ahead is never the one to go, however many come after it. A
-//    connection in its handshake whose peer's bytes wait to be read has
-//    just taken a step (the server is behind, not its peer).
+//    connection whose peer's bytes wait to be read may have just taken its
+//    step (the server is behind, not its peer): it is going ahead, until the
+//    server has read bytes of its stage since it first found some waiting
+//    and no step came of them. Then its peer trickles (a record that never
+//    ends, a request that never ends), and bytes that keep coming are no
+//    step, however they trickle.
 //  - When no place holder may give way yet, the newcomer waits for a place
 //    (its bytes wait in the system meanwhile); when every place holds a
 //    request being answered, it is refused.
@@ -38,10 +42,11 @@ struct Holder {
     };
     Stage stage = Handshake;
     qint64 sinceMs = 0; // when its peer began to owe the stage's next step
-    // In its handshake, bytes of its peer wait to be read: the server owes
-    // the next step, the connection is going ahead. (Not asked of a
-    // request: bytes trickling in do not make a request whole.)
+    // Bytes of its peer wait to be read.
     bool unread = false;
+    // The server has read bytes of this stage since it first found some
+    // waiting, and no step came of them.
+    bool trickling = false;
 };
 
 // What becomes of a connection that needs a place when every one is taken.

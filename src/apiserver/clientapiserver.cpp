@@ -169,7 +169,21 @@ void ClientApiServer::incomingConnection(qintptr socketDescriptor)
     // No line per connection: a local program that connects thousands of
     // times a second would fill the log. The gate sums up the ones that
     // bring no request; every request is logged when it comes.
-    ApiLink link(int(socketDescriptor), nextConnectionId++, ApiLink::nowMs(), counts);
+    const qint64 now = ApiLink::nowMs();
+    ApiLink link(int(socketDescriptor), nextConnectionId++, now, counts);
+    const int waited = link.quietMs();
+    if (waited >= bounds.handshakeTimeoutMs * 2 / 3 && now - heldBackMs <= waited) {
+        // It waited in the system's queue while the places were behind (see
+        // ApiGate::fullOfHellos), so long that its handshake would hardly
+        // end in time: more come than the places take (new ones, not
+        // programs that come back when closed). Closed at once, the oldest
+        // first, the queue stays within what the places take in time. (A
+        // connection that waited for another reason, the window's thread
+        // held up, say, is taken as ever.)
+        link.close(ApiLink::Reset);
+        logRefusal(QStringLiteral("waited too long to be taken"));
+        return;
+    }
     const int bound = gate->bound();
     if (counts->descriptors.load() > bound) {
         // Never reached while the gate keeps up (it makes room long before).
@@ -180,10 +194,20 @@ void ClientApiServer::incomingConnection(qintptr socketDescriptor)
     ++counts->handedOver;
     gate->take(std::move(link));
     emit connectedClient();
-    // The gate is behind (a burst, a busy machine): no more connections are
-    // accepted until it has taken these in; the system's queue holds them.
-    if (counts->handedOver.load() >= ApiGate::handoverRoom(bound) || counts->descriptors.load() >= bound)
+    // The gate is behind (a burst, a busy machine), or the places are: no
+    // more connections are accepted until it has taken these in, or until
+    // places come free; the system's queue holds them.
+    if (counts->handedOver.load() >= ApiGate::handoverRoom(bound) || counts->descriptors.load() >= bound ||
+        placesBehind())
         pauseTaking();
+}
+
+bool ClientApiServer::placesBehind()
+{
+    if (!gate->fullOfHellos())
+        return false;
+    heldBackMs = ApiLink::nowMs();
+    return true;
 }
 
 void ClientApiServer::pauseTaking()
@@ -200,7 +224,8 @@ void ClientApiServer::pauseTaking()
 void ClientApiServer::resumeTakingWhenCaughtUp()
 {
     const int bound = gate ? gate->bound() : 0;
-    if (gate && (counts->handedOver.load() > ApiGate::handoverRoom(bound) / 2 || counts->descriptors.load() >= bound)) {
+    if (gate && (counts->handedOver.load() > ApiGate::handoverRoom(bound) / 2 || counts->descriptors.load() >= bound ||
+                 placesBehind())) {
         resumeTimer.start();
         return;
     }

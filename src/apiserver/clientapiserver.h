@@ -28,6 +28,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <climits>
+
 class ClientApiServer : public SslServer
 {
     Q_OBJECT
@@ -55,6 +57,9 @@ public:
         // Threads for the places (TLS handshakes and requests), at most; the
         // places are shared out among them, 16 to each at least.
         int placeThreads = defaultPlaceThreads();
+        // Also of the wait in the system's queue while whole ClientHellos
+        // wait for places: a connection that waited two thirds of it there
+        // is closed when its turn comes.
         int handshakeTimeoutMs = HandshakeTimeoutMs;
         int firstLineTimeoutMs = FirstLineTimeoutMs;
         int idleTimeoutMs = 10000;       // silence between pieces, reply delivery
@@ -117,6 +122,9 @@ private:
     // No connection is accepted while the gate is behind; the timer looks
     // whether it has caught up.
     void pauseTaking();
+    // Whole ClientHellos wait for places and the gate is full: new
+    // connections are left in the system's queue (ApiGate::fullOfHellos).
+    bool placesBehind();
     void resumeTakingWhenCaughtUp();
     bool withLongQueue(bool listening);
     void stopGate();
@@ -139,6 +147,7 @@ private:
     QThread gateThread;
     ApiGate *gate = nullptr; // lives on gateThread
     bool takingPaused = false;
+    qint64 heldBackMs = LLONG_MIN / 2; // when placesBehind() last held new connections back
     QTimer resumeTimer;
     // QTcpServer's own limit of connections accepted and not taken.
     static constexpr int QtPendingConnections = 30;

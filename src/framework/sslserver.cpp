@@ -59,8 +59,13 @@ SslCredentials SslServer::readCredentials(const QdServerConfig &config)
 {
     SslCredentials read;
     read.certificate = QSslCertificate(readAll(config.certificatePath), QSsl::Pem);
-    read.privateKey =
-        QSslKey(readAll(config.privateKeyPath), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey, config.keyPassPhrase);
+    // An RSA key or an elliptic-curve one, whichever the file holds.
+    const QByteArray key = readAll(config.privateKeyPath);
+    for (QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec}) {
+        read.privateKey = QSslKey(key, algorithm, QSsl::Pem, QSsl::PrivateKey, config.keyPassPhrase);
+        if (!read.privateKey.isNull())
+            break;
+    }
     return read;
 }
 

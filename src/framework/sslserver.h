@@ -27,7 +27,7 @@ struct QdServerConfig {
     int firstPort = 1025;                     // first port tried in range mode
     int lastPort = 65535;                     // end of the range, never tried itself
     int portMode = 1;                         // 1: port range; any other value: single port
-    QString privateKeyPath;                   // file or resource path of the PEM (RSA) private key
+    QString privateKeyPath;                   // file or resource path of the PEM private key (RSA or EC)
     QString certificatePath;                  // file or resource path of the PEM certificate
     QByteArray keyPassPhrase = QByteArrayLiteral("orbit_demo_server_key_words");
     // The certificate and key already decoded (read ahead, on a worker, say):

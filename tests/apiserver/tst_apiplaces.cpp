@@ -15,7 +15,9 @@ namespace
 
 // "handshake@100" is a connection whose peer has owed the rest of its
 // handshake since 100 ms; a "!" after the stage marks bytes of its peer
-// waiting to be read ("handshake!@100").
+// waiting to be read ("handshake!@100"), a "~" bytes waiting while its peer
+// trickles: the server has read bytes of the stage since it first found
+// some waiting, and no step came of them ("handshake~@100").
 QVector<Holder> holdersOf(const QString &text)
 {
     QVector<Holder> holders;
@@ -23,8 +25,9 @@ QVector<Holder> holdersOf(const QString &text)
         const QStringList parts = word.split(QLatin1Char('@'));
         QString stage = parts.at(0);
         Holder h;
-        h.unread = stage.endsWith(QLatin1Char('!'));
-        stage.remove(QLatin1Char('!'));
+        h.unread = stage.endsWith(QLatin1Char('!')) || stage.endsWith(QLatin1Char('~'));
+        h.trickling = stage.endsWith(QLatin1Char('~'));
+        stage.remove(QLatin1Char('!')).remove(QLatin1Char('~'));
         if (stage == QLatin1String("handshake"))
             h.stage = Holder::Handshake;
         else if (stage == QLatin1String("request"))
@@ -84,8 +87,14 @@ void TestApiPlaces::choice_data()
         << "handshake!@0 handshake@5000 request@6000" << Choice::TakePlaceOf << 1 << qint64(0);
     QTest::newRow("alone with bytes to read: waits a grace time")
         << "handshake!@0 answering@0" << Choice::Wait << -1 << qint64(250);
+    // The server read bytes of the stage and no step came of them: bytes
+    // that keep coming (a record that never ends) are no step.
+    QTest::newRow("a handshake trickling, bytes waiting")
+        << "handshake~@0 request@9800" << Choice::TakePlaceOf << 0 << qint64(0);
+    QTest::newRow("a request whose bytes wait to be read is going ahead")
+        << "request!@0 handshake@9000" << Choice::TakePlaceOf << 1 << qint64(0);
     QTest::newRow("bytes trickling into a request do not make it whole")
-        << "request!@0 handshake@9000" << Choice::TakePlaceOf << 0 << qint64(0);
+        << "request~@0 handshake@9000" << Choice::TakePlaceOf << 0 << qint64(0);
 }
 
 void TestApiPlaces::choice()

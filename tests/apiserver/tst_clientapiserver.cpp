@@ -11,8 +11,10 @@
 #include "tlsflood.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <QEventLoop>
@@ -52,6 +54,100 @@ bool isWellFormed(const QByteArray &reply)
         r.readNext();
     return !r.hasError();
 }
+
+// Between a TLS client and the server, framing the client's ClientHello as
+// another TLS library may: its first record goes on as several records of
+// the same type and version, `first` bytes of the handshake message in the
+// first, `piece` bytes in each of the others (0: the rest in one), `gapMs`
+// apart (0: in one write). Everything else goes on both ways as it comes.
+class HelloReframer : public QObject
+{
+public:
+    HelloReframer(quint16 serverPort, int first, int piece, int gapMs)
+        : serverPort(serverPort), first(first), piece(piece), gapMs(gapMs)
+    {
+        listener.listen(QHostAddress::LocalHost, 0);
+        connect(&listener, &QTcpServer::newConnection, this, &HelloReframer::onNewConnection);
+    }
+    quint16 port() const { return listener.serverPort(); }
+    int recordsSent = 0; // of the ClientHello
+
+private:
+    void onNewConnection()
+    {
+        down = listener.nextPendingConnection();
+        if (!down)
+            return;
+        up = new QTcpSocket(this);
+        connect(down, &QTcpSocket::readyRead, this, &HelloReframer::fromClient);
+        connect(up, &QTcpSocket::readyRead, this, [this] { down->write(up->readAll()); });
+        connect(down, &QTcpSocket::disconnected, up, &QTcpSocket::disconnectFromHost);
+        connect(up, &QTcpSocket::disconnected, down, &QTcpSocket::disconnectFromHost);
+        connect(up, &QTcpSocket::connected, this, [this] {
+            if (!pieces.isEmpty())
+                sendPieces();
+        });
+        up->connectToHost(QHostAddress::LocalHost, serverPort);
+    }
+    void fromClient()
+    {
+        held += down->readAll();
+        if (recordsSent == 0) {
+            if (held.size() < 5 || held.size() < 5 + ((quint8(held.at(3)) << 8) | quint8(held.at(4))))
+                return;
+            const int length = (quint8(held.at(3)) << 8) | quint8(held.at(4));
+            const QByteArray header = held.left(3);
+            QByteArray message = held.mid(5, length);
+            held.remove(0, 5 + length);
+            int size = first;
+            while (!message.isEmpty()) {
+                const int n = piece > 0 || recordsSent == 0 ? qMin(size, message.size()) : message.size();
+                pieces << header + char(n >> 8) + char(n & 0xff) + message.left(n);
+                message.remove(0, n);
+                ++recordsSent;
+                size = piece;
+            }
+            if (up->state() == QAbstractSocket::ConnectedState)
+                sendPieces();
+            return;
+        }
+        if (pieces.isEmpty())
+            forward();
+    }
+    void sendPieces()
+    {
+        if (up->state() != QAbstractSocket::ConnectedState) {
+            pieces.clear(); // the server closed it
+            return;
+        }
+        if (gapMs == 0) {
+            up->write(pieces.join());
+            pieces.clear();
+        } else if (!pieces.isEmpty()) {
+            up->write(pieces.takeFirst());
+            up->flush();
+        }
+        if (!pieces.isEmpty())
+            QTimer::singleShot(gapMs, this, &HelloReframer::sendPieces);
+        else
+            forward();
+    }
+    void forward()
+    {
+        up->write(held);
+        held.clear();
+    }
+
+    QTcpServer listener;
+    QTcpSocket *down = nullptr;
+    QTcpSocket *up = nullptr;
+    quint16 serverPort;
+    int first;
+    int piece;
+    int gapMs;
+    QByteArray held;          // from the client, not sent on yet
+    QList<QByteArray> pieces; // the ClientHello's records not sent yet
+};
 
 } // namespace
 
@@ -118,6 +214,8 @@ private slots:
     void idleConnectionsClosed();
     void peerGoneBeforeItsHelloClosed_data();
     void peerGoneBeforeItsHelloClosed();
+    void helloInSeveralRecordsServed_data();
+    void helloInSeveralRecordsServed();
     void tooLargeRequestRefused();
     void connectionCap();
     void idleFloodLeavesRoomForAFreshClient();
@@ -671,6 +769,45 @@ void TestClientApiServer::peerGoneBeforeItsHelloClosed()
     else
         QCOMPARE(::shutdown(int(raw.socketDescriptor()), SHUT_WR), 0);
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnectionCount(), 0, testsupport::kConditionWaitMs);
+}
+
+void TestClientApiServer::helloInSeveralRecordsServed_data()
+{
+    QTest::addColumn<int>("first"); // bytes of the ClientHello in the first record
+    QTest::addColumn<int>("piece"); // in each further record; 0: the rest in one
+    QTest::addColumn<int>("gapMs"); // between records; 0: all in one write
+    QTest::newRow("two records") << 40 << 0 << 0;
+    QTest::newRow("two records, the second later") << 40 << 0 << 200;
+    QTest::newRow("the handshake header split") << 2 << 0 << 0;
+    QTest::newRow("many small records") << 16 << 16 << 0;
+    QTest::newRow("many small records, one at a time") << 16 << 16 << 20;
+}
+
+// A ClientHello may come in several TLS records: the connection is served
+// as if it had come in one.
+void TestClientApiServer::helloInSeveralRecordsServed()
+{
+    QFETCH(int, first);
+    QFETCH(int, piece);
+    QFETCH(int, gapMs);
+    ClientApiServer &server = startServer();
+    // A busy machine may hold the records between here and the server: the
+    // deadlines are not what is tested.
+    ClientApiServer::Limits limits = server.limits();
+    limits.handshakeTimeoutMs = testsupport::kConditionWaitMs;
+    limits.lifetimeMs = 2 * testsupport::kConditionWaitMs;
+    server.setLimits(limits);
+    ActionSpies spies(&server);
+    HelloReframer reframer(port(), first, piece, gapMs);
+    ApiClient client;
+    const QByteArray reply =
+        client.exchange(reframer.port(), request(QStringLiteral("<click2call><number_to_call>0212345678"
+                                                                "</number_to_call></click2call>")));
+    QVERIFY2(reframer.recordsSent >= 2, "the ClientHello went on in one record");
+    QCOMPARE(replyName(reply), QByteArray("click2call"));
+    QCOMPARE(replyCode(reply), 0);
+    QTRY_COMPARE(spies.makeCall.count(), 1);
+    QCOMPARE(spies.makeCall.at(0).at(0).toString(), QStringLiteral("0212345678"));
 }
 
 void TestClientApiServer::tooLargeRequestRefused()

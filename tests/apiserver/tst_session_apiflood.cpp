@@ -4,13 +4,14 @@
 // the header of a TLS record and stop, new connections that send a whole
 // ClientHello and stop (each costs the server a handshake: 300 a second,
 // which the sanitizers' build bears; bench_apiserver measures the rates a
-// release build bears), and 600 connections dripping a ClientHello announced
-// as 128 KiB. The
-// process never runs out of descriptors (counted from /proc, with the
-// simulated PBX that lives in this process too), nothing is used after it
-// was freed (the sanitizers watch), the PBX session stays up, the user's own
-// program is answered, and the settings saved and a chat message written
-// during the flood are kept.
+// release build bears), 600 connections dripping a ClientHello announced
+// as 128 KiB, 600 that send a whole ClientHello and then drip a record, and
+// 600 that send a whole ClientHello and come back as soon as they are
+// closed (more than the server holds). The process never runs out of
+// descriptors (counted from /proc, with the simulated PBX that lives in
+// this process too), nothing is used after it was freed (the sanitizers
+// watch), the PBX session stays up, the user's own program is answered, and
+// the settings saved and a chat message written during the flood are kept.
 #include "apiclient.h"
 #include "apiserver/clientapiserver.h"
 #include "chatworkingcopy.h"
@@ -72,6 +73,8 @@ void TestSessionApiFlood::floodAtTheDescriptorLimit_data()
     QTest::newRow("TLS record header, 1,000 a second") << "header" << 1000 << 0;
     QTest::newRow("ClientHello, 300 a second") << "hello" << 300 << 0;
     QTest::newRow("ClientHello of 128 KiB dripping, 600 connections") << "drip" << 0 << 600;
+    QTest::newRow("ClientHello, then a record dripping, 600 connections") << "hellodrip" << 0 << 600;
+    QTest::newRow("ClientHello, 600 connections back as soon as closed") << "hello" << 0 << 600;
 }
 
 void TestSessionApiFlood::floodAtTheDescriptorLimit()

@@ -258,9 +258,12 @@ void TestResources::apiServerPair()
     QVERIFY(certFile.open(QIODevice::ReadOnly));
     QVERIFY(keyFile.open(QIODevice::ReadOnly));
     const QSslCertificate cert(certFile.readAll(), QSsl::Pem);
-    const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
+    const QSslKey key(keyFile.readAll(), QSsl::Ec, QSsl::Pem, QSsl::PrivateKey);
     QVERIFY(!cert.isNull());
     QVERIFY(!key.isNull());
+    // A P-256 key: a handshake costs the server little of its signature.
+    QCOMPARE(cert.publicKey().algorithm(), QSsl::Ec);
+    QCOMPARE(key.length(), 256);
     QCOMPARE(cert.subjectInfo(QSslCertificate::CommonName), QStringList{QStringLiteral("localhost")});
     QCOMPARE(cert.publicKey().length(), key.length());
     QVERIFY(cert.subjectAlternativeNames().values(QSsl::IpAddressEntry).contains(QStringLiteral("127.0.0.1")));
@@ -302,7 +305,7 @@ void TestResources::apiServerPairHandshake()
 {
     TlsServer server;
     server.cert = QSslCertificate(readResource(QStringLiteral(":/cert/MCTI-Client-Desktop.cert.pem")));
-    server.key = QSslKey(readResource(QStringLiteral(":/cert/MCTI-Client-Desktop.key.pem")), QSsl::Rsa);
+    server.key = QSslKey(readResource(QStringLiteral(":/cert/MCTI-Client-Desktop.key.pem")), QSsl::Ec);
     QVERIFY(server.listen(QHostAddress::LocalHost));
 
     QSslSocket client;
