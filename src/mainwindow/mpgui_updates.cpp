@@ -52,8 +52,9 @@ void MPGui::onUpdatesError(const QString &error)
                   "sistema.\nErrore: %2")
                    .arg(MSETTINGS::getLongApplicationName(), error);
     msg.buttons = QMessageBox::Ok;
-    // The updater's report of a download or a server's answer.
-    prompts().postMessage(this, msg);
+    // Reached through a queued connection: the updater's delivery has
+    // returned by now.
+    prompts().message(this, msg);
 }
 
 void MPGui::onUpdatesAvailable(const QString &version)

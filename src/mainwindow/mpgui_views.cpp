@@ -36,6 +36,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -343,8 +344,12 @@ void MPGui::placeWindow(const QRect &wanted)
             in.screens.append(screen->availableGeometry());
     }
     // A second round when the first size made the form scroll up and down:
-    // its scroll bar widened the window beside the place found for it.
-    for (int round = 0; round < 2; ++round) {
+    // its scroll bar widened the window beside the place found for it; and
+    // one when the screen is narrower than a form that is shown whole (slim
+    // view, large fonts): it scrolls sideways, and its scroll bar below it
+    // takes height of the window.
+    bool barBelow = false;
+    for (int round = 0; round < 3; ++round) {
         const WindowPlacement::Result placed = WindowPlacement::place(in);
         if (formScroll) {
             // The form's least width as far as the screen holds it, with its
@@ -368,6 +373,14 @@ void MPGui::placeWindow(const QRect &wanted)
         move(placed.position);
         if (layout())
             layout()->activate();
+        if (!barBelow && formScroll && (slimMode || largeFontLists) &&
+            placed.size.width() < formScroll->formLeastSize().width()) {
+            barBelow = true;
+            in.least.setHeight(in.least.height() + formScroll->horizontalScrollBar()->sizeHint().height());
+            in.wanted = placedGeometry;
+            in.wanted.setHeight(qMax(in.wanted.height(), in.least.height()));
+            continue;
+        }
         if (minimumWidth() <= placed.size.width())
             return;
         in.least.setWidth(minimumWidth());
