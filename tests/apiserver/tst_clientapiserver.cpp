@@ -1048,7 +1048,9 @@ void TestClientApiServer::wrongCredentialFloodLeavesRightClientServed()
 {
     ClientApiServer &server = startServer();
     ClientApiServer::Limits limits = server.limits();
-    limits.failedAuthDelayMs = 4000;
+    // Long beside what a request takes on a busy machine (a handshake alone
+    // may take a second there), so that waiting for it cannot pass unseen.
+    limits.failedAuthDelayMs = 10000;
     server.setLimits(limits);
     ActionSpies spies(&server);
 
@@ -1291,9 +1293,12 @@ void TestClientApiServer::stalledConnectionSetAsideWhileOthersWait()
     ActionSpies spies(&server);
 
     ApiClient stalled; // its handshake done, its request never sent
-    QVERIFY(stalled.open(port()));
+    // Timed from before the connection is made: the server counts its
+    // lifetime from its accept, and a busy machine may take a second or more
+    // over the handshake.
     QElapsedTimer sinceOpen;
     sinceOpen.start();
+    QVERIFY(stalled.open(port()));
     // Two programs that send the header of a TLS record and nothing more:
     // they wait at the gate, the stalled client keeps its place.
     RawFlood headers(port(), 2, capturedClientHello().left(5));
