@@ -388,22 +388,28 @@ void wdgChatPanel::onSelectedContactChanged(QListWidgetItem *item)
 
 void wdgChatPanel::onSelectedContactChangedTimer(QListWidgetItem *item)
 {
+    if (m_sinceDoubleClick.isValid()) {
+        const bool endOfDoubleClick = !m_sinceDoubleClick.hasExpired(QApplication::doubleClickInterval());
+        m_sinceDoubleClick.invalidate();
+        if (endOfDoubleClick)
+            return;
+    }
     m_clickedItem = item;
     m_clickTimer.start(QApplication::doubleClickInterval());
 }
 
 void wdgChatPanel::onSelectedContactClosed(QListWidgetItem *)
 {
-    m_doubleClicked = true;
+    // The single click that began the double click opens nothing. (Told by
+    // the timer's end instead, a busy event loop that ran the timer late
+    // took the user's next click for the double click's.)
+    m_clickTimer.stop();
+    m_sinceDoubleClick.start();
     stkChats->setCurrentWidget(pgEmpty);
 }
 
 void wdgChatPanel::onSelectedContactChangedTimeout()
 {
-    if (m_doubleClicked) {
-        m_doubleClicked = false;
-        return;
-    }
     if (m_clickedItem && lstContacts->row(m_clickedItem) >= 0)
         onSelectedContactChanged(m_clickedItem);
 }

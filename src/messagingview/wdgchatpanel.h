@@ -12,6 +12,7 @@
 #include "base/logquota.h"
 #include "ctilibtypes.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QTimer>
 #include <QWidget>
@@ -106,7 +107,9 @@ private:
     quint64 m_activityClock = 0;
     bool m_listUpdateQueued = false;
     QListWidgetItem *m_clickedItem = nullptr;
-    bool m_doubleClicked = false;
+    // Since the last double click: the release that ends it reports a click
+    // of its own, which is no new click.
+    QElapsedTimer m_sinceDoubleClick;
     bool m_enabled = false;
     QTimer m_clickTimer;
     LogQuota m_refusedLog; // messages shown already or for nobody
