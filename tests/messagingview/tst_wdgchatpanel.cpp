@@ -51,8 +51,8 @@ private slots:
     void badgeText_data();
     void badgeText();
     void detachAndAttach();
+    void doubleClickShowsEmptyPage_data();
     void doubleClickShowsEmptyPage();
-    void clickAfterDoubleClickWhileTheLoopWasBusy();
     void typingSendsStartAndStop();
     void sendButtonAndEmptyReturn();
     void saveToFile();
@@ -210,8 +210,18 @@ void TestChatPanel::detachAndAttach()
     QVERIFY(!chat->isDetached());
 }
 
+void TestChatPanel::doubleClickShowsEmptyPage_data()
+{
+    QTest::addColumn<bool>("loopHeld");
+    QTest::newRow("the loop runs the single-click timer") << false;
+    // A busy event loop runs the single-click timer late: the user's next
+    // click, after the double click has ended, still opens the chat.
+    QTest::newRow("the loop held past the double-click time") << true;
+}
+
 void TestChatPanel::doubleClickShowsEmptyPage()
 {
+    QFETCH(bool, loopHeld);
     wdgChatPanel panel;
     panel.show();
     auto *stack = panel.findChild<QStackedWidget *>(QStringLiteral("stkChats"));
@@ -225,30 +235,13 @@ void TestChatPanel::doubleClickShowsEmptyPage()
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QCOMPARE(doubleClicked.size(), 1);
     QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("pgEmpty"));
-    QTest::qWait(QApplication::doubleClickInterval() + 50); // the pending single click must not reopen it
-    QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("pgEmpty"));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    QTRY_COMPARE(stack->currentWidget(), panel.chatFor(QStringLiteral("201")));
-}
-
-// A busy event loop runs the single-click timer late: the user's next click,
-// after the double click has ended, still opens the chat.
-void TestChatPanel::clickAfterDoubleClickWhileTheLoopWasBusy()
-{
-    wdgChatPanel panel;
-    panel.show();
-    auto *stack = panel.findChild<QStackedWidget *>(QStringLiteral("stkChats"));
-    auto *list = panel.findChild<QListWidget *>(QStringLiteral("lstContacts"));
-    panel.addChatSession(QStringLiteral("201"), QString(), QString());
-    panel.putOnTop(QStringLiteral("201"));
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    const QRect rect = list->visualItemRect(list->item(0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("pgEmpty"));
-    // The loop is held (no timer runs) past the double-click time, then the
-    // next click comes before anything else.
-    QTest::qSleep(QApplication::doubleClickInterval() + 50);
+    if (loopHeld) {
+        // No timer runs meanwhile; the next click comes before anything else.
+        QTest::qSleep(QApplication::doubleClickInterval() + 50);
+    } else {
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // the pending single click must not reopen it
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("pgEmpty"));
+    }
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTRY_COMPARE(stack->currentWidget(), panel.chatFor(QStringLiteral("201")));
 }
