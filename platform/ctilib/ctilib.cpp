@@ -5,6 +5,7 @@
 #include "ctiprotocol.h"
 #include "uniqlogger.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,9 +27,18 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using CtiProtocol::Message;
 
@@ -65,6 +75,92 @@ int usableProcessors()
 #endif
     return QThread::idealThreadCount();
 }
+
+// Ends a connection the client has closed its side of: reads and drops what
+// the peer still sends until the peer ends the connection, an error, or the
+// deadline, then closes the descriptor. Closed while received bytes were left
+// unread, the connection would be reset, and a reset makes the peer's system
+// drop what it had not yet handed on to the peer (the client's last requests
+// among it).
+void drainAndClose(int fd, QDeadlineTimer deadline)
+{
+    char sink[16 * 1024];
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(qBound<qint64>(1, left, CtiLib::CloseTimeoutMs)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue; // interrupted, or the wait ended: the deadline decides
+        const ssize_t got = ::recv(fd, sink, sizeof sink, 0);
+        if (got > 0 || (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)))
+            continue;
+        break; // the peer's end, or the connection failed
+    }
+    ::close(fd);
+}
+
+// The connections being ended by drainAndClose(), each on a thread of its
+// own: the end of a session does not wait for the PBX, and the PBX's answer
+// is read even when the thread that closed the session is held (a window's
+// teardown) or gone.
+class ClosingConnections
+{
+public:
+    static ClosingConnections &instance()
+    {
+        static ClosingConnections closing;
+        return closing;
+    }
+    ~ClosingConnections() { waitForAll(); }
+
+    void add(int fd, QDeadlineTimer deadline)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        reapEnded();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([fd, deadline, ended] {
+            drainAndClose(fd, deadline);
+            ended->store(true);
+        });
+        ends.push_back(End{std::move(thread), ended});
+    }
+
+    void waitForAll()
+    {
+        std::vector<End> waiting;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            waiting.swap(ends);
+        }
+        for (End &end : waiting)
+            end.thread.join();
+    }
+
+private:
+    struct End {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+
+    void reapEnded()
+    {
+        for (auto it = ends.begin(); it != ends.end();) {
+            if (it->ended->load()) {
+                it->thread.join();
+                it = ends.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::mutex mutex;
+    std::vector<End> ends;
+};
 
 // What the decoder thread makes of one frame.
 struct DecodedFrame {
@@ -179,8 +275,13 @@ public:
     void retire(QSslSocket *s);
     void releaseRetired();
     // Taken by value: callers hand in members that closing clears (the
-    // reason of a pending end).
-    void closeSession(QString reason, bool emitSignal);
+    // reason of a pending end). `orderly`: the client ends the session
+    // itself, and what it wrote last is to reach the PBX (endInOrder()).
+    void closeSession(QString reason, bool emitSignal, bool orderly = false);
+    // Hands the connection's end to ClosingConnections once the bytes written
+    // have left the socket for the system (waited for at most the close's
+    // time): its writing side is shut, the PBX reads to the end.
+    void endInOrder(QSslSocket *s);
     void sendFrame(const QByteArray &frame);
     bool sendRequest(const QString &cmd, const QJsonObject &args, bool evenIfNotLogged = false);
     void onReadyRead();
@@ -620,7 +721,7 @@ void CtiLibPrivate::startConnection()
     socket->connectToHostEncrypted(host, port, host);
 }
 
-void CtiLibPrivate::closeSession(QString reason, bool emitSignal)
+void CtiLibPrivate::closeSession(QString reason, bool emitSignal, bool orderly)
 {
     if (state == Idle)
         return;
@@ -649,6 +750,8 @@ void CtiLibPrivate::closeSession(QString reason, bool emitSignal)
         QSslSocket *s = socket;
         socket = nullptr;
         QObject::disconnect(s, nullptr, q, nullptr);
+        if (orderly)
+            endInOrder(s);
         s->abort();
         retire(s);
     }
@@ -664,6 +767,32 @@ void CtiLibPrivate::closeSession(QString reason, bool emitSignal)
             emit q->sigChatDisconnected(reason);
         emit q->disconnectedFromServer(reason);
     }
+}
+
+void CtiLibPrivate::endInOrder(QSslSocket *s)
+{
+    if (s->state() != QAbstractSocket::ConnectedState || !s->isEncrypted())
+        return;
+    const QDeadlineTimer deadline(CtiLib::CloseTimeoutMs);
+    // Normally the system takes the few bytes at once; a PBX that reads
+    // nothing leaves them waiting, for the close's time at most.
+    s->flush();
+    while ((s->bytesToWrite() > 0 || s->encryptedBytesToWrite() > 0) && !deadline.hasExpired()) {
+        if (!s->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+    }
+    if (s->bytesToWrite() > 0 || s->encryptedBytesToWrite() > 0) {
+        logLine(UNQL::LOG_WARNING, QStringLiteral("The PBX did not take the last requests: connection reset"));
+        return;
+    }
+    // A descriptor of its own keeps the connection open when the socket
+    // closes its one; the system sends the end of the writing side after the
+    // bytes written.
+    const int fd = ::fcntl(int(s->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    ::shutdown(fd, SHUT_WR);
+    ClosingConnections::instance().add(fd, deadline);
 }
 
 void CtiLibPrivate::retire(QSslSocket *s)
@@ -1238,7 +1367,7 @@ CtiLib::CtiLib(const QString &osType, const QString &osVersion, const QString &a
 
 CtiLib::~CtiLib()
 {
-    d->closeSession(QString(), false);
+    d->closeSession(QString(), false, true);
     d->pool.waitForDone();
     delete d->log;
 }
@@ -1346,19 +1475,19 @@ void CtiLib::logout()
         return;
     if (d->state == CtiLibPrivate::LoggedIn)
         d->sendRequest(QStringLiteral("logout"), QJsonObject());
-    if (d->socket)
-        d->socket->flush();
-    d->closeSession(QStringLiteral("UserRequest"), true);
+    d->closeSession(QStringLiteral("UserRequest"), true, true);
 }
 
 void CtiLib::shutdown()
 {
-    if (d->state == CtiLibPrivate::LoggedIn) {
+    if (d->state == CtiLibPrivate::LoggedIn)
         d->sendRequest(QStringLiteral("logout"), QJsonObject());
-        if (d->socket)
-            d->socket->flush();
-    }
-    d->closeSession(QString(), false);
+    d->closeSession(QString(), false, true);
+}
+
+void CtiLib::waitForClosingConnections()
+{
+    ClosingConnections::instance().waitForAll();
 }
 
 void CtiLib::enableMessagesDump(bool enable)

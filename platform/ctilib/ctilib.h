@@ -70,6 +70,15 @@ public:
     void logout();
     // Ends everything at once without emitting a signal (used when quitting).
     void shutdown();
+    // The connection of a session the client ends itself (logout, shutdown,
+    // destruction) ends in order, on a thread of its own: what was written
+    // last leaves, the writing side is shut, and what the PBX still sends is
+    // read and dropped until the PBX ends the connection, for at most
+    // CloseTimeoutMs. A program that ends right after a log-out waits here
+    // for those ends, so that its last requests are not cut off; returns at
+    // once when none is under way.
+    static void waitForClosingConnections();
+    static constexpr int CloseTimeoutMs = 2000;
 
     // Writes every message exchanged with the PBX to the library's log.
     void enableMessagesDump(bool enable);

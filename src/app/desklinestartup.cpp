@@ -9,6 +9,7 @@
 
 #include "base/crashhandler.h"
 #include "base/programoutput.h"
+#include "ctilib.h"
 #include "desklineresources.h"
 #include "framework/opensslstate.h"
 #include "framework/processtempdirs.h"
@@ -460,6 +461,9 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
     MPGui *window = nullptr;
     const int exitCode = runMainWindowPasses(
         config, updater, &app, [] { return QApplication::exec(); }, makeWindow, &window);
+    // The PBX reads the log-out's last requests before the process ends
+    // (bounded: a PBX that does not answer holds the exit a short while).
+    CtiLib::waitForClosingConnections();
     // A quit (the quit action, the window's close, SIGTERM) leaves the last
     // window and the updater to the end of the process: the window's teardown
     // does not run, so a log-out already done is not repeated and an operator

@@ -3,6 +3,7 @@
 // codes, a restart that builds a new window in the same process, and a clean
 // teardown after a full, a partial or no start.
 #include "app/desklinestartup.h"
+#include "heldsocket.h"
 #include "messaging/mpchatsqlite.h"
 #include "messagingview/messagingpanel.h"
 #include "messagingview/voicemailpanel.h"
@@ -20,6 +21,8 @@
 #include <QJsonObject>
 #include <QScreen>
 #include <QSignalSpy>
+
+#include <sys/ioctl.h>
 
 using namespace sessiontest;
 
@@ -66,6 +69,15 @@ int runWindowPasses(SessionFixture &f, const std::function<void(MPGui *, int)> &
         return runLoopUntilExit([&act, w, current] { act(w, current); }, *w);
     };
     return DesklineStartup::runMainWindowPasses(MctiConfig(), nullptr, qApp, exec, factory, last);
+}
+
+// Bytes that reached the socket's host and wait there, unread by the program.
+int unreadBytes(const QAbstractSocket &socket)
+{
+    int pending = 0;
+    if (socket.socketDescriptor() < 0 || ::ioctl(int(socket.socketDescriptor()), FIONREAD, &pending) != 0)
+        return 0;
+    return pending;
 }
 } // namespace
 
@@ -209,7 +221,8 @@ void TestSessionQuit::teardown_data()
 {
     QTest::addColumn<QString>("user");
     // 0 constructed, 1 quit before start, 2 log-in under way, 3 logged in,
-    // 4 logged in and restarting (the only way the program destroys a window)
+    // 4 logged in and restarting (the only way the program destroys a window),
+    // 5 logged in, with a large delivery of the PBX still coming in
     QTest::addColumn<int>("stage");
     QTest::addColumn<bool>("resumesQueues");
     QTest::newRow("never started") << "demo" << 0 << false;
@@ -218,6 +231,9 @@ void TestSessionQuit::teardown_data()
     QTest::newRow("logged-in queue operator") << "luca" << 3 << true;
     // The restart logged out already: the operator's pause stays.
     QTest::newRow("queue operator restarting") << "luca" << 4 << false;
+    // The PBX is still sending when the window goes: what the client has not
+    // read yet must not cost the requests of its log-out.
+    QTest::newRow("queue operator, the PBX still sending") << "luca" << 5 << true;
 }
 
 void TestSessionQuit::teardown()
@@ -245,8 +261,22 @@ void TestSessionQuit::teardown()
             QVERIFY(w.quitApplication(true, true));
             QVERIFY(!w.ctiClient());
         }
+        std::unique_ptr<HeldSocket> held;
+        if (stage == 5) {
+            // The client takes nothing more in: the PBX's list piles up
+            // unread on this host while the window is destroyed.
+            held.reset(new HeldSocket(w.ctiClient()));
+            QVERIFY(held->isValid());
+            QCOMPARE(f.sim->executeControl(QStringLiteral("identities %1 2000").arg(user)), QStringLiteral("OK"));
+            QTRY_VERIFY(unreadBytes(*held->socket()) > 0);
+        }
     } // destroyed: a logged-in queue member is resumed on its queues, then logged out
     QVERIFY(!logger);
+    // The PBX writes once more before it looks at what came in: had the
+    // client's close reset the connection, that write would fail and the
+    // PBX's system drop the requests the client sent last.
+    if (stage == 5)
+        QCOMPARE(f.sim->executeControl(QStringLiteral("blf 203 1")), QStringLiteral("OK"));
     QTRY_COMPARE_WITH_TIMEOUT(f.sim->sessionCount(), 0, 5000);
     bool resumed = false;
     for (const QList<QVariant> &c : qAsConst(commands)) {
