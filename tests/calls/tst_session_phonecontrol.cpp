@@ -552,7 +552,10 @@ void TestSessionPhoneControl::answerAsTheCallerGivesUp()
     const QList<QJsonObject> digits = traced(p.trace, QStringLiteral("phoneSendDtmf"));
     QCOMPARE(digits.size(), 1);
     QCOMPARE(digits.first().value(QStringLiteral("cstaId")).toString(), firstCall);
-    // The line shows the conversation going on, and is the current one.
+    // The line shows the conversation going on, and is the current one; the
+    // second call's line and balloon are gone.
+    QVERIFY(!p.calls()->balloon(Balloon::IncomingCallBalloon, secondLine));
+    QVERIFY(p.calls()->ringingLines().isEmpty());
     QVERIFY(p.calls()->heldLines().isEmpty());
     QCOMPARE(p.calls()->activeLines().keys(), QList<qint64>{first});
     QCOMPARE(p.calls()->activeLines().value(first), talking);
