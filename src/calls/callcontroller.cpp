@@ -286,7 +286,7 @@ void CallController::answerIncomingCall(qint64 lineId)
 {
     logLine(UNQL::LOG_INFO) << "void MPGui::answerIncomingCall(qlonglong, QString)"
                             << "Answer incoming call on line:" << lineId;
-    if (anotherCallAlert(true, false) != 0)
+    if (anotherCallAlert(true, false, lineId) != 0)
         return;
     const Route route = routeOf(Action::Answer);
     if (route == Route::Engine && !send(CallCommand::Answer, route, lineId)) {
@@ -431,7 +431,7 @@ bool CallController::dialOnPhone(const QString &number)
     return true;
 }
 
-int CallController::anotherCallAlert(bool askUser, bool skipTransferring)
+int CallController::anotherCallAlert(bool askUser, bool skipTransferring, qint64 answering)
 {
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Size for ActiveLinesMap: " << model.activeLineIds().size();
     // The lines are known by their ids: the question runs a modal loop in
@@ -457,6 +457,14 @@ int CallController::anotherCallAlert(bool askUser, bool skipTransferring)
                                 << (yes ? "confirmed to start" : "canceled") << "the new call";
         if (!yes)
             return -1;
+        // The caller may have given up (or the call been taken elsewhere)
+        // while the question was open: with nothing to answer, the call in
+        // conversation stays as it is.
+        if (answering != -1 && !model.hasRingingLine(answering)) {
+            logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Line" << answering
+                                    << "no longer rings: the lines are left as they are";
+            return -1;
+        }
     }
 
     for (qint64 id : collected) {

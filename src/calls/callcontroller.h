@@ -79,9 +79,11 @@ public:
 
     // Before a new or answered call: asks the user (when `askUser`) and puts
     // the live lines on hold, or hangs up one still starting. With
-    // `skipTransferring` a line in transfer is left alone. 0 to go on, -1
-    // when the user declined.
-    int anotherCallAlert(bool askUser, bool skipTransferring);
+    // `skipTransferring` a line in transfer is left alone. `answering`: the
+    // ringing line the new call answers (-1 for a call placed); when it no
+    // longer rings once the question is answered, the lines are left as they
+    // are. 0 to go on, -1 when the user declined or the call to answer is gone.
+    int anotherCallAlert(bool askUser, bool skipTransferring, qint64 answering = -1);
 
     // When no active line is left, the current line and the transfer are
     // cleared.

@@ -69,7 +69,9 @@ void MPGui::onIdentitiesReceived(const IdentityList &list)
 
 bool MPGui::accountChoiceDue() const
 {
-    if (!ctiLib || !settingsDialog || phones->accountPromptSuppressed)
+    // Only a session that is up has an account to choose; a later one asks
+    // with its own list.
+    if (!ctiLib || !settingsDialog || !session->isUp() || phones->accountPromptSuppressed)
         return false;
     if (appMode != MSETTINGS::AppModeDeskPhone && appMode != MSETTINGS::AppModeSoftphone)
         return false;
@@ -105,12 +107,15 @@ void MPGui::askForAccount()
     msg.buttons = QMessageBox::Ok;
     prompts().message(this, msg);
     // The box ran its own event loop: the window or its settings may be gone,
-    // and whatever the session did meanwhile is what the dialog shows.
-    if (!self || !ctiLib || !settingsDialog)
+    // and whatever the session did meanwhile is what the dialog shows. A
+    // session that ended meanwhile (a refused log-in waits to be told) has
+    // nothing to choose from: the question is dropped, and the next log-in
+    // asks again.
+    if (!self || !accountChoiceDue())
         return;
     settingsDialog->openOnAccountList();
     prompts().execDialog(settingsDialog);
-    if (!self || !settingsDialog)
+    if (!self || !settingsDialog || !session->isUp())
         return;
     // A saved account is put in force by the settings' own change signal.
     if (settingsStore->getSelectedAccount().isEmpty())

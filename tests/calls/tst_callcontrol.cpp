@@ -133,6 +133,8 @@ private slots:
     void hungUpLineWaitsForTheEnd();
     void answerAndRefuse_data();
     void answerAndRefuse();
+    void answerChecksItsCallAfterTheQuestion_data();
+    void answerChecksItsCallAfterTheQuestion();
     void ignoreClosesTheLineOnly();
     void parkWithoutWidgetWarns();
     void dtmfTarget_data();
@@ -363,6 +365,49 @@ void TestCallControl::answerAndRefuse()
         r.actions().refuseIncomingCall(7);
     QCOMPARE(r.port.sent, sent);
     QCOMPARE(r.port.events.contains(QStringLiteral("balloon hidden 7")), balloonHidden);
+}
+
+void TestCallControl::answerChecksItsCallAfterTheQuestion_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("meanwhile"); // what happens while the question is open
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("desk: still ringing") << 1 << "" << QStringList{"desk hold 5", "desk answer 7"};
+    QTest::newRow("desk: caller gave up") << 1 << "ringing ends" << QStringList();
+    QTest::newRow("engine: still ringing") << 2 << "" << QStringList{"engine hold 5", "engine answer 7"};
+    QTest::newRow("engine: caller gave up") << 2 << "ringing ends" << QStringList();
+    // The call in conversation ended: nothing to hold, the answer goes.
+    QTest::newRow("engine: talking call ended") << 2 << "talking ends" << QStringList{"engine answer 7"};
+}
+
+// Answering while in a call asks first; the call to answer is looked up again
+// once the question is answered ("Sì"): gone meanwhile, the call in
+// conversation stays as it was and nothing is answered.
+void TestCallControl::answerChecksItsCallAfterTheQuestion()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, sent);
+    Rig r(mode, mode == 1, mode == 2);
+    r.talking(5);
+    r.ringing(7);
+    r.port.sent.clear();
+    r.port.newCallAnswer = true;
+    r.port.duringPrompt = [&r, meanwhile] {
+        if (meanwhile == QLatin1String("ringing ends"))
+            r.model->closeRingingLine(7);
+        else if (meanwhile == QLatin1String("talking ends"))
+            r.model->finalizeCall(5);
+    };
+    r.actions().answerIncomingCall(7);
+    QCOMPARE(r.port.events.count(QStringLiteral("new call question")), 1);
+    QCOMPARE(r.port.sent, sent);
+    if (sent.isEmpty()) {
+        QCOMPARE(r.status(5), 1);
+        QVERIFY(!r.model->isHeld(5));
+        QCOMPARE(r.model->currentLine(), qint64(5));
+    }
 }
 
 void TestCallControl::ignoreClosesTheLineOnly()

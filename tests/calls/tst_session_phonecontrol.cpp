@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 
 using namespace sessiontest;
 
@@ -71,6 +72,8 @@ private slots:
     void hangupAllCallsShutsTheEngineDown();
     void keypadDigitsReachTheCall();
     void headsetHangsUp();
+    void answerAsTheCallerGivesUp_data();
+    void answerAsTheCallerGivesUp();
 };
 
 void TestSessionPhoneControl::answerHoldRetrieve_data()
@@ -483,6 +486,85 @@ void TestSessionPhoneControl::headsetHangsUp()
     emit p.w->phoneBackends()->engine()->sigPlantronicsHangupRequest(line);
     QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(p.f.sim->activeCallCount(), 0, 10000);
+}
+
+void TestSessionPhoneControl::answerAsTheCallerGivesUp_data()
+{
+    QTest::addColumn<bool>("callerGivesUp"); // while the question is open, else the caller still rings at "Sì"
+    QTest::newRow("the caller gives up while the question is open") << true;
+    QTest::newRow("the caller still rings when the user says Sì") << false;
+}
+
+// Talking to a first caller on the desk phone, the user answers a second one
+// from its ringing line and is asked whether the call in conversation goes
+// on hold. Said yes while the second caller still rings, the first call is
+// held and the second answered; a second caller who gave up while the
+// question was open leaves the first call as it was: not held, the line in
+// conversation, the keypad's digits going into it.
+void TestSessionPhoneControl::answerAsTheCallerGivesUp()
+{
+    QFETCH(bool, callerGivesUp);
+    PhoneWindow p;
+    QVERIFY(p.start(1));
+    const qint64 first = p.answeredCall(QStringLiteral("00612345678"));
+    QVERIFY(first != -1);
+    QTRY_COMPARE(traced(p.trace, QStringLiteral("phoneAnswer")).size(), 1);
+    const QString firstCall = traced(p.trace, QStringLiteral("phoneAnswer")).first().value("cstaId").toString();
+    wdgActiveLine *talking = p.calls()->activeLines().value(first);
+
+    const QString second = p.f.sim->injectIncomingCall(QStringLiteral("00698765432"), QStringLiteral("201"), QString(),
+                                                       QStringLiteral("Secondo Chiamante"));
+    QTRY_COMPARE(p.calls()->ringingLines().size(), 1);
+    wdgIncomingCallLine *ringing = p.calls()->ringingLines().first();
+    const qint64 secondLine = ringing->getLineId();
+    bool goneWhileOpen = false;
+    p.prompts.whileOpen(QStringLiteral(" - Nuova chiamata"), [&] {
+        if (!callerGivesUp)
+            return;
+        p.f.sim->hangup(second);
+        goneWhileOpen =
+            QTest::qWaitFor([&] { return p.calls()->ringingLines().isEmpty(); }, testsupport::kConditionWaitMs);
+    });
+    p.prompts.answerNext(QMessageBox::Yes);
+    testsupport::clickButton(*ringing, QStringLiteral("btnAnswerCall"));
+    QCOMPARE(p.prompts.shown.size(), 1);
+    QVERIFY(p.prompts.shown.first().message.title.endsWith(QLatin1String(" - Nuova chiamata")));
+    QCOMPARE(goneWhileOpen, callerGivesUp);
+
+    if (!callerGivesUp) {
+        // The first call waits on hold, the second is in conversation.
+        QTRY_VERIFY_WITH_TIMEOUT(p.calls()->heldLines().contains(first), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().value(secondLine) &&
+                                     p.calls()->activeLines().value(secondLine)->getCallStatus() == 1,
+                                 10000);
+        QCOMPARE(traced(p.trace, QStringLiteral("phoneHold")).size(), 1);
+        QCOMPARE(traced(p.trace, QStringLiteral("phoneAnswer")).size(), 2);
+        return;
+    }
+    // A digit on the keypad: it reaches the phone after anything the answer
+    // sent, so the phone has heard all of it once the digit is there.
+    testsupport::clickButton(*p.w, QStringLiteral("bt5"));
+    QTRY_VERIFY_WITH_TIMEOUT(!traced(p.trace, QStringLiteral("phoneSendDtmf")).isEmpty() ||
+                                 !traced(p.trace, QStringLiteral("phoneHold")).isEmpty(),
+                             10000);
+    QVERIFY(traced(p.trace, QStringLiteral("phoneHold")).isEmpty());
+    QCOMPARE(traced(p.trace, QStringLiteral("phoneAnswer")).size(), 1);
+    const QList<QJsonObject> digits = traced(p.trace, QStringLiteral("phoneSendDtmf"));
+    QCOMPARE(digits.size(), 1);
+    QCOMPARE(digits.first().value(QStringLiteral("cstaId")).toString(), firstCall);
+    // The line shows the conversation going on, and is the current one; the
+    // second call's line and balloon are gone.
+    QVERIFY(!p.calls()->balloon(Balloon::IncomingCallBalloon, secondLine));
+    QVERIFY(p.calls()->ringingLines().isEmpty());
+    QVERIFY(p.calls()->heldLines().isEmpty());
+    QCOMPARE(p.calls()->activeLines().keys(), QList<qint64>{first});
+    QCOMPARE(p.calls()->activeLines().value(first), talking);
+    QCOMPARE(talking->getCallStatus(), 1);
+    QCOMPARE(testsupport::child<QLabel>(*talking, QStringLiteral("lblCallStatus"))->text(),
+             QStringLiteral("Chiamata in corso"));
+    QCOMPARE(widgetOf<QStackedWidget>(*p.w, QStringLiteral("vLineLayout"))->currentWidget(), talking);
+    QCOMPARE(p.model()->currentLine(), first);
+    QCOMPARE(p.f.sim->activeCallCount(), 1);
 }
 
 DESKLINE_TEST_MAIN(TestSessionPhoneControl)

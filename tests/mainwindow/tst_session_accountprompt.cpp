@@ -6,6 +6,7 @@
 // the PBX's list as it is when the user answers, and the answer acts on the
 // session in force.
 #include "modalanswerer.h"
+#include "scriptedprompts.h"
 #include "session/pbxsession.h"
 #include "sessionfixture.h"
 #include "settingsview/msettingsdialog.h"
@@ -175,6 +176,8 @@ private slots:
     void openWhileThePbxDropsAndReturns_data();
     void openWhileThePbxDropsAndReturns();
     void accountGoneWhileTheUserIsInTheSettings();
+    void logInRefusedWhileTheQuestionIsOpen_data();
+    void logInRefusedWhileTheQuestionIsOpen();
 };
 
 void TestSessionAccountPrompt::answeredAfterKeepAlivesAndANewList_data()
@@ -402,6 +405,92 @@ void TestSessionAccountPrompt::accountGoneWhileTheUserIsInTheSettings()
     QCOMPARE(savedAccount(), Chosen);
     QVERIFY(ended.isEmpty());
     QVERIFY(w.isSessionUp());
+}
+
+void TestSessionAccountPrompt::logInRefusedWhileTheQuestionIsOpen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("inDialog"); // else while the box is open
+    QTest::newRow("desk phone: the box") << 1 << false;
+    QTest::newRow("softphone: the box") << 2 << false;
+    // Closed with Annulla once the session has ended: no word that the user
+    // is going to be disconnected.
+    QTest::newRow("softphone: the account list") << 2 << true;
+}
+
+// The question is open when the PBX restarts and refuses the saved password
+// at the client's new attempt: the question's log-in has ended, so the
+// account list is not opened on the empty list of no session, and the
+// refusal is told first, alone. The question comes again with the next
+// log-in, on its list.
+void TestSessionAccountPrompt::logInRefusedWhileTheQuestionIsOpen()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, inDialog);
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    MPGui w{f.config(QStringLiteral("demo"), QStringLiteral("demo"), mode)};
+    w.pbxSession()->setReconnectDelay({50, 0});
+    QSignalSpy ended(&w, &MPGui::sigSessionEnded);
+    bool refusedWhileOpen = false;
+    const auto restartRefusing = [&] {
+        QCOMPARE(f.sim->executeControl(QStringLiteral("password demo nuova")), QStringLiteral("OK"));
+        QCOMPARE(f.sim->executeControl(QStringLiteral("restart")), QStringLiteral("OK"));
+        refusedWhileOpen = QTest::qWaitFor(
+            [&ended] {
+                return !ended.isEmpty() && ended.last().at(0).value<SessionRules::DisconnectReason>().kind ==
+                                               SessionRules::ReasonKind::AuthFailed;
+            },
+            testsupport::kConditionWaitMs);
+    };
+    QStringList dialogs; // the dialogs run, and the account rows offered
+    if (inDialog) {
+        prompts.dialogNext([&](QDialog *dlg) {
+            dialogs << QStringLiteral("%1 (%2 rows)").arg(dlg->objectName()).arg(accountRows(dlg)->count());
+            restartRefusing();
+            dialogButton(dlg, QDialogButtonBox::Cancel)->click();
+        });
+    } else {
+        prompts.whileOpen(QStringLiteral(" - Selezione account"), restartRefusing);
+    }
+    // The credentials dialog is closed with Annulla, as is the list the
+    // refused log-in would have opened.
+    for (int i = 0; i < 2; ++i) {
+        prompts.dialogNext([&dialogs](QDialog *dlg) {
+            auto *rows = accountRows(dlg);
+            dialogs << (rows ? QStringLiteral("%1 (%2 rows)").arg(dlg->objectName()).arg(rows->count())
+                             : dlg->objectName());
+            dialogButton(dlg, QDialogButtonBox::Cancel)->click();
+        });
+    }
+    w.start();
+    QTRY_VERIFY(dialogs.contains(QStringLiteral("dlgAuthentication")));
+    QVERIFY(refusedWhileOpen);
+    const QString offered = QStringLiteral("MSettingsDialog (1 rows)");
+    QCOMPARE(dialogs, (inDialog ? QStringList{offered, QStringLiteral("dlgAuthentication")}
+                                : QStringList{QStringLiteral("dlgAuthentication")}));
+    QStringList titles;
+    for (const ScriptedPrompts::Shown &s : prompts.shown)
+        titles << s.message.title;
+    QCOMPARE(titles.size(), 2);
+    QVERIFY2(titles.first().endsWith(QLatin1String(" - Selezione account")), qPrintable(titles.first()));
+    QCOMPARE(titles.last(), QStringLiteral("Errore autenticazione"));
+    QVERIFY(!w.isSessionUp());
+    QCOMPARE(ended.size(), 2);
+
+    // The PBX takes the password again and the user connects: the question
+    // comes with that log-in, and the account list offers its account.
+    prompts.clear();
+    dialogs.clear();
+    prompts.dialogNext([&dialogs](QDialog *dlg) {
+        dialogs << QStringLiteral("%1 (%2 rows)").arg(dlg->objectName()).arg(accountRows(dlg)->count());
+        dialogButton(dlg, QDialogButtonBox::Cancel)->click();
+    });
+    QCOMPARE(f.sim->executeControl(QStringLiteral("password demo demo")), QStringLiteral("OK"));
+    actionWithText(w, QStringLiteral("&Connetti a PBX"))->trigger();
+    QTRY_COMPARE(dialogs, QStringList{offered});
+    QVERIFY(!prompts.shown.isEmpty());
+    QVERIFY(prompts.shown.first().message.title.endsWith(QLatin1String(" - Selezione account")));
 }
 
 DESKLINE_TEST_MAIN(TestSessionAccountPrompt)

@@ -35,6 +35,7 @@ void ScriptedPrompts::clear()
     m_files.clear();
     dialogRequests.clear();
     m_dialogs.clear();
+    m_whileOpen.clear();
 }
 
 int ScriptedPrompts::execDialog(QDialog *dialog)
@@ -71,6 +72,13 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget *, const Message &m
         }
     }
     shown.append({msg, answer});
+    for (int i = 0; i < m_whileOpen.size(); ++i) {
+        if (msg.title.endsWith(m_whileOpen.at(i).first)) {
+            const std::function<void()> meanwhile = m_whileOpen.takeAt(i).second;
+            meanwhile();
+            break;
+        }
+    }
     return answer;
 }
 

@@ -36,6 +36,14 @@ public:
     void textNext(const QString &text, bool ok = true) { m_texts.enqueue({text, ok}); }
     void fileNext(const QString &path) { m_files.enqueue(path); }
     void setStartDetachedResult(bool ok) { m_startResult = ok; }
+    // The next message box whose title ends with `titleEnd` stays open while
+    // `meanwhile` runs: what it brings about (a caller giving up, the PBX
+    // going away), and what the session does as it waits on its conditions,
+    // happens while the user reads the box. Then the box takes its answer.
+    void whileOpen(const QString &titleEnd, std::function<void()> meanwhile)
+    {
+        m_whileOpen.enqueue({titleEnd, std::move(meanwhile)});
+    }
     // Answers the next dialog run through execDialog(): `answer` gets the real
     // dialog, shown, and drives it (types, clicks its buttons); the dialog's
     // result is returned. Unscripted dialogs are rejected without being shown.
@@ -82,5 +90,6 @@ private:
     QQueue<QPair<QString, bool>> m_texts;
     QQueue<QString> m_files;
     QQueue<std::function<void(QDialog *)>> m_dialogs;
+    QQueue<QPair<QString, std::function<void()>>> m_whileOpen;
     bool m_startResult = true;
 };
