@@ -151,18 +151,25 @@ MctiConfig::MCdrFilterFlags MSettingsStore::convert_cdr_value_into_flags(const u
 // ---------------------------------------------------------------------------
 // Settings file
 
-void MSettingsStore::finishWrite(QSettings &settings)
+bool MSettingsStore::finishWrite(QSettings &settings, SaveFailure kind)
 {
-    if (MSettingsRules::commitPrivate(settings)) {
-        saveFailureReported = false;
-        return;
-    }
+    if (MSettingsRules::commitPrivate(settings))
+        return true;
     logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the settings file" << settings.fileName() << "status"
                                 << int(settings.status());
-    if (saveFailureReported)
-        return;
-    saveFailureReported = true;
+    if (failedKinds.contains(kind))
+        return false;
+    failedKinds.append(kind);
+    untakenFailures.append(kind);
     emit saveFailed(settings.fileName());
+    return false;
+}
+
+QList<MSettingsStore::SaveFailure> MSettingsStore::takeSaveFailures()
+{
+    QList<SaveFailure> taken;
+    taken.swap(untakenFailures);
+    return taken;
 }
 
 void MSettingsStore::scrubFile()
@@ -973,25 +980,39 @@ void MSettingsStore::setPauseSettingsEnabled(bool on)
 // ---------------------------------------------------------------------------
 // Setters that write the file at once
 
-void MSettingsStore::addFavourites(QString contact)
+bool MSettingsStore::addFavourites(QString contact)
 {
     // A contact is a favourite once: adding it again changes nothing.
     if (contact.isEmpty() || favourites.contains(contact))
-        return;
+        return true;
+    const QStringList before = favourites;
     favourites.append(contact);
-    updateFavouritesList();
-    emit changed();
+    return keepFavouritesIfSaved(before);
 }
 
-void MSettingsStore::removeFavourites(QString contact)
+bool MSettingsStore::removeFavourites(QString contact)
 {
     // Every equal entry goes, so that a contact is never left starred.
+    const QStringList before = favourites;
     favourites.removeAll(contact);
-    updateFavouritesList();
-    emit changed();
+    return keepFavouritesIfSaved(before);
 }
 
-void MSettingsStore::updateFavouritesList()
+bool MSettingsStore::keepFavouritesIfSaved(const QStringList &before)
+{
+    if (updateFavouritesList()) {
+        emit changed();
+        return true;
+    }
+    favourites = before;
+    // A change the file did not take stays with the process's settings
+    // objects and goes with the next write that succeeds: what the file
+    // holds is written over it.
+    updateFavouritesList();
+    return false;
+}
+
+bool MSettingsStore::updateFavouritesList()
 {
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupFavourites);
@@ -1002,7 +1023,7 @@ void MSettingsStore::updateFavouritesList()
         s.endGroup();
     }
     s.endGroup();
-    finishWrite(s);
+    return finishWrite(s, SaveFailure::Favourites);
 }
 
 void MSettingsStore::saveLayouts(QByteArray mainState, QByteArray linesState)

@@ -119,11 +119,6 @@ void MSettingsDialog::setUpStore(QWidget *shortcutWidget)
         if (ui)
             applyPauseSettingsEnabled();
     });
-    connect(settings, &MSettingsStore::saveFailed, this, [this](const QString &fileName) {
-        prompts.warning(
-            this, MSETTINGS::getLongApplicationName(),
-            tr("Non è stato possibile salvare le impostazioni nel file:\n%1").arg(QDir::toNativeSeparators(fileName)));
-    });
 }
 
 Ui::MSettingsDialog *MSettingsDialog::form()
