@@ -1347,6 +1347,14 @@ The previous values will be restored.</translation>
         <source>Salva e riavvia</source>
         <translation>Save and restart</translation>
     </message>
+    <message>
+        <source>Non è stato possibile salvare le impostazioni nel file:
+%1
+Le modifiche non sono state applicate.</source>
+        <translation>The settings could not be saved to the file:
+%1
+The changes have not been applied.</translation>
+    </message>
 </context>
 <context>
     <name>MessagingPanel</name>

@@ -1347,6 +1347,14 @@ Se restablecerán los valores anteriores.</translation>
         <source>Salva e riavvia</source>
         <translation>Guardar y reiniciar</translation>
     </message>
+    <message>
+        <source>Non è stato possibile salvare le impostazioni nel file:
+%1
+Le modifiche non sono state applicate.</source>
+        <translation>No se ha podido guardar la configuración en el archivo:
+%1
+Los cambios no se han aplicado.</translation>
+    </message>
 </context>
 <context>
     <name>MessagingPanel</name>

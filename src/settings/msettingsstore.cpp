@@ -151,13 +151,13 @@ MctiConfig::MCdrFilterFlags MSettingsStore::convert_cdr_value_into_flags(const u
 // ---------------------------------------------------------------------------
 // Settings file
 
-bool MSettingsStore::finishWrite(QSettings &settings, SaveFailure kind)
+bool MSettingsStore::finishWrite(QSettings &settings, SaveFailure kind, bool reportFailure)
 {
     if (MSettingsRules::commitPrivate(settings))
         return true;
     logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the settings file" << settings.fileName() << "status"
                                 << int(settings.status());
-    if (failedKinds.contains(kind))
+    if (!reportFailure || failedKinds.contains(kind))
         return false;
     failedKinds.append(kind);
     untakenFailures.append(kind);
@@ -418,6 +418,11 @@ void MSettingsStore::restoreParameters()
 
 void MSettingsStore::saveParameters()
 {
+    writeParameters(true);
+}
+
+bool MSettingsStore::writeParameters(bool reportFailure)
+{
     const MctiConfig &config = values.config;
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupCti);
@@ -499,13 +504,21 @@ void MSettingsStore::saveParameters()
     s.setValue(QStringLiteral("playTones"), int(playTones));
     s.endGroup();
 
-    finishWrite(s);
+    return finishWrite(s, SaveFailure::Settings, reportFailure);
 }
 
-void MSettingsStore::applyChange(const MSettingsChange &change)
+bool MSettingsStore::applyChange(const MSettingsChange &change)
 {
+    const MSettingsValues before = values;
     values = change.next;
-    saveParameters();
+    if (!writeParameters(!change.restart) && change.restart) {
+        // The restart would read the file again and lose the change: it is
+        // not taken, and the form tells the user. What the process's
+        // settings objects kept of it is written over, as for a favourite.
+        values = before;
+        writeParameters(false);
+        return false;
+    }
     emit changed();
     for (MSettingsChange::Signal signal : change.signalsToEmit) {
         switch (signal) {
@@ -535,6 +548,7 @@ void MSettingsStore::applyChange(const MSettingsChange &change)
             break;
         }
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

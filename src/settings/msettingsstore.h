@@ -63,8 +63,10 @@ public:
     // The values the settings form edits, and taking over what it entered.
     const MSettingsValues &valuesInForce() const { return values; }
     // Takes `change.next` as the values in force, saves the file and emits the
-    // change signals `change` lists.
-    void applyChange(const MSettingsChange &change);
+    // change signals `change` lists. A change that needs a restart is taken
+    // only when the file keeps it (the restart reads the file): false, and
+    // nothing changed nor reported, when it could not be written.
+    bool applyChange(const MSettingsChange &change);
 
     // Operating mode and account list.
     MSETTINGS::AppMode getSelectedAppMode() const;
@@ -221,8 +223,10 @@ private:
     // Keeps the favourites as they are when the file takes them, else goes
     // back to `before`; whether they were kept.
     bool keepFavouritesIfSaved(const QStringList &before);
-    // Writes what `settings` holds to the file; false when it could not.
-    bool finishWrite(QSettings &settings, SaveFailure kind = SaveFailure::Settings);
+    // Writes what `settings` holds to the file; false when it could not,
+    // which is reported (saveFailed()) when `reportFailure` is set.
+    bool finishWrite(QSettings &settings, SaveFailure kind = SaveFailure::Settings, bool reportFailure = true);
+    bool writeParameters(bool reportFailure);
     // Takes serialized variants out of the settings file before QSettings reads it.
     void scrubFile();
     void readCtiGroup(QSettings &settings);

@@ -761,7 +761,14 @@ void MSettingsDialog::onChangeSettings()
             return;
     }
 
-    settings->applyChange(change);
+    if (!settings->applyChange(change)) {
+        // Nothing taken: the entries stay on screen.
+        prompts.warning(this, MSETTINGS::getLongApplicationName(),
+                        tr("Non è stato possibile salvare le impostazioni nel file:\n%1\nLe modifiche non sono state "
+                           "applicate.")
+                            .arg(QDir::toNativeSeparators(MSETTINGS::getSettingsConfigFile())));
+        return;
+    }
     if (change.restart) {
         hide();
         return;

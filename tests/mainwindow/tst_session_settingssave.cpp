@@ -13,6 +13,7 @@
 #include "widgets/customtreeview.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -27,6 +28,8 @@ namespace
 
 const QString kSettingsLost = QStringLiteral("Non è stato possibile salvare le impostazioni nel file:\n%1\n"
                                              "Le modifiche non saranno conservate alla chiusura.");
+const QString kNotApplied = QStringLiteral("Non è stato possibile salvare le impostazioni nel file:\n%1\n"
+                                           "Le modifiche non sono state applicate.");
 const QString kFavouritesLost = QStringLiteral("Non è stato possibile salvare i preferiti nel file:\n%1\n"
                                                "I preferiti restano come erano.");
 
@@ -178,8 +181,9 @@ void TestSessionSettingsSave::unwritableFromTheStartIsToldOnceShown()
 
 // The file could be written at the start and no longer can be (a folder now
 // stands where it was; that stops root too): the first loss of each kind is
-// told at once, over the window; the next ones are not; once the file can be
-// written again, a star is kept and shown set.
+// told at once, over the window; the next ones are not; a change that needs
+// a restart is not taken; once the file can be written again, a star is kept
+// and shown set.
 void TestSessionSettingsSave::lostWhileShownIsToldAtOnce()
 {
     SessionFixture f;
@@ -221,6 +225,31 @@ void TestSessionSettingsSave::lostWhileShownIsToldAtOnce()
     QCOMPARE(prompts.shown.size(), 2);
     QCOMPARE(prompts.overShownWindow, (QList<bool>{true, true}));
 
+    // A change that needs a restart, which would read the file again: not
+    // taken, said at once, and the form stays open with what the user chose.
+    bool stayedOpen = false;
+    int languageShown = -1;
+    {
+        testsupport::ModalAnswerer answerer([&](QWidget *modal) {
+            auto *language = modal->findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+            QVERIFY(language);
+            language->setCurrentIndex(1);
+            auto *buttons = modal->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton); // "Salva e riavvia": yes
+            stayedOpen = modal->isVisible();
+            languageShown = language->currentIndex();
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        QVERIFY(testsupport::triggerAction(w, QStringLiteral("settingsAction")));
+        QCOMPARE(answerer.answered(), 1);
+    }
+    QVERIFY(stayedOpen);
+    QCOMPARE(languageShown, 1);
+    QVERIFY(prompts.settle(&w));
+    QCOMPARE(prompts.count(kNotApplied.arg(settingsFile())), 1);
+    QVERIFY(!w.isRestartRequested());
+    QCOMPARE(w.store()->getLanguageId(), 0);
+
     // The file can be written again: the star is kept, and shown set.
     QVERIFY(QDir().rmdir(settingsFile()));
     clickStar(extensions, row203);
@@ -228,7 +257,7 @@ void TestSessionSettingsSave::lostWhileShownIsToldAtOnce()
     QCOMPARE(extensions->model()->index(row203, 7).data(DirRole::Favourite).toString(), QStringLiteral("F"));
     QVERIFY(onDisk(settingsFile()).contains("contact=E203"));
     QVERIFY(prompts.settle(&w));
-    QCOMPARE(prompts.shown.size(), 2);
+    QCOMPARE(prompts.shown.size(), 4); // and the restart's question
 }
 
 DESKLINE_TEST_MAIN(TestSessionSettingsSave)

@@ -137,6 +137,7 @@ private slots:
     void settersAnnounceChange();
     void applyChangeSavesAndAnnouncesInOrder();
     void restartChangeAnnouncesOnlyRestart();
+    void restartChangeNotTakenUnsaved();
     void failedSaveReportedOncePerRun();
     void favouritesHeldAreThoseSaved_data();
     void favouritesHeldAreThoseSaved();
@@ -358,6 +359,39 @@ void TestMSettingsStore::restartChangeAnnouncesOnlyRestart()
     QCOMPARE(file.value("CTI/user").toString(), QString("bob"));
     QCOMPARE(file.value("CTI/PopupCall").toString(), QString("0"));
     QCOMPARE(file.value("CTI/account").toString(), QString()); // the account went with the old user
+}
+
+// A restart reads the file again: a change that needs one is not taken when
+// the file cannot keep it, nor written by a later save that succeeds.
+void TestMSettingsStore::restartChangeNotTakenUnsaved()
+{
+    writeIni("[CTI]\nMaddress=pbx.example.com\nuser=alice\n");
+    MSettingsStore store{MctiConfig()};
+    store.init();
+    QVERIFY(QFile::rename(iniPath(), iniPath() + ".kept"));
+    QVERIFY(QDir(dir->path()).mkdir("mcti.ini"));
+    QSignalSpy restart(&store, &MSettingsStore::sigRestartRequested);
+    QSignalSpy failed(&store, &MSettingsStore::saveFailed);
+    QSignalSpy changed(&store, &MSettingsStore::changed);
+
+    MSettingsEntries entered = entriesShowing(store.valuesInForce());
+    entered.username = "bob";
+    entered.popupCall = false;
+    QVERIFY(!store.applyChange(MSettingsChange::fromEntries(store.valuesInForce(), entered)));
+    QCOMPARE(restart.size(), 0);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(failed.size(), 0); // the form tells it
+    QCOMPARE(store.getMUsername(), QString("alice"));
+    QVERIFY(store.isPopupCallEnabled());
+
+    QVERIFY(QDir(dir->path()).rmdir("mcti.ini"));
+    QVERIFY(QFile::rename(iniPath() + ".kept", iniPath()));
+    store.saveLayoutsLock(true); // a write of other keys
+    MSettingsStore again{MctiConfig()};
+    again.init();
+    QVERIFY(again.isLayoutLocked());
+    QCOMPARE(again.getMUsername(), QString("alice"));
+    QVERIFY(again.isPopupCallEnabled());
 }
 
 void TestMSettingsStore::failedSaveReportedOncePerRun()
