@@ -116,9 +116,8 @@ class TestSessionSettingsSave : public QObject
 {
     Q_OBJECT
 private slots:
-    void lostWhileShownIsToldAtOnce();
-    // Last: its quit ends the application's event loop.
     void unwritableFromTheStartIsToldOnceShown();
+    void lostWhileShownIsToldAtOnce();
 };
 
 // The file cannot be written from the start: the window's own start-up
