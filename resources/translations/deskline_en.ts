@@ -892,6 +892,22 @@ the next contact synchronisation with %1.</translation>
         <source>Interno %1 %2</source>
         <translation>Extension %1 %2</translation>
     </message>
+    <message>
+        <source>Non è stato possibile salvare i preferiti nel file:
+%1
+I preferiti restano come erano.</source>
+        <translation>The favourites could not be saved to the file:
+%1
+The favourites stay as they were.</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare le impostazioni nel file:
+%1
+Le modifiche non saranno conservate alla chiusura.</source>
+        <translation>The settings could not be saved to the file:
+%1
+The changes will not be kept after closing.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>
@@ -1230,12 +1246,6 @@ and asks the user to confirm before starting the call.</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>Non è stato possibile salvare le impostazioni nel file:
-%1</source>
-        <translation>The settings could not be saved to the file:
-%1</translation>
-    </message>
-    <message>
         <source>Sembra che sia la prima volta che si esegue %1.
 Prego inserire i dati di connessione a %2.</source>
         <translation>This seems to be the first time %1 runs.
@@ -1336,6 +1346,14 @@ The previous values will be restored.</translation>
     <message>
         <source>Salva e riavvia</source>
         <translation>Save and restart</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare le impostazioni nel file:
+%1
+Le modifiche non sono state applicate.</source>
+        <translation>The settings could not be saved to the file:
+%1
+The changes have not been applied.</translation>
     </message>
 </context>
 <context>

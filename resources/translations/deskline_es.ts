@@ -892,6 +892,22 @@ la próxima sincronización de contactos con %1.</translation>
         <source>Interno %1 %2</source>
         <translation>Extensión %1 %2</translation>
     </message>
+    <message>
+        <source>Non è stato possibile salvare i preferiti nel file:
+%1
+I preferiti restano come erano.</source>
+        <translation>No se han podido guardar los favoritos en el archivo:
+%1
+Los favoritos quedan como estaban.</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare le impostazioni nel file:
+%1
+Le modifiche non saranno conservate alla chiusura.</source>
+        <translation>No se ha podido guardar la configuración en el archivo:
+%1
+Los cambios no se conservarán al cerrar.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>
@@ -1230,12 +1246,6 @@ y pide confirmación al usuario antes de iniciar la llamada.</translation>
         <translation>Cancelar</translation>
     </message>
     <message>
-        <source>Non è stato possibile salvare le impostazioni nel file:
-%1</source>
-        <translation>No se ha podido guardar la configuración en el archivo:
-%1</translation>
-    </message>
-    <message>
         <source>Sembra che sia la prima volta che si esegue %1.
 Prego inserire i dati di connessione a %2.</source>
         <translation>Parece que es la primera vez que se ejecuta %1.
@@ -1336,6 +1346,14 @@ Se restablecerán los valores anteriores.</translation>
     <message>
         <source>Salva e riavvia</source>
         <translation>Guardar y reiniciar</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare le impostazioni nel file:
+%1
+Le modifiche non sono state applicate.</source>
+        <translation>No se ha podido guardar la configuración en el archivo:
+%1
+Los cambios no se han aplicado.</translation>
     </message>
 </context>
 <context>

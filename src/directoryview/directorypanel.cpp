@@ -1041,14 +1041,18 @@ void DirectoryPanel::onClickedOnExtenTable(QObject *sender, const QModelIndex &i
     if (source.column() != 7 || source.model() != extenModel)
         return;
     const QString number = extenModel->extensionAt(source.row());
+    const QString contact = QStringLiteral("E") + number;
     const bool wasFavourite = source.data(DirRole::Favourite).toString() == QLatin1String("F");
     if (wasFavourite)
-        settings.removeFavourites(QStringLiteral("E") + number);
+        settings.removeFavourites(contact);
     else
-        settings.addFavourites(QStringLiteral("E") + number);
+        settings.addFavourites(contact);
+    // The star shows what the settings file keeps: a change it could not
+    // take is undone (the window tells the user why).
+    const bool favourite = settings.isContactFavourite(contact);
     if (extenDetails.contains(number))
-        extenDetails[number].favourite = !wasFavourite;
-    extenModel->setFavourite(source.row(), !wasFavourite);
+        extenDetails[number].favourite = favourite;
+    extenModel->setFavourite(source.row(), favourite);
 }
 
 void DirectoryPanel::onDblClickedOnContactsTable(QObject *sender, const QModelIndex &index)

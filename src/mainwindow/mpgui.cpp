@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QCompleter>
 #include <QDebug>
+#include <QDir>
 
 #include <QMovie>
 #include <QTranslator>
@@ -96,6 +97,10 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
     connect(this, &MPGui::sigAboutToExit, settingsDialog, &MSettingsDialog::reject);
     connect(settingsDialog, &MSettingsDialog::sigCopy2CallToggled, this, &MPGui::onCopy2CallToggled,
             Qt::UniqueConnection);
+    // Failed writes are told once the window shows; those made until then
+    // (the start-up values written above among them) wait in the store.
+    connect(settingsStore, &MSettingsStore::saveFailed, this, &MPGui::tellSettingsSaveFailures);
+    connect(this, &MPGui::sigAboutToExit, this, [this] { settingsFailuresTellable = false; });
 
     // The subsystems that need no form.
     session = new PbxSession(this);
@@ -184,6 +189,8 @@ void MPGui::start()
     else
         placeWindow(QRect());
     show();
+    settingsFailuresTellable = true;
+    tellSettingsSaveFailures();
 
     setupUpdates();
 
@@ -212,6 +219,32 @@ void MPGui::start()
         // comes first).
         QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { pages->buildLater(); }); });
     });
+}
+
+void MPGui::tellSettingsSaveFailures()
+{
+    if (!settingsFailuresTellable)
+        return;
+    const QString file = QDir::toNativeSeparators(MSETTINGS::getSettingsConfigFile());
+    for (const MSettingsStore::SaveFailure failure : settingsStore->takeSaveFailures()) {
+        PromptService::Message msg;
+        msg.kind = PromptService::Kind::Warning;
+        msg.title = MSETTINGS::getLongApplicationName();
+        msg.buttons = QMessageBox::Ok;
+        if (failure == MSettingsStore::SaveFailure::Favourites)
+            msg.text = tr("Non è stato possibile salvare i preferiti nel file:\n%1\nI preferiti restano come erano.")
+                           .arg(file);
+        else
+            msg.text = tr("Non è stato possibile salvare le impostazioni nel file:\n%1\nLe modifiche non saranno "
+                          "conservate alla chiusura.")
+                           .arg(file);
+        // A write may fail inside a delivery (the PBX's, the engine's): the
+        // box waits for it to return, and is dropped if the quit came first.
+        prompts().post(this, msg.title + QLatin1Char('\n') + msg.text, [this, msg] {
+            if (settingsFailuresTellable)
+                prompts().message(this, msg);
+        });
+    }
 }
 
 void MPGui::onLanguageChangeRequested(int language)

@@ -674,6 +674,11 @@ private:
     QCompleter *completer = nullptr;
     MSettingsStore *settingsStore = nullptr; // outlives the dialog
     MSettingsDialog *settingsDialog = nullptr;
+    // Tells the user, in a box over the window, of each kind of failed write
+    // of the settings file not told yet; from the window's first showing on,
+    // not once it quits (the log has the rest).
+    void tellSettingsSaveFailures();
+    bool settingsFailuresTellable = false;
     QTimer tabAnimTimer;
 
     // --- icons, actions, tray and shortcuts

@@ -151,18 +151,25 @@ MctiConfig::MCdrFilterFlags MSettingsStore::convert_cdr_value_into_flags(const u
 // ---------------------------------------------------------------------------
 // Settings file
 
-void MSettingsStore::finishWrite(QSettings &settings)
+bool MSettingsStore::finishWrite(QSettings &settings, SaveFailure kind, bool reportFailure)
 {
-    if (MSettingsRules::commitPrivate(settings)) {
-        saveFailureReported = false;
-        return;
-    }
+    if (MSettingsRules::commitPrivate(settings))
+        return true;
     logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the settings file" << settings.fileName() << "status"
                                 << int(settings.status());
-    if (saveFailureReported)
-        return;
-    saveFailureReported = true;
+    if (!reportFailure || failedKinds.contains(kind))
+        return false;
+    failedKinds.append(kind);
+    untakenFailures.append(kind);
     emit saveFailed(settings.fileName());
+    return false;
+}
+
+QList<MSettingsStore::SaveFailure> MSettingsStore::takeSaveFailures()
+{
+    QList<SaveFailure> taken;
+    taken.swap(untakenFailures);
+    return taken;
 }
 
 void MSettingsStore::scrubFile()
@@ -411,6 +418,11 @@ void MSettingsStore::restoreParameters()
 
 void MSettingsStore::saveParameters()
 {
+    writeParameters(true);
+}
+
+bool MSettingsStore::writeParameters(bool reportFailure)
+{
     const MctiConfig &config = values.config;
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupCti);
@@ -492,13 +504,21 @@ void MSettingsStore::saveParameters()
     s.setValue(QStringLiteral("playTones"), int(playTones));
     s.endGroup();
 
-    finishWrite(s);
+    return finishWrite(s, SaveFailure::Settings, reportFailure);
 }
 
-void MSettingsStore::applyChange(const MSettingsChange &change)
+bool MSettingsStore::applyChange(const MSettingsChange &change)
 {
+    const MSettingsValues before = values;
     values = change.next;
-    saveParameters();
+    if (!writeParameters(!change.restart) && change.restart) {
+        // The restart would read the file again and lose the change: it is
+        // not taken, and the form tells the user. What the process's
+        // settings objects kept of it is written over, as for a favourite.
+        values = before;
+        writeParameters(false);
+        return false;
+    }
     emit changed();
     for (MSettingsChange::Signal signal : change.signalsToEmit) {
         switch (signal) {
@@ -528,6 +548,7 @@ void MSettingsStore::applyChange(const MSettingsChange &change)
             break;
         }
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -973,25 +994,39 @@ void MSettingsStore::setPauseSettingsEnabled(bool on)
 // ---------------------------------------------------------------------------
 // Setters that write the file at once
 
-void MSettingsStore::addFavourites(QString contact)
+bool MSettingsStore::addFavourites(QString contact)
 {
     // A contact is a favourite once: adding it again changes nothing.
     if (contact.isEmpty() || favourites.contains(contact))
-        return;
+        return true;
+    const QStringList before = favourites;
     favourites.append(contact);
-    updateFavouritesList();
-    emit changed();
+    return keepFavouritesIfSaved(before);
 }
 
-void MSettingsStore::removeFavourites(QString contact)
+bool MSettingsStore::removeFavourites(QString contact)
 {
     // Every equal entry goes, so that a contact is never left starred.
+    const QStringList before = favourites;
     favourites.removeAll(contact);
-    updateFavouritesList();
-    emit changed();
+    return keepFavouritesIfSaved(before);
 }
 
-void MSettingsStore::updateFavouritesList()
+bool MSettingsStore::keepFavouritesIfSaved(const QStringList &before)
+{
+    if (updateFavouritesList()) {
+        emit changed();
+        return true;
+    }
+    favourites = before;
+    // A change the file did not take stays with the process's settings
+    // objects and goes with the next write that succeeds: what the file
+    // holds is written over it.
+    updateFavouritesList();
+    return false;
+}
+
+bool MSettingsStore::updateFavouritesList()
 {
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupFavourites);
@@ -1002,7 +1037,7 @@ void MSettingsStore::updateFavouritesList()
         s.endGroup();
     }
     s.endGroup();
-    finishWrite(s);
+    return finishWrite(s, SaveFailure::Favourites);
 }
 
 void MSettingsStore::saveLayouts(QByteArray mainState, QByteArray linesState)

@@ -43,6 +43,13 @@ public:
     static MctiConfig::MCdrFilterFlags convert_cdr_value_into_flags(const unsigned &value);
 
     // Settings file.
+    // What a write of the file that failed has lost: settings in general, or
+    // a change of the favourites (undone in memory too).
+    enum class SaveFailure { Settings, Favourites };
+    // The kinds of failed writes not taken yet, in the order they first
+    // failed: each kind once in the store's life, whether or not anyone
+    // listened to saveFailed() then (the first ones come before the window).
+    QList<SaveFailure> takeSaveFailures();
     // Reads the whole file; without a file it marks the first run and returns false.
     bool readFile();
     // readFile(), then announces the copy-to-call state in force.
@@ -56,8 +63,10 @@ public:
     // The values the settings form edits, and taking over what it entered.
     const MSettingsValues &valuesInForce() const { return values; }
     // Takes `change.next` as the values in force, saves the file and emits the
-    // change signals `change` lists.
-    void applyChange(const MSettingsChange &change);
+    // change signals `change` lists. A change that needs a restart is taken
+    // only when the file keeps it (the restart reads the file): false, and
+    // nothing changed nor reported, when it could not be written.
+    bool applyChange(const MSettingsChange &change);
 
     // Operating mode and account list.
     MSETTINGS::AppMode getSelectedAppMode() const;
@@ -170,9 +179,11 @@ public:
     void setPauseSettingsEnabled(bool on);
 
     // Setters that write the settings file at once.
-    void addFavourites(QString contact);
-    void removeFavourites(QString contact);
-    void updateFavouritesList();
+    // The favourites held are those the file keeps: a change the file could
+    // not take is undone, and false returned.
+    bool addFavourites(QString contact);
+    bool removeFavourites(QString contact);
+    bool updateFavouritesList();
     void saveLayouts(QByteArray mainState, QByteArray linesState);
     void saveTablesHeaders(QByteArray fav, QByteArray ext, QByteArray cont, QByteArray cdr);
     void saveLayoutsLock(bool locked);
@@ -193,7 +204,8 @@ signals:
     void sigChangeThresholds();
     void sigCopy2CallToggled(bool enabled);
 
-    // A write of the file failed; once per run of failures, until a write succeeds.
+    // A write of the file failed, of a kind that had not failed before in
+    // this store's life (takeSaveFailures()).
     void saveFailed(const QString &fileName);
 
     // For a form that shows the values: show the values in force again.
@@ -208,7 +220,13 @@ signals:
     void codecsChanged();
 
 private:
-    void finishWrite(QSettings &settings);
+    // Keeps the favourites as they are when the file takes them, else goes
+    // back to `before`; whether they were kept.
+    bool keepFavouritesIfSaved(const QStringList &before);
+    // Writes what `settings` holds to the file; false when it could not,
+    // which is reported (saveFailed()) when `reportFailure` is set.
+    bool finishWrite(QSettings &settings, SaveFailure kind = SaveFailure::Settings, bool reportFailure = true);
+    bool writeParameters(bool reportFailure);
     // Takes serialized variants out of the settings file before QSettings reads it.
     void scrubFile();
     void readCtiGroup(QSettings &settings);
@@ -221,7 +239,8 @@ private:
     bool supervisorMode = false;
     bool visuallyImpaired = false;
     bool playTones = false;
-    bool saveFailureReported = false;
+    QList<SaveFailure> failedKinds;     // every kind that failed so far
+    QList<SaveFailure> untakenFailures; // of those, the ones not taken yet
     bool legacyMigrated = false;
     bool dumpCtilibMessages = false;
     int sipRegisterExpiration = 300;

@@ -119,11 +119,6 @@ void MSettingsDialog::setUpStore(QWidget *shortcutWidget)
         if (ui)
             applyPauseSettingsEnabled();
     });
-    connect(settings, &MSettingsStore::saveFailed, this, [this](const QString &fileName) {
-        prompts.warning(
-            this, MSETTINGS::getLongApplicationName(),
-            tr("Non è stato possibile salvare le impostazioni nel file:\n%1").arg(QDir::toNativeSeparators(fileName)));
-    });
 }
 
 Ui::MSettingsDialog *MSettingsDialog::form()
@@ -766,7 +761,14 @@ void MSettingsDialog::onChangeSettings()
             return;
     }
 
-    settings->applyChange(change);
+    if (!settings->applyChange(change)) {
+        // Nothing taken: the entries stay on screen.
+        prompts.warning(this, MSETTINGS::getLongApplicationName(),
+                        tr("Non è stato possibile salvare le impostazioni nel file:\n%1\nLe modifiche non sono state "
+                           "applicate.")
+                            .arg(QDir::toNativeSeparators(MSETTINGS::getSettingsConfigFile())));
+        return;
+    }
     if (change.restart) {
         hide();
         return;

@@ -137,7 +137,10 @@ private slots:
     void settersAnnounceChange();
     void applyChangeSavesAndAnnouncesInOrder();
     void restartChangeAnnouncesOnlyRestart();
+    void restartChangeNotTakenUnsaved();
     void failedSaveReportedOncePerRun();
+    void favouritesHeldAreThoseSaved_data();
+    void favouritesHeldAreThoseSaved();
     void invalidSipAddressFromPbxKept();
     void sipAddressesFromPbx_data();
     void sipAddressesFromPbx();
@@ -358,8 +361,42 @@ void TestMSettingsStore::restartChangeAnnouncesOnlyRestart()
     QCOMPARE(file.value("CTI/account").toString(), QString()); // the account went with the old user
 }
 
+// A restart reads the file again: a change that needs one is not taken when
+// the file cannot keep it, nor written by a later save that succeeds.
+void TestMSettingsStore::restartChangeNotTakenUnsaved()
+{
+    writeIni("[CTI]\nMaddress=pbx.example.com\nuser=alice\n");
+    MSettingsStore store{MctiConfig()};
+    store.init();
+    QVERIFY(QFile::rename(iniPath(), iniPath() + ".kept"));
+    QVERIFY(QDir(dir->path()).mkdir("mcti.ini"));
+    QSignalSpy restart(&store, &MSettingsStore::sigRestartRequested);
+    QSignalSpy failed(&store, &MSettingsStore::saveFailed);
+    QSignalSpy changed(&store, &MSettingsStore::changed);
+
+    MSettingsEntries entered = entriesShowing(store.valuesInForce());
+    entered.username = "bob";
+    entered.popupCall = false;
+    QVERIFY(!store.applyChange(MSettingsChange::fromEntries(store.valuesInForce(), entered)));
+    QCOMPARE(restart.size(), 0);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(failed.size(), 0); // the form tells it
+    QCOMPARE(store.getMUsername(), QString("alice"));
+    QVERIFY(store.isPopupCallEnabled());
+
+    QVERIFY(QDir(dir->path()).rmdir("mcti.ini"));
+    QVERIFY(QFile::rename(iniPath() + ".kept", iniPath()));
+    store.saveLayoutsLock(true); // a write of other keys
+    MSettingsStore again{MctiConfig()};
+    again.init();
+    QVERIFY(again.isLayoutLocked());
+    QCOMPARE(again.getMUsername(), QString("alice"));
+    QVERIFY(again.isPopupCallEnabled());
+}
+
 void TestMSettingsStore::failedSaveReportedOncePerRun()
 {
+    using Failure = MSettingsStore::SaveFailure;
     // A directory stands where the file should be: nothing can be written.
     QVERIFY(QDir(dir->path()).mkdir("mcti.ini"));
     MSettingsStore store{MctiConfig()};
@@ -367,18 +404,77 @@ void TestMSettingsStore::failedSaveReportedOncePerRun()
     QSignalSpy failed(&store, &MSettingsStore::saveFailed);
     store.saveParameters();
     store.saveParameters();
-    store.addFavourites("201");
+    store.saveLayoutsLock(true);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().toString(), iniPath());
+    // A change of the favourites lost is a kind of its own: reported too, once.
+    QVERIFY(!store.addFavourites("201"));
+    QVERIFY(!store.removeFavourites("202"));
+    QCOMPARE(failed.size(), 2);
+    QCOMPARE(store.takeSaveFailures(), (QList<Failure>{Failure::Settings, Failure::Favourites}));
+    QVERIFY(store.takeSaveFailures().isEmpty());
 
-    // Once a write succeeds, the next failure is reported again.
+    // Once a kind was reported, it is not again in the store's life, even
+    // after a write that succeeded.
     QVERIFY(QDir(dir->path()).rmdir("mcti.ini"));
     store.saveParameters();
     QVERIFY(QFile::exists(iniPath()));
     QVERIFY(QFile::remove(iniPath()));
     QVERIFY(QDir(dir->path()).mkdir("mcti.ini"));
     store.saveParameters();
+    QVERIFY(!store.addFavourites("203"));
     QCOMPARE(failed.size(), 2);
+    QVERIFY(store.takeSaveFailures().isEmpty());
+}
+
+void TestMSettingsStore::favouritesHeldAreThoseSaved_data()
+{
+    QTest::addColumn<bool>("adding");   // else removing
+    QTest::addColumn<bool>("writable"); // the file can be written
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QStringList>("favourites");
+    QTest::newRow("added, saved") << true << true << true << QStringList{"E202", "E203"};
+    QTest::newRow("removed, saved") << false << true << true << QStringList{};
+    QTest::newRow("added, not saved") << true << false << false << QStringList{"E202"};
+    QTest::newRow("removed, not saved") << false << false << false << QStringList{"E202"};
+}
+
+// The favourites held are those the file holds, also once a change the file
+// did not take has been followed by a write that succeeded.
+void TestMSettingsStore::favouritesHeldAreThoseSaved()
+{
+    QFETCH(bool, adding);
+    QFETCH(bool, writable);
+    QFETCH(bool, kept);
+    QFETCH(QStringList, favourites);
+    writeIni("[FAVOURITES]\n1\\contact=E202\n");
+    MSettingsStore store{MctiConfig()};
+    store.init();
+    if (!writable) {
+        QVERIFY(QFile::rename(iniPath(), iniPath() + ".kept"));
+        QVERIFY(QDir(dir->path()).mkdir("mcti.ini"));
+    }
+    QCOMPARE(adding ? store.addFavourites("E203") : store.removeFavourites("E202"), kept);
+    const auto held = [](const MSettingsStore &s) {
+        QStringList found;
+        for (const QString &contact : QStringList{"E202", "E203"}) {
+            if (s.isContactFavourite(contact))
+                found << contact;
+        }
+        return found;
+    };
+    QCOMPARE(held(store), favourites);
+
+    // The file back, then a write that succeeds: the next start finds the same.
+    if (!writable) {
+        QVERIFY(QDir(dir->path()).rmdir("mcti.ini"));
+        QVERIFY(QFile::rename(iniPath() + ".kept", iniPath()));
+    }
+    store.saveParameters();
+    QCOMPARE(store.takeSaveFailures().size(), writable ? 0 : 1);
+    MSettingsStore again{MctiConfig()};
+    again.init();
+    QCOMPARE(held(again), favourites);
 }
 
 void TestMSettingsStore::invalidSipAddressFromPbxKept()

@@ -920,11 +920,16 @@ void TestMSettingsDialog::failedSaveToldOnce()
     auto dialog = makeDialog();
     dialog->init();
     prompts->clear();
+    QSignalSpy failed(dialog->store(), &MSettingsStore::saveFailed);
     dialog->saveParameters();
     dialog->saveParameters();
-    QCOMPARE(prompts->shown.size(), 1);
-    QCOMPARE(prompts->shown.first().message.kind, PromptService::Kind::Warning);
-    QVERIFY(prompts->shown.first().message.text.contains("mcti.ini"));
+    // Told once, by the main window over itself (the session tests): the
+    // dialog leaves it to the window, which takes it from the store.
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.first().first().toString().endsWith("mcti.ini"));
+    QVERIFY(prompts->shown.isEmpty());
+    QCOMPARE(dialog->store()->takeSaveFailures(),
+             QList<MSettingsStore::SaveFailure>{MSettingsStore::SaveFailure::Settings});
 }
 
 void TestMSettingsDialog::copyToCallAnnouncedAtInit()

@@ -1,0 +1,263 @@
+// A settings file that cannot be written, in a window logged in to the PBX
+// simulator: the user is told once for each kind of loss (the settings, the
+// favourites), in a box over the shown window, never before it shows; a star
+// the file could not keep is not shown set.
+#include "directory/directoryroles.h"
+#include "directoryview/directorypanel.h"
+#include "modalanswerer.h"
+#include "scriptedprompts.h"
+#include "sessionfixture.h"
+#include "settings/msettingsstore.h"
+#include "testhelpers.h"
+#include "testmain.h"
+#include "widgets/customtreeview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSaveFile>
+
+using namespace sessiontest;
+
+namespace
+{
+
+const QString kSettingsLost = QStringLiteral("Non è stato possibile salvare le impostazioni nel file:\n%1\n"
+                                             "Le modifiche non saranno conservate alla chiusura.");
+const QString kNotApplied = QStringLiteral("Non è stato possibile salvare le impostazioni nel file:\n%1\n"
+                                           "Le modifiche non sono state applicate.");
+const QString kFavouritesLost = QStringLiteral("Non è stato possibile salvare i preferiti nel file:\n%1\n"
+                                               "I preferiti restano come erano.");
+
+QString settingsFile()
+{
+    return MSETTINGS::getSettingsConfigFile();
+}
+
+// Scripted answers that also note whether the window a box is shown over
+// was on screen then.
+class WatchingPrompts : public ScriptedPrompts
+{
+public:
+    QList<bool> overShownWindow;
+    QMessageBox::StandardButton message(QWidget *parent, const Message &msg) override
+    {
+        overShownWindow << (parent && qobject_cast<MPGui *>(parent->window()) && parent->window()->isVisible());
+        return ScriptedPrompts::message(parent, msg);
+    }
+
+    // The boxes whose text is `text`.
+    int count(const QString &text) const { return texts().count(text); }
+
+    // Runs once everything posted before it has run (posted asks run in
+    // order): a box posted so far has been shown by then.
+    bool settle(QObject *context)
+    {
+        bool reached = false;
+        post(context, QStringLiteral("settle"), [&reached] { reached = true; });
+        QElapsedTimer t;
+        t.start();
+        while (!reached && t.elapsed() < testsupport::kConditionWaitMs)
+            QTest::qWait(20);
+        return reached;
+    }
+};
+
+// Makes the settings file readable but never writable, for root too (whom
+// neither the file's nor the folder's permissions stop): the file becomes a
+// link to one whose name is as long as a file name may be. A save writes a
+// temporary file beside the link's target, named after it with a suffix, and
+// that name is longer than any file system takes: the save fails and leaves
+// the file as it was, whoever runs it, while the file reads through the link.
+bool makeUnwritable(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString target = info.absolutePath() + QLatin1Char('/') + QString(250, QLatin1Char('s'));
+    if (!QFile::rename(file, target) || !QFile::link(QFileInfo(target).fileName(), file))
+        return false;
+    // (A save may open its temporary without a name and fail only as it
+    // names it, at the commit.)
+    QSaveFile probe(file);
+    return !probe.open(QIODevice::WriteOnly) || !probe.commit();
+}
+
+// What the file holds on disk (not what this process's settings objects
+// keep of it).
+QByteArray onDisk(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Row of the extensions list showing `number`, -1 when none.
+int extensionRow(QAbstractItemModel *model, const QString &number)
+{
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->index(r, 2).data().toString() == number)
+            return r;
+    }
+    return -1;
+}
+
+void clickStar(CustomTreeView *view, int row)
+{
+    const QModelIndex star = view->model()->index(row, 7);
+    view->scrollTo(star);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(star).center());
+}
+
+} // namespace
+
+class TestSessionSettingsSave : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unwritableFromTheStartIsToldOnceShown();
+    void lostWhileShownIsToldAtOnce();
+};
+
+// The file cannot be written from the start: the window's own start-up
+// writes fail before there is a window to show it; the user is told once the
+// window shows, and a star then clicked stays unset, told once.
+void TestSessionSettingsSave::unwritableFromTheStartIsToldOnceShown()
+{
+    SessionFixture f;
+    WatchingPrompts prompts;
+    // The log-in values as an earlier run left them in the file.
+    f.writeCtiSettings({{QStringLiteral("Maddress"), QStringLiteral("127.0.0.1:%1").arg(f.port)},
+                        {QStringLiteral("user"), QStringLiteral("demo")},
+                        {QStringLiteral("password"), SimpleObfuscator::hide(QStringLiteral("demo"))}});
+    QVERIFY(makeUnwritable(settingsFile()));
+    const QByteArray before = onDisk(settingsFile());
+
+    MPGui w{f.config()};
+    QVERIFY(prompts.shown.isEmpty());
+    QVERIFY(startAndLogin(w));
+    QTRY_COMPARE(prompts.count(kSettingsLost.arg(settingsFile())), 1);
+    QCOMPARE(prompts.shown.size(), 1);
+    QCOMPARE(prompts.overShownWindow, QList<bool>{true});
+    QCOMPARE(prompts.shown.first().message.kind, PromptService::Kind::Warning);
+
+    auto *extensions = widgetOf<CustomTreeView>(w, QStringLiteral("tvExtensions"));
+    auto *favourites = widgetOf<CustomTreeView>(w, QStringLiteral("tvFavourites"));
+    QVERIFY(extensions && favourites);
+    QTRY_COMPARE(extensions->model()->rowCount(), 11);
+    QAbstractItemModelTester tester(extensions->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    // A star clicked: not kept, so not shown set, and the user told why.
+    const int row203 = extensionRow(extensions->model(), QStringLiteral("203"));
+    QVERIFY(row203 >= 0);
+    clickStar(extensions, row203);
+    QTRY_COMPARE(prompts.count(kFavouritesLost.arg(settingsFile())), 1);
+    QCOMPARE(prompts.overShownWindow, (QList<bool>{true, true}));
+    QCOMPARE(extensions->model()->index(row203, 7).data(DirRole::Favourite).toString(), QStringLiteral("N"));
+    QCOMPARE(favourites->model()->rowCount(), 0);
+    QVERIFY(!w.store()->isContactFavourite(QStringLiteral("E203")));
+    QVERIFY(!w.directoryPanel()->extensions().value(QStringLiteral("203")).favourite);
+
+    // Another one: the same, and no further box.
+    const int row204 = extensionRow(extensions->model(), QStringLiteral("204"));
+    QVERIFY(row204 >= 0);
+    clickStar(extensions, row204);
+    QVERIFY(prompts.settle(&w));
+    QCOMPARE(extensions->model()->index(row204, 7).data(DirRole::Favourite).toString(), QStringLiteral("N"));
+    QCOMPARE(favourites->model()->rowCount(), 0);
+    QCOMPARE(prompts.shown.size(), 2);
+
+    // Quitting saves again, and fails again, without a box.
+    bool quit = false;
+    QTimer::singleShot(0, &w, [&] { quit = w.quitApplication(false, false); });
+    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
+    QVERIFY(quit);
+    QVERIFY(prompts.settle(&w));
+    QCOMPARE(prompts.shown.size(), 2);
+    QCOMPARE(onDisk(settingsFile()), before);
+}
+
+// The file could be written at the start and no longer can be (a folder now
+// stands where it was; that stops root too): the first loss of each kind is
+// told at once, over the window; the next ones are not; a change that needs
+// a restart is not taken; once the file can be written again, a star is kept
+// and shown set.
+void TestSessionSettingsSave::lostWhileShownIsToldAtOnce()
+{
+    SessionFixture f;
+    WatchingPrompts prompts;
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    auto *extensions = widgetOf<CustomTreeView>(w, QStringLiteral("tvExtensions"));
+    auto *favourites = widgetOf<CustomTreeView>(w, QStringLiteral("tvFavourites"));
+    QVERIFY(extensions && favourites);
+    QTRY_COMPARE(extensions->model()->rowCount(), 11);
+    QVERIFY(prompts.settle(&w));
+    QVERIFY(prompts.shown.isEmpty());
+
+    QVERIFY(QFile::remove(settingsFile()));
+    QVERIFY(QDir().mkdir(settingsFile()));
+
+    const int row203 = extensionRow(extensions->model(), QStringLiteral("203"));
+    QVERIFY(row203 >= 0);
+    clickStar(extensions, row203);
+    QTRY_COMPARE(prompts.count(kFavouritesLost.arg(settingsFile())), 1);
+    QCOMPARE(prompts.shown.size(), 1);
+    QCOMPARE(prompts.overShownWindow, QList<bool>{true});
+    QCOMPARE(extensions->model()->index(row203, 7).data(DirRole::Favourite).toString(), QStringLiteral("N"));
+    QCOMPARE(favourites->model()->rowCount(), 0);
+
+    // The settings saved from their form, twice: one box.
+    for (int i = 0; i < 2; ++i) {
+        testsupport::ModalAnswerer answerer([](QWidget *modal) {
+            auto *popup = modal->findChild<QCheckBox *>(QStringLiteral("chkPopup"));
+            QVERIFY(popup);
+            popup->setChecked(!popup->isChecked());
+            QTest::mouseClick(modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QVERIFY(testsupport::triggerAction(w, QStringLiteral("settingsAction")));
+        QCOMPARE(answerer.answered(), 1);
+        QVERIFY(prompts.settle(&w));
+    }
+    QCOMPARE(prompts.count(kSettingsLost.arg(settingsFile())), 1);
+    QCOMPARE(prompts.shown.size(), 2);
+    QCOMPARE(prompts.overShownWindow, (QList<bool>{true, true}));
+
+    // A change that needs a restart, which would read the file again: not
+    // taken, said at once, and the form stays open with what the user chose.
+    bool stayedOpen = false;
+    int languageShown = -1;
+    {
+        testsupport::ModalAnswerer answerer([&](QWidget *modal) {
+            auto *language = modal->findChild<QComboBox *>(QStringLiteral("cbLanguage"));
+            QVERIFY(language);
+            language->setCurrentIndex(1);
+            auto *buttons = modal->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton); // "Salva e riavvia": yes
+            stayedOpen = modal->isVisible();
+            languageShown = language->currentIndex();
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        QVERIFY(testsupport::triggerAction(w, QStringLiteral("settingsAction")));
+        QCOMPARE(answerer.answered(), 1);
+    }
+    QVERIFY(stayedOpen);
+    QCOMPARE(languageShown, 1);
+    QVERIFY(prompts.settle(&w));
+    QCOMPARE(prompts.count(kNotApplied.arg(settingsFile())), 1);
+    QVERIFY(!w.isRestartRequested());
+    QCOMPARE(w.store()->getLanguageId(), 0);
+
+    // The file can be written again: the star is kept, and shown set.
+    QVERIFY(QDir().rmdir(settingsFile()));
+    clickStar(extensions, row203);
+    QTRY_COMPARE(favourites->model()->rowCount(), 1);
+    QCOMPARE(extensions->model()->index(row203, 7).data(DirRole::Favourite).toString(), QStringLiteral("F"));
+    QVERIFY(onDisk(settingsFile()).contains("contact=E203"));
+    QVERIFY(prompts.settle(&w));
+    QCOMPARE(prompts.shown.size(), 4); // and the restart's question
+}
+
+DESKLINE_TEST_MAIN(TestSessionSettingsSave)
+#include "tst_session_settingssave.moc"
