@@ -5,9 +5,9 @@
 # against the order, naming the file and the header, and on a folder that is
 # not listed here: a new folder takes its place in this list.
 set(DESKLINE_FOLDER_ORDER
-  # Below the client: the media module's interface, archives, the
-  # application framework.
-  media ext framework
+  # Below the client: OpenSSL in the process, the media module's interface,
+  # archives, the application framework.
+  tls media ext framework
   # What every folder uses: the log, the configuration record, the request
   # gate, constants, the program's output and crash handler, the stateless
   # helpers and the state texts.

@@ -1,6 +1,6 @@
 #include "apicredentials.h"
 
-#include "framework/opensslstate.h"
+#include "tls/opensslstate.h"
 
 #include <QThreadPool>
 #include <QtConcurrent>

@@ -1,7 +1,7 @@
 #include "apigate.h"
 
 #include "apihello.h"
-#include "framework/opensslstate.h"
+#include "tls/opensslstate.h"
 #include "uniqlogger.h"
 
 #include <QHostAddress>
@@ -91,7 +91,7 @@ ApiGate::ApiGate(const Settings &s, std::shared_ptr<ApiCounts> c)
     connect(&summary, &QTimer::timeout, this, &ApiGate::writeSummary);
 
     for (int i = 0; i < settings.threads; ++i) {
-        // Its TLS sockets' OpenSSL state goes with it (framework/opensslstate.h).
+        // Its TLS sockets' OpenSSL state goes with it (tls/opensslstate.h).
         auto *thread = new TlsWorkerThread;
         thread->setObjectName(QStringLiteral("LocalApiPlaces%1").arg(i + 1));
         auto *worker = new ApiConnections(*this, settings.connections, counts);

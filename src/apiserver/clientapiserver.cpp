@@ -1,8 +1,8 @@
 #include "clientapiserver.h"
 
 #include "base/globallogger.h"
+#include "tls/opensslstate.h"
 
-#include <QSslSocket>
 #include <QTimer>
 #include <QtDebug>
 
@@ -53,7 +53,7 @@ ClientApiServer::ClientApiServer(const QString &user, const QString &password, c
         QTimer::singleShot(AcceptRetryMs, this, [this] { resumeAccepting(); });
     });
 
-    if (!QSslSocket::supportsSsl())
+    if (!OpenSslState::initForQt())
         ::logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "SSL NOT SUPPORTED";
     ::logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Binding MCTI on desired port" << serverConfig().port;
     if (!listen()) {

@@ -11,7 +11,6 @@
 #include "base/programoutput.h"
 #include "ctilib.h"
 #include "desklineresources.h"
-#include "framework/opensslstate.h"
 #include "framework/processtempdirs.h"
 #include "framework/promptservice.h"
 #include "framework/qdparamparser.h"
@@ -401,8 +400,6 @@ int runMainWindowPasses(const MctiConfig &initialConfig, UpdaterDlg *updater, QC
 
 int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
 {
-    // Before any thread can use it (framework/opensslstate.h).
-    OpenSslState::initForProcess();
     // Diagnostics go to the program's log from the first line on.
     ProgramOutput::install();
     installCrashHandler();

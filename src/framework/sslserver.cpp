@@ -1,5 +1,7 @@
 #include "sslserver.h"
 
+#include "tls/opensslstate.h"
+
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -49,6 +51,7 @@ SslServer::SslServer(const QdServerConfig &cfg, QObject *parent) : QTcpServer(pa
         ul->createConsoleLogger(QStringLiteral("SSL"), UNQL::ConsoleColorScheme(), WriterConfig(), status));
     if (config.plainConnections)
         return;
+    OpenSslState::initForQt();
     if (!config.certificate.isNull() && !config.privateKey.isNull())
         presented = {config.certificate, config.privateKey};
     else
@@ -57,6 +60,7 @@ SslServer::SslServer(const QdServerConfig &cfg, QObject *parent) : QTcpServer(pa
 
 SslCredentials SslServer::readCredentials(const QdServerConfig &config)
 {
+    OpenSslState::initForQt();
     SslCredentials read;
     read.certificate = QSslCertificate(readAll(config.certificatePath), QSsl::Pem);
     // An RSA key or an elliptic-curve one, whichever the file holds.

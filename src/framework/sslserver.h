@@ -71,7 +71,9 @@ public:
 
     // The certificate and private key the configuration's files hold (null
     // when unreadable); safe on any thread, so they can be read ahead and
-    // handed over in the configuration.
+    // handed over in the configuration. The first step of a TLS server:
+    // opens and sets up the TLS library before anything else
+    // (tls/opensslstate.h), as the constructor of one does.
     static SslCredentials readCredentials(const QdServerConfig &config);
     // What every connection presents: the configuration's decoded pair, or
     // its files' (none for plain connections).

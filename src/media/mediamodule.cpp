@@ -1,5 +1,7 @@
 #include "mediamodule.h"
 
+#include "tls/opensslstate.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +45,9 @@ struct Loaded {
 Loaded load()
 {
     using Entry = Module *(*)();
+    // The module's SIP stack brings OpenSSL and sets it up itself: the
+    // process's set-up comes first.
+    OpenSslState::initForProcess();
     QStringList reasons;
     for (const QString &path : candidatePaths()) {
         if (!QFileInfo::exists(path)) {

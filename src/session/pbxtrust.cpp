@@ -1,8 +1,6 @@
 #include "pbxtrust.h"
 
-#include "framework/opensslstate.h"
-
-#include <QSslSocket>
+#include "tls/opensslstate.h"
 
 QStringList PbxTrust::authorityFiles()
 {
@@ -12,6 +10,7 @@ QStringList PbxTrust::authorityFiles()
 
 QList<QSslCertificate> PbxTrust::load()
 {
+    OpenSslState::initForQt();
     QList<QSslCertificate> authorities;
     for (const QString &file : authorityFiles())
         authorities += QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
@@ -23,8 +22,7 @@ void PbxTrust::startLoading()
     if (pending.valid() || done)
         return;
     pending = std::async(std::launch::async, [] {
-        QSslSocket::supportsSsl(); // loads and initialises the library
-        QList<QSslCertificate> read = load();
+        QList<QSslCertificate> read = load(); // opens and sets up the library first
         OpenSslState::dropThreadState();
         return read;
     });

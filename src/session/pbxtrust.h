@@ -19,7 +19,9 @@ class PbxTrust
 public:
     // The certificate authorities (PEM) the PBX's certificates chain up to.
     static QStringList authorityFiles();
-    // The certificates the files hold (none when they cannot be read).
+    // The certificates the files hold (none when they cannot be read). The
+    // first step of the PBX link's TLS: opens and sets up the TLS library
+    // before anything else (tls/opensslstate.h).
     static QList<QSslCertificate> load();
 
     // Starts load() on a worker thread, once.

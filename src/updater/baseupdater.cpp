@@ -1,10 +1,10 @@
 #include "baseupdater.h"
 
-#include "framework/opensslstate.h"
 #include "framework/simplexmlparser.h"
 #include "programlauncher.h"
 #include "qufw.h"
 #include "systemtrust.h"
+#include "tls/opensslstate.h"
 #include "uniqlogger.h"
 #include "updatereplyreader.h"
 #include "updaterutils.h"
@@ -23,10 +23,20 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+namespace
+{
+// The updater's first TLS object, once the TLS library is set up.
+QSslSocket *newTlsSocket(QObject *parent)
+{
+    OpenSslState::initForQt();
+    return new QSslSocket(parent);
+}
+} // namespace
+
 BaseUpdater::BaseUpdater(const QString &productUid, ProgramStarter &starter, QObject *parent)
     : QObject(parent), m_productUid(productUid), m_xfer(new FileXferManager(this)),
       m_launcher(new ProgramLauncher(this)), m_starter(starter), m_requestTimer(new QTimer(this)),
-      m_socket(new QSslSocket(this)), m_nam(new QNetworkAccessManager(this))
+      m_socket(newTlsSocket(this)), m_nam(new QNetworkAccessManager(this))
 {
     qRegisterMetaType<DownloadableFileInfo>("DownloadableFileInfo");
     BaseUpdater::readSettings();

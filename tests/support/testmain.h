@@ -2,7 +2,9 @@
 //
 //     DESKLINE_TEST_MAIN(MyTest)
 //
-// Before the application object exists it gives the process a fresh temporary
+// First it opens OpenSSL and sets it up as the program's first user of it
+// does (tls/opensslstate.h), before anything a test runs can use it. Before
+// the application object exists it gives the process a fresh temporary
 // HOME and XDG_* directories, so no test reads or writes the developer's own
 // settings, and it installs a message handler that fails the test on Qt's
 // connection warnings ("No such signal", "No such slot", "Cannot queue
@@ -31,7 +33,7 @@
 #include <QtTest>
 
 #include "conditionwait.h"
-#include "framework/opensslstate.h"
+#include "tls/opensslstate.h"
 
 namespace testsupport
 {

@@ -1,5 +1,7 @@
 #include "lazyzip.h"
 
+#include "tls/opensslstate.h"
+
 #include <QLibrary>
 
 namespace LazyZip
@@ -25,6 +27,9 @@ template <typename F> bool resolve(QLibrary &library, const char *name, F &funct
 Loaded load()
 {
     Loaded l;
+    // libzip brings OpenSSL's crypto library (its random numbers name the
+    // temporary files it writes): the process's set-up comes first.
+    OpenSslState::initForProcess();
     // The run-time name of the library the program was built against; never
     // unloaded.
     QLibrary library(QStringLiteral(DESKLINE_LIBZIP_SONAME));
