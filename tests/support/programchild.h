@@ -12,9 +12,12 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +97,29 @@ public:
         }
         return m_done;
     }
+    // The same without turning the event loop: an in-process simulator stays
+    // silent meanwhile, as a PBX that does not answer.
+    bool waitSilently(int msecs = kConditionWaitMs)
+    {
+        if (m_done)
+            return true;
+        const int fd = int(::syscall(SYS_pidfd_open, m_pid, 0));
+        if (fd < 0)
+            return false;
+        QElapsedTimer t;
+        t.start();
+        pollfd p{fd, POLLIN, 0};
+        while (t.elapsed() < msecs) {
+            const int ready = ::poll(&p, 1, int(msecs - t.elapsed()));
+            if (ready > 0 || (ready < 0 && errno != EINTR))
+                break;
+        }
+        ::close(fd);
+        if (waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_done = true;
+        return m_done;
+    }
+    qint64 pid() const { return m_pid; }
     bool exited() const { return m_done && WIFEXITED(m_status); }
     int exitCode() const { return WEXITSTATUS(m_status); }
     bool exitedCleanly() const { return exited() && exitCode() == 0; }
