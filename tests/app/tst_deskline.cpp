@@ -588,8 +588,7 @@ void TestDeskline::sigtermEndsCallsAndRegistration()
                                                           "</click2call>"),
                                            QStringLiteral("demo"), apitest::md5("demo"))));
     QCOMPARE(apitest::replyCode(reply), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!sim.sipCallOf("201").isEmpty() && sim.sipReceivedPackets(sim.sipCallOf("201")) > 0,
-                             60000);
+    QTRY_VERIFY(!sim.sipCallOf("201").isEmpty() && sim.sipReceivedPackets(sim.sipCallOf("201")) > 0);
     QCOMPARE(sim.activeCallCount(), 1);
 
     QElapsedTimer ending;
@@ -607,10 +606,10 @@ void TestDeskline::sigtermEndsCallsAndRegistration()
         return;
     }
     // The PBX saw the BYE, the un-REGISTER and the log-out.
-    QTRY_COMPARE_WITH_TIMEOUT(sim.activeCallCount(), 0, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!sim.isSipRegistered("201"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(asked(commands, "logout"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(sim.sessionCount(), 0, 10000);
+    QTRY_COMPARE(sim.activeCallCount(), 0);
+    QTRY_VERIFY(!sim.isSipRegistered("201"));
+    QTRY_VERIFY(asked(commands, "logout"));
+    QTRY_COMPARE(sim.sessionCount(), 0);
 }
 
 // A second copy is refused with its message; a termination request (SIGTERM)

@@ -12,12 +12,9 @@
 #include <QStringList>
 #include <QtTest>
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -101,22 +98,13 @@ public:
     // silent meanwhile, as a PBX that does not answer.
     bool waitSilently(int msecs = kConditionWaitMs)
     {
-        if (m_done)
-            return true;
-        const int fd = int(::syscall(SYS_pidfd_open, m_pid, 0));
-        if (fd < 0)
-            return false;
-        QElapsedTimer t;
-        t.start();
-        pollfd p{fd, POLLIN, 0};
-        while (t.elapsed() < msecs) {
-            const int ready = ::poll(&p, 1, int(msecs - t.elapsed()));
-            if (ready > 0 || (ready < 0 && errno != EINTR))
-                break;
-        }
-        ::close(fd);
-        if (waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-            m_done = true;
+        waitWithoutEvents(
+            [this] {
+                if (!m_done && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+                    m_done = true;
+                return m_done;
+            },
+            msecs);
         return m_done;
     }
     qint64 pid() const { return m_pid; }
