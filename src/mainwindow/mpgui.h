@@ -110,8 +110,10 @@ public:
     void start();
     // The last window is left to the end of the process, where its teardown
     // does not run: after its last event loop the entry has it save what a
-    // quit saves when the loop ended otherwise (SIGTERM), write the chat
-    // history back and remove the voicemail audio of its rows.
+    // quit saves and end what a quit ends (the calls, the softphone's
+    // registration, the PBX session) when the loop ended otherwise
+    // (SIGTERM), write the chat history back and remove the voicemail audio
+    // of its rows.
     void prepareForProcessEnd();
     // The dial field's recent numbers, most recent first: a restart hands
     // them to the next window.

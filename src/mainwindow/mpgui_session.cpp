@@ -610,6 +610,20 @@ void MPGui::prepareForProcessEnd()
         messaging->closeChatDb();
         messaging->voicemail()->dropRows();
     }
+    // It ends what a quit ends: the calls, the softphone's registration, the
+    // PBX session. The log-out goes first: its connection ends on a thread
+    // of its own while the engine ends the calls and the registration, so a
+    // PBX that answers neither holds the exit for one wait, not for two.
+    if (ctiLib || (phones && phones->engine())) {
+        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Ending the calls and the PBX session at the end of the process";
+        if (session)
+            session->close();
+        shutDownCti();
+        hangupAllCalls(false);
+        // What the ends released for deletion goes now, as at the end of a
+        // quit's event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     ProgramOutput::flushSummaries();
     if (logger)
         logger->flush();
