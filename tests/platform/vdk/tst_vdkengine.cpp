@@ -27,6 +27,8 @@ QString certDir()
 // The realm a registrar played by the test names when it challenges the
 // phone's first REGISTER: the account's.
 const QByteArray kAccountRealm = "pbx.example";
+// The realm the simulated PBX challenges for.
+const QByteArray kSimulatorRealm = "velorapbx";
 
 const QByteArray kSdpHead = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\n";
 const QByteArray kSdpAudio = "t=0 0\r\nm=audio 40000 RTP/AVP 8 0\r\n";
@@ -334,6 +336,27 @@ class TestVdkEngine : public QObject
             return false;
         registrar.answer(second, "200 OK", port);
         return waitCount(ok, 1);
+    }
+
+    // Unregisters a phone that registered at `registrar`, which takes the
+    // un-REGISTER.
+    bool unregisterAtPeer(Phone &p, SipPeer &registrar)
+    {
+        if (p->unregisterSipAccount(0) != 0)
+            return false;
+        QByteArray unregister;
+        waitFor([&] {
+            registrar.read();
+            for (const QByteArray &r : qAsConst(registrar.requests)) {
+                if (r.startsWith("REGISTER ") && headerOf(r, "Contact").endsWith(";expires=0"))
+                    unregister = r;
+            }
+            return !unregister.isEmpty();
+        });
+        if (unregister.isEmpty())
+            return false;
+        registrar.answer(unregister, "200 OK", sipPortOf(p));
+        return true;
     }
 
     // Places a call and waits until the far end answers; the line, or -1.
@@ -889,17 +912,7 @@ private slots:
         if (request == QLatin1String("REGISTER")) {
             // Registered again: the new REGISTER (a new Call-ID) is challenged.
             const QByteArray first = far.requestOf("REGISTER", QByteArray());
-            QCOMPARE(p->unregisterSipAccount(0), 0);
-            QByteArray unregister;
-            QVERIFY(waitFor([&] {
-                far.read();
-                for (const QByteArray &r : qAsConst(far.requests)) {
-                    if (r.startsWith("REGISTER ") && headerOf(r, "Contact").endsWith(";expires=0"))
-                        unregister = r;
-                }
-                return !unregister.isEmpty();
-            }));
-            far.answer(unregister, "200 OK", port);
+            QVERIFY(unregisterAtPeer(p, far));
             QCOMPARE(p->registerSipAccount(0), 0);
             QVERIFY(waitFor([&] {
                 far.read();
@@ -1732,8 +1745,11 @@ private slots:
         QVERIFY(pbx.sync(port));
         QVERIFY(incoming.isEmpty());
         QCOMPARE(p->getNumberOfBusyLines(), 0);
-        // Still working.
+        // Still working: it registers (its registrar names the realm the
+        // simulator's proxy challenges its calls for) and calls.
+        QVERIFY(registerAtPeer(p, pbx, kSimulatorRealm));
         QVERIFY(callAnswered(p, QStringLiteral("0612345678")) >= 0);
+        QVERIFY(unregisterAtPeer(p, pbx)); // nothing left for the engine's end to wait for
     }
 
     // A new call rings only when it comes from the registrar or the proxy
