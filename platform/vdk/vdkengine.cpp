@@ -30,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -93,6 +94,22 @@ QString errnoText(int err)
 {
     char buf[128];
     return QString::fromUtf8(str_error(err, buf, sizeof buf));
+}
+
+// A name a peer sent, for a log line: plain text on one line, at most
+// `max` characters.
+QString peerText(const char *s, int max)
+{
+    const QString text = QString::fromUtf8(s, int(qstrnlen(s, uint(max) * 4 + 4)));
+    QString out;
+    for (const QChar ch : text) {
+        if (out.size() == max) {
+            out += QLatin1String("...");
+            break;
+        }
+        out += ch.isPrint() ? ch : QChar(QLatin1Char('?'));
+    }
+    return out;
 }
 
 } // namespace
@@ -237,8 +254,17 @@ public:
     // branches): acknowledged and ended.
     std::unique_ptr<VDK::StrayAnswers> strays;
     void strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *src);
+    void inviteSentCheck(const uint8_t *pkt, size_t len);
     sipreg *reg = nullptr;
     bool regFailed = false;
+    // The account's realm: the one the registrar named in its first
+    // challenge to a REGISTER since the account was set. The credentials
+    // answer challenges of that realm only; another's (a host a dialog's
+    // Contact or route leads to, say) is refused and the request fails.
+    std::optional<std::string> accountRealm;
+    bool isAccountRealm(const char *realm) const { return realm && accountRealm && *accountRealm == realm; }
+    void refuseRealm(const char *realm);
+    int giveCredentials(char **username, char **pass) const;
     // One challenge of each registration attempt is answered, once: a second
     // challenge, or a 403, after the credentials went out means the registrar
     // refused them.
@@ -679,7 +705,9 @@ void VDKEnginePrivate::sipTrace(bool tx, enum sip_transp tp, const sa *src, cons
     auto *d = static_cast<VDKEnginePrivate *>(arg);
     if (!d)
         return;
-    if (!tx)
+    if (tx)
+        d->inviteSentCheck(pkt, len);
+    else
         d->strayAnswerCheck(pkt, len, tp, src);
     if (d->sipDebug && !d->logConfig.logDirectory.isEmpty() && d->logConfig.logLevel >= 10000) {
         d->log(10000,
@@ -726,16 +754,47 @@ void VDKEnginePrivate::strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip
     mem_deref(msg);
 }
 
+// The INVITEs that open our calls, as they go out: their answers are the
+// only ones the stray answers may take.
+void VDKEnginePrivate::inviteSentCheck(const uint8_t *pkt, size_t len)
+{
+    if (!strays || len < 7 || std::memcmp(pkt, "INVITE ", 7) != 0)
+        return;
+    sip_msg *msg = VDK::decodeSipMessage(pkt, len);
+    if (msg && !pl_isset(&msg->to.tag))
+        strays->sent(msg);
+    mem_deref(msg);
+}
+
 // --- registration -----------------------------------------------------------------
 
+int VDKEnginePrivate::giveCredentials(char **username, char **pass) const
+{
+    int err = str_dup(username, authUser.toUtf8().constData());
+    if (!err)
+        err = str_dup(pass, password.toUtf8().constData());
+    return err;
+}
+
+void VDKEnginePrivate::refuseRealm(const char *realm)
+{
+    constexpr int kShown = 64;
+    log(10, QStringLiteral("challenge of realm \"%1\" not answered: %2")
+                .arg(peerText(realm, kShown),
+                     accountRealm
+                         ? QStringLiteral("the account's realm is \"%1\"").arg(peerText(accountRealm->c_str(), kShown))
+                         : QStringLiteral("the account's realm is not known yet")));
+}
+
+// Every request but the REGISTER: a call's, a transfer's, a stray dialog's.
 int VDKEnginePrivate::authHandler(char **username, char **pass, const char *realm, void *arg)
 {
-    (void)realm;
     auto *d = static_cast<VDKEnginePrivate *>(arg);
-    int err = str_dup(username, d->authUser.toUtf8().constData());
-    if (!err)
-        err = str_dup(pass, d->password.toUtf8().constData());
-    return err;
+    if (!d->isAccountRealm(realm)) {
+        d->refuseRealm(realm);
+        return EAUTH;
+    }
+    return d->giveCredentials(username, pass);
 }
 
 // The registration's own: the stack forgets the challenge state before each
@@ -744,6 +803,15 @@ int VDKEnginePrivate::authHandler(char **username, char **pass, const char *real
 int VDKEnginePrivate::regAuthHandler(char **username, char **pass, const char *realm, void *arg)
 {
     auto *d = static_cast<VDKEnginePrivate *>(arg);
+    constexpr size_t kMaxRealm = 256;
+    if (!d->accountRealm && realm && std::strlen(realm) <= kMaxRealm)
+        d->accountRealm = std::string(realm);
+    if (!d->isAccountRealm(realm)) {
+        // Not the registrar's realm: the registration fails as with a wrong
+        // password, but the credentials are not marked refused.
+        d->refuseRealm(realm);
+        return EAUTH;
+    }
     if (d->regAuthAnswered) {
         d->refuseCredentials(401, QStringLiteral("Unauthorized"));
         return EAUTH;
@@ -751,7 +819,7 @@ int VDKEnginePrivate::regAuthHandler(char **username, char **pass, const char *r
     if (d->credentialsRefused())
         return EAUTH;
     d->regAuthAnswered = true;
-    return authHandler(username, pass, realm, arg);
+    return d->giveCredentials(username, pass);
 }
 
 void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
@@ -1781,6 +1849,7 @@ int VDKEngineBackend::addSipAccount(const QString &authUser, const QString &pass
         d->password = password;
         d->user = user;
         d->haveAccount = true;
+        d->accountRealm.reset(); // the registrar names it again
         return 0;
     };
     if (d->initialized)

@@ -24,6 +24,12 @@ QString certDir()
     return qEnvironmentVariable("DESKLINE_SOURCE_DIR") + QStringLiteral("/resources/cert");
 }
 
+// The realm a registrar played by the test names when it challenges the
+// phone's first REGISTER: the account's.
+const QByteArray kAccountRealm = "pbx.example";
+// The realm the simulated PBX challenges for.
+const QByteArray kSimulatorRealm = "velorapbx";
+
 const QByteArray kSdpHead = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\n";
 const QByteArray kSdpAudio = "t=0 0\r\nm=audio 40000 RTP/AVP 8 0\r\n";
 
@@ -163,18 +169,50 @@ struct SipPeer {
     }
     // The far end's response to the phone's INVITE: its To with the far
     // end's tag (another branch's for a forking proxy); a 200 names the far
-    // end's Contact and carries its SDP.
-    void respondToInvite(const QByteArray &invite, const QByteArray &status, quint16 to, const QByteArray &tag = "far")
+    // end's Contact (this peer, or the peer at `contactPort`) and carries
+    // its SDP. `cseqOffset` moves its CSeq off the INVITE's.
+    void respondToInvite(const QByteArray &invite, const QByteArray &status, quint16 to, const QByteArray &tag = "far",
+                         quint16 contactPort = 0, int cseqOffset = 0)
     {
         QByteArray r = "SIP/2.0 " + status + "\r\n";
-        for (const char *name : {"Via", "From", "Call-ID", "CSeq"})
+        for (const char *name : {"Via", "From", "Call-ID"})
             r += QByteArray(name) + ": " + headerOf(invite, name) + "\r\n";
+        const QByteArray cseq = headerOf(invite, "CSeq");
+        r += "CSeq: " + QByteArray::number(cseq.split(' ').value(0).toLongLong() + cseqOffset) + " INVITE\r\n";
         r += "To: " + headerOf(invite, "To") + ";tag=" + tag + "\r\n";
         const bool answer = status.startsWith("200");
         const QByteArray sdp = answer ? kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio : QByteArray();
         if (answer)
-            r += "Contact: <sip:far@127.0.0.1:" + QByteArray::number(port()) + ">\r\nContent-Type: application/sdp\r\n";
+            r += "Contact: <sip:far@127.0.0.1:" + QByteArray::number(contactPort ? contactPort : port()) +
+                 ">\r\nContent-Type: application/sdp\r\n";
         send(r + "Content-Length: " + QByteArray::number(sdp.size()) + "\r\n\r\n" + sdp, to);
+    }
+    // Challenges a request that came: 401 with WWW-Authenticate, or 407
+    // with Proxy-Authenticate, for `realm`.
+    void challenge(const QByteArray &request, int code, const QByteArray &realm, quint16 to)
+    {
+        QByteArray r = code == 407 ? "SIP/2.0 407 Proxy Authentication Required\r\n" : "SIP/2.0 401 Unauthorized\r\n";
+        for (const char *name : {"Via", "From", "Call-ID", "CSeq"})
+            r += QByteArray(name) + ": " + headerOf(request, name) + "\r\n";
+        const QByteArray toHeader = headerOf(request, "To");
+        r += "To: " + toHeader + (toHeader.contains(";tag=") ? QByteArray() : QByteArray(";tag=challenger")) + "\r\n";
+        const QByteArray nonce =
+            QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(32, '0');
+        r += QByteArray(code == 407 ? "Proxy-Authenticate" : "WWW-Authenticate") + ": Digest realm=\"" + realm +
+             "\", nonce=\"" + nonce + "\", algorithm=MD5\r\n";
+        send(r + "Content-Length: 0\r\n\r\n", to);
+    }
+    // The requests of `method` in the call `callId` that carry credentials
+    // (Authorization or Proxy-Authorization).
+    QList<QByteArray> credentialed(const QByteArray &method, const QByteArray &callId)
+    {
+        read();
+        QList<QByteArray> found;
+        for (const QByteArray &r : qAsConst(requests)) {
+            if (r.startsWith(method + ' ') && callIdOf(r) == callId && r.contains("Authorization: Digest"))
+                found << r;
+        }
+        return found;
     }
     // Answers a request that came with `status` ("200 OK").
     void answer(const QByteArray &request, const QByteArray &status, quint16 to)
@@ -249,10 +287,10 @@ class TestVdkEngine : public QObject
     // A softphone whose registrar is a SIP peer of the test (`peerPort`) and
     // whose calls go out through the simulator, or through a peer of the
     // test (`proxyPort`); nothing registers.
-    Phone makePhoneBehind(quint16 peerPort, quint16 proxyPort = 0)
+    Phone makePhoneBehind(quint16 peerPort, quint16 proxyPort = 0, const VDKLogConfig &log = VDKLogConfig())
     {
         Phone p;
-        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
+        p.engine.reset(new VDKQtEngine(log, m_clock));
         p.relay.reset(new Relay(p.engine.get()));
         p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), proxyPort ? proxyPort : m_sim->sipPort(), 0);
         p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), peerPort, 0);
@@ -274,6 +312,51 @@ class TestVdkEngine : public QObject
         if (p->registerSipAccount(0) != 0)
             return false;
         return waitCount(ok, 1) && waitFor([this] { return m_sim->isSipRegistered(kExten); });
+    }
+
+    // Registers a phone at `registrar`, a SIP peer of the test that
+    // challenges the first REGISTER for `realm` and takes the one that
+    // answers the challenge.
+    bool registerAtPeer(Phone &p, SipPeer &registrar, const QByteArray &realm)
+    {
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        const quint16 port = sipPortOf(p);
+        if (p->registerSipAccount(0) != 0)
+            return false;
+        const QByteArray first = registrar.requestOf("REGISTER", QByteArray());
+        if (first.isEmpty())
+            return false;
+        registrar.challenge(first, 401, realm, port);
+        QByteArray second;
+        waitFor([&] {
+            second = registrar.credentialed("REGISTER", callIdOf(first)).value(0);
+            return !second.isEmpty();
+        });
+        if (second.isEmpty())
+            return false;
+        registrar.answer(second, "200 OK", port);
+        return waitCount(ok, 1);
+    }
+
+    // Unregisters a phone that registered at `registrar`, which takes the
+    // un-REGISTER.
+    bool unregisterAtPeer(Phone &p, SipPeer &registrar)
+    {
+        if (p->unregisterSipAccount(0) != 0)
+            return false;
+        QByteArray unregister;
+        waitFor([&] {
+            registrar.read();
+            for (const QByteArray &r : qAsConst(registrar.requests)) {
+                if (r.startsWith("REGISTER ") && headerOf(r, "Contact").endsWith(";expires=0"))
+                    unregister = r;
+            }
+            return !unregister.isEmpty();
+        });
+        if (unregister.isEmpty())
+            return false;
+        registrar.answer(unregister, "200 OK", sipPortOf(p));
+        return true;
     }
 
     // Places a call and waits until the far end answers; the line, or -1.
@@ -323,12 +406,16 @@ class TestVdkEngine : public QObject
         QByteArray invite; // as `far` got it
         QByteArray callId;
     };
-    bool placeCallThroughPeer(PeerCall &c)
+    // With a `realm`, the phone registers at `far` first, which challenges
+    // it for that realm.
+    bool placeCallThroughPeer(PeerCall &c, const QByteArray &realm = QByteArray())
     {
         if (!c.far.bind())
             return false;
         c.p = makePhoneBehind(c.far.port(), c.far.port());
         c.port = sipPortOf(c.p);
+        if (!realm.isEmpty() && !registerAtPeer(c.p, c.far, realm))
+            return false;
         c.ringing.reset(new QSignalSpy(c.p.relay.get(), &Relay::ringing));
         c.established.reset(new QSignalSpy(c.p.relay.get(), &Relay::established));
         c.terminated.reset(new QSignalSpy(c.p.relay.get(), &Relay::terminated));
@@ -650,7 +737,11 @@ private slots:
     // acknowledged and its dialog ended with BYE, whatever came before it:
     // the test plays a forking proxy and orders the events itself. Branch
     // "a" rang; "b" and "c" are other branches. A resent answer gets the
-    // ACK again, not a second BYE; a call the phone took stays up.
+    // ACK again, not a second BYE; a call the phone took stays up. An
+    // answer ("x") whose CSeq is that of no INVITE the phone sent (one
+    // above or below its INVITE's) answers nothing of the phone's: it gets
+    // no ACK and no BYE. A call whose INVITE the proxy challenged sent two,
+    // and the second one's answers are the phone's.
     void everyAnswerNobodyTakesIsEnded_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -667,22 +758,42 @@ private slots:
         QTest::newRow("refused, another branch's 200") << steps("486 200b") << false;
         QTest::newRow("answered, another branch's 200, the answer resent") << steps("200a 200b 200a") << true;
         QTest::newRow("answered and hung up, another branch's 200") << steps("200a hangup 200b") << false;
+        // (The other branch's answer after it is handled after it: its ACK
+        // shows that the answer to nothing has been seen to.)
+        QTest::newRow("answered, a 200 to a CSeq never sent, another branch's 200")
+            << steps("200a 200x+1 200b") << true;
+        QTest::newRow("cancel, 487, a 200 to a CSeq never sent, another branch's 200")
+            << steps("cancel cancel-ok 487 200x+1 200b") << false;
+        QTest::newRow("refused, a 200 to a CSeq below the INVITE's, another branch's 200")
+            << steps("486 200x-1 200b") << false;
+        QTest::newRow("challenged, answered, another branch's 200") << steps("challenged 200a 200b") << true;
     }
     void everyAnswerNobodyTakesIsEnded()
     {
         QFETCH(QStringList, steps);
         QFETCH(bool, callStays);
+        const bool challenged = steps.first() == QLatin1String("challenged");
         PeerCall c;
-        QVERIFY(placeCallThroughPeer(c));
+        QVERIFY(placeCallThroughPeer(c, challenged ? kAccountRealm : QByteArray()));
         SipPeer &far = c.far;
         const QByteArray &callId = c.callId;
+        if (challenged) {
+            // The proxy wants credentials: the INVITE goes again with them.
+            far.challenge(c.invite, 407, kAccountRealm, c.port);
+            QVERIFY(waitFor([&] { return !far.credentialed("INVITE", callId).isEmpty(); }));
+            c.invite = far.credentialed("INVITE", callId).first();
+            QVERIFY(headerOf(c.invite, "CSeq") != headerOf(far.requestOf("INVITE", callId), "CSeq"));
+            steps.removeFirst();
+        }
         far.respondToInvite(c.invite, "180 Ringing", c.port, "a");
         QVERIFY(waitCount(*c.ringing, 1));
 
         QMap<QByteArray, int> answers; // 200s sent, by branch tag
         QByteArray cancel;
         for (const QString &step : qAsConst(steps)) {
-            if (step == QLatin1String("cancel") || step == QLatin1String("hangup")) {
+            if (step.startsWith(QLatin1String("200x"))) {
+                far.respondToInvite(c.invite, "200 OK", c.port, "x", 0, step.mid(4).toInt());
+            } else if (step == QLatin1String("cancel") || step == QLatin1String("hangup")) {
                 QCOMPARE(c.p->cancelUnansweredCall(c.line), 0);
                 QVERIFY(waitCount(*c.terminated, 1));
                 if (step == QLatin1String("cancel")) {
@@ -724,7 +835,7 @@ private slots:
                 far.answer(bye, "200 OK", c.port);
         }
         QVERIFY(far.sync(c.port));
-        for (const QByteArray &tag : {QByteArray("a"), QByteArray("b"), QByteArray("c")}) {
+        for (const QByteArray &tag : {QByteArray("a"), QByteArray("b"), QByteArray("c"), QByteArray("x")}) {
             QCOMPARE(byes(tag), wanted(tag));
             if (tag != "a")
                 QCOMPARE(far.requestsIn("ACK", callId, tag).size(), answers.value(tag));
@@ -733,6 +844,158 @@ private slots:
                  steps.contains(QStringLiteral("200a")) && !steps.contains(QStringLiteral("cancel")) ? 1 : 0);
         QCOMPARE(c.terminated->count(), callStays ? 0 : 1);
         QCOMPARE(c.p->getNumberOfBusyLines(), callStays ? 1 : 0);
+    }
+
+    // The account's credentials answer only the realm its registrar named
+    // when it challenged the first REGISTER. A challenge of another realm
+    // (from the PBX's own address, or from the host a stray answer's
+    // Contact leads to), or any challenge before the registrar has named
+    // its realm, is not answered: the request fails as with a wrong
+    // password, the call or dialog ends, and one line of the engine's log
+    // names the realm as plain, bounded text.
+    void credentialsOnlyForTheAccountsRealm_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("realm");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QByteArray>("logged"); // the start of the realm as the log shows it
+        const QByteArray other = "elsewhere.invalid";
+        const QByteArray hostile = "evil\x01\x1b[31m" + QByteArray(300, 'x');
+        const QString bye = QStringLiteral("BYE"), stray = QStringLiteral("stray BYE"),
+                      reg = QStringLiteral("REGISTER"), invite = QStringLiteral("INVITE");
+        QTest::newRow("BYE, 401 of another realm") << bye << 401 << other << false << other + '"';
+        QTest::newRow("BYE, 407 of another realm") << bye << 407 << other << false << other + '"';
+        QTest::newRow("BYE, 401 of the account's realm") << bye << 401 << kAccountRealm << true << QByteArray();
+        QTest::newRow("stray answer's BYE, 401 of another realm") << stray << 401 << other << false << other + '"';
+        QTest::newRow("stray answer's BYE, 407 of the account's realm")
+            << stray << 407 << kAccountRealm << true << QByteArray();
+        QTest::newRow("REGISTER, 401 of another realm") << reg << 401 << other << false << other + '"';
+        QTest::newRow("REGISTER, 401 of the account's realm") << reg << 401 << kAccountRealm << true << QByteArray();
+        QTest::newRow("INVITE, 407 of another realm") << invite << 407 << other << false << other + '"';
+        QTest::newRow("INVITE, 407 of the account's realm in capitals")
+            << invite << 407 << kAccountRealm.toUpper() << false << kAccountRealm.toUpper() + '"';
+        QTest::newRow("INVITE, 407 of a long realm with control characters")
+            << invite << 407 << hostile << false << QByteArray("evil??[31mxxxx");
+        QTest::newRow("INVITE, 407 of the account's realm") << invite << 407 << kAccountRealm << true << QByteArray();
+        QTest::newRow("INVITE before any registration, 407")
+            << QStringLiteral("unregistered INVITE") << 407 << kAccountRealm << false << kAccountRealm + '"';
+    }
+    void credentialsOnlyForTheAccountsRealm()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, code);
+        QFETCH(QByteArray, realm);
+        QFETCH(bool, answered);
+        QFETCH(QByteArray, logged);
+        QTemporaryDir logDir;
+        QVERIFY(logDir.isValid());
+        VDKLogConfig log;
+        log.logDirectory = logDir.path();
+        log.logLevel = 10; // errors, as the client writes them
+        SipPeer far, elsewhere;
+        QVERIFY(far.bind() && elsewhere.bind());
+        Phone p = makePhoneBehind(far.port(), far.port(), log);
+        const quint16 port = sipPortOf(p);
+        QSignalSpy regOk(p.relay.get(), &Relay::regOk);
+        QSignalSpy regFail(p.relay.get(), &Relay::regFail);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QSignalSpy sipError(p.relay.get(), &Relay::sipError);
+        if (request != QLatin1String("unregistered INVITE")) {
+            QVERIFY(registerAtPeer(p, far, kAccountRealm));
+            regOk.clear();
+        }
+
+        SipPeer *challenger = &far;
+        QByteArray challenged; // the request the challenge answers
+        if (request == QLatin1String("REGISTER")) {
+            // Registered again: the new REGISTER (a new Call-ID) is challenged.
+            const QByteArray first = far.requestOf("REGISTER", QByteArray());
+            QVERIFY(unregisterAtPeer(p, far));
+            QCOMPARE(p->registerSipAccount(0), 0);
+            QVERIFY(waitFor([&] {
+                far.read();
+                for (const QByteArray &r : qAsConst(far.requests)) {
+                    if (r.startsWith("REGISTER ") && callIdOf(r) != callIdOf(first))
+                        challenged = r;
+                }
+                return !challenged.isEmpty();
+            }));
+        } else {
+            const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+            QVERIFY(line >= 0);
+            const QByteArray invite = far.requestOf("INVITE", QByteArray());
+            QVERIFY(!invite.isEmpty());
+            if (request.endsWith(QLatin1String("INVITE"))) {
+                challenged = invite;
+            } else {
+                far.respondToInvite(invite, "200 OK", port, "a");
+                QVERIFY(waitCount(established, 1));
+                if (request == QLatin1String("BYE")) {
+                    QCOMPARE(p->abortCall(line), 0);
+                    QVERIFY(waitCount(terminated, 1));
+                    challenged = far.requestOf("BYE", callIdOf(invite));
+                } else {
+                    // Another branch answers from the PBX's address; its
+                    // Contact names another host, where its ACK and BYE go.
+                    far.respondToInvite(invite, "200 OK", port, "b", elsewhere.port());
+                    QVERIFY(!elsewhere.requestOf("ACK", callIdOf(invite)).isEmpty());
+                    challenged = elsewhere.requestOf("BYE", callIdOf(invite));
+                    challenger = &elsewhere;
+                }
+            }
+        }
+        QVERIFY(!challenged.isEmpty());
+        const QByteArray method = challenged.left(challenged.indexOf(' '));
+        const QByteArray callId = callIdOf(challenged);
+        QVERIFY(challenger->credentialed(method, callId).isEmpty());
+        challenger->challenge(challenged, code, realm, port);
+
+        if (answered) {
+            QVERIFY(waitFor([&] { return !challenger->credentialed(method, callId).isEmpty(); }));
+            const QByteArray again = challenger->credentialed(method, callId).first();
+            QVERIFY(again.contains("realm=\"" + realm + '"'));
+            QVERIFY(again.contains("username=\"201\""));
+        } else {
+            // The requester sees the failure a wrong password gives.
+            if (method == "REGISTER") {
+                QVERIFY(waitCount(regFail, 1));
+                QCOMPARE(regFail.first().at(1).toInt(), code);
+            } else if (method == "INVITE") {
+                QVERIFY(waitCount(sipError, 1));
+                QCOMPARE(sipError.first().at(1).toInt(), code);
+                QVERIFY(waitCount(terminated, 1));
+            }
+            // Nothing more goes out for that request, with credentials or
+            // without.
+            QVERIFY(challenger->sync(port));
+            QVERIFY(challenger->credentialed(method, callId).isEmpty());
+            QVERIFY(regOk.isEmpty());
+            // The call whose request failed has ended; the one a stray
+            // answer's dialog crossed goes on.
+            const bool call = method != "REGISTER" && challenger == &far;
+            QCOMPARE(terminated.count(), call ? 1 : 0);
+            QCOMPARE(p->getNumberOfBusyLines(), challenger == &elsewhere ? 1 : 0);
+        }
+
+        // One line of the log tells of a refusal, naming the realm.
+        QVERIFY(far.sync(port));
+        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QList<QByteArray> refusals;
+        if (logFile.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : logFile.readAll().split('\n')) {
+                if (line.contains("realm"))
+                    refusals << line;
+            }
+        }
+        QCOMPARE(refusals.size(), answered ? 0 : 1);
+        if (!answered) {
+            const QByteArray &line = refusals.first();
+            QVERIFY2(line.contains("realm \"" + logged), line.constData());
+            QVERIFY2(line.size() < 256, line.constData());
+            QVERIFY(std::none_of(line.cbegin(), line.cend(), [](char ch) { return uchar(ch) < 0x20; }));
+        }
     }
 
     // The simulated PBX as a forking proxy, over UDP and TCP: another
@@ -1482,8 +1745,11 @@ private slots:
         QVERIFY(pbx.sync(port));
         QVERIFY(incoming.isEmpty());
         QCOMPARE(p->getNumberOfBusyLines(), 0);
-        // Still working.
+        // Still working: it registers (its registrar names the realm the
+        // simulator's proxy challenges its calls for) and calls.
+        QVERIFY(registerAtPeer(p, pbx, kSimulatorRealm));
         QVERIFY(callAnswered(p, QStringLiteral("0612345678")) >= 0);
+        QVERIFY(unregisterAtPeer(p, pbx)); // nothing left for the engine's end to wait for
     }
 
     // A new call rings only when it comes from the registrar or the proxy
