@@ -702,7 +702,9 @@ int MPEngine::unregisterSipAccount()
 
 void MPEngine::forgetRegistration()
 {
-    if (!engine || !account)
+    // Once for the attempts that fail one after the other while the PBX is
+    // away.
+    if (!engine || !account || registrationForgotten)
         return;
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Account" << account->m_authUsername
                             << "registration of the ended session forgotten";
