@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSignalSpy>
 
 using namespace sessiontest;
 
@@ -79,10 +80,11 @@ void TestSessionSoftphoneRegistration::restartedPbxGetsANewRegistration()
     connect(w.phoneBackends()->engine(), &MPEngine::sigRegistrationOk, this,
             [&] { heldWhenReported << (p.f.sim && p.f.sim->isSipRegistered(kExten)); });
 
+    QSignalSpy ended(&w, &MPGui::sigSessionEnded);
     QString error;
     QVERIFY2(restartPbx(p.f, &error), qPrintable(error));
-    QTRY_VERIFY(!w.isSessionUp());
     QVERIFY(!p.f.sim->isSipRegistered(kExten));
+    QTRY_VERIFY(ended.count() >= 1);
     QTRY_VERIFY(w.isSessionUp());
 
     QTRY_VERIFY_WITH_TIMEOUT(p.f.sim->isSipRegistered(kExten), 10000);
@@ -93,7 +95,7 @@ void TestSessionSoftphoneRegistration::restartedPbxGetsANewRegistration()
     QVERIFY2(!heldWhenReported.contains(false), "registered before the PBX had the registration");
 
     QVERIFY(p.answeredCall(QStringLiteral("0612345678")) != -1);
-    QCOMPARE(p.f.sim->sipCallOf(kExten).isEmpty(), false);
+    QVERIFY(!p.f.sim->sipCallOf(kExten).isEmpty());
     QVERIFY(p.prompts.shown.isEmpty());
 }
 
