@@ -90,8 +90,9 @@ protected:
 // The time the engine measures its own spans with: how long a line in
 // conversation has had nothing from its far end, how long a call has lasted,
 // how long refused credentials are held back, when a failed registration is
-// tried again. Milliseconds on a scale that only moves forward; read on the engine thread. (The SIP stack's own timers,
-// and the 20 ms audio clock, keep the system's time.)
+// tried again. Milliseconds on a scale that only moves forward; read on the
+// engine thread. (The SIP stack's own timers, and the 20 ms audio clock, keep
+// the system's time.)
 class EngineClock
 {
 public:
