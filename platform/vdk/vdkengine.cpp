@@ -47,6 +47,12 @@ constexpr uint32_t kMaxRingSecs = 180;
 // Credentials the registrar refused are not offered again before this long
 // (the registration's refresh period) unless they change.
 constexpr uint64_t kRefusedCredentialsHoldMs = uint64_t(kRegisterExpiresSecs) * 2 / 3 * 1000;
+// A registration that failed for any other reason is tried again after
+// 30 s, then after twice as long each time, at most 30 min, each wait
+// lengthened by up to half of it (so that phones which lost their registrar
+// together do not come back together).
+constexpr uint64_t kRegisterRetryFirstMs = 30000;
+constexpr uint64_t kRegisterRetryMaxMs = 30 * 60000;
 // A call in conversation whose far end sends nothing at all for this long
 // is over, whatever the missing-media settings.
 constexpr int kMaxSecondsWithoutMedia = 60;
@@ -255,7 +261,17 @@ public:
     std::unique_ptr<VDK::StrayAnswers> strays;
     void strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *src);
     void inviteSentCheck(const uint8_t *pkt, size_t len);
+    // The registration: one at a time. One that is dropped (a new session,
+    // a failure, an un-REGISTER) may still be finishing its last exchange
+    // (its un-REGISTER): the next one starts once it is done, or that
+    // un-REGISTER could reach the registrar after the new REGISTER and
+    // remove the binding it made.
+    struct RegistrationRef {
+        VDKEnginePrivate *d;
+        bool dropped;
+    };
     sipreg *reg = nullptr;
+    RegistrationRef *regRef = nullptr; // the registration's; its stack object holds it
     bool regFailed = false;
     // The account's realm: the one the registrar named in its first
     // challenge to a REGISTER since the account was set. The credentials
@@ -265,6 +281,18 @@ public:
     bool isAccountRealm(const char *realm) const { return realm && accountRealm && *accountRealm == realm; }
     void refuseRealm(const char *realm);
     int giveCredentials(char **username, char **pass) const;
+    bool regPending = false;      // a REGISTER of ours awaits its final answer
+    bool regStale = false;        // made for a session that has ended
+    int regFinishing = 0;         // dropped registrations still finishing
+    bool regStartWaiting = false; // a new one waits for them
+    int regFailures = 0;          // in a row, for the retry's wait
+    uint64_t regRetryAtMs = 0;    // on the engine's clock; 0: no retry due
+    int requestRegistration();
+    int startRegistration();
+    void dropRegistration();
+    void scheduleRegistrationRetry();
+    static void registrationRefGone(void *arg);
+    static int regRefAuthHandler(char **username, char **pass, const char *realm, void *arg);
     // One challenge of each registration attempt is answered, once: a second
     // challenge, or a 403, after the credentials went out means the registrar
     // refused them.
@@ -670,7 +698,9 @@ void VDKEnginePrivate::teardownStack()
         delete r;
     staleRefs.clear();
     strays.reset();
-    reg = static_cast<sipreg *>(mem_deref(reg)); // sends the un-REGISTER
+    regStartWaiting = false;
+    regRetryAtMs = 0;
+    dropRegistration(); // sends the un-REGISTER
     sessSock = static_cast<sipsess_sock *>(mem_deref(sessSock));
     eventSock = static_cast<sipevent_sock *>(mem_deref(eventSock));
     methodFilter = static_cast<sip_lsnr *>(mem_deref(methodFilter));
@@ -827,28 +857,137 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
     auto *d = static_cast<VDKEnginePrivate *>(arg);
     if (!err && msg && msg->scode >= 200 && msg->scode < 300)
         d->trustPeer(msg->src); // the registrar, whatever its name resolved to
+    if (!err && (!msg || msg->scode < 200))
+        return;
+    // A final answer ends the attempt: the next one (the stack's refresh, a
+    // retry) answers its own challenge again.
+    const bool credentialsSent = d->regAuthAnswered;
+    d->regAuthAnswered = false;
+    d->regPending = false;
     if (err) {
         d->regFailed = true;
         d->log(10, QStringLiteral("registration failed: %1").arg(errnoText(err)));
-        if (d->transport == VDK::TransportTls)
+        if (d->regStale)
+            return; // its session has ended: nobody waits for it
+        if (d->transport == VDK::TransportTls) {
             emit d->q->sigSecureHandshakeRegistrationFail(0, err, errnoText(err));
-        else
+        } else {
             emit d->q->sigRegistrationFail(0, 0, errnoText(err));
+            d->scheduleRegistrationRetry();
+        }
         return;
     }
-    if (!msg || msg->scode < 200)
-        return;
     if (msg->scode < 300) {
         d->regFailed = false;
-        d->regAuthAnswered = false; // the next refresh answers its challenge again
         d->refused = RefusedCredentials();
-        emit d->q->sigRegistrationOk(0, msg->scode, plText(msg->reason));
+        d->regFailures = 0;
+        d->regRetryAtMs = 0;
+        if (!d->regStale)
+            emit d->q->sigRegistrationOk(0, msg->scode, plText(msg->reason));
         return;
     }
     d->regFailed = true;
-    if ((msg->scode == 401 || msg->scode == 403 || msg->scode == 407) && d->regAuthAnswered)
+    if ((msg->scode == 401 || msg->scode == 403 || msg->scode == 407) && credentialsSent)
         d->refuseCredentials(msg->scode, plText(msg->reason));
+    if (d->regStale)
+        return;
     emit d->q->sigRegistrationFail(0, msg->scode, plText(msg->reason));
+    if (!d->credentialsRefused())
+        d->scheduleRegistrationRetry();
+}
+
+// A registration afresh: the one in place is dropped, and the REGISTER goes
+// out once it has finished. Its answer is reported, as is at once a failure
+// for credentials the registrar has refused; nonzero when it cannot be sent.
+int VDKEnginePrivate::requestRegistration()
+{
+    dropRegistration();
+    // A new session's registrar names its realm again (a PBX that came back
+    // may have another).
+    accountRealm.reset();
+    regRetryAtMs = 0;
+    regStale = false;
+    regFailed = false;
+    if (credentialsRefused()) {
+        // Nothing goes out with credentials the registrar has refused.
+        regFailed = true;
+        emit q->sigRegistrationFail(0, refused.code, refused.reason);
+        return 0;
+    }
+    if (regFinishing > 0) {
+        regStartWaiting = true;
+        return 0;
+    }
+    return startRegistration();
+}
+
+int VDKEnginePrivate::startRegistration()
+{
+    regAuthAnswered = false;
+    regFailed = false;
+    regStale = false;
+    const int port = transport == VDK::TransportTls ? registrarTlsPort : registrarPort;
+    const char *tp = transport == VDK::TransportTls   ? ";transport=tls"
+                     : transport == VDK::TransportTcp ? ";transport=tcp"
+                                                      : "";
+    const std::string regUri =
+        QStringLiteral("sip:%1:%2%3").arg(registrarHost).arg(port).arg(QLatin1String(tp)).toStdString();
+    const std::string aorUri = aor();
+    const std::string hdrs = headers();
+    auto *ref =
+        static_cast<RegistrationRef *>(mem_zalloc(sizeof(RegistrationRef), &VDKEnginePrivate::registrationRefGone));
+    if (!ref)
+        return ENOMEM;
+    ref->d = this;
+    ref->dropped = false;
+    regPending = true;
+    const int err =
+        sipreg_register(&reg, sipStack, regUri.c_str(), aorUri.c_str(), nullptr, aorUri.c_str(), kRegisterExpiresSecs,
+                        user.toUtf8().constData(), nullptr, 0, 0, &VDKEnginePrivate::regRefAuthHandler, ref, true,
+                        &VDKEnginePrivate::regResponse, this, nullptr, "%s", hdrs.c_str());
+    if (err)
+        regPending = false;
+    else
+        regRef = ref;
+    mem_deref(ref); // the registration holds it from now on
+    return err;
+}
+
+void VDKEnginePrivate::dropRegistration()
+{
+    regPending = false;
+    if (!reg)
+        return;
+    // Its un-REGISTER, sent when it was registered, answers a challenge as
+    // an attempt of its own.
+    regAuthAnswered = false;
+    if (regRef) {
+        regRef->dropped = true;
+        ++regFinishing;
+    }
+    regRef = nullptr;
+    reg = static_cast<sipreg *>(mem_deref(reg)); // sends the un-REGISTER when it was registered
+}
+
+void VDKEnginePrivate::scheduleRegistrationRetry()
+{
+    const uint64_t wait = std::min(kRegisterRetryMaxMs, kRegisterRetryFirstMs << std::min(regFailures, 6));
+    ++regFailures;
+    regRetryAtMs = clock.nowMs() + wait + wait * rand_u16() / 0xffff / 2;
+}
+
+// Released by the stack with the last of its registration: a dropped one
+// has finished.
+void VDKEnginePrivate::registrationRefGone(void *arg)
+{
+    auto *ref = static_cast<RegistrationRef *>(arg);
+    if (ref->dropped)
+        --ref->d->regFinishing;
+}
+
+int VDKEnginePrivate::regRefAuthHandler(char **username, char **pass, const char *realm, void *arg)
+{
+    return regAuthHandler(username, pass, realm, static_cast<RegistrationRef *>(arg)->d);
 }
 
 // --- calls --------------------------------------------------------------------------
@@ -1422,8 +1561,24 @@ void VDKEnginePrivate::onTick()
     garbage.clear();
     for (LineRef *r : refs)
         delete r;
-    if (regFailed && reg) {
-        reg = static_cast<sipreg *>(mem_deref(reg));
+    if (regFailed && reg)
+        dropRegistration();
+    if (regStartWaiting && regFinishing == 0) {
+        regStartWaiting = false;
+        const int err = startRegistration();
+        if (err) {
+            regFailed = true;
+            emit q->sigRegistrationFail(0, 0, errnoText(err));
+            scheduleRegistrationRetry();
+        }
+    }
+    if (regRetryAtMs != 0 && clock.nowMs() >= regRetryAtMs) {
+        const int err = requestRegistration();
+        if (err) {
+            regFailed = true;
+            emit q->sigRegistrationFail(0, 0, errnoText(err));
+            scheduleRegistrationRetry();
+        }
     }
     const uint64_t now = tmr_jiffies();
     // Nothing to play or send: the clock slows down to 10 ticks a second.
@@ -2112,33 +2267,16 @@ int VDKEngineBackend::registerSipAccount(int account)
     if (!d->initialized)
         return D_TRACE("registerSipAccount", QString::number(account), VDK::ErrNotInitialized);
     const int r = d->loop.call([this] {
-        if (d->reg && sipreg_registered(d->reg) && !d->regFailed) {
-            // The stack refreshes the binding itself; confirm it again.
-            emit d->q->sigRegistrationOk(0, 200, QStringLiteral("OK"));
+        if (d->regStartWaiting)
+            return 0; // its REGISTER goes out shortly, and its answer is reported
+        if (d->reg && !d->regStale && !d->regFailed) {
+            // The registrar took this registration (the stack refreshes
+            // it), or its answer is on the way.
+            if (!d->regPending)
+                emit d->q->sigRegistrationOk(0, 200, QStringLiteral("OK"));
             return 0;
         }
-        d->reg = static_cast<sipreg *>(mem_deref(d->reg));
-        d->regFailed = false;
-        d->regAuthAnswered = false;
-        if (d->credentialsRefused()) {
-            // Nothing goes out with credentials the registrar has refused.
-            d->regFailed = true;
-            emit d->q->sigRegistrationFail(0, d->refused.code, d->refused.reason);
-            return 0;
-        }
-        const int port = d->transport == VDK::TransportTls ? d->registrarTlsPort : d->registrarPort;
-        const char *tp = d->transport == VDK::TransportTls   ? ";transport=tls"
-                         : d->transport == VDK::TransportTcp ? ";transport=tcp"
-                                                             : "";
-        const std::string regUri =
-            QStringLiteral("sip:%1:%2%3").arg(d->registrarHost).arg(port).arg(QLatin1String(tp)).toStdString();
-        const std::string aor = d->aor();
-        const std::string hdrs = d->headers();
-        const int err = sipreg_register(&d->reg, d->sipStack, regUri.c_str(), aor.c_str(), nullptr, aor.c_str(),
-                                        kRegisterExpiresSecs, d->user.toUtf8().constData(), nullptr, 0, 0,
-                                        &VDKEnginePrivate::regAuthHandler, d.get(), false,
-                                        &VDKEnginePrivate::regResponse, d.get(), nullptr, "%s", hdrs.c_str());
-        return err ? int(VDK::ErrNetwork) : 0;
+        return d->requestRegistration() ? int(VDK::ErrNetwork) : 0;
     });
     return D_TRACE("registerSipAccount", QString::number(account), r);
 }
@@ -2150,12 +2288,34 @@ int VDKEngineBackend::unregisterSipAccount(int account)
     if (!d->initialized)
         return D_TRACE("unregisterSipAccount", QString::number(account), VDK::ErrNotInitialized);
     const int r = d->loop.call([this] {
+        const bool waiting = d->regStartWaiting;
+        d->regStartWaiting = false;
+        d->regRetryAtMs = 0;
+        d->regFailures = 0;
         if (!d->reg)
-            return int(VDK::ErrWrongState);
-        d->reg = static_cast<sipreg *>(mem_deref(d->reg)); // sends REGISTER with Expires 0
+            return waiting ? 0 : int(VDK::ErrWrongState);
+        d->dropRegistration(); // sends REGISTER with Expires 0
         return 0;
     });
     return D_TRACE("unregisterSipAccount", QString::number(account), r);
+}
+
+int VDKEngineBackend::forgetSipRegistration(int account)
+{
+    if (account != 0 || !d->haveAccount)
+        return D_TRACE("forgetSipRegistration", QString::number(account), VDK::ErrInvalidArgument);
+    if (!d->initialized)
+        return D_TRACE("forgetSipRegistration", QString::number(account), VDK::ErrNotInitialized);
+    const int r = d->loop.call([this] {
+        // The binding stays until the next registration replaces it (calls
+        // may still come meanwhile); what becomes of it is not reported.
+        d->regStale = true;
+        d->regStartWaiting = false;
+        d->regRetryAtMs = 0;
+        d->regFailures = 0;
+        return 0;
+    });
+    return D_TRACE("forgetSipRegistration", QString::number(account), r);
 }
 
 // --- devices ------------------------------------------------------------------------

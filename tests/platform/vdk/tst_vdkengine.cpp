@@ -7,6 +7,7 @@
 #include "testmain.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUdpSocket>
 #include <QVector>
 
@@ -240,6 +241,42 @@ struct SipPeer {
         return answered;
     }
 };
+// The REGISTERs a registrar of the test got, in order, each once
+// (retransmissions left out).
+QList<QByteArray> registersAt(SipPeer &registrar)
+{
+    registrar.read();
+    QList<QByteArray> found;
+    QSet<QByteArray> seen;
+    for (const QByteArray &r : qAsConst(registrar.requests)) {
+        const QByteArray key = callIdOf(r) + ' ' + headerOf(r, "CSeq");
+        if (r.startsWith("REGISTER ") && !seen.contains(key)) {
+            seen.insert(key);
+            found << r;
+        }
+    }
+    return found;
+}
+
+// The lifetime a REGISTER asks for its binding (its Contact's expires).
+int expiresOf(const QByteArray &request)
+{
+    const QByteArray contact = headerOf(request, "Contact");
+    const int at = contact.indexOf(";expires=");
+    return at < 0 ? -1 : contact.mid(at + 9).split(';').value(0).toInt();
+}
+
+// A registrar's 200 to a REGISTER, granting its binding for `secs`.
+void grantRegistration(SipPeer &registrar, const QByteArray &request, int secs, quint16 to)
+{
+    QByteArray r = "SIP/2.0 200 OK\r\n";
+    for (const char *name : {"Via", "From", "To", "Call-ID", "CSeq"})
+        r += QByteArray(name) + ": " + headerOf(request, name) + "\r\n";
+    const QByteArray contact = headerOf(request, "Contact");
+    r += "Contact: " + contact.left(contact.indexOf('>') + 1) + ";expires=" + QByteArray::number(secs) + "\r\n";
+    registrar.send(r + "Content-Length: 0\r\n\r\n", to);
+}
+
 } // namespace
 
 class TestVdkEngine : public QObject
@@ -1886,6 +1923,129 @@ private slots:
             const QString r = m_sim->executeControl(QStringLiteral("sip check %1 1500").arg(uid));
             return r.startsWith(QLatin1String("OK ")) && r.mid(3).toDouble() > 0.5;
         }));
+    }
+
+    // A registration asked for again within its session is confirmed from
+    // the registrar's last answer. Once its session has ended it is made
+    // afresh: the old binding is withdrawn first, and the new REGISTER waits
+    // for that answer (a withdrawal answered after it would remove the new
+    // binding); only the registrar's 200 to the new one is reported.
+    void endedSessionsRegistrationIsMadeAfresh()
+    {
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 1; }));
+        const QByteArray first = registersAt(pbx).at(0);
+        grantRegistration(pbx, first, 3600, port);
+        QVERIFY(waitCount(ok, 1));
+
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitCount(ok, 2));
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(registersAt(pbx).size(), 1);
+
+        QCOMPARE(p->forgetSipRegistration(0), 0);
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 2; }));
+        const QByteArray withdrawal = registersAt(pbx).at(1);
+        QCOMPARE(callIdOf(withdrawal), callIdOf(first));
+        QCOMPARE(expiresOf(withdrawal), 0);
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(registersAt(pbx).size(), 2);
+
+        grantRegistration(pbx, withdrawal, 0, port);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 3; }));
+        const QByteArray fresh = registersAt(pbx).at(2);
+        QVERIFY(callIdOf(fresh) != callIdOf(first));
+        QCOMPARE(expiresOf(fresh), 3600);
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(ok.count(), 2);
+        grantRegistration(pbx, fresh, 3600, port);
+        QVERIFY(waitCount(ok, 3));
+    }
+
+    // The registrar's answer to a REGISTER of a session that has ended
+    // since is not reported; the next session's registration is.
+    void answerAfterTheSessionEndedIsNotReported()
+    {
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 1; }));
+        QCOMPARE(p->forgetSipRegistration(0), 0);
+        grantRegistration(pbx, registersAt(pbx).at(0), 3600, port);
+        QVERIFY(pbx.sync(port));
+        QVERIFY(ok.isEmpty());
+
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 2; }));
+        grantRegistration(pbx, registersAt(pbx).at(1), 0, port); // the withdrawal
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 3; }));
+        grantRegistration(pbx, registersAt(pbx).at(2), 3600, port);
+        QVERIFY(waitCount(ok, 1));
+        QVERIFY(fail.isEmpty());
+    }
+
+    // A refresh the registrar refuses is reported as a failure, and the
+    // engine registers afresh once its wait (30 to 45 s on the engine's
+    // clock) has passed: the failed binding withdrawn first, then a new
+    // REGISTER, whose 200 is reported.
+    void failedRefreshIsTriedAgain()
+    {
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 1; }));
+        grantRegistration(pbx, registersAt(pbx).at(0), 2, port);
+        QVERIFY(waitCount(ok, 1));
+
+        // The stack refreshes the binding before its two seconds run out.
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 2; }));
+        const QByteArray refresh = registersAt(pbx).at(1);
+        QCOMPARE(expiresOf(refresh), 3600);
+        pbx.answer(refresh, "503 Service Unavailable", port);
+        QVERIFY(waitCount(fail, 1));
+        QCOMPARE(fail.at(0).at(1).toInt(), 503);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 3; }));
+        const QByteArray withdrawal = registersAt(pbx).at(2);
+        QCOMPARE(expiresOf(withdrawal), 0);
+        grantRegistration(pbx, withdrawal, 0, port);
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(registersAt(pbx).size(), 3);
+
+        m_clock.advance(45000);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 4; }));
+        const QByteArray retry = registersAt(pbx).at(3);
+        QCOMPARE(expiresOf(retry), 3600);
+        QVERIFY(callIdOf(retry) != callIdOf(refresh));
+        grantRegistration(pbx, retry, 3600, port);
+        QVERIFY(waitCount(ok, 2));
+        QCOMPARE(fail.count(), 1);
+    }
+
+    // The simulator's PBX restart forgets the registrations; the CTI
+    // service's restart keeps them.
+    void simulatorRebootForgetsRegistrations()
+    {
+        Phone p = makePhone();
+        QVERIFY(registerPhone(p));
+        m_sim->restart();
+        QVERIFY(m_sim->isSipRegistered(kExten));
+        QCOMPARE(m_sim->executeControl(QStringLiteral("reboot")), QStringLiteral("OK"));
+        QVERIFY(!m_sim->isSipRegistered(kExten));
+        QVERIFY(!m_sim->executeControl(QStringLiteral("sip status")).contains(QLatin1String("registered=201")));
     }
 
     // Bad arguments from the client are refused before anything is sent.
