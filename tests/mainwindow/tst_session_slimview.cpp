@@ -180,7 +180,7 @@ struct LinePair {
     QString target;
 };
 
-const QString kShortLongQueueName = QStringLiteral("Assistenza tecnica clienti business");
+const QString kBusinessQueueName = QStringLiteral("Assistenza tecnica clienti business");
 const QString kLongName = QStringLiteral("Mwanaharusi Mohammed-Mwangi");
 // A name of 20 letters, many of them wide: the room a line keeps for a name
 // holds it.
@@ -190,7 +190,8 @@ QList<LinePair> linePairs()
 {
     const Caller anna{kAnna.number, kAnna.name, QString(), QString()};
     const Caller longName{QStringLiteral("+255754321098"), kLongName, QString(), QString()};
-    return {{"short name, long queue name", {kAnna.number, kAnna.name, QStringLiteral("602"), kShortLongQueueName}, {}},
+    return {{"short name, long queue name", {kAnna.number, kAnna.name, QStringLiteral("602"), kBusinessQueueName}, {}},
+            {"short name, longer queue name", {kAnna.number, kAnna.name, QStringLiteral("601"), kLongQueueName}, {}},
             {"short name, transfer to 17 digits", anna, QStringLiteral("00441234567890123")},
             {"wide name of 20 letters, short queue name",
              {QStringLiteral("+9665012345678901"), kWideName, QStringLiteral("600"), QStringLiteral("Supporto")},
@@ -715,7 +716,7 @@ void TestSessionSlimView::halvesShareTheLine()
         PhoneWindow p;
         PbxSimData data = PbxSimData::demo();
         data.queues[QStringLiteral("601")].name = kLongQueueName;
-        data.queues.insert(QStringLiteral("602"), SimQueue{QStringLiteral("602"), kShortLongQueueName, {}});
+        data.queues.insert(QStringLiteral("602"), SimQueue{QStringLiteral("602"), kBusinessQueueName, {}});
         p.f.sim->setData(data);
         QVERIFY(startSettled(p, mode, slim));
         QCOMPARE(child<QAction>(*p.w, QStringLiteral("m_actionsSlimMode"))->isChecked(), slim);
