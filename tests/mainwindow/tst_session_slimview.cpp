@@ -213,9 +213,10 @@ int drawnWidth(const QLabel *label, const QString &text)
 // the number and the state (`stateLabel` showing `stateText`) whole wherever
 // they fit the line together; where they do not, the name keeps the room of
 // an ordinary one and no text is elided beside blank room. Empty when all
-// holds; `elided` gets the labels that are elided.
+// holds; `elided` gets the labels that are elided, `widths` the widths
+// looked at.
 QStringList halvesFaults(MPGui &w, QWidget *line, const Caller &caller, const char *stateLabel,
-                         const QString &stateText, QList<QLabel *> *elided)
+                         const QString &stateText, QList<QLabel *> *elided, QString *widths)
 {
     elided->clear();
     auto *party = line->findChild<QWidget *>(QStringLiteral("wdgPartyProfile"));
@@ -260,6 +261,7 @@ QStringList halvesFaults(MPGui &w, QWidget *line, const Caller &caller, const ch
                                 .arg(status->width())
                                 .arg(statusNeeds)
                                 .arg(room);
+    *widths = figures;
 
     QStringList faults;
     for (QLabel *label : {speaker, number, state}) {
@@ -615,15 +617,17 @@ void TestSessionSlimView::lookAtHalves(PhoneWindow &p, QWidget *line, const Call
     QVERIFY2(line, qPrintable(step));
     QStringList faults;
     QList<QLabel *> elided;
+    QString figures;
     // The line's layout follows its texts in the next turns of the event
     // loop.
     (void)QTest::qWaitFor(
         [&] {
-            faults = halvesFaults(w, line, caller, stateLabel, stateText, &elided);
+            faults = halvesFaults(w, line, caller, stateLabel, stateText, &elided, &figures);
             return faults.isEmpty();
         },
         testsupport::kConditionWaitMs);
     saveScreen(&w, QStringLiteral("halves %1").arg(step));
+    qInfo().noquote() << step << figures << (elided.isEmpty() ? QStringLiteral("whole") : QStringLiteral("elided"));
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step, faults.join(QLatin1String("; ")))));
     // The pointer rests on each text elided: its tool tip shows it whole.
     for (QLabel *label : qAsConst(elided)) {
