@@ -902,9 +902,6 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
 int VDKEnginePrivate::requestRegistration()
 {
     dropRegistration();
-    // A new session's registrar names its realm again (a PBX that came back
-    // may have another).
-    accountRealm.reset();
     regRetryAtMs = 0;
     regStale = false;
     regFailed = false;
