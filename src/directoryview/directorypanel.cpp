@@ -18,6 +18,7 @@
 #include "directorydelegates.h"
 #include "dlgcontactedit.h"
 #include "framework/clock.h"
+#include "listcolumns.h"
 #include "session/pbxsession.h"
 #include "settings/msettingsstore.h"
 #include "wdgcdrfilter.h"
@@ -172,6 +173,64 @@ void DirectoryPanel::setListRowHeight(int height)
     }
 }
 
+QVector<QPair<int, ListColumns::Holds>> DirectoryPanel::usualContents(const CustomTreeView *view) const
+{
+    using ListColumns::Holds;
+    if (view && view == contactsPage.tvContacts)
+        return {{1, Holds::Name}, {2, Holds::Name}, {3, Holds::Name}};
+    if (view && view == cdrPage.tvCdr)
+        return {{1, Holds::Name}, {2, Holds::Number}, {3, Holds::DateTime}};
+    return {};
+}
+
+void DirectoryPanel::showFirstWidths(CustomTreeView *view)
+{
+    const QVector<QPair<int, ListColumns::Holds>> columns = usualContents(view);
+    if (columns.isEmpty())
+        return;
+    QHeaderView *h = view->header();
+    // Measured with the fonts the view and its header show.
+    view->ensurePolished();
+    h->ensurePolished();
+    const QVector<int> widths = ListColumns::firstWidths(view, columns);
+    settingFirstWidths = true;
+    for (int i = 0; i < columns.size(); ++i)
+        h->resizeSection(columns.at(i).first, widths.at(i));
+    settingFirstWidths = false;
+    if (!atFirstWidths.contains(h)) {
+        atFirstWidths.append(h);
+        // They share the view's width as it changes (the page shown, the
+        // window sized) until the user sizes them.
+        view->viewport()->installEventFilter(this);
+        // Sized by the user from now on: his widths hold, and a change of
+        // font only widens a column whose title no longer fits.
+        const auto own = [this, h] {
+            if (!settingFirstWidths)
+                atFirstWidths.removeAll(h);
+        };
+        connect(h, &QHeaderView::sectionResized, this, [h, own](int column) {
+            if (h->sectionResizeMode(column) == QHeaderView::Interactive)
+                own();
+        });
+        connect(h, &QHeaderView::sectionMoved, this, own);
+    }
+}
+
+bool DirectoryPanel::columnsAtFirstWidths(const QTreeView *view) const
+{
+    return view && atFirstWidths.contains(view->header());
+}
+
+bool DirectoryPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!settingFirstWidths && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        auto *view = qobject_cast<CustomTreeView *>(watched->parent());
+        if (view && view->viewport() == watched && atFirstWidths.contains(view->header()))
+            showFirstWidths(view);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void DirectoryPanel::fitHeadersToFont()
 {
     for (CustomTreeView *view :
@@ -179,6 +238,11 @@ void DirectoryPanel::fitHeadersToFont()
         QHeaderView *h = view ? view->header() : nullptr;
         if (!h)
             continue;
+        // Columns at their first widths take those of the new font.
+        if (atFirstWidths.contains(h)) {
+            showFirstWidths(view);
+            continue;
+        }
         h->ensurePolished();
         for (int c = 0; c < h->count(); ++c) {
             if (h->isSectionHidden(c) || h->sectionResizeMode(c) != QHeaderView::Interactive)
@@ -478,15 +542,17 @@ template <typename Delegate> Delegate *DirectoryPanel::delegateFor(CustomTreeVie
 
 namespace
 {
+// `restored`: the view took the columns saved last.
 bool prepareView(CustomTreeView *view, int columns, bool restoreHeaders, const MSettingsStore &settings,
-                 const QString &stateKey)
+                 const QString &stateKey, bool *restored)
 {
+    *restored = false;
     if (!view || !view->header() || view->header()->count() != columns)
         return false;
     if (restoreHeaders) {
         const QByteArray state = settings.savedLayoutState(stateKey);
         if (!state.isEmpty())
-            view->header()->restoreState(state);
+            *restored = view->header()->restoreState(state);
     }
     return true;
 }
@@ -512,9 +578,12 @@ void finishView(CustomTreeView *view)
 
 void DirectoryPanel::initContactTables(CustomTreeView *view, bool restoreHeaders)
 {
-    if (!prepareView(view, 5, restoreHeaders, settings, QStringLiteral("contTabState")))
+    bool restored = false;
+    if (!prepareView(view, 5, restoreHeaders, settings, QStringLiteral("contTabState"), &restored))
         return;
     sizeFiveColumns(view->header());
+    if (!restored)
+        showFirstWidths(view);
     finishView(view);
     if (view == contactsPage.tvContacts)
         delegateFor(view, contactDelegate);
@@ -524,9 +593,11 @@ void DirectoryPanel::initContactTables(CustomTreeView *view, bool restoreHeaders
 
 void DirectoryPanel::initExtensionsTables(CustomTreeView *view, bool restoreHeaders)
 {
+    bool restored = false;
     if (!prepareView(view, 8, restoreHeaders, settings,
                      view == favouritesPage.tvFavourites ? QStringLiteral("favTabState")
-                                                         : QStringLiteral("extTabState")))
+                                                         : QStringLiteral("extTabState"),
+                     &restored))
         return;
     QHeaderView *h = view->header();
     h->setSectionResizeMode(0, QHeaderView::Fixed);
@@ -552,9 +623,12 @@ void DirectoryPanel::initExtensionsTables(CustomTreeView *view, bool restoreHead
 
 void DirectoryPanel::initCdrTables(CustomTreeView *view, bool restoreHeaders)
 {
-    if (!prepareView(view, 5, restoreHeaders, settings, QStringLiteral("cdrTabState")))
+    bool restored = false;
+    if (!prepareView(view, 5, restoreHeaders, settings, QStringLiteral("cdrTabState"), &restored))
         return;
     sizeFiveColumns(view->header());
+    if (!restored)
+        showFirstWidths(view);
     finishView(view);
     if (view == cdrPage.tvCdr)
         delegateFor(view, cdrDelegate);
