@@ -394,8 +394,8 @@ void TestSessionWindowShape::slimViewFromTheMaximizedWindow()
     // The window active, its focus in the dial field, where the keys go.
     const auto ready = [&] {
         w.activateWindow();
-        QTRY_VERIFY(w.isActiveWindow());
-        QTRY_COMPARE(QApplication::focusWidget(), field);
+        return QTest::qWaitFor([&] { return w.isActiveWindow() && QApplication::focusWidget() == field; },
+                               testsupport::kConditionWaitMs);
     };
     // Where the slim window lies, the first time.
     QRect firstSlim;
@@ -414,7 +414,7 @@ void TestSessionWindowShape::slimViewFromTheMaximizedWindow()
             // does at it, its posted work included.
             const qint64 manager = qEnvironmentVariableIntValue("DESKLINE_WINDOW_MANAGER_PID");
             QVERIFY2(manager > 0, "no window manager's process id (tests/support/on-xvfb.sh --window-manager)");
-            ready();
+            QVERIFY(ready());
             QCOMPARE(::kill(pid_t(manager), SIGSTOP), 0);
             const auto resume = qScopeGuard([manager] { ::kill(pid_t(manager), SIGCONT); });
             QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
@@ -423,7 +423,7 @@ void TestSessionWindowShape::slimViewFromTheMaximizedWindow()
                 QCoreApplication::processEvents();
             }
         } else {
-            ready();
+            QVERIFY(ready());
             QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
         }
         QVERIFY2(slimAction->isChecked(), qPrintable(step));
@@ -456,7 +456,7 @@ void TestSessionWindowShape::slimViewFromTheMaximizedWindow()
                  qPrintable(
                      QStringLiteral("%1: at %2, the first time at %3").arg(step, rectText(slim), rectText(firstSlim))));
 
-        ready();
+        QVERIFY(ready());
         QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
         QVERIFY2(!slimAction->isChecked() && tabs->isVisible(), qPrintable(step));
         QVERIFY(settled(&w));
