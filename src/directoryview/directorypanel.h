@@ -353,11 +353,27 @@ private:
     QVector<QPair<int, ListColumns::Holds>> usualContents(const CustomTreeView *view) const;
     // A view without saved columns: the columns the user sizes take their
     // first widths, measured with the view's font as it is now, in the room
-    // its width leaves them.
+    // its width leaves them beside what the rows it showed first take.
     void showFirstWidths(CustomTreeView *view);
-    // The headers whose columns are at their first widths: the user has not
-    // sized nor moved them since.
-    QList<QPointer<QHeaderView>> atFirstWidths;
+    // A list whose columns are at their first widths: the user has not sized
+    // nor moved them since. What its rows show in those columns and the
+    // stretching one is read once, the first time it is shown with rows.
+    struct FirstWidths {
+        QPointer<QHeaderView> header;
+        ListColumns::RowTexts rows;
+        bool rowsRead = false;
+    };
+    QList<FirstWidths> atFirstWidths;
+    FirstWidths *firstWidthsOf(const QHeaderView *header);
+    const FirstWidths *firstWidthsOf(const QHeaderView *header) const;
+    // Reads the widest texts of the list's first rows into `columns`, once,
+    // when the list is shown with rows.
+    void readShownRows(CustomTreeView *view, FirstWidths &columns);
+    // The header the user's mouse button went down on, until just after it
+    // is released: the sizes it brings are the user's.
+    QPointer<QHeaderView> mouseOnHeader;
+    // The rows looked at for that at most.
+    static constexpr int MaxRowsRead = 1000;
     bool settingFirstWidths = false;
     bool modelsShown = false;
     int rowHeight = NormalRowHeight;

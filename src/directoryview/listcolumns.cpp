@@ -1,5 +1,7 @@
 #include "listcolumns.h"
 
+#include <QAbstractItemModel>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOption>
@@ -67,6 +69,8 @@ qreal usualTextWidth(Holds holds, const QFont &font)
         sample.replace(QLatin1Char('0'), widestDigit(font));
         return naturalWidth(sample, font);
     }
+    case Holds::Extension:
+        return naturalWidth(QString(6, widestDigit(font)), font);
     }
     return 0;
 }
@@ -130,6 +134,41 @@ QVector<int> shareRoom(const QVector<int> &wanted, const QVector<int> &least, in
     return widths;
 }
 
+QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const QVector<int> &least, int stretchUsed,
+                     int stretchLeast, int room)
+{
+    const int count = wanted.size();
+    const qint64 stretch = qMax(stretchUsed, stretchLeast);
+    // What each wants (its title at least), and the least its rows leave it.
+    QVector<int> widths(count);
+    QVector<int> floor(count);
+    qint64 total = 0;
+    qint64 floors = 0;
+    for (int i = 0; i < count; ++i) {
+        widths[i] = qMax(wanted.at(i), least.at(i));
+        const int rowsUse = used.at(i) < 0 ? wanted.at(i) : qMin(used.at(i), wanted.at(i));
+        floor[i] = qMax(rowsUse, least.at(i));
+        total += widths.at(i);
+        floors += floor.at(i);
+    }
+    if (total + stretch <= room)
+        return widths;
+    if (floors + stretch <= room) {
+        // The unused room given up in proportion, rounded up: the
+        // stretching column gets at least what its rows use.
+        const qint64 lacking = total + stretch - room;
+        const qint64 unused = total - floors;
+        for (int i = 0; i < count; ++i) {
+            const qint64 spare = widths.at(i) - floor.at(i);
+            widths[i] -= int((spare * lacking + unused - 1) / unused);
+        }
+        return widths;
+    }
+    if (floors + stretchLeast <= room)
+        return floor;
+    return shareRoom(floor, least, int(qBound<qint64>(INT_MIN, qint64(room) - stretchLeast, INT_MAX)));
+}
+
 int titleWidth(const QHeaderView *header, int column)
 {
     QStyleOptionHeader option;
@@ -139,19 +178,79 @@ int titleWidth(const QHeaderView *header, int column)
     option.orientation = header->orientation();
     if (header->model())
         option.text = header->model()->headerData(column, header->orientation()).toString();
-    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    const int title = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    if (!header->isSortIndicatorShown() || header->sortIndicatorSection() != column)
+        return title;
+    // The column sorted by: its title whole beside the sort indicator, where
+    // the header's style puts them in a section of that width.
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    option.state |= QStyle::State_Horizontal;
+    option.rect = QRect(0, 0, title, header->height());
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    const QRect arrow = header->style()->subElementRect(QStyle::SE_HeaderArrow, &option, header);
+    const int text = qCeil(naturalWidth(option.text, header->font()));
+    return title + qMax(0, qMax(text - label.width(), label.left() + text - arrow.left()));
 }
 
-QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>> &columns)
+RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int rows)
+{
+    RowTexts texts;
+    if (!model)
+        return texts;
+    const QFontMetricsF metrics(font);
+    const int count = qMin(rows, model->rowCount());
+    for (const int column : columns) {
+        QVector<QPair<qreal, QString>> found;
+        qreal widest = 0;
+        for (int row = 0; row < count; ++row) {
+            const QString text = model->index(row, column).data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const qreal advance = metrics.horizontalAdvance(text);
+            if (advance < widest * 0.9)
+                continue;
+            widest = qMax(widest, advance);
+            found.append({advance, text});
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const QPair<qreal, QString> &a, const QPair<qreal, QString> &b) { return a.first > b.first; });
+        QStringList kept;
+        for (const auto &text : qAsConst(found)) {
+            if (text.first < widest * 0.9 || kept.size() == 8)
+                break;
+            if (!kept.contains(text.second))
+                kept << text.second;
+        }
+        if (!kept.isEmpty())
+            texts.insert(column, kept);
+    }
+    return texts;
+}
+
+int usedWidth(const QTreeView *view, const QStringList &texts)
+{
+    qreal widest = 0;
+    for (const QString &text : texts)
+        widest = qMax(widest, naturalWidth(text, view->font()));
+    return texts.isEmpty() ? 0 : qCeil(widest) + cellPadding(view);
+}
+
+QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>> &columns, const RowTexts &rows)
 {
     const QHeaderView *header = view->header();
     QVector<int> wanted;
+    QVector<int> used;
     QVector<int> least;
     for (const auto &column : columns) {
         wanted << firstWidth(view, column.first, column.second);
+        // A column whose rows are not known yet (or hold no text) is taken
+        // as using what it wants.
+        used << (rows.contains(column.first) ? usedWidth(view, rows.value(column.first)) : -1);
         least << titleWidth(header, column.first);
     }
     int room = INT_MAX;
+    int stretchUsed = 0;
+    int stretchLeast = 0;
     if (view->isVisible() && view->viewport()->width() > 0) {
         room = view->viewport()->width();
         for (int c = 0; c < header->count(); ++c) {
@@ -159,11 +258,14 @@ QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>>
                                             [c](const QPair<int, Holds> &column) { return column.first == c; });
             if (shared || header->isSectionHidden(c))
                 continue;
-            // The stretching column keeps its title whole.
-            room -=
-                header->sectionResizeMode(c) == QHeaderView::Stretch ? titleWidth(header, c) : header->sectionSize(c);
+            if (header->sectionResizeMode(c) == QHeaderView::Stretch) {
+                stretchLeast = qMax(stretchLeast, titleWidth(header, c));
+                stretchUsed = qMax(stretchUsed, usedWidth(view, rows.value(c)));
+            } else {
+                room -= header->sectionSize(c);
+            }
         }
     }
-    return shareRoom(wanted, least, room);
+    return giveWay(wanted, used, least, stretchUsed, stretchLeast, room);
 }
 } // namespace ListColumns

@@ -1,17 +1,24 @@
-// The call history and the phone book as the user first sees them, with no
-// columns saved: the program as it starts (its fonts and style sheet),
-// logged in to the simulated PBX in each operating mode, in the normal and
-// the large-font view, at the window's default size, on a real X server
-// (tests/support/on-xvfb.sh). Callers whose names and numbers differ only at
-// their end ring and give up, and the PBX sends their calls as call records;
-// the phone book holds the demo office's contacts and a few with long names.
-// Each row's name, number and date in the call history, and each contact's
-// first name, last name and company in the phone book, must be painted
-// whole in their cells (tests/support/paintedtexts.h). CTest also runs it on
-// a 1920x1200 screen at QT_SCALE_FACTOR=2; with DESKLINE_SCREENSHOT_DIR set
-// the screen is saved with each list shown. The widths the user gives the
-// columns by dragging come back at the next start; columns he has not sized
-// are measured again, and share the list's width as the window grows.
+// The call history, the phone book, the extensions and the favourites as
+// the user first sees them, with no columns saved: the program as it starts
+// (its fonts and style sheet), logged in to the simulated PBX in each
+// operating mode, in the normal and the large-font view, at the window's
+// default size, on a real X server (tests/support/on-xvfb.sh). Callers whose
+// names and numbers differ only at their end ring and give up, and the PBX
+// sends their calls as call records; the phone book holds the demo office's
+// contacts and a few with long names and long departments, the extensions a
+// few with names of 20 letters, and the user stars some of them in the
+// extensions list. Each row's name, number and date in the call history,
+// and every text of the phone book, the extensions and the favourites, must
+// be painted whole in their cells (tests/support/paintedtexts.h). With a
+// contact and an extension whose every column is full (20 letters in each
+// name, a long department), the texts that do not fit together are cut only
+// where no other column of the list leaves room unused beside its texts.
+// CTest also runs it on a 1920x1200 screen at QT_SCALE_FACTOR=2 (half the
+// room: there the names must be whole, and the rest cut only so); with
+// DESKLINE_SCREENSHOT_DIR set the screen is saved with each list shown. The
+// widths the user gives the columns by dragging come back at the next start;
+// columns he has not sized are measured again, and share the list's width
+// as the window grows.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
 #include "directory/cdrmodel.h"
@@ -64,10 +71,44 @@ PhoneBookEntry contact(const QString &id, const QString &first, const QString &l
     return e;
 }
 
-// The demo office, its phone book grown by contacts with long names.
-PbxSimData office()
+SimExtension extension(const QString &number, const QString &first, const QString &last, const QString &department)
+{
+    SimExtension x;
+    x.number = number;
+    x.firstName = first;
+    x.lastName = last;
+    x.company = QStringLiteral("Ufficio Demo");
+    x.department = department;
+    return x;
+}
+
+// The demo office, its phone book grown by contacts with long names and long
+// departments, its extensions by colleagues with names of 20 letters; with
+// `full`, a contact and an extension that fill every column too.
+PbxSimData office(bool full = false)
 {
     PbxSimData data = PbxSimData::demo();
+    for (const SimExtension &x : {extension(QStringLiteral("213"), QStringLiteral("Maria Cristina Elisa"),
+                                            QStringLiteral("Colombo"), QStringLiteral("Amministrazione")),
+                                  extension(QStringLiteral("214"), QStringLiteral("Giovanni"),
+                                            QStringLiteral("Della Valle Ferretti"), QStringLiteral("Assistenza"))})
+        data.extensions.insert(x.number, x);
+    data.sharedContacts << contact(QStringLiteral("pb-dept-1"), QStringLiteral("Lorenza"), QStringLiteral("Fumagalli"),
+                                   QStringLiteral("Ceramiche Sassuolo"), QStringLiteral("Assistenza Clienti"),
+                                   QStringLiteral("+39 0536 801122"))
+                        << contact(QStringLiteral("pb-dept-2"), QStringLiteral("Kwame"), QStringLiteral("Mensah"),
+                                   QStringLiteral("Accra Freight"), QStringLiteral("Ufficio Personale"),
+                                   QStringLiteral("+233 30 2123456"));
+    if (full) {
+        const SimExtension x =
+            extension(QStringLiteral("215"), QStringLiteral("Maria Vittoria Paola"),
+                      QStringLiteral("Della Valle Ferretti"), QStringLiteral("Amministrazione e Contabilità Generale"));
+        data.extensions.insert(x.number, x);
+        data.sharedContacts << contact(QStringLiteral("pb-full"), QStringLiteral("Anna Maria Francesca"),
+                                       QStringLiteral("Della Valle Ferretti"), QStringLiteral("Trasporti Veloci Srl"),
+                                       QStringLiteral("Amministrazione e Contabilità Generale"),
+                                       QStringLiteral("+39 02 88997766"));
+    }
     data.sharedContacts << contact(QStringLiteral("pb-long-1"), QStringLiteral("Massimiliano"),
                                    QStringLiteral("Mazzoleni Bellini"), QStringLiteral("Farmacia Centrale Sud"),
                                    QStringLiteral("Amministrazione"), QStringLiteral("+39 051 332212"))
@@ -103,9 +144,13 @@ private slots:
     void usersWidthsHold();
 
 private:
-    // The cells of `columns` of every top-level row of the list, each cell
-    // scrolled into view as the user scrolls: the faults, named by `list`.
-    static QStringList unreadableRows(CustomTreeView *view, const QString &list, const QList<int> &columns);
+    // Reads the list as the user reads it, every top-level row and each of
+    // `columns` scrolled into view: the faults, named by `list`. A text of
+    // `whole` not painted whole is one; a text of `columns` cut while another
+    // of `columns` leaves room unused beside the widest of its texts (and is
+    // wider than its title needs) is one.
+    static QStringList listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
+                                  const QList<int> &columns);
 };
 
 void TestSessionListColumns::initTestCase()
@@ -121,25 +166,68 @@ void TestSessionListColumns::listsReadWhole_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("large");
+    QTest::addColumn<bool>("full");
     for (const auto &[name, mode] : {std::pair{"cti", 0}, std::pair{"deskphone", 1}, std::pair{"softphone", 2}}) {
-        QTest::addRow("%s", name) << mode << false;
-        QTest::addRow("%s-large", name) << mode << true;
+        QTest::addRow("%s", name) << mode << false << false;
+        QTest::addRow("%s-large", name) << mode << true << false;
     }
+    // A contact and an extension whose texts do not fit the list together.
+    QTest::addRow("cti-full") << 0 << false << true;
+    QTest::addRow("cti-large-full") << 0 << true << true;
 }
 
-QStringList TestSessionListColumns::unreadableRows(CustomTreeView *view, const QString &list, const QList<int> &columns)
+QStringList TestSessionListColumns::listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
+                                               const QList<int> &columns)
 {
+    // A pixel for the rounding of a text's advance, and one for a style that
+    // puts its margin on one side of a cell only.
+    const int unusedAllowed = 2;
     QStringList faults;
+    QStringList cut;
+    QHash<int, int> unused; // by column: the room beside its widest text
     QAbstractItemModel *model = view->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         for (const int column : columns) {
-            view->scrollTo(model->index(row, column));
+            const QModelIndex index = model->index(row, column);
+            view->scrollTo(index);
             QCoreApplication::processEvents();
-            for (const QString &fault : testsupport::unreadableCells(view, row, {column}))
-                faults << QStringLiteral("%1: %2").arg(list, fault);
+            const QStringList unread = testsupport::unreadableCells(view, row, {column});
+            for (const QString &fault : unread) {
+                const QString named = QStringLiteral("%1: %2").arg(list, fault);
+                cut << named;
+                if (whole.contains(column))
+                    faults << named;
+            }
+            // A column that cuts a text has no room to spare.
+            if (!unread.isEmpty()) {
+                unused[column] = 0;
+                continue;
+            }
+            for (const testsupport::PaintedCell &cell : testsupport::paintedCells(view)) {
+                if (cell.index != index || cell.text.isEmpty())
+                    continue;
+                // Beyond the text on its right, less the margin on its left.
+                const int beside =
+                    (cell.cellRect.right() - cell.textRect.right()) - (cell.textRect.left() - cell.cellRect.left());
+                unused[column] = qMin(unused.value(column, INT_MAX), beside);
+            }
         }
     }
     view->scrollToTop();
+    if (cut.isEmpty())
+        return faults;
+    const QHeaderView *header = view->header();
+    for (const int column : columns) {
+        const int room = unused.value(column, 0);
+        if (room > unusedAllowed && header->sectionSize(column) > header->sectionSizeHint(column))
+            faults << QStringLiteral(
+                          "%1: column %2 (%3 px) leaves %4 px unused beside its texts while some are cut:\n  %5")
+                          .arg(list)
+                          .arg(column)
+                          .arg(header->sectionSize(column))
+                          .arg(room)
+                          .arg(cut.join(QStringLiteral("\n  ")));
+    }
     return faults;
 }
 
@@ -147,11 +235,13 @@ void TestSessionListColumns::listsReadWhole()
 {
     QFETCH(int, mode);
     QFETCH(bool, large);
-    const QString row = QString::fromLatin1(QTest::currentDataTag()) +
-                        (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2 ? QStringLiteral("-scale2") : QString());
+    QFETCH(bool, full);
+    const bool halfRoom = qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2;
+    const QString row =
+        QString::fromLatin1(QTest::currentDataTag()) + (halfRoom ? QStringLiteral("-scale2") : QString());
 
     PhoneWindow p;
-    p.f.sim->setData(office());
+    p.f.sim->setData(office(full));
     // The font size the program starts with.
     MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
     QVERIFY(p.start(mode));
@@ -187,32 +277,68 @@ void TestSessionListColumns::listsReadWhole()
         QTRY_VERIFY2(holdsCall(QString::fromLatin1(caller.name)), caller.name);
     QTRY_VERIFY(!directory->isCdrBuildPending());
 
+    // The texts to be read whole. At the default size every one, but in the
+    // extension lists of the large-font view only the number and the names:
+    // two names of 20 letters and the demo office's company and department
+    // ("Ufficio Demo Amministrazione") are wider than the large view's lists
+    // together. On the smaller screen, the names (as before); with the full
+    // rows, the calls only. Any other text is cut only where no other column
+    // leaves room unused beside it.
+    const QList<int> contactTexts{1, 2, 3, 4};
+    const QList<int> extenTexts{2, 3, 4, 5};
+    const QList<int> names{1, 2, 3};
+    const QList<int> extenNames{2, 3, 4};
+    const QList<int> contactWhole = full ? QList<int>{} : halfRoom ? names : contactTexts;
+    const QList<int> extenWhole = full ? QList<int>{} : halfRoom || large ? extenNames : extenTexts;
     QStringList faults;
     auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
-    const struct {
-        const char *page;
-        const char *view;
-        const char *list;
-        QList<int> columns;
-    } lists[] = {{"cdrTabWidget", "tvCdr", "call history", {1, 2, 3}},
-                 {"contactsTabWidget", "tvContacts", "phone book", {1, 2, 3}}};
-    for (const auto &list : lists) {
-        tabs->setCurrentWidget(child<QWidget>(w, QLatin1String(list.page)));
-        auto *view = child<CustomTreeView>(w, QLatin1String(list.view));
+    const auto readList = [&](const char *page, const char *viewName, const QString &list, int rows,
+                              const QList<int> &whole, const QList<int> &columns) {
+        tabs->setCurrentWidget(child<QWidget>(w, QLatin1String(page)));
+        auto *view = child<CustomTreeView>(w, QLatin1String(viewName));
         QTRY_VERIFY(view->isVisible() && view->model() && view->model()->rowCount() > 0);
-        if (QLatin1String(list.view) == QLatin1String("tvContacts"))
-            QTRY_COMPARE(view->model()->rowCount(), office().sharedContacts.size() + 1);
+        if (rows > 0)
+            QTRY_COMPARE(view->model()->rowCount(), rows);
         QCoreApplication::processEvents();
-        saveScreen(QStringLiteral("%1-%2").arg(row, QLatin1String(list.list)));
-        qInfo().noquote() << row << list.list << "in a viewport of" << view->viewport()->width() << "columns"
-                          << view->header()->sectionSize(1) << view->header()->sectionSize(2)
-                          << view->header()->sectionSize(3) << view->header()->sectionSize(4) << "window" << w.size();
-        faults << unreadableRows(view, QLatin1String(list.list), list.columns);
+        saveScreen(QStringLiteral("%1-%2").arg(row, list));
+        QStringList widths;
+        for (int c = 0; c < view->header()->count(); ++c)
+            widths << QString::number(view->header()->sectionSize(c));
+        qInfo().noquote() << row << list << "in a viewport of" << view->viewport()->width() << "columns"
+                          << widths.join(QLatin1Char(' ')) << "window" << w.size();
+        faults << listFaults(view, list, whole, columns);
+        for (const QString &fault : testsupport::unreadableTitles(view->header()))
+            faults << QStringLiteral("%1: %2").arg(list, fault);
+    };
+    readList("cdrTabWidget", "tvCdr", QStringLiteral("call history"), 0, {1, 2, 3}, {1, 2, 3, 4});
+    QVERIFY(!QTest::currentTestFailed());
+    readList("contactsTabWidget", "tvContacts", QStringLiteral("phone book"), office(full).sharedContacts.size() + 1,
+             contactWhole, contactTexts);
+    QVERIFY(!QTest::currentTestFailed());
+
+    // The extensions list (the user's own extension is not in it); the user
+    // stars a few colleagues in it, those with the longest names among them.
+    QStringList starred{QStringLiteral("205"), QStringLiteral("213"), QStringLiteral("214")};
+    if (full)
+        starred << QStringLiteral("215");
+    readList("extTabWidget", "tvExtensions", QStringLiteral("extensions"), office(full).extensions.size() - 1,
+             extenWhole, extenTexts);
+    QVERIFY(!QTest::currentTestFailed());
+    auto *extensions = child<CustomTreeView>(w, QStringLiteral("tvExtensions"));
+    for (const QString &number : qAsConst(starred)) {
+        QAbstractItemModel *model = extensions->model();
+        const QModelIndexList found = model->match(model->index(0, 2), Qt::DisplayRole, number, 1, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(number));
+        const QModelIndex star = found.first().siblingAtColumn(7);
+        extensions->scrollTo(star);
+        QTest::mouseClick(extensions->viewport(), Qt::LeftButton, {}, extensions->visualRect(star).center());
+        QTRY_COMPARE(star.data().toString(), QStringLiteral("F"));
     }
-    QVERIFY2(
-        faults.isEmpty(),
-        qPrintable(
-            QStringLiteral("%1, %2 texts not read whole:\n%3").arg(row).arg(faults.size()).arg(faults.join('\n'))));
+    readList("favouritesTabWidget", "tvFavourites", QStringLiteral("favourites"), starred.size(), extenWhole,
+             extenTexts);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1, %2 faults:\n%3").arg(row).arg(faults.size()).arg(faults.join('\n'))));
 }
 
 void TestSessionListColumns::usersWidthsHold_data()

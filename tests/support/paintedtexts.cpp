@@ -515,6 +515,60 @@ QStringList unreadableCells(QAbstractItemView *view, int row, const QList<int> &
     return faults;
 }
 
+QStringList unreadableTitles(QHeaderView *header)
+{
+    QStringList faults;
+    const QAbstractItemModel *model = header->model();
+    if (!model || header->orientation() != Qt::Horizontal)
+        return faults;
+    QWidget *viewport = header->viewport();
+    TextRecordingDevice device(viewport);
+    viewport->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int logical = 0; logical < header->count(); ++logical) {
+        const QString text = model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (header->isSectionHidden(logical) || text.isEmpty())
+            continue;
+        const QRect section(header->sectionViewportPosition(logical), 0, header->sectionSize(logical),
+                            viewport->height());
+        if (!section.intersects(viewport->rect()))
+            continue;
+        QString shown;
+        QRect textRect;
+        for (const TextRecordingEngine::Run &run : qAsConst(device.engine.runs)) {
+            if (section.contains(QPoint(qFloor(run.rect.left()) + 1, section.center().y()))) {
+                shown += run.text;
+                textRect |= run.rect.toAlignedRect();
+            }
+        }
+        // The sort indicator where the header's style draws it.
+        QRect arrow;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical) {
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.rect = section;
+            option.section = logical;
+            option.orientation = Qt::Horizontal;
+            option.state |= QStyle::State_Horizontal;
+            option.text = text;
+            option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                      : QStyleOptionHeader::SortUp;
+            arrow = header->style()->subElementRect(QStyle::SE_HeaderArrow, &option, header);
+        }
+        // A pixel for the rounding of the advance.
+        const QRect within = section.adjusted(0, 0, 1, 0);
+        const bool inside = textRect.left() >= within.left() && textRect.right() <= within.right();
+        const bool underArrow = arrow.isValid() && textRect.intersects(arrow);
+        if (shown != text || !inside || underArrow)
+            faults << QStringLiteral("title %1 \"%2\" painted as \"%3\" at %4%5, its section at %6")
+                          .arg(logical)
+                          .arg(text, shown, rectText(textRect),
+                               underArrow ? QStringLiteral(" under the sort indicator at %1").arg(rectText(arrow))
+                                          : QString(),
+                               rectText(section));
+    }
+    return faults;
+}
+
 QString shownText(const QLabel *label)
 {
     // A plain label paints its own text (cut where it does not fit); a

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 class QAbstractItemView;
+class QHeaderView;
 class QLabel;
 class QWidget;
 
@@ -64,5 +65,10 @@ QList<PaintedCell> paintedCells(QAbstractItemView *view);
 // whole: painted otherwise (elided, cut, not at all) or beyond the cell or
 // the viewport's edge. A row not in view counts as not painted.
 QStringList unreadableCells(QAbstractItemView *view, int row, const QList<int> &columns);
+
+// One entry per title of a horizontal header's sections in view that is not
+// painted whole (elided, beyond its section, not at all) or that lies under
+// its section's sort indicator, where the header's style draws it.
+QStringList unreadableTitles(QHeaderView *header);
 
 } // namespace testsupport
