@@ -337,6 +337,9 @@ void TestSessionListColumns::listsReadWhole()
     readList("favouritesTabWidget", "tvFavourites", QStringLiteral("favourites"), starred.size(), extenWhole,
              extenTexts);
     QVERIFY(!QTest::currentTestFailed());
+    // Each named in full (a failure's message is cut short).
+    for (const QString &fault : qAsConst(faults))
+        qWarning().noquote() << row << "fault:" << fault;
     QVERIFY2(faults.isEmpty(),
              qPrintable(QStringLiteral("%1, %2 faults:\n%3").arg(row).arg(faults.size()).arg(faults.join('\n'))));
 }
