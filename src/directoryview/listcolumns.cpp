@@ -28,6 +28,11 @@ qreal naturalWidth(const QString &text, const QFont &font)
     return line.isValid() ? line.naturalTextWidth() : 0;
 }
 
+// The texts kept as the widest of a column: those within a tenth of the
+// widest, a few at most.
+constexpr qreal NearWidest = 0.9;
+constexpr int MostKept = 12;
+
 // The widest of the ten digits (most fonts draw them all alike).
 QChar widestDigit(const QFont &font)
 {
@@ -197,7 +202,23 @@ RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &column
     RowTexts texts;
     if (!model)
         return texts;
+    // A text's advance taken as the sum of its characters' (kerning aside),
+    // each measured once: quick enough for many rows. The few texts near the
+    // widest are measured whole when the columns are sized.
     const QFontMetricsF metrics(font);
+    QHash<QChar, qreal> advances;
+    const auto roughWidth = [&metrics, &advances](const QString &text) {
+        qreal width = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate() || c.isMark())
+                return metrics.horizontalAdvance(text);
+            auto advance = advances.find(c);
+            if (advance == advances.end())
+                advance = advances.insert(c, metrics.horizontalAdvance(c));
+            width += advance.value();
+        }
+        return width;
+    };
     const int count = qMin(rows, model->rowCount());
     for (const int column : columns) {
         QVector<QPair<qreal, QString>> found;
@@ -206,8 +227,8 @@ RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &column
             const QString text = model->index(row, column).data(Qt::DisplayRole).toString();
             if (text.isEmpty())
                 continue;
-            const qreal advance = metrics.horizontalAdvance(text);
-            if (advance < widest * 0.9)
+            const qreal advance = roughWidth(text);
+            if (advance < widest * NearWidest)
                 continue;
             widest = qMax(widest, advance);
             found.append({advance, text});
@@ -216,7 +237,7 @@ RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &column
                   [](const QPair<qreal, QString> &a, const QPair<qreal, QString> &b) { return a.first > b.first; });
         QStringList kept;
         for (const auto &text : qAsConst(found)) {
-            if (text.first < widest * 0.9 || kept.size() == 8)
+            if (text.first < widest * NearWidest || kept.size() == MostKept)
                 break;
             if (!kept.contains(text.second))
                 kept << text.second;

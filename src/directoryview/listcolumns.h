@@ -67,7 +67,7 @@ QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const
 
 // What the rows of a list show in some of its columns: by column, the
 // widest texts (those within a tenth of the widest's advance in the font
-// they were read in, a few at most), to be measured again in another font.
+// they were read in, a dozen at most), to be measured again in another font.
 using RowTexts = QHash<int, QStringList>;
 
 // The widest texts of `columns` among the first `rows` top-level rows of

@@ -8,7 +8,6 @@
 #include "testmain.h"
 
 #include <QAbstractItemModelTester>
-#include <QFontMetricsF>
 #include <QStandardItemModel>
 
 class TestListColumns : public QObject
@@ -71,7 +70,7 @@ void TestListColumns::giveWay_data()
     const QVector<int> titles{50, 70, 60};
     const QVector<int> unknown{-1, -1, -1};
     QTest::newRow("all fit with what the stretching column's rows use")
-        << names << rows << titles << 120 << 720 << names;
+        << names << rows << titles << 120 << 800 << names;
     QTest::newRow("just fit") << names << rows << titles << 120 << 720 << names;
     // 40 short: given up from the unused room (100, 50, 20) in proportion,
     // rounded up.
@@ -122,12 +121,10 @@ void TestListColumns::widestTexts()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QFont font;
     const ListColumns::RowTexts texts = ListColumns::widestTexts(&model, {0, 1, 2}, font, 1000);
-    // The two widest names (within a tenth of each other), widest first.
-    const QFontMetricsF metrics(font);
-    QStringList widest{QStringLiteral("Massimiliano"), QStringLiteral("Massimiliana")};
-    if (metrics.horizontalAdvance(widest.at(1)) > metrics.horizontalAdvance(widest.at(0)))
-        widest.swapItemsAt(0, 1);
-    QCOMPARE(texts.value(0), widest);
+    // The two widest names (within a tenth of each other).
+    QStringList widest = texts.value(0);
+    widest.sort();
+    QCOMPARE(widest, (QStringList{QStringLiteral("Massimiliana"), QStringLiteral("Massimiliano")}));
     QCOMPARE(texts.value(1), QStringList{QStringLiteral("Ufficio")});
     // Only in a row past those looked at; a column of empty cells has none.
     QVERIFY(!texts.contains(2));
