@@ -242,8 +242,7 @@ RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &column
             if (!kept.contains(text.second))
                 kept << text.second;
         }
-        if (!kept.isEmpty())
-            texts.insert(column, kept);
+        texts.insert(column, kept);
     }
     return texts;
 }
@@ -264,8 +263,8 @@ QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>>
     QVector<int> least;
     for (const auto &column : columns) {
         wanted << firstWidth(view, column.first, column.second);
-        // A column whose rows are not known yet (or hold no text) is taken
-        // as using what it wants.
+        // A column whose rows are not known yet is taken as using what it
+        // wants; one whose rows hold no text, as using nothing.
         used << (rows.contains(column.first) ? usedWidth(view, rows.value(column.first)) : -1);
         least << titleWidth(header, column.first);
     }

@@ -71,7 +71,8 @@ QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const
 using RowTexts = QHash<int, QStringList>;
 
 // The widest texts of `columns` among the first `rows` top-level rows of
-// `model`, by their advance in `font`.
+// `model`, by their advance in `font`: an empty list for a column whose
+// rows hold no text there.
 RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int rows);
 
 // The width a cell of `view` takes to show the widest of `texts` whole (0

@@ -126,8 +126,8 @@ void TestListColumns::widestTexts()
     widest.sort();
     QCOMPARE(widest, (QStringList{QStringLiteral("Massimiliana"), QStringLiteral("Massimiliano")}));
     QCOMPARE(texts.value(1), QStringList{QStringLiteral("Ufficio")});
-    // Only in a row past those looked at; a column of empty cells has none.
-    QVERIFY(!texts.contains(2));
+    // Only in a row past those looked at: none there.
+    QVERIFY(texts.contains(2) && texts.value(2).isEmpty());
     QVERIFY(ListColumns::widestTexts(&model, {2}, font, 2000).value(2) ==
             QStringList{QStringLiteral("Amministrazione e Contabilità")});
     QVERIFY(ListColumns::widestTexts(nullptr, {0}, font, 10).isEmpty());
