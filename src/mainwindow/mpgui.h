@@ -13,6 +13,7 @@
 #include "formfontfit.h"
 #include "framework/sslcredentials.h"
 #include "mainformpages.h"
+#include "normalstatewait.h"
 #include "rebrandingpack.h"
 #include "session/sessionrules.h"
 #include "settings/msettings.h"
@@ -735,6 +736,12 @@ private:
     // in the view gives), its frame's top-left corner at `position` as far as
     // the screen allows.
     void fitWindowToView(const QPoint &position, const QSize &size = QSize());
+    // The window takes the view's size now (fitWindowToView() without the
+    // wait for a maximized window).
+    void sizeWindowForView(const QPoint &position, const QSize &size);
+    // A maximized window is sized for the view once the window system has
+    // taken it out of that state.
+    NormalStateWait normalStateWait{this};
     // The size the extended view had when the window last left it (the
     // user's, or the one a start gave it); invalid until then. It comes back
     // with the view.

@@ -633,9 +633,13 @@ void MPGui::saveTablesState()
 {
     if (!settingsDialog || appMode == MSETTINGS::AppModeCtiOnly)
         return;
-    // A page not built yet keeps the columns saved before.
+    // A page not built yet keeps the columns saved before; so does a list
+    // whose columns the user has not sized: they are measured again at the
+    // next start, with its fonts and its screen.
     const auto state = [this](QTreeView *view, const char *key) {
-        return view ? view->header()->saveState() : settingsStore->savedLayoutState(QLatin1String(key));
+        if (!view || (directory && directory->columnsAtFirstWidths(view)))
+            return settingsStore->savedLayoutState(QLatin1String(key));
+        return view->header()->saveState();
     };
     settingsStore->saveTablesHeaders(state(tvFavourites, "favTabState"), state(tvExtensions, "extTabState"),
                                      state(tvContacts, "contTabState"), state(tvCdr, "cdrTabState"));
