@@ -73,7 +73,7 @@ void TestSessionSoftphoneCalls::heldCallSurvivesAMinute()
 
     p.f.sim->setSipPlayTone(-1);
     if (callerHolds) {
-        QVERIFY(p.f.sim->sipHold(uid, true));
+        QTRY_VERIFY(p.f.sim->sipHold(uid, true));
         QTRY_COMPARE(engine->getLineOnHoldStatus(int(line)), VDK::LineRemoteOnHold);
     } else {
         p.key("F5");
@@ -83,7 +83,7 @@ void TestSessionSoftphoneCalls::heldCallSurvivesAMinute()
     clock.advance(70000);
 
     if (callerHolds) {
-        QVERIFY(p.f.sim->sipHold(uid, false));
+        QTRY_VERIFY(p.f.sim->sipHold(uid, false));
     } else {
         p.key("Ctrl+F5");
         QTRY_VERIFY(!p.calls()->heldLines().contains(line));
@@ -116,7 +116,9 @@ void TestSessionSoftphoneCalls::farEndByeAfterTheHangupNotice()
     const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
     QVERIFY(line != -1);
     const QString uid = p.f.sim->sipCallOf(kExten);
-    QVERIFY(p.f.sim->sipSendInfo(uid, 999999));
+    // The simulator takes the call as up once its SIP side has told it,
+    // which may be a moment after the window shows the line answered.
+    QTRY_VERIFY(p.f.sim->sipSendInfo(uid, 999999));
     p.f.sim->setSipByesCross(true);
     QCOMPARE(p.f.sim->hangup(uid), 1);
     QTRY_VERIFY(p.calls()->activeLines().isEmpty());

@@ -1195,7 +1195,7 @@ private slots:
         QVERIFY(waitCount(ok, 2));
         QCOMPARE(p->getLineOnHoldStatus(line), VDK::LineFullDuplex);
         // The far end holds us.
-        QVERIFY(m_sim->sipHold(m_sim->sipCallOf(kExten), true));
+        QVERIFY(waitFor([this] { return m_sim->sipHold(m_sim->sipCallOf(kExten), true); }));
         QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineRemoteOnHold; }));
     }
 
@@ -1644,7 +1644,7 @@ private slots:
             QVERIFY(waitCount(holdOk, 1));
             QCOMPARE(p->getLineOnHoldStatus(line), VDK::LineOnHold);
         } else if (hold == QLatin1String("far end")) {
-            QVERIFY(m_sim->sipHold(uid, true));
+            QVERIFY(waitFor([&] { return m_sim->sipHold(uid, true); }));
             QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineRemoteOnHold; }));
         }
         if (ends) {
@@ -1666,7 +1666,7 @@ private slots:
             QCOMPARE(p->setLineOnHoldStatus(line, VDK::LineFullDuplex), 0);
             QVERIFY(waitCount(holdOk, 2));
         } else {
-            QVERIFY(m_sim->sipHold(uid, false));
+            QVERIFY(waitFor([&] { return m_sim->sipHold(uid, false); }));
         }
         QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineFullDuplex || !terminated.isEmpty(); }));
         const quint64 sent = m_sim->sipReceivedPackets(uid);
