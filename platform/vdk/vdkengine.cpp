@@ -2251,6 +2251,20 @@ QString VDKEngineBackend::getErrorMessage(int code) const
 
 // --- account ------------------------------------------------------------------------
 
+namespace
+{
+// Runs `fn` on the engine's loop for `account`, the one account added, once
+// the engine is initialized.
+template <typename F> int onAccount(VDKEnginePrivate *d, int account, F fn)
+{
+    if (account != 0 || !d->haveAccount)
+        return VDK::ErrInvalidArgument;
+    if (!d->initialized)
+        return VDK::ErrNotInitialized;
+    return d->loop.call(fn);
+}
+} // namespace
+
 int VDKEngineBackend::setActiveSipAccount(int account)
 {
     return D_TRACE("setActiveSipAccount", QString::number(account),
@@ -2259,11 +2273,7 @@ int VDKEngineBackend::setActiveSipAccount(int account)
 
 int VDKEngineBackend::registerSipAccount(int account)
 {
-    if (account != 0 || !d->haveAccount)
-        return D_TRACE("registerSipAccount", QString::number(account), VDK::ErrInvalidArgument);
-    if (!d->initialized)
-        return D_TRACE("registerSipAccount", QString::number(account), VDK::ErrNotInitialized);
-    const int r = d->loop.call([this] {
+    const int r = onAccount(d.get(), account, [this] {
         if (d->regStartWaiting)
             return 0; // its REGISTER goes out shortly, and its answer is reported
         if (d->reg && !d->regStale && !d->regFailed) {
@@ -2280,11 +2290,7 @@ int VDKEngineBackend::registerSipAccount(int account)
 
 int VDKEngineBackend::unregisterSipAccount(int account)
 {
-    if (account != 0 || !d->haveAccount)
-        return D_TRACE("unregisterSipAccount", QString::number(account), VDK::ErrInvalidArgument);
-    if (!d->initialized)
-        return D_TRACE("unregisterSipAccount", QString::number(account), VDK::ErrNotInitialized);
-    const int r = d->loop.call([this] {
+    const int r = onAccount(d.get(), account, [this] {
         const bool waiting = d->regStartWaiting;
         d->regStartWaiting = false;
         d->regRetryAtMs = 0;
@@ -2299,11 +2305,7 @@ int VDKEngineBackend::unregisterSipAccount(int account)
 
 int VDKEngineBackend::forgetSipRegistration(int account)
 {
-    if (account != 0 || !d->haveAccount)
-        return D_TRACE("forgetSipRegistration", QString::number(account), VDK::ErrInvalidArgument);
-    if (!d->initialized)
-        return D_TRACE("forgetSipRegistration", QString::number(account), VDK::ErrNotInitialized);
-    const int r = d->loop.call([this] {
+    const int r = onAccount(d.get(), account, [this] {
         // The binding stays until the next registration replaces it (calls
         // may still come meanwhile); what becomes of it is not reported.
         d->regStale = true;

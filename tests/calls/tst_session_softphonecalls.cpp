@@ -3,9 +3,8 @@
 // phone, is still there when taken back; the far end's BYE that crosses the
 // one the window's hang-up sent on the PBX's notice is answered; another
 // branch of a forked call that answers as the call fails is hung up.
-#include "manualengineclock.h"
+#include "installedengineclock.h"
 #include "phone/mpengine.h"
-#include "phone/softphoneclock.h"
 #include "phonewindow.h"
 #include "testmain.h"
 #include "vdkqtengine.h"
@@ -15,17 +14,6 @@ using namespace sessiontest;
 namespace
 {
 const QString kExten = QStringLiteral("201");
-
-// The softphone's clock for as long as it lives: the engines the window
-// makes measure with it. Made before the window.
-class InstalledEngineClock : public ManualEngineClock
-{
-public:
-    InstalledEngineClock() { SoftphoneClock::setInstance(this); }
-    ~InstalledEngineClock() { SoftphoneClock::setInstance(nullptr); }
-    InstalledEngineClock(const InstalledEngineClock &) = delete;
-    InstalledEngineClock &operator=(const InstalledEngineClock &) = delete;
-};
 
 // The far end's packets the softphone has received on `line`; 0 when the
 // line has no call.

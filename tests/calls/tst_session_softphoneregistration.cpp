@@ -2,9 +2,8 @@
 // PBX: "Telefono registrato" only once the registrar has taken a REGISTER of
 // the session in force. A PBX that restarts forgets its registrations: the
 // next session registers afresh and calls ring again.
-#include "manualengineclock.h"
+#include "installedengineclock.h"
 #include "phone/mpengine.h"
-#include "phone/softphoneclock.h"
 #include "phonewindow.h"
 #include "testmain.h"
 
@@ -22,17 +21,6 @@ QString accountInfo(const MPGui &w)
 {
     return widgetOf<QLabel>(w, QStringLiteral("lblAccountInfo"))->text();
 }
-
-// The softphone's clock for as long as it lives: the engines the window
-// makes measure with it. Made before the window.
-class InstalledEngineClock : public ManualEngineClock
-{
-public:
-    InstalledEngineClock() { SoftphoneClock::setInstance(this); }
-    ~InstalledEngineClock() { SoftphoneClock::setInstance(nullptr); }
-    InstalledEngineClock(const InstalledEngineClock &) = delete;
-    InstalledEngineClock &operator=(const InstalledEngineClock &) = delete;
-};
 
 // The PBX restarts: the simulator goes, and a new one, which knows no
 // registration, listens on the CTI and SIP ports the first one had.

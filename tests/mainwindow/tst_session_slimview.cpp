@@ -314,6 +314,9 @@ private slots:
     void halvesShareTheLine();
 
 private:
+    // Rings the user from the caller, through its queue if it has one, and
+    // waits for its line ringing, the only one; `line` gets the line.
+    void ring(PhoneWindow &p, const Caller &caller, qint64 *line);
     // Answers the ringing line as a user of the mode does.
     void answer(PhoneWindow &p, qint64 line);
     // Looks at the line's two halves (halvesFaults) until they read as they
@@ -409,6 +412,18 @@ void TestSessionSlimView::lookAtLine(PhoneWindow &p, QWidget *line, const Caller
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step, faults.join(QLatin1String("; ")))));
 }
 
+void TestSessionSlimView::ring(PhoneWindow &p, const Caller &caller, qint64 *line)
+{
+    CallLines *calls = p.calls();
+    QString command = QStringLiteral("call %1 201").arg(caller.number);
+    if (!caller.queue.isEmpty())
+        command += QStringLiteral(" queue=") + caller.queue;
+    command += QStringLiteral(" name=") + caller.name;
+    QVERIFY(p.f.sim->executeControl(command).startsWith(QLatin1String("OK")));
+    QTRY_COMPARE(calls->ringingLines().size(), 1);
+    *line = calls->ringingLines().firstKey();
+}
+
 void TestSessionSlimView::answer(PhoneWindow &p, qint64 line)
 {
     CallLines *calls = p.calls();
@@ -436,13 +451,10 @@ void TestSessionSlimView::ringAndAnswer(PhoneWindow &p, const Caller &caller, co
     MPGui &w = *p.w;
     CallLines *calls = p.calls();
     const QSize before = w.size();
-    QString command = QStringLiteral("call %1 201").arg(caller.number);
-    if (!caller.queue.isEmpty())
-        command += QStringLiteral(" queue=") + caller.queue;
-    command += QStringLiteral(" name=") + caller.name;
-    QVERIFY(p.f.sim->executeControl(command).startsWith(QLatin1String("OK")));
-    QTRY_COMPARE(calls->ringingLines().size(), 1);
-    const qint64 line = calls->ringingLines().firstKey();
+    qint64 line = -1;
+    ring(p, caller, &line);
+    if (QTest::currentTestFailed())
+        return;
     lookAtLine(p, calls->ringingLines().value(line), caller, step + QStringLiteral(" ringing"));
     if (QTest::currentTestFailed())
         return;
@@ -465,10 +477,11 @@ void TestSessionSlimView::longQueueName(PhoneWindow &p, const QString &step)
     MPGui &w = *p.w;
     CallLines *calls = p.calls();
     const QSize before = w.size();
-    QVERIFY(p.f.sim->executeControl(QStringLiteral("call %1 201 queue=601 name=%2").arg(kAnna.number, kAnna.name))
-                .startsWith(QLatin1String("OK")));
-    QTRY_COMPARE(calls->ringingLines().size(), 1);
-    QWidget *line = calls->ringingLines().first();
+    qint64 ringing = -1;
+    ring(p, Caller{kAnna.number, kAnna.name, QStringLiteral("601"), kOverlongQueueName}, &ringing);
+    if (QTest::currentTestFailed())
+        return;
+    QWidget *line = calls->ringingLines().value(ringing);
     auto *queue = child<QLabel>(*line, QStringLiteral("lblQueueInfo"));
     QTRY_COMPARE(queue->text(), kOverlongQueueName);
     QTRY_VERIFY(queue->isVisible() && testsupport::shownText(queue).endsWith(QChar(0x2026)));
@@ -649,13 +662,10 @@ void TestSessionSlimView::lookAtPair(PhoneWindow &p, const LinePair &pair, const
     CallLines *calls = p.calls();
     const Caller &caller = pair.caller;
     const QSize before = w.size();
-    QString command = QStringLiteral("call %1 201").arg(caller.number);
-    if (!caller.queue.isEmpty())
-        command += QStringLiteral(" queue=") + caller.queue;
-    command += QStringLiteral(" name=") + caller.name;
-    QVERIFY(p.f.sim->executeControl(command).startsWith(QLatin1String("OK")));
-    QTRY_COMPARE(calls->ringingLines().size(), 1);
-    const qint64 line = calls->ringingLines().firstKey();
+    qint64 line = -1;
+    ring(p, caller, &line);
+    if (QTest::currentTestFailed())
+        return;
     QWidget *ringing = calls->ringingLines().value(line);
     const char *stateLabel = caller.queueName.isEmpty() ? "lblCallStatus" : "lblQueueInfo";
     if (pair.target.isEmpty()) {

@@ -195,6 +195,14 @@ struct StartedWindow {
     }
 };
 
+// The size a start in the view gives: that of a window started from fresh
+// settings, closed again. Invalid when the start failed.
+QSize sizeAtStart(bool slim, bool loggedIn)
+{
+    StartedWindow s;
+    return s.start(slim, loggedIn) ? s.w->size() : QSize();
+}
+
 } // namespace
 
 class TestSessionWindowShape : public QObject
@@ -252,9 +260,8 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
     QFETCH(bool, loggedIn);
     QSize startSize[2];
     for (const bool slim : {false, true}) {
-        StartedWindow s;
-        QVERIFY(s.start(slim, loggedIn));
-        startSize[slim] = s.w->size();
+        startSize[slim] = sizeAtStart(slim, loggedIn);
+        QVERIFY(startSize[slim].isValid());
     }
     QVERIFY2(startSize[1].height() < startSize[0].height(), qPrintable(sizeText(startSize[1])));
 
@@ -320,12 +327,8 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
 // user's size, where it was; the slim view has the size a start in it gives.
 void TestSessionWindowShape::extendedViewKeepsTheUsersSize()
 {
-    QSize slimStart;
-    {
-        StartedWindow s;
-        QVERIFY(s.start(true, true));
-        slimStart = s.w->size();
-    }
+    const QSize slimStart = sizeAtStart(true, true);
+    QVERIFY(slimStart.isValid());
     StartedWindow s;
     QVERIFY(s.start(false, true));
     MPGui &w = *s.w;
@@ -376,12 +379,8 @@ void TestSessionWindowShape::extendedViewKeepsTheUsersSize()
 // as it comes.
 void TestSessionWindowShape::slimViewFromTheMaximizedWindow()
 {
-    QSize slimStart;
-    {
-        StartedWindow s;
-        QVERIFY(s.start(true, true));
-        slimStart = s.w->size();
-    }
+    const QSize slimStart = sizeAtStart(true, true);
+    QVERIFY(slimStart.isValid());
     StartedWindow s;
     QVERIFY(s.start(false, true));
     MPGui &w = *s.w;
