@@ -21,7 +21,17 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime records each block of
+# dynamic TLS (a library opened at run time: the media module's ALSA, Qt's
+# plug-ins) from __tls_get_addr, and a block that the sanitizer's own malloc
+# placed 16 bytes into a page is taken for an old glibc's, whose header it
+# reads there: it reads the chunk header instead, and LeakSanitizer's tracer
+# then scans a range made of that garbage and crashes at the exit ("Tracer
+# caught signal 11", "glibc >=2.19 suspected" at verbosity=2). Where a block
+# lands follows the process's allocations, so a change anywhere made a test
+# crash so at most of its exits. Without the interception the dynamic TLS
+# blocks are not scanned; the static TLS, stacks, globals and the heap are.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 

@@ -619,6 +619,12 @@ void PbxSimulator::setSipMaxExpires(int secs)
         m_sip->setMaxExpires(secs);
 }
 
+void PbxSimulator::setSipRefuseRegistrations(bool on)
+{
+    if (m_sip)
+        m_sip->setRefuseRegistrations(on);
+}
+
 quint16 PbxSimulator::sipPort() const
 {
     return m_sip ? m_sip->port() : 0;

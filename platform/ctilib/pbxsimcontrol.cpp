@@ -200,6 +200,12 @@ QString ctlRestart(PbxSimulator &sim, const Words &)
     return ok();
 }
 
+QString ctlReboot(PbxSimulator &sim, const Words &)
+{
+    sim.reboot();
+    return ok();
+}
+
 QString ctlKeepAlive(PbxSimulator &sim, const Words &w)
 {
     if (w.size() != 1 || !isOnOff(w.at(0)))
@@ -351,6 +357,14 @@ QString sipCseq(PbxSimulator &sim, const Words &w)
     return sim.sipSendInfo(w.at(1), cseq) ? ok() : err(QStringLiteral("no such SIP call"));
 }
 
+QString sipRefuse(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 2 || !isOnOff(w.at(1)))
+        return QString();
+    sim.setSipRefuseRegistrations(w.at(1) == QLatin1String("on"));
+    return ok();
+}
+
 QString sipSilent(PbxSimulator &sim, const Words &w)
 {
     if (w.size() != 2 || !isOnOff(w.at(1)))
@@ -434,6 +448,7 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         {"fork", sipFork},
         {"forks", sipForks},
         {"byes", sipByes},
+        {"refuse", sipRefuse},
     };
     const QString sub = w.value(0).toLower();
     if (!sim.isSipListening())
@@ -447,8 +462,8 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         }
     }
     return err(QStringLiteral(
-        "usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|fork|"
-        "forks|byes ..."));
+        "usage: sip status|registers|expires|refuse|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|"
+        "fork|forks|byes ..."));
 }
 
 QString ctlQuit(PbxSimulator &sim, const Words &)
@@ -505,7 +520,9 @@ const ControlCommand kCommands[] = {
     {"disconnect", ctlDisconnect,
      "disconnect <user|*> <reason>        force a disconnection with a reason\n"},
     {"restart", ctlRestart,
-     "restart                             PBX restart (everybody is disconnected)\n"},
+     "restart                             CTI service restart (everybody is disconnected, SIP registrations stay)\n"},
+    {"reboot", ctlReboot,
+     "reboot                              PBX restart: as restart, and every SIP registration is forgotten\n"},
     {"keepalive", ctlKeepAlive,
      "keepalive on|off                    answer keep-alives or not\n"},
     {"delay", ctlDelay,
@@ -518,6 +535,7 @@ const ControlCommand kCommands[] = {
      "sip status                          SIP ports and registered extensions\n"
      "sip registers <exten>               REGISTER requests received for the extension's SIP account\n"
      "sip expires <secs>                  longest registration the registrar grants (1-3600, 3600 at first)\n"
+     "sip refuse on|off                   the registrar answers every REGISTER 503 (registrations held stay)\n"
      "sip tone <hz>                       the far end of softphone calls plays a tone (0: silence, -1: no RTP)\n"
      "sip play <wav-file>                 the far end plays a WAV file (8 kHz mono 16-bit)\n"
      "sip codecs <name>...                the far end's codecs in order (PCMA PCMU GSM G726 G722)\n"

@@ -388,6 +388,13 @@ void PbxSimulator::restart()
     invalidateCaches();
 }
 
+void PbxSimulator::reboot()
+{
+    restart();
+    if (m_sip)
+        m_sip->forgetRegistrations();
+}
+
 // --- directories -----------------------------------------------------------------------------
 
 // The counters of a user's mailbox.

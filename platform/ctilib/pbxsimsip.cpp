@@ -144,6 +144,7 @@ public:
     std::vector<void *> garbage;
     std::vector<SipLeg *> deadLegs;
     bool silent = false;
+    bool refuseRegistrations = false;
     std::vector<SipLeg *> mute; // calls dropped without a BYE: kept, with their sessions, until the stop
     bool byesCross = false;
     bool cancelCross = false; // the far end answers as the softphone's CANCEL comes
@@ -434,6 +435,10 @@ bool PbxSipServerPrivate::requestHandler(const sip_msg *msg, void *arg)
         const QString user = plText(msg->to.uri.user);
         if (d->accounts.contains(user))
             ++d->registerRequests[d->accounts.value(user).exten];
+    }
+    if (d->refuseRegistrations) {
+        sip_reply(d->sipStack, msg, 503, "Service Unavailable");
+        return true;
     }
     PbxSipServer::Account acc;
     if (!d->checkAuth(msg, false, &acc)) {
@@ -1037,6 +1042,20 @@ void PbxSipServer::setMaxExpires(int secs)
 {
     QMutexLocker lock(&d->mutex);
     d->maxExpires = uint32_t(qBound(1, secs, 3600));
+}
+
+void PbxSipServer::setRefuseRegistrations(bool on)
+{
+    d->loop.call([this, on] {
+        d->refuseRegistrations = on;
+        return 0;
+    });
+}
+
+void PbxSipServer::forgetRegistrations()
+{
+    QMutexLocker lock(&d->mutex);
+    d->bindings.clear();
 }
 
 bool PbxSipServer::isRegistered(const QString &exten) const

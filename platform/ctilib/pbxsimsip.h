@@ -81,6 +81,12 @@ public:
     // The longest binding the registrar grants (1 to 3600 s; 3600 at first):
     // a softphone refreshes its registration before that.
     void setMaxExpires(int secs);
+    // A registrar that cannot take registrations for now: every REGISTER is
+    // answered 503 (before any challenge); the bindings it holds stay until
+    // they run out.
+    void setRefuseRegistrations(bool on);
+    // The registrar forgets every binding, as a PBX that restarted.
+    void forgetRegistrations();
     // UDP and TCP on `port` (0: any), TLS with `certPem` (leaf then chain) and
     // `keyPem` on another free port. Loopback only.
     bool start(const QHostAddress &address, quint16 port, const QByteArray &certPem, const QByteArray &keyPem,

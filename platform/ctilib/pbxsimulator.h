@@ -82,6 +82,9 @@ public:
     // The longest registration the registrar grants, in seconds (1 to 3600;
     // 3600 at first); it applies from the next REGISTER on.
     void setSipMaxExpires(int secs);
+    // On: the registrar cannot take registrations for now, every REGISTER
+    // is answered 503; the registrations it holds stay until they run out.
+    void setSipRefuseRegistrations(bool on);
     // What the far end of softphone calls plays: a tone (Hz; 0 silence, -1
     // no RTP at all), or
     // a WAV file (8 kHz mono 16-bit).
@@ -185,8 +188,12 @@ public:
     void setPeriodStatsShown(const QString &queueId, bool shown);
     // Disconnects the sessions of a user (all sessions for "*") with a reason.
     int disconnectClients(const QString &user, const QString &reason);
-    // Disconnects everybody with "ServerRestart" and drops the calls.
+    // Disconnects everybody with "ServerRestart" and drops the calls; the
+    // SIP side keeps its registrations (the CTI service restarted).
     void restart();
+    // The PBX itself restarts: as restart(), and the SIP side forgets every
+    // registration, as a PBX started afresh.
+    void reboot();
 
     // --- inspection
     int sessionCount() const;

@@ -89,9 +89,10 @@ protected:
 
 // The time the engine measures its own spans with: how long a line in
 // conversation has had nothing from its far end, how long a call has lasted,
-// how long refused credentials are held back. Milliseconds on a scale that
-// only moves forward; read on the engine thread. (The SIP stack's own timers,
-// and the 20 ms audio clock, keep the system's time.)
+// how long refused credentials are held back, when a failed registration is
+// tried again. Milliseconds on a scale that only moves forward; read on the
+// engine thread. (The SIP stack's own timers, and the 20 ms audio clock, keep
+// the system's time.)
 class EngineClock
 {
 public:
@@ -171,6 +172,11 @@ public:
     virtual int setActiveSipAccount(int account) = 0;
     virtual int registerSipAccount(int account) = 0;
     virtual int unregisterSipAccount(int account) = 0;
+    // The registration so far was made for a session that has ended (its
+    // registrar may have restarted since and forgotten it): nothing more of
+    // it is reported, and the next registerSipAccount() drops it and
+    // registers afresh. Nothing is sent.
+    virtual int forgetSipRegistration(int account) = 0;
 
     // --- devices
     virtual QStringList getAudioInputDeviceList() const = 0;

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -46,6 +47,12 @@ constexpr uint32_t kMaxRingSecs = 180;
 // Credentials the registrar refused are not offered again before this long
 // (the registration's refresh period) unless they change.
 constexpr uint64_t kRefusedCredentialsHoldMs = uint64_t(kRegisterExpiresSecs) * 2 / 3 * 1000;
+// A registration that failed for any other reason is tried again after
+// 30 s, then after twice as long each time, at most 30 min, each wait
+// lengthened by up to half of it (so that phones which lost their registrar
+// together do not come back together).
+constexpr uint64_t kRegisterRetryFirstMs = 30000;
+constexpr uint64_t kRegisterRetryMaxMs = 30 * 60000;
 // A call in conversation whose far end sends nothing at all for this long
 // is over, whatever the missing-media settings.
 constexpr int kMaxSecondsWithoutMedia = 60;
@@ -93,6 +100,22 @@ QString errnoText(int err)
 {
     char buf[128];
     return QString::fromUtf8(str_error(err, buf, sizeof buf));
+}
+
+// A name a peer sent, for a log line: plain text on one line, at most
+// `max` characters.
+QString peerText(const char *s, int max)
+{
+    const QString text = QString::fromUtf8(s, int(qstrnlen(s, uint(max) * 4 + 4)));
+    QString out;
+    for (const QChar ch : text) {
+        if (out.size() == max) {
+            out += QLatin1String("...");
+            break;
+        }
+        out += ch.isPrint() ? ch : QChar(QLatin1Char('?'));
+    }
+    return out;
 }
 
 } // namespace
@@ -237,8 +260,39 @@ public:
     // branches): acknowledged and ended.
     std::unique_ptr<VDK::StrayAnswers> strays;
     void strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *src);
+    void inviteSentCheck(const uint8_t *pkt, size_t len);
+    // The registration: one at a time. One that is dropped (a new session,
+    // a failure, an un-REGISTER) may still be finishing its last exchange
+    // (its un-REGISTER): the next one starts once it is done, or that
+    // un-REGISTER could reach the registrar after the new REGISTER and
+    // remove the binding it made.
+    struct RegistrationRef {
+        VDKEnginePrivate *d;
+        bool dropped;
+    };
     sipreg *reg = nullptr;
+    RegistrationRef *regRef = nullptr; // the registration's; its stack object holds it
     bool regFailed = false;
+    // The account's realm: the one the registrar named in its first
+    // challenge to a REGISTER since the account was set. The credentials
+    // answer challenges of that realm only; another's (a host a dialog's
+    // Contact or route leads to, say) is refused and the request fails.
+    std::optional<std::string> accountRealm;
+    bool isAccountRealm(const char *realm) const { return realm && accountRealm && *accountRealm == realm; }
+    void refuseRealm(const char *realm);
+    int giveCredentials(char **username, char **pass) const;
+    bool regPending = false;      // a REGISTER of ours awaits its final answer
+    bool regStale = false;        // made for a session that has ended
+    int regFinishing = 0;         // dropped registrations still finishing
+    bool regStartWaiting = false; // a new one waits for them
+    int regFailures = 0;          // in a row, for the retry's wait
+    uint64_t regRetryAtMs = 0;    // on the engine's clock; 0: no retry due
+    int requestRegistration();
+    int startRegistration();
+    void dropRegistration();
+    void scheduleRegistrationRetry();
+    static void registrationRefGone(void *arg);
+    static int regRefAuthHandler(char **username, char **pass, const char *realm, void *arg);
     // One challenge of each registration attempt is answered, once: a second
     // challenge, or a 403, after the credentials went out means the registrar
     // refused them.
@@ -644,7 +698,9 @@ void VDKEnginePrivate::teardownStack()
         delete r;
     staleRefs.clear();
     strays.reset();
-    reg = static_cast<sipreg *>(mem_deref(reg)); // sends the un-REGISTER
+    regStartWaiting = false;
+    regRetryAtMs = 0;
+    dropRegistration(); // sends the un-REGISTER
     sessSock = static_cast<sipsess_sock *>(mem_deref(sessSock));
     eventSock = static_cast<sipevent_sock *>(mem_deref(eventSock));
     methodFilter = static_cast<sip_lsnr *>(mem_deref(methodFilter));
@@ -679,7 +735,9 @@ void VDKEnginePrivate::sipTrace(bool tx, enum sip_transp tp, const sa *src, cons
     auto *d = static_cast<VDKEnginePrivate *>(arg);
     if (!d)
         return;
-    if (!tx)
+    if (tx)
+        d->inviteSentCheck(pkt, len);
+    else
         d->strayAnswerCheck(pkt, len, tp, src);
     if (d->sipDebug && !d->logConfig.logDirectory.isEmpty() && d->logConfig.logLevel >= 10000) {
         d->log(10000,
@@ -726,16 +784,47 @@ void VDKEnginePrivate::strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip
     mem_deref(msg);
 }
 
+// The INVITEs that open our calls, as they go out: their answers are the
+// only ones the stray answers may take.
+void VDKEnginePrivate::inviteSentCheck(const uint8_t *pkt, size_t len)
+{
+    if (!strays || len < 7 || std::memcmp(pkt, "INVITE ", 7) != 0)
+        return;
+    sip_msg *msg = VDK::decodeSipMessage(pkt, len);
+    if (msg && !pl_isset(&msg->to.tag))
+        strays->sent(msg);
+    mem_deref(msg);
+}
+
 // --- registration -----------------------------------------------------------------
 
+int VDKEnginePrivate::giveCredentials(char **username, char **pass) const
+{
+    int err = str_dup(username, authUser.toUtf8().constData());
+    if (!err)
+        err = str_dup(pass, password.toUtf8().constData());
+    return err;
+}
+
+void VDKEnginePrivate::refuseRealm(const char *realm)
+{
+    constexpr int kShown = 64;
+    log(10, QStringLiteral("challenge of realm \"%1\" not answered: %2")
+                .arg(peerText(realm, kShown),
+                     accountRealm
+                         ? QStringLiteral("the account's realm is \"%1\"").arg(peerText(accountRealm->c_str(), kShown))
+                         : QStringLiteral("the account's realm is not known yet")));
+}
+
+// Every request but the REGISTER: a call's, a transfer's, a stray dialog's.
 int VDKEnginePrivate::authHandler(char **username, char **pass, const char *realm, void *arg)
 {
-    (void)realm;
     auto *d = static_cast<VDKEnginePrivate *>(arg);
-    int err = str_dup(username, d->authUser.toUtf8().constData());
-    if (!err)
-        err = str_dup(pass, d->password.toUtf8().constData());
-    return err;
+    if (!d->isAccountRealm(realm)) {
+        d->refuseRealm(realm);
+        return EAUTH;
+    }
+    return d->giveCredentials(username, pass);
 }
 
 // The registration's own: the stack forgets the challenge state before each
@@ -744,6 +833,15 @@ int VDKEnginePrivate::authHandler(char **username, char **pass, const char *real
 int VDKEnginePrivate::regAuthHandler(char **username, char **pass, const char *realm, void *arg)
 {
     auto *d = static_cast<VDKEnginePrivate *>(arg);
+    constexpr size_t kMaxRealm = 256;
+    if (!d->accountRealm && realm && std::strlen(realm) <= kMaxRealm)
+        d->accountRealm = std::string(realm);
+    if (!d->isAccountRealm(realm)) {
+        // Not the registrar's realm: the registration fails as with a wrong
+        // password, but the credentials are not marked refused.
+        d->refuseRealm(realm);
+        return EAUTH;
+    }
     if (d->regAuthAnswered) {
         d->refuseCredentials(401, QStringLiteral("Unauthorized"));
         return EAUTH;
@@ -751,7 +849,7 @@ int VDKEnginePrivate::regAuthHandler(char **username, char **pass, const char *r
     if (d->credentialsRefused())
         return EAUTH;
     d->regAuthAnswered = true;
-    return authHandler(username, pass, realm, arg);
+    return d->giveCredentials(username, pass);
 }
 
 void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
@@ -759,28 +857,134 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
     auto *d = static_cast<VDKEnginePrivate *>(arg);
     if (!err && msg && msg->scode >= 200 && msg->scode < 300)
         d->trustPeer(msg->src); // the registrar, whatever its name resolved to
+    if (!err && (!msg || msg->scode < 200))
+        return;
+    // A final answer ends the attempt: the next one (the stack's refresh, a
+    // retry) answers its own challenge again.
+    const bool credentialsSent = d->regAuthAnswered;
+    d->regAuthAnswered = false;
+    d->regPending = false;
     if (err) {
         d->regFailed = true;
         d->log(10, QStringLiteral("registration failed: %1").arg(errnoText(err)));
-        if (d->transport == VDK::TransportTls)
+        if (d->regStale)
+            return; // its session has ended: nobody waits for it
+        if (d->transport == VDK::TransportTls) {
             emit d->q->sigSecureHandshakeRegistrationFail(0, err, errnoText(err));
-        else
+        } else {
             emit d->q->sigRegistrationFail(0, 0, errnoText(err));
+            d->scheduleRegistrationRetry();
+        }
         return;
     }
-    if (!msg || msg->scode < 200)
-        return;
     if (msg->scode < 300) {
         d->regFailed = false;
-        d->regAuthAnswered = false; // the next refresh answers its challenge again
         d->refused = RefusedCredentials();
-        emit d->q->sigRegistrationOk(0, msg->scode, plText(msg->reason));
+        d->regFailures = 0;
+        d->regRetryAtMs = 0;
+        if (!d->regStale)
+            emit d->q->sigRegistrationOk(0, msg->scode, plText(msg->reason));
         return;
     }
     d->regFailed = true;
-    if ((msg->scode == 401 || msg->scode == 403 || msg->scode == 407) && d->regAuthAnswered)
+    if ((msg->scode == 401 || msg->scode == 403 || msg->scode == 407) && credentialsSent)
         d->refuseCredentials(msg->scode, plText(msg->reason));
+    if (d->regStale)
+        return;
     emit d->q->sigRegistrationFail(0, msg->scode, plText(msg->reason));
+    if (!d->credentialsRefused())
+        d->scheduleRegistrationRetry();
+}
+
+// A registration afresh: the one in place is dropped, and the REGISTER goes
+// out once it has finished. Its answer is reported, as is at once a failure
+// for credentials the registrar has refused; nonzero when it cannot be sent.
+int VDKEnginePrivate::requestRegistration()
+{
+    dropRegistration();
+    regRetryAtMs = 0;
+    regStale = false;
+    regFailed = false;
+    if (credentialsRefused()) {
+        // Nothing goes out with credentials the registrar has refused.
+        regFailed = true;
+        emit q->sigRegistrationFail(0, refused.code, refused.reason);
+        return 0;
+    }
+    if (regFinishing > 0) {
+        regStartWaiting = true;
+        return 0;
+    }
+    return startRegistration();
+}
+
+int VDKEnginePrivate::startRegistration()
+{
+    regAuthAnswered = false;
+    regFailed = false;
+    regStale = false;
+    const int port = transport == VDK::TransportTls ? registrarTlsPort : registrarPort;
+    const char *tp = transport == VDK::TransportTls   ? ";transport=tls"
+                     : transport == VDK::TransportTcp ? ";transport=tcp"
+                                                      : "";
+    const std::string regUri =
+        QStringLiteral("sip:%1:%2%3").arg(registrarHost).arg(port).arg(QLatin1String(tp)).toStdString();
+    const std::string aorUri = aor();
+    const std::string hdrs = headers();
+    auto *ref =
+        static_cast<RegistrationRef *>(mem_zalloc(sizeof(RegistrationRef), &VDKEnginePrivate::registrationRefGone));
+    if (!ref)
+        return ENOMEM;
+    ref->d = this;
+    ref->dropped = false;
+    regPending = true;
+    const int err =
+        sipreg_register(&reg, sipStack, regUri.c_str(), aorUri.c_str(), nullptr, aorUri.c_str(), kRegisterExpiresSecs,
+                        user.toUtf8().constData(), nullptr, 0, 0, &VDKEnginePrivate::regRefAuthHandler, ref, true,
+                        &VDKEnginePrivate::regResponse, this, nullptr, "%s", hdrs.c_str());
+    if (err)
+        regPending = false;
+    else
+        regRef = ref;
+    mem_deref(ref); // the registration holds it from now on
+    return err;
+}
+
+void VDKEnginePrivate::dropRegistration()
+{
+    regPending = false;
+    if (!reg)
+        return;
+    // Its un-REGISTER, sent when it was registered, answers a challenge as
+    // an attempt of its own.
+    regAuthAnswered = false;
+    if (regRef) {
+        regRef->dropped = true;
+        ++regFinishing;
+    }
+    regRef = nullptr;
+    reg = static_cast<sipreg *>(mem_deref(reg)); // sends the un-REGISTER when it was registered
+}
+
+void VDKEnginePrivate::scheduleRegistrationRetry()
+{
+    const uint64_t wait = std::min(kRegisterRetryMaxMs, kRegisterRetryFirstMs << std::min(regFailures, 6));
+    ++regFailures;
+    regRetryAtMs = clock.nowMs() + wait + wait * rand_u16() / 0xffff / 2;
+}
+
+// Released by the stack with the last of its registration: a dropped one
+// has finished.
+void VDKEnginePrivate::registrationRefGone(void *arg)
+{
+    auto *ref = static_cast<RegistrationRef *>(arg);
+    if (ref->dropped)
+        --ref->d->regFinishing;
+}
+
+int VDKEnginePrivate::regRefAuthHandler(char **username, char **pass, const char *realm, void *arg)
+{
+    return regAuthHandler(username, pass, realm, static_cast<RegistrationRef *>(arg)->d);
 }
 
 // --- calls --------------------------------------------------------------------------
@@ -1354,8 +1558,24 @@ void VDKEnginePrivate::onTick()
     garbage.clear();
     for (LineRef *r : refs)
         delete r;
-    if (regFailed && reg) {
-        reg = static_cast<sipreg *>(mem_deref(reg));
+    if (regFailed && reg)
+        dropRegistration();
+    if (regStartWaiting && regFinishing == 0) {
+        regStartWaiting = false;
+        const int err = startRegistration();
+        if (err) {
+            regFailed = true;
+            emit q->sigRegistrationFail(0, 0, errnoText(err));
+            scheduleRegistrationRetry();
+        }
+    }
+    if (regRetryAtMs != 0 && clock.nowMs() >= regRetryAtMs) {
+        const int err = requestRegistration();
+        if (err) {
+            regFailed = true;
+            emit q->sigRegistrationFail(0, 0, errnoText(err));
+            scheduleRegistrationRetry();
+        }
     }
     const uint64_t now = tmr_jiffies();
     // Nothing to play or send: the clock slows down to 10 ticks a second.
@@ -1781,6 +2001,7 @@ int VDKEngineBackend::addSipAccount(const QString &authUser, const QString &pass
         d->password = password;
         d->user = user;
         d->haveAccount = true;
+        d->accountRealm.reset(); // the registrar names it again
         return 0;
     };
     if (d->initialized)
@@ -2030,6 +2251,20 @@ QString VDKEngineBackend::getErrorMessage(int code) const
 
 // --- account ------------------------------------------------------------------------
 
+namespace
+{
+// Runs `fn` on the engine's loop for `account`, the one account added, once
+// the engine is initialized.
+template <typename F> int onAccount(VDKEnginePrivate *d, int account, F fn)
+{
+    if (account != 0 || !d->haveAccount)
+        return VDK::ErrInvalidArgument;
+    if (!d->initialized)
+        return VDK::ErrNotInitialized;
+    return d->loop.call(fn);
+}
+} // namespace
+
 int VDKEngineBackend::setActiveSipAccount(int account)
 {
     return D_TRACE("setActiveSipAccount", QString::number(account),
@@ -2038,55 +2273,48 @@ int VDKEngineBackend::setActiveSipAccount(int account)
 
 int VDKEngineBackend::registerSipAccount(int account)
 {
-    if (account != 0 || !d->haveAccount)
-        return D_TRACE("registerSipAccount", QString::number(account), VDK::ErrInvalidArgument);
-    if (!d->initialized)
-        return D_TRACE("registerSipAccount", QString::number(account), VDK::ErrNotInitialized);
-    const int r = d->loop.call([this] {
-        if (d->reg && sipreg_registered(d->reg) && !d->regFailed) {
-            // The stack refreshes the binding itself; confirm it again.
-            emit d->q->sigRegistrationOk(0, 200, QStringLiteral("OK"));
+    const int r = onAccount(d.get(), account, [this] {
+        if (d->regStartWaiting)
+            return 0; // its REGISTER goes out shortly, and its answer is reported
+        if (d->reg && !d->regStale && !d->regFailed) {
+            // The registrar took this registration (the stack refreshes
+            // it), or its answer is on the way.
+            if (!d->regPending)
+                emit d->q->sigRegistrationOk(0, 200, QStringLiteral("OK"));
             return 0;
         }
-        d->reg = static_cast<sipreg *>(mem_deref(d->reg));
-        d->regFailed = false;
-        d->regAuthAnswered = false;
-        if (d->credentialsRefused()) {
-            // Nothing goes out with credentials the registrar has refused.
-            d->regFailed = true;
-            emit d->q->sigRegistrationFail(0, d->refused.code, d->refused.reason);
-            return 0;
-        }
-        const int port = d->transport == VDK::TransportTls ? d->registrarTlsPort : d->registrarPort;
-        const char *tp = d->transport == VDK::TransportTls   ? ";transport=tls"
-                         : d->transport == VDK::TransportTcp ? ";transport=tcp"
-                                                             : "";
-        const std::string regUri =
-            QStringLiteral("sip:%1:%2%3").arg(d->registrarHost).arg(port).arg(QLatin1String(tp)).toStdString();
-        const std::string aor = d->aor();
-        const std::string hdrs = d->headers();
-        const int err = sipreg_register(&d->reg, d->sipStack, regUri.c_str(), aor.c_str(), nullptr, aor.c_str(),
-                                        kRegisterExpiresSecs, d->user.toUtf8().constData(), nullptr, 0, 0,
-                                        &VDKEnginePrivate::regAuthHandler, d.get(), false,
-                                        &VDKEnginePrivate::regResponse, d.get(), nullptr, "%s", hdrs.c_str());
-        return err ? int(VDK::ErrNetwork) : 0;
+        return d->requestRegistration() ? int(VDK::ErrNetwork) : 0;
     });
     return D_TRACE("registerSipAccount", QString::number(account), r);
 }
 
 int VDKEngineBackend::unregisterSipAccount(int account)
 {
-    if (account != 0 || !d->haveAccount)
-        return D_TRACE("unregisterSipAccount", QString::number(account), VDK::ErrInvalidArgument);
-    if (!d->initialized)
-        return D_TRACE("unregisterSipAccount", QString::number(account), VDK::ErrNotInitialized);
-    const int r = d->loop.call([this] {
+    const int r = onAccount(d.get(), account, [this] {
+        const bool waiting = d->regStartWaiting;
+        d->regStartWaiting = false;
+        d->regRetryAtMs = 0;
+        d->regFailures = 0;
         if (!d->reg)
-            return int(VDK::ErrWrongState);
-        d->reg = static_cast<sipreg *>(mem_deref(d->reg)); // sends REGISTER with Expires 0
+            return waiting ? 0 : int(VDK::ErrWrongState);
+        d->dropRegistration(); // sends REGISTER with Expires 0
         return 0;
     });
     return D_TRACE("unregisterSipAccount", QString::number(account), r);
+}
+
+int VDKEngineBackend::forgetSipRegistration(int account)
+{
+    const int r = onAccount(d.get(), account, [this] {
+        // The binding stays until the next registration replaces it (calls
+        // may still come meanwhile); what becomes of it is not reported.
+        d->regStale = true;
+        d->regStartWaiting = false;
+        d->regRetryAtMs = 0;
+        d->regFailures = 0;
+        return 0;
+    });
+    return D_TRACE("forgetSipRegistration", QString::number(account), r);
 }
 
 // --- devices ------------------------------------------------------------------------

@@ -47,6 +47,7 @@ public:
     int setActiveSipAccount(int account) override;
     int registerSipAccount(int account) override;
     int unregisterSipAccount(int account) override;
+    int forgetSipRegistration(int account) override;
 
     QStringList getAudioInputDeviceList() const override;
     QStringList getAudioOutputDeviceList() const override;

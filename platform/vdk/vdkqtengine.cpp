@@ -195,6 +195,11 @@ int VDKQtEngine::unregisterSipAccount(int account)
     return d->backend ? d->backend->unregisterSipAccount(account) : VDK::ErrModule;
 }
 
+int VDKQtEngine::forgetSipRegistration(int account)
+{
+    return d->backend ? d->backend->forgetSipRegistration(account) : VDK::ErrModule;
+}
+
 QStringList VDKQtEngine::getAudioInputDeviceList() const
 {
     return d->backend ? d->backend->getAudioInputDeviceList() : QStringList();

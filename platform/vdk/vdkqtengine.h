@@ -109,6 +109,8 @@ public:
     int setActiveSipAccount(int account);
     int registerSipAccount(int account);
     int unregisterSipAccount(int account);
+    // See VDK::EngineBackend.
+    int forgetSipRegistration(int account);
 
     // --- devices
     QStringList getAudioInputDeviceList() const;

@@ -21,6 +21,9 @@ constexpr size_t kMaxPending = 16;
 // Branches of one INVITE that are answered: a proxy forks to a few; more
 // than that is a peer making the engine send requests for it.
 constexpr unsigned kMaxStraysPerInvite = 8;
+// INVITEs of one call: its first, and one for each challenge or redirection
+// the stack followed (it gives up on a loop long before).
+constexpr size_t kMaxInvitesPerCall = 16;
 
 std::string text(const pl &p)
 {
@@ -87,7 +90,22 @@ void StrayAnswers::watch(sip_dialog *dlg)
         mem_deref(victim->dlg);
         m_watched.erase(victim);
     }
-    m_watched.push_back(Watched{static_cast<sip_dialog *>(mem_ref(dlg)), 0, 0});
+    // The session's first INVITE took the dialog's sequence number before
+    // this (the stack numbers a request as it builds it): the one below it.
+    m_watched.push_back(Watched{static_cast<sip_dialog *>(mem_ref(dlg)), 0, 0, {sip_dialog_lseq(dlg) - 1}});
+}
+
+void StrayAnswers::sent(const sip_msg *invite)
+{
+    for (Watched &w : m_watched) {
+        if (pl_strcmp(&invite->callid, sip_dialog_callid(w.dlg)) != 0)
+            continue;
+        const uint32_t cseq = invite->cseq.num;
+        if (std::find(w.invites.begin(), w.invites.end(), cseq) == w.invites.end() &&
+            w.invites.size() < kMaxInvitesPerCall)
+            w.invites.push_back(cseq);
+        return;
+    }
 }
 
 void StrayAnswers::ended(const sip_dialog *dlg)
@@ -104,6 +122,9 @@ void StrayAnswers::received(sip_msg *answer)
     const auto w = std::find_if(m_watched.begin(), m_watched.end(),
                                 [answer](const Watched &x) { return sip_dialog_cmp_half(x.dlg, answer); });
     if (w == m_watched.end() || !pl_isset(&answer->to.tag) || m_pending.size() >= kMaxPending)
+        return;
+    // An answer to no INVITE of ours: the stack drops it, and so do we.
+    if (std::find(w->invites.begin(), w->invites.end(), answer->cseq.num) == w->invites.end())
         return;
     Pending p;
     p.answer = static_cast<sip_msg *>(mem_ref(answer));

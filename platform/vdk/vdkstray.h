@@ -3,7 +3,9 @@
 // cancelled or refused (487, 486, ...), after another branch answered, or
 // after the call ended finds no session in the stack, which drops it. Each
 // such answer is acknowledged and its dialog, which nobody wants, ended with
-// BYE; a retransmission of the same answer gets the ACK again.
+// BYE; a retransmission of the same answer gets the ACK again. Only an
+// answer to an INVITE the engine sent is taken: its Call-ID, its From tag
+// and its CSeq must be those of one.
 //
 // Lives on the stack's loop thread, like every re object it holds.
 #pragma once
@@ -32,6 +34,9 @@ public:
     void watch(sip_dialog *dlg);
     // The call of `dlg` has ended.
     void ended(const sip_dialog *dlg);
+    // An INVITE the engine sends outside any dialog (a call's first, or its
+    // resending after a challenge or a redirection), as it goes out.
+    void sent(const sip_msg *invite);
     // A 2xx to an INVITE, from where the engine's calls are answered from,
     // as it arrives, before the stack has handled it. It is looked at once
     // the stack is done with it: an answer the call's session took is left
@@ -43,6 +48,9 @@ private:
         sip_dialog *dlg = nullptr;
         uint64_t endedMs = 0; // the stack's time; 0 while the call lasts
         unsigned strays = 0;  // stray answers ended so far
+        // The CSeqs of the INVITEs sent for the call: those its answers
+        // may carry.
+        std::vector<uint32_t> invites;
     };
     struct Pending {
         sip_msg *answer = nullptr;

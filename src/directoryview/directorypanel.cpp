@@ -18,6 +18,7 @@
 #include "directorydelegates.h"
 #include "dlgcontactedit.h"
 #include "framework/clock.h"
+#include "listcolumns.h"
 #include "session/pbxsession.h"
 #include "settings/msettingsstore.h"
 #include "wdgcdrfilter.h"
@@ -172,6 +173,157 @@ void DirectoryPanel::setListRowHeight(int height)
     }
 }
 
+QVector<QPair<int, ListColumns::Holds>> DirectoryPanel::usualContents(const CustomTreeView *view) const
+{
+    using ListColumns::Holds;
+    if (!view)
+        return {};
+    if (view == contactsPage.tvContacts)
+        return {{1, Holds::Name}, {2, Holds::Name}, {3, Holds::Name}};
+    if (view == cdrPage.tvCdr)
+        return {{1, Holds::Name}, {2, Holds::Number}, {3, Holds::DateTime}};
+    if (view == ui.tvExtensions || view == favouritesPage.tvFavourites)
+        return {{2, Holds::Extension}, {3, Holds::Name}, {4, Holds::Name}};
+    return {};
+}
+
+const DirectoryPanel::FirstWidths *DirectoryPanel::firstWidthsOf(const QHeaderView *header) const
+{
+    for (const FirstWidths &columns : atFirstWidths) {
+        if (header && columns.header == header)
+            return &columns;
+    }
+    return nullptr;
+}
+
+DirectoryPanel::FirstWidths *DirectoryPanel::firstWidthsOf(const QHeaderView *header)
+{
+    return const_cast<FirstWidths *>(qAsConst(*this).firstWidthsOf(header));
+}
+
+void DirectoryPanel::readShownRows(CustomTreeView *view, FirstWidths &columns)
+{
+    const QAbstractItemModel *model = view->model();
+    if (columns.rowsRead || !model || !view->isVisible() || model->rowCount() == 0)
+        return;
+    QHeaderView *h = view->header();
+    QVector<int> read;
+    for (const auto &column : usualContents(view))
+        read << column.first;
+    for (int c = 0; c < h->count(); ++c) {
+        if (!h->isSectionHidden(c) && h->sectionResizeMode(c) == QHeaderView::Stretch)
+            read << c;
+    }
+    // As many rows as Qt's own sizing of a column to its contents looks at:
+    // a list of tens of thousands of contacts is not gone through.
+    const int precision = h->resizeContentsPrecision();
+    const int rows = precision > 0 ? qMin(precision, MaxRowsRead) : MaxRowsRead;
+    columns.rows = ListColumns::widestTexts(model, read, view->font(), rows);
+    columns.rowsRead = true;
+}
+
+void DirectoryPanel::showFirstWidths(CustomTreeView *view)
+{
+    const QVector<QPair<int, ListColumns::Holds>> columns = usualContents(view);
+    if (columns.isEmpty())
+        return;
+    QHeaderView *h = view->header();
+    // Measured with the fonts the view and its header show.
+    view->ensurePolished();
+    h->ensurePolished();
+    FirstWidths *at = firstWidthsOf(h);
+    if (!at) {
+        atFirstWidths.append({h, {}, false});
+        at = &atFirstWidths.last();
+        // They share the view's width as it changes (the page shown, the
+        // window sized) until the user sizes them.
+        view->viewport()->installEventFilter(this);
+        // Sized by the user from now on, dragging a column's edge or moving
+        // a column with the mouse: his widths hold, and a change of font only
+        // widens a column whose title no longer fits. Sizes the header or
+        // its style set by themselves (a new font's least width) are shared
+        // out again.
+        h->viewport()->installEventFilter(this);
+        const auto own = [this, h] {
+            if (settingFirstWidths || mouseOnHeader != h)
+                return;
+            for (int i = atFirstWidths.size() - 1; i >= 0; --i) {
+                if (atFirstWidths.at(i).header == h)
+                    atFirstWidths.removeAt(i);
+            }
+        };
+        QVector<int> sized;
+        for (const auto &column : columns)
+            sized << column.first;
+        connect(h, &QHeaderView::sectionResized, this, [own, sized](int column) {
+            if (sized.contains(column))
+                own();
+        });
+        connect(h, &QHeaderView::sectionMoved, this, own);
+        // The column sorted by makes room for its sort indicator.
+        const QPointer<CustomTreeView> sorted(view);
+        connect(h, &QHeaderView::sortIndicatorChanged, this, [this, sorted] {
+            if (sorted && firstWidthsOf(sorted->header()) && !settingFirstWidths)
+                showFirstWidths(sorted);
+        });
+        // The rows the list shows first tell what its columns' texts take:
+        // read once, when the list is first shown with rows.
+        if (QAbstractItemModel *model = view->model()) {
+            const QPointer<CustomTreeView> shown(view);
+            const auto rowsCame = [this, shown] {
+                FirstWidths *columns = shown ? firstWidthsOf(shown->header()) : nullptr;
+                if (columns && !columns->rowsRead && !settingFirstWidths)
+                    showFirstWidths(shown);
+            };
+            connect(model, &QAbstractItemModel::modelReset, this, rowsCame);
+            connect(model, &QAbstractItemModel::rowsInserted, this, rowsCame);
+        }
+    }
+    readShownRows(view, *at);
+    const QVector<int> widths = ListColumns::firstWidths(view, columns, at->rows);
+    settingFirstWidths = true;
+    for (int i = 0; i < columns.size(); ++i)
+        h->resizeSection(columns.at(i).first, widths.at(i));
+    settingFirstWidths = false;
+}
+
+bool DirectoryPanel::columnsAtFirstWidths(const QTreeView *view) const
+{
+    return view && firstWidthsOf(view->header());
+}
+
+bool DirectoryPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+        if (!settingFirstWidths) {
+            auto *view = qobject_cast<CustomTreeView *>(watched->parent());
+            if (view && view->viewport() == watched && firstWidthsOf(view->header()))
+                showFirstWidths(view);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (auto *header = qobject_cast<QHeaderView *>(watched->parent()); header && header->viewport() == watched)
+            mouseOnHeader = header;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (auto *header = qobject_cast<QHeaderView *>(watched->parent()); header && header->viewport() == watched) {
+            // Cleared once the header has handled the release itself (after
+            // this filter), with the resizing it ends.
+            QTimer::singleShot(0, this, [this, pressed = QPointer<QHeaderView>(header)] {
+                if (mouseOnHeader == pressed)
+                    mouseOnHeader = nullptr;
+            });
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void DirectoryPanel::fitHeadersToFont()
 {
     for (CustomTreeView *view :
@@ -179,6 +331,11 @@ void DirectoryPanel::fitHeadersToFont()
         QHeaderView *h = view ? view->header() : nullptr;
         if (!h)
             continue;
+        // Columns at their first widths take those of the new font.
+        if (firstWidthsOf(h)) {
+            showFirstWidths(view);
+            continue;
+        }
         h->ensurePolished();
         for (int c = 0; c < h->count(); ++c) {
             if (h->isSectionHidden(c) || h->sectionResizeMode(c) != QHeaderView::Interactive)
@@ -478,15 +635,17 @@ template <typename Delegate> Delegate *DirectoryPanel::delegateFor(CustomTreeVie
 
 namespace
 {
+// `restored`: the view took the columns saved last.
 bool prepareView(CustomTreeView *view, int columns, bool restoreHeaders, const MSettingsStore &settings,
-                 const QString &stateKey)
+                 const QString &stateKey, bool *restored)
 {
+    *restored = false;
     if (!view || !view->header() || view->header()->count() != columns)
         return false;
     if (restoreHeaders) {
         const QByteArray state = settings.savedLayoutState(stateKey);
         if (!state.isEmpty())
-            view->header()->restoreState(state);
+            *restored = view->header()->restoreState(state);
     }
     return true;
 }
@@ -512,9 +671,12 @@ void finishView(CustomTreeView *view)
 
 void DirectoryPanel::initContactTables(CustomTreeView *view, bool restoreHeaders)
 {
-    if (!prepareView(view, 5, restoreHeaders, settings, QStringLiteral("contTabState")))
+    bool restored = false;
+    if (!prepareView(view, 5, restoreHeaders, settings, QStringLiteral("contTabState"), &restored))
         return;
     sizeFiveColumns(view->header());
+    if (!restored)
+        showFirstWidths(view);
     finishView(view);
     if (view == contactsPage.tvContacts)
         delegateFor(view, contactDelegate);
@@ -524,9 +686,11 @@ void DirectoryPanel::initContactTables(CustomTreeView *view, bool restoreHeaders
 
 void DirectoryPanel::initExtensionsTables(CustomTreeView *view, bool restoreHeaders)
 {
+    bool restored = false;
     if (!prepareView(view, 8, restoreHeaders, settings,
                      view == favouritesPage.tvFavourites ? QStringLiteral("favTabState")
-                                                         : QStringLiteral("extTabState")))
+                                                         : QStringLiteral("extTabState"),
+                     &restored))
         return;
     QHeaderView *h = view->header();
     h->setSectionResizeMode(0, QHeaderView::Fixed);
@@ -541,6 +705,8 @@ void DirectoryPanel::initExtensionsTables(CustomTreeView *view, bool restoreHead
     h->resizeSection(6, 0);
     h->resizeSection(7, 39);
     h->setSectionHidden(6, true);
+    if (!restored)
+        showFirstWidths(view);
     finishView(view);
     if (view == ui.tvExtensions)
         delegateFor(view, extenDelegate);
@@ -552,9 +718,12 @@ void DirectoryPanel::initExtensionsTables(CustomTreeView *view, bool restoreHead
 
 void DirectoryPanel::initCdrTables(CustomTreeView *view, bool restoreHeaders)
 {
-    if (!prepareView(view, 5, restoreHeaders, settings, QStringLiteral("cdrTabState")))
+    bool restored = false;
+    if (!prepareView(view, 5, restoreHeaders, settings, QStringLiteral("cdrTabState"), &restored))
         return;
     sizeFiveColumns(view->header());
+    if (!restored)
+        showFirstWidths(view);
     finishView(view);
     if (view == cdrPage.tvCdr)
         delegateFor(view, cdrDelegate);

@@ -9,6 +9,7 @@
 #include "directory/contactrows.h"
 #include "directory/extenlist.h"
 #include "directory/mctiextendetails.h"
+#include "listcolumns.h"
 #include "session/sessionrules.h"
 
 #include <QDateTime>
@@ -44,10 +45,12 @@ class ExtenFavouriteFilterProxyModel;
 class ExtenFilterProxyModel;
 class MSettingsStore;
 class QDateEdit;
+class QHeaderView;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
+class QTreeView;
 class QWidget;
 class wdgCdrFilter;
 
@@ -124,8 +127,12 @@ public:
     // the delegates follow and the views lay their rows out again.
     void setListRowHeight(int height);
     // Widens the sections of the four lists that the user sizes where their
-    // title no longer fits (after a change of font); never narrows one.
+    // title no longer fits (after a change of font); never narrows one. The
+    // columns of a list at its first widths take those of the new font.
     void fitHeadersToFont();
+    // The list's columns are at the first widths the panel gave them: no
+    // columns were saved, and the user has not sized nor moved them since.
+    bool columnsAtFirstWidths(const QTreeView *view) const;
     static constexpr int NormalRowHeight = 32;
     QAbstractItemModel *contactsFilter() const;
     QAbstractItemModel *extensionsFilter() const;
@@ -206,6 +213,10 @@ public slots:
     void onSessionStarted(const SessionRules::SessionStart &session);
     void onSessionEnded(const SessionRules::DisconnectReason &reason);
     void closeDialogs();
+
+protected:
+    // A view at its first widths shares its width out again as it changes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // A child row or a call-history row asks for its default action (call the number).
@@ -337,6 +348,33 @@ private:
     void showCdrFilterButton();
     // A view takes its model, and its saved columns once showModels() ran.
     void showModelsIn(CustomTreeView *view);
+    // The columns of `view` that the user sizes, with what each usually holds
+    // (none for a view whose columns keep their default widths).
+    QVector<QPair<int, ListColumns::Holds>> usualContents(const CustomTreeView *view) const;
+    // A view without saved columns: the columns the user sizes take their
+    // first widths, measured with the view's font as it is now, in the room
+    // its width leaves them beside what the rows it showed first take.
+    void showFirstWidths(CustomTreeView *view);
+    // A list whose columns are at their first widths: the user has not sized
+    // nor moved them since. What its rows show in those columns and the
+    // stretching one is read once, the first time it is shown with rows.
+    struct FirstWidths {
+        QPointer<QHeaderView> header;
+        ListColumns::RowTexts rows;
+        bool rowsRead = false;
+    };
+    QList<FirstWidths> atFirstWidths;
+    FirstWidths *firstWidthsOf(const QHeaderView *header);
+    const FirstWidths *firstWidthsOf(const QHeaderView *header) const;
+    // Reads the widest texts of the list's first rows into `columns`, once,
+    // when the list is shown with rows.
+    void readShownRows(CustomTreeView *view, FirstWidths &columns);
+    // The header the user's mouse button went down on, until just after it
+    // is released: the sizes it brings are the user's.
+    QPointer<QHeaderView> mouseOnHeader;
+    // The rows looked at for that at most.
+    static constexpr int MaxRowsRead = 1000;
+    bool settingFirstWidths = false;
     bool modelsShown = false;
     int rowHeight = NormalRowHeight;
     int searchDebounce = 250;

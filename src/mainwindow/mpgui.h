@@ -13,6 +13,7 @@
 #include "formfontfit.h"
 #include "framework/sslcredentials.h"
 #include "mainformpages.h"
+#include "normalstatewait.h"
 #include "rebrandingpack.h"
 #include "session/sessionrules.h"
 #include "settings/msettings.h"
@@ -109,8 +110,10 @@ public:
     void start();
     // The last window is left to the end of the process, where its teardown
     // does not run: after its last event loop the entry has it save what a
-    // quit saves when the loop ended otherwise (SIGTERM), write the chat
-    // history back and remove the voicemail audio of its rows.
+    // quit saves and end what a quit ends (the calls, the softphone's
+    // registration, the PBX session) when the loop ended otherwise
+    // (SIGTERM), write the chat history back and remove the voicemail audio
+    // of its rows.
     void prepareForProcessEnd();
     // The dial field's recent numbers, most recent first: a restart hands
     // them to the next window.
@@ -731,6 +734,12 @@ private:
     // in the view gives), its frame's top-left corner at `position` as far as
     // the screen allows.
     void fitWindowToView(const QPoint &position, const QSize &size = QSize());
+    // The window takes the view's size now (fitWindowToView() without the
+    // wait for a maximized window).
+    void sizeWindowForView(const QPoint &position, const QSize &size);
+    // A maximized window is sized for the view once the window system has
+    // taken it out of that state.
+    NormalStateWait normalStateWait{this};
     // The size the extended view had when the window last left it (the
     // user's, or the one a start gave it); invalid until then. It comes back
     // with the view.

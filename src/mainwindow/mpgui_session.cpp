@@ -610,6 +610,20 @@ void MPGui::prepareForProcessEnd()
         messaging->closeChatDb();
         messaging->voicemail()->dropRows();
     }
+    // It ends what a quit ends: the calls, the softphone's registration, the
+    // PBX session. The log-out goes first: its connection ends on a thread
+    // of its own while the engine ends the calls and the registration, so a
+    // PBX that answers neither holds the exit for one wait, not for two.
+    if (ctiLib || (phones && phones->engine())) {
+        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Ending the calls and the PBX session at the end of the process";
+        if (session)
+            session->close();
+        shutDownCti();
+        hangupAllCalls(false);
+        // What the ends released for deletion goes now, as at the end of a
+        // quit's event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     ProgramOutput::flushSummaries();
     if (logger)
         logger->flush();
@@ -619,9 +633,13 @@ void MPGui::saveTablesState()
 {
     if (!settingsDialog || appMode == MSETTINGS::AppModeCtiOnly)
         return;
-    // A page not built yet keeps the columns saved before.
+    // A page not built yet keeps the columns saved before; so does a list
+    // whose columns the user has not sized: they are measured again at the
+    // next start, with its fonts and its screen.
     const auto state = [this](QTreeView *view, const char *key) {
-        return view ? view->header()->saveState() : settingsStore->savedLayoutState(QLatin1String(key));
+        if (!view || (directory && directory->columnsAtFirstWidths(view)))
+            return settingsStore->savedLayoutState(QLatin1String(key));
+        return view->header()->saveState();
     };
     settingsStore->saveTablesHeaders(state(tvFavourites, "favTabState"), state(tvExtensions, "extTabState"),
                                      state(tvContacts, "contTabState"), state(tvCdr, "cdrTabState"));

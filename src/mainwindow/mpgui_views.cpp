@@ -312,7 +312,8 @@ void MPGui::moveEvent(QMoveEvent *event)
     // The window manager framed the window after it was placed: its frame
     // keeps to the screen as well. Otherwise a place the placement did not
     // ask for (the user's) is the one to keep.
-    if (formScrollArea && isVisible() && !isMinimized() && windowFrameMargins() != placedFrame)
+    if (formScrollArea && isVisible() && !isMinimized() && !normalStateWait.isWaiting() &&
+        windowFrameMargins() != placedFrame)
         placeAgain();
     else if (placedGeometry.isValid()) {
         if (pos() == placedGeometry.topLeft())
@@ -624,7 +625,8 @@ void MPGui::takeFormSize()
 
 void MPGui::keepSlimFormWhole()
 {
-    if (!slimMode || !formScrollArea || !isVisible() || isMaximized() || isMinimized() || !placedGeometry.isValid())
+    if (!slimMode || !formScrollArea || !isVisible() || isMaximized() || isMinimized() || !placedGeometry.isValid() ||
+        normalStateWait.isWaiting())
         return;
     const QSize least = leastWindowSize();
     if (least == placedLeast)
@@ -657,6 +659,25 @@ bool MPGui::event(QEvent *event)
 }
 
 void MPGui::fitWindowToView(const QPoint &position, const QSize &wanted)
+{
+    // A maximized window is not sized while it is maximized: it is asked back
+    // to its normal state, and sized for the view once the window manager has
+    // given it back its size before (which would otherwise come over the
+    // view's size, or not, by the window manager's timing).
+    if (normalStateWait.mustWait()) {
+        normalStateWait.wait([this, position, wanted] { sizeWindowForView(position, wanted); });
+        show();
+        showNormal();
+        activateWindow();
+        return;
+    }
+    // The window manager's late answer to an earlier wait is not to size the
+    // window again.
+    normalStateWait.cancel();
+    sizeWindowForView(position, wanted);
+}
+
+void MPGui::sizeWindowForView(const QPoint &position, const QSize &wanted)
 {
     // The size a start in this view gives: the form's size in the view, as
     // far as the screen holds it; or the size wanted, at least the form's

@@ -31,7 +31,7 @@ namespace DesklineMedia
 {
 
 // Raised whenever the classes below change in a way the other side sees.
-constexpr int kInterfaceVersion = 3;
+constexpr int kInterfaceVersion = 4;
 
 // The name of the module's entry point: extern "C" Module *<name>().
 constexpr const char *kEntryPoint = "deskline_media_module";

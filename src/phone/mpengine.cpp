@@ -674,6 +674,7 @@ int MPEngine::registerSipAccount()
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "No SIP account to register";
         return -1;
     }
+    registrationForgotten = false;
     const int r = engine->registerSipAccount(0);
     if (r >= 0)
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Account" << account->m_authUsername << "registration requested";
@@ -699,8 +700,25 @@ int MPEngine::unregisterSipAccount()
     return r;
 }
 
+void MPEngine::forgetRegistration()
+{
+    // Once for the attempts that fail one after the other while the PBX is
+    // away.
+    if (!engine || !account || registrationForgotten)
+        return;
+    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Account" << account->m_authUsername
+                            << "registration of the ended session forgotten";
+    registrationForgotten = true;
+    account->sipUnregister();
+    engine->forgetSipRegistration(0);
+}
+
 void MPEngine::onRegisterAccountOk()
 {
+    if (registrationForgotten) {
+        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Registration of an ended session: left alone";
+        return;
+    }
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "SIP account has been registered successfully";
     if (account)
         account->sipRegister();
@@ -709,6 +727,10 @@ void MPEngine::onRegisterAccountOk()
 
 void MPEngine::onRegisterAccountFailed()
 {
+    if (registrationForgotten) {
+        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Registration of an ended session: left alone";
+        return;
+    }
     logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "SIP account registration failed";
     if (account)
         account->sipUnregister();
@@ -717,6 +739,10 @@ void MPEngine::onRegisterAccountFailed()
 
 void MPEngine::onTlsRegisterAccountFailed()
 {
+    if (registrationForgotten) {
+        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Registration of an ended session: left alone";
+        return;
+    }
     logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "SIP account TLS negotiation failed";
     if (account)
         account->sipUnregister();

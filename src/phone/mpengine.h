@@ -172,6 +172,11 @@ public:
 public slots:
     int registerSipAccount();
     int unregisterSipAccount();
+    // The CTI session the registration was made for has ended (the PBX may
+    // come back without it): the account is no longer registered, what the
+    // engine still reports of that registration is left alone, and the next
+    // registerSipAccount() registers afresh.
+    void forgetRegistration();
 
     void onCallOriginate(int lineId, QString calledNum);
     bool answerAudioCall(int lineId);
@@ -248,6 +253,8 @@ private:
     bool isStaleReport(int line, const char *what) const;
 
     MPAccount *account = nullptr;
+    // forgetRegistration() came after the last registerSipAccount().
+    bool registrationForgotten = false;
     const VDK::EngineClock &engineClock;
     VDKQtEngine *engine = nullptr;
     QString startError;

@@ -82,6 +82,10 @@ void PhoneBackends::onSessionStarted(const SessionRules::SessionStart &start)
 void PhoneBackends::onSessionEnded()
 {
     sipRegistered = false;
+    // The PBX may come back having forgotten the softphone's registration:
+    // the next session registers afresh.
+    if (phoneEngine)
+        phoneEngine->forgetRegistration();
     // Without the PBX the desk phone cannot be driven: its lines end with the
     // session and the next log-in asks for the authorisation again.
     if (phoneApi || phoneApiAuthorized)

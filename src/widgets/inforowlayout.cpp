@@ -26,16 +26,6 @@ InfoRowLayout *InfoRowLayout::replaceRow(QGridLayout *grid, int row, QLabel *cap
     return pair;
 }
 
-int InfoRowLayout::widthOf(QLayoutItem *item, const QSize &size) const
-{
-    // The caption's width and the room of an ordinary name for the text
-    // (its bounded label asks for no more than its small minimum, so it may
-    // be as narrow as its text wherever the row places it).
-    if (item->widget() == m_text)
-        return qMax(size.width(), PeerLabel::roomFor(m_text, PeerLabel::Room::Name));
-    return size.width();
-}
-
 Qt::Orientations InfoRowLayout::expandingDirections() const
 {
     return Qt::Horizontal;
@@ -48,6 +38,15 @@ int InfoRowLayout::wantedWidth() const
     const QMargins m = contentsMargins();
     return (caption && !caption->isEmpty() ? caption->sizeHint().width() : 0) +
            (text && !text->isEmpty() ? PeerLabel::wantedWidth(m_text) : 0) + m.left() + m.right();
+}
+
+int InfoRowLayout::roomWidth() const
+{
+    // What the row asks for, with the room of an ordinary name for the text
+    // where its label asks for less.
+    const QLayoutItem *text = itemOf(m_text);
+    const int room = text && !text->isEmpty() ? PeerLabel::roomFor(m_text, PeerLabel::Room::Name) : 0;
+    return minimumSize().width() + qMax(0, room - (text && !text->isEmpty() ? text->minimumSize().width() : 0));
 }
 
 void InfoRowLayout::setGeometry(const QRect &rect)

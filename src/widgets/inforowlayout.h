@@ -3,9 +3,10 @@
 // centred in the row as one piece, however wide the row is. The text gets
 // the width it takes, up to all the row has beside the caption; only then is
 // it elided. Its label is a bounded peer label (PeerLabel) that asks for no
-// room of its own: the row asks for the caption's width and the room of an
-// ordinary name beside it, so a long name never widens the line widget or
-// the window.
+// room of its own, so a long name never widens the line widget or the
+// window: the row asks for the caption's width and the label's least, and
+// the line keeps the room of an ordinary name for it (LineRowLayout), which
+// it may lend to the other party's name where this row's text takes less.
 #pragma once
 
 #include "sidebysidelayout.h"
@@ -29,10 +30,9 @@ public:
 
     // The width the row takes to show its caption and its whole text.
     int wantedWidth() const;
+    // The width the row takes to show its caption and an ordinary name.
+    int roomWidth() const;
     const QLabel *textLabel() const { return m_text; }
-
-protected:
-    int widthOf(QLayoutItem *item, const QSize &size) const override;
 
 private:
     QLabel *m_caption;

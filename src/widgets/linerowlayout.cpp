@@ -21,17 +21,14 @@ LineRowLayout *LineRowLayout::install(QWidget *line)
 
 int LineRowLayout::partyWidth(int width, Half party, Half status)
 {
-    // Each half has the room it asks for at least; what is left goes first
-    // to what their texts take beyond it.
-    const int rest = width - party.least - status.least;
-    if (rest <= 0)
-        return qMax(0, qMin(party.least, width));
-    const int partyMore = qMax(0, party.needed - party.least);
-    const int statusMore = qMax(0, status.needed - status.least);
-    // Room for both: the party half takes what the status half leaves.
-    if (partyMore + statusMore <= rest)
-        return width - status.least - statusMore;
-    return party.least + int(qint64(rest) * partyMore / (partyMore + statusMore));
+    // Both whole: the status half has what its texts take, or its own room
+    // where the party's texts leave it; the party half the rest.
+    if (party.needed + status.needed <= width)
+        return qBound(party.needed, width - qMax(status.least, status.needed), width - status.needed);
+    // Not both: the name keeps its room, the status half has the rest, but
+    // never more than its texts take beside an elided name.
+    const int kept = qMin(party.least, party.needed);
+    return qBound(0, qMax(kept, width - status.needed), qMax(0, width));
 }
 
 LineRowLayout::LineRowLayout(QWidget *party, QWidget *status)
@@ -61,42 +58,108 @@ QList<QLabel *> shownPeerLabels(const QWidget *half)
     return labels;
 }
 
+// The layout in `root` (itself or one inside it) that holds `widget`.
+QLayout *layoutHolding(QLayout *root, QWidget *widget)
+{
+    if (!root)
+        return nullptr;
+    if (root->indexOf(widget) >= 0)
+        return root;
+    for (int i = 0; i < root->count(); ++i) {
+        if (QLayout *found = layoutHolding(root->itemAt(i)->layout(), widget))
+            return found;
+    }
+    return nullptr;
+}
+
+// The side margins of `layout` and of the layouts around it, up to the
+// half's own layout.
+int marginsFrom(const QLayout *layout, const QWidget *half)
+{
+    int width = 0;
+    for (const QLayout *l = layout; l; l = qobject_cast<const QLayout *>(l->parent())) {
+        const QMargins m = l->contentsMargins();
+        width += m.left() + m.right();
+        if (l == half->layout())
+            break;
+    }
+    return width;
+}
+
 } // namespace
 
-LineRowLayout::Half LineRowLayout::partyHalf(const QLayoutItem *item) const
+int LineRowLayout::partyRoom() const
 {
-    Half half;
-    half.least = item->minimumSize().width();
-    // Its texts are one column: the column's least width is the room the
-    // widest of them asks for; what they take is the widest text.
     int room = 0;
-    int wanted = 0;
-    for (const QLabel *label : shownPeerLabels(m_party)) {
-        room = qMax(room, label->minimumWidth());
-        wanted = qMax(wanted, PeerLabel::wantedWidth(label));
+    for (const QLabel *label : shownPeerLabels(m_party))
+        room = qMax(room, PeerLabel::roomFor(label, PeerLabel::roomOf(label)));
+    return room;
+}
+
+int LineRowLayout::partyBeyond(bool least, int texts) const
+{
+    // The texts are one column: it is as wide as its widest item asks.
+    const QList<QLabel *> labels = shownPeerLabels(m_party);
+    const QLayout *column = labels.isEmpty() ? nullptr : layoutHolding(m_party->layout(), labels.first());
+    if (!column)
+        return 0;
+    const QMargins m = column->contentsMargins();
+    const int across = (least ? column->minimumSize() : column->sizeHint()).width() - m.left() - m.right();
+    return qMax(0, texts - across);
+}
+
+int LineRowLayout::statusRoom() const
+{
+    int room = 0;
+    for (const InfoRowLayout *row : m_status->findChildren<InfoRowLayout *>()) {
+        if (!row->isEmpty())
+            room = qMax(room, row->roomWidth() + marginsFrom(qobject_cast<const QLayout *>(row->parent()), m_status));
     }
-    half.needed = qMax(0, half.least - room + wanted);
+    return room;
+}
+
+int LineRowLayout::widthOf(QLayoutItem *item, bool least) const
+{
+    const int own = SideBySideLayout::widthOf(item, least);
+    if (item->widget() == m_party)
+        return own + partyBeyond(least, partyRoom());
+    if (item->widget() == m_status)
+        return qMax(own, statusRoom());
+    return own;
+}
+
+LineRowLayout::Half LineRowLayout::partyHalf() const
+{
+    const int own = itemOf(m_party)->minimumSize().width();
+    int wanted = 0;
+    for (const QLabel *label : shownPeerLabels(m_party))
+        wanted = qMax(wanted, PeerLabel::wantedWidth(label));
+    Half half;
+    half.least = own + partyBeyond(true, partyRoom());
+    half.needed = own + partyBeyond(true, wanted);
     return half;
 }
 
-LineRowLayout::Half LineRowLayout::statusHalf(const QLayoutItem *item) const
+LineRowLayout::Half LineRowLayout::statusHalf() const
 {
-    Half half;
-    half.least = item->minimumSize().width();
+    const int own = itemOf(m_status)->minimumSize().width();
     // Its texts are rows of their own: the queue row (its caption beside its
     // text) and the state; each takes the half's whole width at most.
-    int wanted = half.least;
+    int wanted = own;
     QList<const QLabel *> inRows;
     for (const InfoRowLayout *row : m_status->findChildren<InfoRowLayout *>()) {
         if (row->isEmpty())
             continue;
-        wanted = qMax(wanted, row->wantedWidth());
+        wanted = qMax(wanted, row->wantedWidth() + marginsFrom(qobject_cast<const QLayout *>(row->parent()), m_status));
         inRows << row->textLabel();
     }
-    for (const QLabel *label : shownPeerLabels(m_status)) {
+    for (QLabel *label : shownPeerLabels(m_status)) {
         if (!inRows.contains(label))
-            wanted = qMax(wanted, PeerLabel::wantedWidth(label));
+            wanted = qMax(wanted, PeerLabel::wantedWidth(label) +
+                                      marginsFrom(layoutHolding(m_status->layout(), label), m_status));
     }
+    Half half;
+    half.least = qMax(own, statusRoom());
     half.needed = wanted;
     return half;
 }
@@ -109,9 +172,8 @@ void LineRowLayout::setGeometry(const QRect &rect)
     const QRect area = contentsRect();
     int partyWidth = 0;
     if (party && !party->isEmpty())
-        partyWidth = status && !status->isEmpty()
-                         ? LineRowLayout::partyWidth(area.width(), partyHalf(party), statusHalf(status))
-                         : area.width();
+        partyWidth = status && !status->isEmpty() ? LineRowLayout::partyWidth(area.width(), partyHalf(), statusHalf())
+                                                  : area.width();
     const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
     if (party)
         party->setGeometry(

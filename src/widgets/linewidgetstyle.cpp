@@ -91,9 +91,10 @@ void paintStyledBackground(QWidget *widget)
 
 void boundPartyTexts(QWidget *line)
 {
-    PeerLabel::bound(line, {"lblSpeaker"}, PeerLabel::Room::Name);
-    PeerLabel::bound(line, {"lblNum"}, PeerLabel::Room::Number);
-    // The queue row keeps the room of its name (InfoRowLayout).
+    // The line keeps the room of the name, the number and the queue row's
+    // name (LineRowLayout).
+    PeerLabel::boundRoomInLayout(line, {"lblSpeaker"}, PeerLabel::Room::Name);
+    PeerLabel::boundRoomInLayout(line, {"lblNum"}, PeerLabel::Room::Number);
     PeerLabel::bound(line, {"lblCompany", "lblAccountInfo", "lblQueueInfo"});
 }
 

@@ -40,10 +40,9 @@ QString fillSizes(QString sheet, const FontSizes &sizes);
 void paintStyledBackground(QWidget *widget);
 
 // Bounds the other party's texts on a line widget's form (PeerLabel): the
-// name and the number ask for the room of ordinary ones (the queue, group or
-// return row keeps the room of its name itself: InfoRowLayout); the company
-// and account rows ask for none. So a window fitted to its form shows them
-// whole.
+// line keeps the room of an ordinary name and number for them (and of the
+// queue, group or return row's name: LineRowLayout); the company and account
+// rows ask for none. So a window fitted to its form shows them whole.
 void boundPartyTexts(QWidget *line);
 
 // The other party as shown by the line widgets: only digits, "+", "*" and "#".

@@ -18,6 +18,7 @@ namespace
 const char *const boundProperty = "peerTextBounded";
 const char *const roomProperty = "peerTextRoom";
 const char *const ownTextsProperty = "peerTextOwnTexts";
+const char *const roomInLayoutProperty = "peerTextRoomInLayout";
 
 // The letters of an ordinary name, as long as people's and queues' names
 // run (wider letters, a longer name).
@@ -42,11 +43,6 @@ QChar widestOf(const QFontMetricsF &fm, char first, char last)
     return widest;
 }
 
-PeerLabel::Room roomOf(const QLabel *label)
-{
-    return PeerLabel::Room(label->property(roomProperty).toInt());
-}
-
 // What a label takes beside its text: its frame, margins and indent.
 int aroundText(const QLabel *label)
 {
@@ -57,7 +53,9 @@ int aroundText(const QLabel *label)
 // with its frame, margins and indent, in the font it has now.
 void askForRoom(QLabel *label)
 {
-    const PeerLabel::Room room = roomOf(label);
+    // A room its layout keeps is not asked for here.
+    const PeerLabel::Room room =
+        label->property(roomInLayoutProperty).toBool() ? PeerLabel::Room::Least : PeerLabel::roomOf(label);
     const QStringList own = label->property(ownTextsProperty).toStringList();
     if (room == PeerLabel::Room::Least && own.isEmpty())
         return;
@@ -264,9 +262,8 @@ void bound(QLabel *label, Room room)
     QSizePolicy policy = label->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
     label->setSizePolicy(policy);
-    if (room != Room::Least)
-        askForRoom(label);
-    else if (label->minimumWidth() == 0)
+    askForRoom(label);
+    if (label->minimumWidth() == 0)
         label->setMinimumWidth(MinimumWidth);
     label->installEventFilter(elider());
 }
@@ -285,6 +282,27 @@ void keepRoomFor(QLabel *label, const QStringList &texts)
         return;
     label->setProperty(ownTextsProperty, texts);
     askForRoom(label);
+}
+
+void boundRoomInLayout(QLabel *label, Room room)
+{
+    if (!label || isBounded(label))
+        return;
+    label->setProperty(roomInLayoutProperty, true);
+    bound(label, room);
+}
+
+void boundRoomInLayout(QWidget *root, std::initializer_list<const char *> names, Room room)
+{
+    if (!root)
+        return;
+    for (const char *name : names)
+        boundRoomInLayout(root->findChild<QLabel *>(QLatin1String(name)), room);
+}
+
+Room roomOf(const QLabel *label)
+{
+    return label ? Room(label->property(roomProperty).toInt()) : Room::Least;
 }
 
 bool isBounded(const QLabel *label)

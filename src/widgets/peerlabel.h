@@ -48,6 +48,14 @@ void bound(QLabel *label, Room room = Room::Least);
 // Bounds the labels of `root` with these object names (missing ones are
 // skipped).
 void bound(QWidget *root, std::initializer_list<const char *> names, Room room = Room::Least);
+// Bounds a label whose layout keeps the room of its ordinary text for it
+// (a call line's party texts: LineRowLayout), so that the layout may lend
+// that room to a neighbour where the text takes less: the label itself asks
+// for no room (MinimumWidth), roomOf() tells its layout the room to keep.
+void boundRoomInLayout(QLabel *label, Room room);
+void boundRoomInLayout(QWidget *root, std::initializer_list<const char *> names, Room room);
+// The ordinary text whose room the label asks for, or its layout keeps.
+Room roomOf(const QLabel *label);
 // The label asks at least for the room of the widest of `texts` (the
 // program's own texts it shows, a peer's part aside), in its font as it
 // changes.

@@ -36,9 +36,9 @@ int SideBySideLayout::count() const
     return m_items.size();
 }
 
-int SideBySideLayout::widthOf(QLayoutItem *, const QSize &size) const
+int SideBySideLayout::widthOf(QLayoutItem *item, bool least) const
 {
-    return size.width();
+    return (least ? item->minimumSize() : item->sizeHint()).width();
 }
 
 QLayoutItem *SideBySideLayout::itemOf(const QWidget *widget) const
@@ -50,14 +50,14 @@ QLayoutItem *SideBySideLayout::itemOf(const QWidget *widget) const
     return nullptr;
 }
 
-QSize SideBySideLayout::rowSize(QSize (QLayoutItem::*size)() const) const
+QSize SideBySideLayout::rowSize(bool least) const
 {
     QSize row(0, 0);
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize s = (item->*size)();
-        row = QSize(row.width() + widthOf(item, s), qMax(row.height(), s.height()));
+        const int height = (least ? item->minimumSize() : item->sizeHint()).height();
+        row = QSize(row.width() + widthOf(item, least), qMax(row.height(), height));
     }
     const QMargins m = contentsMargins();
     return row + QSize(m.left() + m.right(), m.top() + m.bottom());
@@ -65,10 +65,10 @@ QSize SideBySideLayout::rowSize(QSize (QLayoutItem::*size)() const) const
 
 QSize SideBySideLayout::sizeHint() const
 {
-    return rowSize(&QLayoutItem::sizeHint);
+    return rowSize(false);
 }
 
 QSize SideBySideLayout::minimumSize() const
 {
-    return rowSize(&QLayoutItem::minimumSize);
+    return rowSize(true);
 }

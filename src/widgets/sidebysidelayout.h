@@ -22,14 +22,14 @@ public:
 
 protected:
     SideBySideLayout(const QString &name, QWidget *first, QWidget *second);
-    // The width `item` counts for, out of `size` (its hint or its least
-    // size): a subclass may keep more room for it.
-    virtual int widthOf(QLayoutItem *item, const QSize &size) const;
+    // The width `item` counts for in the row's least width (`least`) or in
+    // its hint: its own, unless a subclass keeps more room for it.
+    virtual int widthOf(QLayoutItem *item, bool least) const;
     // The item of `widget`, null when it holds none.
     QLayoutItem *itemOf(const QWidget *widget) const;
 
 private:
-    QSize rowSize(QSize (QLayoutItem::*size)() const) const;
+    QSize rowSize(bool least) const;
 
     QList<QLayoutItem *> m_items;
 };

@@ -1,6 +1,8 @@
 // Runs the built program as a child process: command-line failures, and the
 // SIGTERM and SIGSEGV handling of a running copy, also logged in to the
 // simulated PBX.
+#include "../apiserver/apiclient.h"
+#include "desklineresources.h"
 #include "pbxsimdata.h"
 #include "pbxsimulator.h"
 #include "programchild.h"
@@ -15,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -126,6 +129,8 @@ private slots:
     void sigtermSavesTheWindow_data();
     void sigtermSavesTheWindow();
     void sigtermWithThreadEndsHeldLosesNothing();
+    void sigtermEndsCallsAndRegistration_data();
+    void sigtermEndsCallsAndRegistration();
     void refusedCopyEndsOnSigterm();
     void copiesOfAnotherUserRunBeside();
     void diagnosticsGoToTheLog();
@@ -324,8 +329,9 @@ void TestDeskline::privateSettingsAndLogs()
 }
 
 // A queue operator paused on the queues stops the client with SIGTERM (a
-// shutdown, a session ending): the program ends without its window's
-// teardown, so the PBX never hears the queues resumed and no second log-out.
+// shutdown, a session ending): the program ends as a quit does, without its
+// window's teardown, so the PBX hears the log-out once and never the queues
+// resumed.
 void TestDeskline::sigtermLeavesPausedQueuesPaused()
 {
     PbxSimData data = PbxSimData::demo();
@@ -376,7 +382,10 @@ void TestDeskline::sigtermLeavesPausedQueuesPaused()
         QVERIFY2(c.at(1).toString() != QLatin1String("pauseQueues") || args.value("pause").toBool(),
                  qPrintable(QJsonDocument(args).toJson(QJsonDocument::Compact)));
     }
-    QVERIFY(!asked("logout"));
+    int logouts = 0;
+    for (const QList<QVariant> &c : qAsConst(commands))
+        logouts += c.at(1).toString() == QLatin1String("logout") ? 1 : 0;
+    QCOMPARE(logouts, 1);
 }
 
 namespace
@@ -410,6 +419,52 @@ int debugLines(const QByteArray &log, const QByteArray &text)
     for (const QByteArray &line : log.split('\n'))
         n += line.contains("[DEBUG]") && line.contains(text) ? 1 : 0;
     return n;
+}
+
+// The sockets of a process's descriptors, by their inode.
+QSet<QByteArray> socketInodes(const QString &pid)
+{
+    QSet<QByteArray> inodes;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray target = QFile::encodeName(fds + QLatin1Char('/') + fd);
+        char link[64] = {};
+        const ssize_t n = ::readlink(target.constData(), link, sizeof link - 1);
+        const QByteArray text(link, n > 0 ? int(n) : 0);
+        if (text.startsWith("socket:[") && text.endsWith(']'))
+            inodes << text.mid(8, text.size() - 9);
+    }
+    return inodes;
+}
+
+// The local ports of the sockets of /proc/<pid>/net/<table> among `inodes`,
+// in the state `state` (any when empty).
+QSet<quint16> portsIn(qint64 pid, const char *table, const QSet<QByteArray> &inodes, const QByteArray &state)
+{
+    QSet<quint16> ports;
+    QFile f(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+    if (!f.open(QIODevice::ReadOnly))
+        return ports;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 10 || !inodes.contains(fields.at(9)) || (!state.isEmpty() && fields.at(3) != state))
+            continue;
+        ports << quint16(fields.at(1).mid(fields.at(1).indexOf(':') + 1).toUInt(nullptr, 16));
+    }
+    return ports;
+}
+
+// The port of the local API server of a running program: of the TCP ports it
+// listens on, the one that is not its softphone's (the SIP transports take a
+// port for UDP and TCP alike). Sockets it shares with this process (the
+// simulator's, inherited) are not its own. 0 while there is not exactly one.
+quint16 localApiPort(qint64 pid)
+{
+    const QSet<QByteArray> inodes = socketInodes(QString::number(pid)) - socketInodes(QStringLiteral("self"));
+    QSet<quint16> tcp = portsIn(pid, "tcp", inodes, "0A") + portsIn(pid, "tcp6", inodes, "0A");
+    tcp -= portsIn(pid, "udp", inodes, QByteArray()) + portsIn(pid, "udp6", inodes, QByteArray());
+    return tcp.size() == 1 ? *tcp.cbegin() : 0;
 }
 } // namespace
 
@@ -485,6 +540,76 @@ void TestDeskline::sigtermWithThreadEndsHeldLosesNothing()
     QVERIFY2(err.contains("thread end held"), err.right(2000).constData());
     QVERIFY2(!err.contains("LeakSanitizer"), err.right(4000).constData());
     QVERIFY2(child.exitedCleanly(), err.right(2000).constData());
+}
+
+void TestDeskline::sigtermEndsCallsAndRegistration_data()
+{
+    QTest::addColumn<bool>("pbxAnswers");
+    QTest::newRow("the PBX answers") << true;
+    QTest::newRow("the PBX is silent") << false;
+}
+
+// SIGTERM (a desktop's log-out) during an answered softphone call ends the
+// client as a quit does: the call is hung up (BYE), the softphone
+// un-registered and the session logged out, then the process exits normally.
+// A PBX that answers none of it holds the exit a short while only.
+void TestDeskline::sigtermEndsCallsAndRegistration()
+{
+    QFETCH(bool, pbxAnswers);
+    initDesklineResources();
+    PbxSimulator sim;
+    sim.setAnswerDelay(40);
+    QString error;
+    QVERIFY2(sim.listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    QVERIFY2(sim.listenSip(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    PbxSimData data = sim.data();
+    data.sip.registrarAddress = data.sip.proxyAddress = QStringLiteral("127.0.0.1");
+    data.sip.registrarPort = data.sip.proxyPort = sim.sipPort();
+    sim.setData(data);
+    QSignalSpy commands(&sim, &PbxSimulator::commandReceived);
+
+    const QString dir = nextDir();
+    QVERIFY(QDir().mkpath(dir));
+    {
+        QFile ini(dir + "/mcti.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[CTI]\nAppMode=2\naccount=201\n");
+    }
+    Child child(demoArgs(dir, sim), dir + ".err");
+    QVERIFY(child.started());
+    QTRY_VERIFY2_WITH_TIMEOUT(sim.isSipRegistered("201") && localApiPort(child.pid()) != 0,
+                              testsupport::logText(dir + ".err").right(2000).constData(), 60000);
+
+    // A call placed by a local program through the API, answered by the far end.
+    apitest::ApiClient api;
+    const QByteArray reply = api.exchange(
+        localApiPort(child.pid()),
+        apitest::httpPost(apitest::apiBody(QStringLiteral("<click2call><number_to_call>0612345678</number_to_call>"
+                                                          "</click2call>"),
+                                           QStringLiteral("demo"), apitest::md5("demo"))));
+    QCOMPARE(apitest::replyCode(reply), 0);
+    QTRY_VERIFY(!sim.sipCallOf("201").isEmpty() && sim.sipReceivedPackets(sim.sipCallOf("201")) > 0);
+    QCOMPARE(sim.activeCallCount(), 1);
+
+    QElapsedTimer ending;
+    ending.start();
+    child.signal(SIGTERM);
+    QVERIFY(pbxAnswers ? child.wait() : child.waitSilently());
+    const qint64 took = ending.elapsed();
+    const QByteArray err = testsupport::logText(dir + ".err");
+    QVERIFY2(child.exitedCleanly(), err.right(2000).constData());
+    QVERIFY(testsupport::logText(dir + "/mphone.log").contains("Got SIGTERM, exiting cleanly..."));
+    if (!pbxAnswers) {
+        // The ends wait for the PBX about two seconds at most; the margin is
+        // for a loaded machine and the sanitizers' work at the exit.
+        QVERIFY2(took < 15000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        return;
+    }
+    // The PBX saw the BYE, the un-REGISTER and the log-out.
+    QTRY_COMPARE(sim.activeCallCount(), 0);
+    QTRY_VERIFY(!sim.isSipRegistered("201"));
+    QTRY_VERIFY(asked(commands, "logout"));
+    QTRY_COMPARE(sim.sessionCount(), 0);
 }
 
 // A second copy is refused with its message; a termination request (SIGTERM)

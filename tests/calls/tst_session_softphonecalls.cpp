@@ -3,9 +3,8 @@
 // phone, is still there when taken back; the far end's BYE that crosses the
 // one the window's hang-up sent on the PBX's notice is answered; another
 // branch of a forked call that answers as the call fails is hung up.
-#include "manualengineclock.h"
+#include "installedengineclock.h"
 #include "phone/mpengine.h"
-#include "phone/softphoneclock.h"
 #include "phonewindow.h"
 #include "testmain.h"
 #include "vdkqtengine.h"
@@ -15,17 +14,6 @@ using namespace sessiontest;
 namespace
 {
 const QString kExten = QStringLiteral("201");
-
-// The softphone's clock for as long as it lives: the engines the window
-// makes measure with it. Made before the window.
-class InstalledEngineClock : public ManualEngineClock
-{
-public:
-    InstalledEngineClock() { SoftphoneClock::setInstance(this); }
-    ~InstalledEngineClock() { SoftphoneClock::setInstance(nullptr); }
-    InstalledEngineClock(const InstalledEngineClock &) = delete;
-    InstalledEngineClock &operator=(const InstalledEngineClock &) = delete;
-};
 
 // The far end's packets the softphone has received on `line`; 0 when the
 // line has no call.
@@ -73,7 +61,7 @@ void TestSessionSoftphoneCalls::heldCallSurvivesAMinute()
 
     p.f.sim->setSipPlayTone(-1);
     if (callerHolds) {
-        QVERIFY(p.f.sim->sipHold(uid, true));
+        QTRY_VERIFY(p.f.sim->sipHold(uid, true));
         QTRY_COMPARE(engine->getLineOnHoldStatus(int(line)), VDK::LineRemoteOnHold);
     } else {
         p.key("F5");
@@ -83,7 +71,7 @@ void TestSessionSoftphoneCalls::heldCallSurvivesAMinute()
     clock.advance(70000);
 
     if (callerHolds) {
-        QVERIFY(p.f.sim->sipHold(uid, false));
+        QTRY_VERIFY(p.f.sim->sipHold(uid, false));
     } else {
         p.key("Ctrl+F5");
         QTRY_VERIFY(!p.calls()->heldLines().contains(line));
@@ -116,7 +104,9 @@ void TestSessionSoftphoneCalls::farEndByeAfterTheHangupNotice()
     const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
     QVERIFY(line != -1);
     const QString uid = p.f.sim->sipCallOf(kExten);
-    QVERIFY(p.f.sim->sipSendInfo(uid, 999999));
+    // The simulator takes the call as up once its SIP side has told it,
+    // which may be a moment after the window shows the line answered.
+    QTRY_VERIFY(p.f.sim->sipSendInfo(uid, 999999));
     p.f.sim->setSipByesCross(true);
     QCOMPARE(p.f.sim->hangup(uid), 1);
     QTRY_VERIFY(p.calls()->activeLines().isEmpty());

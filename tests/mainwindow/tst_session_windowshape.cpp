@@ -40,6 +40,8 @@
 #include <QTextDocument>
 #include <QWindow>
 
+#include <csignal>
+
 using namespace sessiontest;
 using testsupport::child;
 
@@ -193,6 +195,14 @@ struct StartedWindow {
     }
 };
 
+// The size a start in the view gives: that of a window started from fresh
+// settings, closed again. Invalid when the start failed.
+QSize sizeAtStart(bool slim, bool loggedIn)
+{
+    StartedWindow s;
+    return s.start(slim, loggedIn) ? s.w->size() : QSize();
+}
+
 } // namespace
 
 class TestSessionWindowShape : public QObject
@@ -203,6 +213,7 @@ private slots:
     void viewSwitchGivesTheStartSize_data();
     void viewSwitchGivesTheStartSize();
     void extendedViewKeepsTheUsersSize();
+    void slimViewFromTheMaximizedWindow();
     void formFitsTheDefaultWindow();
     void conversationShowsItsMessages();
     void secondaryWindowsOverTheWindow_data();
@@ -249,9 +260,8 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
     QFETCH(bool, loggedIn);
     QSize startSize[2];
     for (const bool slim : {false, true}) {
-        StartedWindow s;
-        QVERIFY(s.start(slim, loggedIn));
-        startSize[slim] = s.w->size();
+        startSize[slim] = sizeAtStart(slim, loggedIn);
+        QVERIFY(startSize[slim].isValid());
     }
     QVERIFY2(startSize[1].height() < startSize[0].height(), qPrintable(sizeText(startSize[1])));
 
@@ -317,12 +327,8 @@ void TestSessionWindowShape::viewSwitchGivesTheStartSize()
 // user's size, where it was; the slim view has the size a start in it gives.
 void TestSessionWindowShape::extendedViewKeepsTheUsersSize()
 {
-    QSize slimStart;
-    {
-        StartedWindow s;
-        QVERIFY(s.start(true, true));
-        slimStart = s.w->size();
-    }
+    const QSize slimStart = sizeAtStart(true, true);
+    QVERIFY(slimStart.isValid());
     StartedWindow s;
     QVERIFY(s.start(false, true));
     MPGui &w = *s.w;
@@ -360,6 +366,105 @@ void TestSessionWindowShape::extendedViewKeepsTheUsersSize()
         }
     }
     saveScreen(QStringLiteral("extended-users-size"));
+}
+
+// The user maximizes the extended window and presses Ctrl+S, three times
+// (Ctrl+E after each): the slim view comes as a window of its own size, the
+// size a start in it gives, not maximized, and at the same place each time;
+// its form is laid out whole, the status line at the window's bottom edge
+// and no scroll bar. Ctrl+E brings the extended view back at its start size.
+// The window manager gives the window back its size before it was maximized
+// in its own time: the second time it answers only after the program has
+// done all it does at the key (it is held back meanwhile), the other times
+// as it comes.
+void TestSessionWindowShape::slimViewFromTheMaximizedWindow()
+{
+    const QSize slimStart = sizeAtStart(true, true);
+    QVERIFY(slimStart.isValid());
+    StartedWindow s;
+    QVERIFY(s.start(false, true));
+    MPGui &w = *s.w;
+    const QSize extendedStart = w.size();
+    auto *field = child<QWidget>(w, QStringLiteral("edtCallerNumber"));
+    auto *slimAction = child<QAction>(w, QStringLiteral("m_actionsSlimMode"));
+    auto *tabs = child<QWidget>(w, QStringLiteral("tabContactsWidget"));
+    auto *statusLine = child<QWidget>(w, QStringLiteral("wdgStatusLine"));
+    auto *area = child<QScrollArea>(w, QStringLiteral("formScrollArea"));
+    // The window active, its focus in the dial field, where the keys go.
+    const auto ready = [&] {
+        w.activateWindow();
+        return QTest::qWaitFor([&] { return w.isActiveWindow() && QApplication::focusWidget() == field; },
+                               testsupport::kConditionWaitMs);
+    };
+    // Where the slim window lies, the first time.
+    QRect firstSlim;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const QString step = QStringLiteral("attempt %1").arg(attempt);
+        // Maximized as the window manager maximizes it at the user's click on
+        // its frame: the whole free area of the screen.
+        w.showMaximized();
+        QVERIFY(settled(&w));
+        (void)QTest::qWaitFor([&] { return frameOnScreen(&w) == availableArea(); }, kWindowManagerWaitMs);
+        QVERIFY2(w.isMaximized() && frameOnScreen(&w) == availableArea(),
+                 qPrintable(QStringLiteral("%1: maximized at %2").arg(step, rectText(frameOnScreen(&w)))));
+
+        if (attempt == 2) {
+            // The window manager held back over the key and what the program
+            // does at it, its posted work included.
+            const qint64 manager = qEnvironmentVariableIntValue("DESKLINE_WINDOW_MANAGER_PID");
+            QVERIFY2(manager > 0, "no window manager's process id (tests/support/on-xvfb.sh --window-manager)");
+            QVERIFY(ready());
+            QCOMPARE(::kill(pid_t(manager), SIGSTOP), 0);
+            const auto resume = qScopeGuard([manager] { ::kill(pid_t(manager), SIGCONT); });
+            QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+        } else {
+            QVERIFY(ready());
+            QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        }
+        QVERIFY2(slimAction->isChecked(), qPrintable(step));
+        QVERIFY(settled(&w));
+        // The slim form whole in the window: no scroll bar, and the status
+        // line at the bottom of the window, over no blank band.
+        const auto whole = [&] {
+            return !w.isMaximized() && w.size() == slimStart && !area->verticalScrollBar()->isVisible() &&
+                   !area->horizontalScrollBar()->isVisible() &&
+                   statusLine->mapTo(&w, QPoint(0, statusLine->height())).y() == w.height();
+        };
+        (void)QTest::qWaitFor(whole, kWindowManagerWaitMs);
+        const QRect slim = frameOnScreen(&w);
+        saveScreen(QStringLiteral("slim-from-maximized-%1").arg(attempt));
+        qInfo().noquote() << step << "slim at" << rectText(slim) << "maximized:" << w.isMaximized()
+                          << "status line ends at" << statusLine->mapTo(&w, QPoint(0, statusLine->height())).y() << "of"
+                          << w.height();
+        QVERIFY2(!w.isMaximized(), qPrintable(QStringLiteral("%1: still maximized").arg(step)));
+        QVERIFY2(w.size() == slimStart, qPrintable(QStringLiteral("%1: %2, a start in the slim view gives %3")
+                                                       .arg(step, sizeText(w.size()), sizeText(slimStart))));
+        QVERIFY2(whole(), qPrintable(QStringLiteral("%1: the status line ends at %2 of %3, the form in %4")
+                                         .arg(step)
+                                         .arg(statusLine->mapTo(&w, QPoint(0, statusLine->height())).y())
+                                         .arg(w.height())
+                                         .arg(sizeText(area->viewport()->size()))));
+        QVERIFY2(availableArea().contains(slim), qPrintable(rectText(slim)));
+        if (attempt == 1)
+            firstSlim = slim;
+        QVERIFY2(slim == firstSlim,
+                 qPrintable(
+                     QStringLiteral("%1: at %2, the first time at %3").arg(step, rectText(slim), rectText(firstSlim))));
+
+        QVERIFY(ready());
+        QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY2(!slimAction->isChecked() && tabs->isVisible(), qPrintable(step));
+        QVERIFY(settled(&w));
+        (void)QTest::qWaitFor([&] { return w.size() == extendedStart; }, kWindowManagerWaitMs);
+        QVERIFY2(!w.isMaximized() && w.size() == extendedStart,
+                 qPrintable(QStringLiteral("%1: the extended view back at %2, a start gives %3")
+                                .arg(step, sizeText(w.size()), sizeText(extendedStart))));
+        QVERIFY2(availableArea().contains(frameOnScreen(&w)), qPrintable(rectText(frameOnScreen(&w))));
+    }
 }
 
 // The form as the window shows it at the default size: no scroll bar of the

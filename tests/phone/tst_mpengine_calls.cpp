@@ -162,6 +162,36 @@ private slots:
         QVERIFY(waitFor([this] { return !m_sim->isSipRegistered(kExten); }));
     }
 
+    // The CTI session ends while the engine's confirmation of the account's
+    // registration is on its way: the confirmation is left alone, the account
+    // is not registered. Asked for after the session ended, the
+    // registration is made afresh and taken.
+    void confirmationAfterTheSessionEndedIsLeftAlone()
+    {
+        auto e = registeredEngine();
+        QVERIFY(e);
+        MPAccount *account = e->getAccount();
+        QSignalSpy ok(e.get(), &MPEngine::sigRegistrationOk);
+        QSignalSpy confirmed(e->sipEngine(), &VDKQtEngine::sigRegistrationOk);
+        const int registersBefore = m_sim->sipRegisterRequests(kExten);
+        QCOMPARE(e->registerSipAccount(), 0);
+        QCOMPARE(confirmed.count(), 1); // queued to this thread
+        e->forgetRegistration();
+        QVERIFY(!account->isRegistered());
+        QVERIFY(!account->refreshTimer()->isActive());
+        QCoreApplication::processEvents();
+        QVERIFY(ok.isEmpty());
+        QVERIFY(!account->isRegistered());
+        QCOMPARE(m_sim->sipRegisterRequests(kExten), registersBefore);
+
+        QCOMPARE(e->registerSipAccount(), 0);
+        QVERIFY(waitCount(ok, 1));
+        QVERIFY(m_sim->sipRegisterRequests(kExten) > registersBefore);
+        QVERIFY(m_sim->isSipRegistered(kExten));
+        QVERIFY(account->isRegistered());
+        QVERIFY(account->refreshTimer()->isActive());
+    }
+
     // Dial: the line is announced after the request returned, the far end
     // rings (ring-back on the speaker), answers, audio goes both ways, and
     // the hang-up clears the line's routing.

@@ -9,7 +9,8 @@
 # frames, screen geometry and the fonts as X renders them. With
 # --window-manager the screen is managed by openbox, with its stock settings,
 # as on a user's desktop: it frames, places and stacks the windows (a window
-# that stays on top, the dialogs that belong to it).
+# that stays on top, the dialogs that belong to it); its process id is in
+# DESKLINE_WINDOW_MANAGER_PID.
 set -uo pipefail
 manager=0
 if [ "${1:-}" = "--window-manager" ]; then
@@ -85,6 +86,9 @@ if [ "$manager" = 1 ]; then
     cat "$dir/openbox.log" "$dir/xvfb.log" >&2
     exit 1
   fi
+  # A test may hold the window manager back (SIGSTOP, SIGCONT), to have it
+  # answer a request after the program has done all it does at once.
+  export DESKLINE_WINDOW_MANAGER_PID="$wm"
 fi
 # The sanitizers' reports from the X libraries that are not ours are left out.
 if [ -n "${ASAN_OPTIONS:-}" ] && [[ "$ASAN_OPTIONS" != *suppressions=* ]]; then

@@ -3,6 +3,7 @@
 #include "widgets/peerlabel.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -10,14 +11,19 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QTextItem>
 #include <QToolButton>
 #include <QtMath>
+
+#include <algorithm>
 
 namespace testsupport
 {
@@ -347,7 +353,221 @@ QStringList headerFaults(const QHeaderView *header)
     return faults;
 }
 
+// A paint engine that draws nothing and records each run of text with the
+// rectangle of its advance on the device.
+class TextRecordingEngine : public QPaintEngine
+{
+public:
+    struct Run {
+        QString text;
+        QRectF rect;
+    };
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform)
+            transform = state.transform();
+    }
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        const QRectF box(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        runs.append({item.text(), transform.mapRect(box)});
+    }
+    // Everything else is drawn as nothing.
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawEllipse(const QRect &) override {}
+    void drawPoints(const QPointF *, int) override {}
+    void drawPoints(const QPoint *, int) override {}
+
+    QTransform transform;
+    QList<Run> runs;
+};
+
+// A device of the widget's size and resolution that paints into the engine.
+class TextRecordingDevice : public QPaintDevice
+{
+public:
+    explicit TextRecordingDevice(const QWidget *widget)
+        : size(widget->size()), dpiX(widget->logicalDpiX()), dpiY(widget->logicalDpiY())
+    {
+    }
+    QPaintEngine *paintEngine() const override { return &engine; }
+    mutable TextRecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return size.width();
+        case PdmHeight:
+            return size.height();
+        case PdmWidthMM:
+            return qRound(size.width() * 25.4 / dpiX);
+        case PdmHeightMM:
+            return qRound(size.height() * 25.4 / dpiY);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return dpiY;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize size;
+    int dpiX;
+    int dpiY;
+};
+
+QString cellName(const QModelIndex &index)
+{
+    return QStringLiteral("row %1 column %2").arg(index.row()).arg(index.column());
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 } // namespace
+
+QList<PaintedCell> paintedCells(QAbstractItemView *view)
+{
+    QWidget *viewport = view->viewport();
+    TextRecordingDevice device(viewport);
+    viewport->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    QList<PaintedCell> cells;
+    QList<TextRecordingEngine::Run> runs = device.engine.runs;
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const TextRecordingEngine::Run &a, const TextRecordingEngine::Run &b) {
+                         return a.rect.left() < b.rect.left();
+                     });
+    for (const TextRecordingEngine::Run &run : qAsConst(runs)) {
+        const QRect rect = run.rect.toAlignedRect();
+        // The cell the run starts in, at the middle of its line.
+        const QModelIndex index = view->indexAt(QPoint(qFloor(run.rect.left()) + 1, rect.center().y()));
+        if (!index.isValid())
+            continue;
+        auto cell =
+            std::find_if(cells.begin(), cells.end(), [&index](const PaintedCell &c) { return c.index == index; });
+        if (cell == cells.end()) {
+            cells.append({index, run.text, rect, view->visualRect(index)});
+        } else {
+            cell->text += run.text;
+            cell->textRect |= rect;
+        }
+    }
+    return cells;
+}
+
+QStringList unreadableCells(QAbstractItemView *view, int row, const QList<int> &columns)
+{
+    QStringList faults;
+    const QList<PaintedCell> cells = paintedCells(view);
+    const QRect shown = view->viewport()->rect();
+    for (const int column : columns) {
+        const QModelIndex index = view->model()->index(row, column);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        const auto cell =
+            std::find_if(cells.begin(), cells.end(), [&index](const PaintedCell &c) { return c.index == index; });
+        if (cell == cells.end()) {
+            faults << QStringLiteral("%1 \"%2\": not painted (the cell at %3 in a viewport of %4x%5)")
+                          .arg(cellName(index), text, rectText(view->visualRect(index)))
+                          .arg(shown.width())
+                          .arg(shown.height());
+            continue;
+        }
+        // A pixel for the rounding of the advance.
+        const QRect within = cell->cellRect.intersected(shown).adjusted(0, 0, 1, 0);
+        const bool inside = cell->textRect.left() >= within.left() && cell->textRect.right() <= within.right();
+        if (cell->text != text || !inside)
+            faults << QStringLiteral("%1 \"%2\" painted as \"%3\" at %4, the cell at %5 in a viewport of %6x%7")
+                          .arg(cellName(index), text, cell->text, rectText(cell->textRect), rectText(cell->cellRect))
+                          .arg(shown.width())
+                          .arg(shown.height());
+    }
+    return faults;
+}
+
+QStringList unreadableTitles(QHeaderView *header)
+{
+    QStringList faults;
+    const QAbstractItemModel *model = header->model();
+    if (!model || header->orientation() != Qt::Horizontal)
+        return faults;
+    QWidget *viewport = header->viewport();
+    TextRecordingDevice device(viewport);
+    viewport->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int logical = 0; logical < header->count(); ++logical) {
+        const QString text = model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (header->isSectionHidden(logical) || text.isEmpty())
+            continue;
+        const QRect section(header->sectionViewportPosition(logical), 0, header->sectionSize(logical),
+                            viewport->height());
+        if (!section.intersects(viewport->rect()))
+            continue;
+        QString shown;
+        QRect textRect;
+        for (const TextRecordingEngine::Run &run : qAsConst(device.engine.runs)) {
+            if (section.contains(QPoint(qFloor(run.rect.left()) + 1, section.center().y()))) {
+                shown += run.text;
+                textRect |= run.rect.toAlignedRect();
+            }
+        }
+        // The sort indicator where the header's style draws it.
+        QRect arrow;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical) {
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.rect = section;
+            option.section = logical;
+            option.orientation = Qt::Horizontal;
+            option.state |= QStyle::State_Horizontal;
+            option.text = text;
+            option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                      : QStyleOptionHeader::SortUp;
+            arrow = header->style()->subElementRect(QStyle::SE_HeaderArrow, &option, header);
+        }
+        // A pixel for the rounding of the advance.
+        const QRect within = section.adjusted(0, 0, 1, 0);
+        const bool inside = textRect.left() >= within.left() && textRect.right() <= within.right();
+        const bool underArrow = arrow.isValid() && textRect.intersects(arrow);
+        if (shown != text || !inside || underArrow)
+            faults << QStringLiteral("title %1 \"%2\" painted as \"%3\" at %4%5, its section at %6")
+                          .arg(logical)
+                          .arg(text, shown, rectText(textRect),
+                               underArrow ? QStringLiteral(" under the sort indicator at %1").arg(rectText(arrow))
+                                          : QString(),
+                               rectText(section));
+    }
+    return faults;
+}
 
 QString shownText(const QLabel *label)
 {

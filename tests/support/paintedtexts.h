@@ -8,13 +8,18 @@
 // text's advance fits the widget's contents across, its ink (descenders
 // included) lies inside what is shown of the widget, and a label that elides
 // a peer's text (PeerLabel) shows it whole. Widgets scrolled out of their
-// view are not looked at.
+// view are not looked at. A list's cells are read from a painting of the
+// list recorded text by text (paintedCells()).
 #pragma once
 
 #include <QList>
+#include <QModelIndex>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
+class QAbstractItemView;
+class QHeaderView;
 class QLabel;
 class QWidget;
 
@@ -42,5 +47,28 @@ QStringList offScreen(const QWidget *window);
 
 // The top-level windows shown now (tool tips and menus aside).
 QList<QWidget *> shownWindows();
+
+// A text a list paints in one of its cells, as its painting draws it: the
+// text itself (elided or not), the rectangle its advance takes and the
+// cell's, in the list's viewport.
+struct PaintedCell {
+    QModelIndex index; // of the list's model
+    QString text;
+    QRect textRect;
+    QRect cellRect;
+};
+// The texts the list's viewport paints now, cell by cell (the runs of one
+// cell joined left to right), recorded from a painting of the viewport.
+QList<PaintedCell> paintedCells(QAbstractItemView *view);
+// One entry per cell of `row` in `columns` whose display text (when it has
+// one) is not painted
+// whole: painted otherwise (elided, cut, not at all) or beyond the cell or
+// the viewport's edge. A row not in view counts as not painted.
+QStringList unreadableCells(QAbstractItemView *view, int row, const QList<int> &columns);
+
+// One entry per title of a horizontal header's sections in view that is not
+// painted whole (elided, beyond its section, not at all) or that lies under
+// its section's sort indicator, where the header's style draws it.
+QStringList unreadableTitles(QHeaderView *header);
 
 } // namespace testsupport

@@ -94,6 +94,20 @@ public:
         }
         return m_done;
     }
+    // The same without turning the event loop: an in-process simulator stays
+    // silent meanwhile, as a PBX that does not answer.
+    bool waitSilently(int msecs = kConditionWaitMs)
+    {
+        waitWithoutEvents(
+            [this] {
+                if (!m_done && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+                    m_done = true;
+                return m_done;
+            },
+            msecs);
+        return m_done;
+    }
+    qint64 pid() const { return m_pid; }
     bool exited() const { return m_done && WIFEXITED(m_status); }
     int exitCode() const { return WEXITSTATUS(m_status); }
     bool exitedCleanly() const { return exited() && exitCode() == 0; }

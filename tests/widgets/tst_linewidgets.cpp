@@ -222,8 +222,22 @@ void TestLineWidgets::lineShare_data()
     QTest::newRow("a long name takes what the state leaves") << 700 << 400 << 500 << 280 << 280 << 420;
     QTest::newRow("a long state takes its room first") << 760 << 400 << 380 << 280 << 330 << 430;
     QTest::newRow("both at their least") << 680 << 400 << 460 << 280 << 340 << 400;
-    QTest::newRow("too little for both: shared as each needs") << 710 << 400 << 460 << 280 << 310 << 420;
+    QTest::newRow("too little for both: the name keeps its room, the state the rest")
+        << 710 << 400 << 460 << 280 << 310 << 400;
     QTest::newRow("narrower than asked: the party keeps its least") << 500 << 400 << 400 << 280 << 280 << 400;
+    // Both texts fit the line together: both whole, beyond the rooms kept.
+    QTest::newRow("a short name beside a long queue name") << 762 << 430 << 180 << 330 << 560 << 202;
+    QTest::newRow("a short name beside a long queue name, no room to spare") << 740 << 430 << 180 << 330 << 560 << 180;
+    QTest::newRow("a long name beside a short state") << 620 << 340 << 400 << 280 << 200 << 400;
+    QTest::newRow("a long name beside a short state, room to spare") << 700 << 340 << 400 << 280 << 200 << 420;
+    QTest::newRow("a wide name of 20 letters beside a short queue name") << 620 << 340 << 340 << 280 << 250 << 340;
+    QTest::newRow("a short name beside a short state") << 620 << 340 << 150 << 280 << 200 << 340;
+    // They do not.
+    QTest::newRow("a short name beside a state too long: the name whole") << 620 << 340 << 150 << 280 << 600 << 150;
+    QTest::newRow("a long name beside a state a little long: the state whole")
+        << 620 << 340 << 500 << 280 << 260 << 360;
+    QTest::newRow("both long: the name keeps its room") << 620 << 340 << 500 << 280 << 600 << 340;
+    QTest::newRow("a long name beside a short state too long for it") << 620 << 340 << 700 << 280 << 150 << 470;
 }
 
 void TestLineWidgets::lineShare()

@@ -989,15 +989,18 @@ void TestCtiSession::controlAnswersExactly_data()
     row("delay", false, "delay talk 0", "OK");
     row("trace without a file", false, "trace", "ERROR usage: trace <file>|off");
     row("trace off", false, "trace off", "OK");
+    row("reboot", false, "reboot", "OK");
     const char *sipUsage =
-        "ERROR usage: sip status|registers|expires|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|"
-        "fork|forks|byes ...";
+        "ERROR usage: sip status|registers|expires|refuse|tone|play|codecs|check|digits|hold|cseq|silent|cross|"
+        "cancelcross|fork|forks|byes ...";
     row("sip without the SIP side", false, "sip status", "ERROR the SIP side is not listening");
     row("sip without a sub-command", true, "sip", sipUsage);
     row("sip registers without an extension", true, "sip registers", sipUsage);
     row("sip registers", true, "sip REGISTERS 201", "OK 0");
     row("sip expires out of range", true, "sip expires 0", "ERROR usage: sip expires <1-3600>");
     row("sip expires", true, "sip expires 30", "OK");
+    row("sip refuse", true, "sip refuse on", "OK");
+    row("sip refuse without on or off", true, "sip refuse", sipUsage);
     row("sip tone out of range", true, "sip tone 4000", "ERROR usage: sip tone <0-3900|-1>");
     row("sip tone", true, "sip tone -1", "OK");
     row("sip play of no file", true, "sip play /nonexistent dir/a.wav", "ERROR no file /nonexistent dir/a.wav");
@@ -1048,7 +1051,7 @@ void TestCtiSession::controlHelpNamesEveryCommand()
     QSet<QString> names;
     for (const QString &line : help.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         names.insert(line.section(QLatin1Char(' '), 0, 0));
-    QCOMPARE(names.size(), 24);
+    QCOMPARE(names.size(), 25);
     QSignalSpy quit(f.sim.get(), &PbxSimulator::quitRequested);
     for (const QString &name : qAsConst(names)) {
         const QString got = f.sim->executeControl(name);

@@ -7,6 +7,7 @@
 #include "testmain.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUdpSocket>
 #include <QVector>
 
@@ -23,6 +24,12 @@ QString certDir()
 {
     return qEnvironmentVariable("DESKLINE_SOURCE_DIR") + QStringLiteral("/resources/cert");
 }
+
+// The realm a registrar played by the test names when it challenges the
+// phone's first REGISTER: the account's.
+const QByteArray kAccountRealm = "pbx.example";
+// The realm the simulated PBX challenges for.
+const QByteArray kSimulatorRealm = "velorapbx";
 
 const QByteArray kSdpHead = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\n";
 const QByteArray kSdpAudio = "t=0 0\r\nm=audio 40000 RTP/AVP 8 0\r\n";
@@ -163,18 +170,50 @@ struct SipPeer {
     }
     // The far end's response to the phone's INVITE: its To with the far
     // end's tag (another branch's for a forking proxy); a 200 names the far
-    // end's Contact and carries its SDP.
-    void respondToInvite(const QByteArray &invite, const QByteArray &status, quint16 to, const QByteArray &tag = "far")
+    // end's Contact (this peer, or the peer at `contactPort`) and carries
+    // its SDP. `cseqOffset` moves its CSeq off the INVITE's.
+    void respondToInvite(const QByteArray &invite, const QByteArray &status, quint16 to, const QByteArray &tag = "far",
+                         quint16 contactPort = 0, int cseqOffset = 0)
     {
         QByteArray r = "SIP/2.0 " + status + "\r\n";
-        for (const char *name : {"Via", "From", "Call-ID", "CSeq"})
+        for (const char *name : {"Via", "From", "Call-ID"})
             r += QByteArray(name) + ": " + headerOf(invite, name) + "\r\n";
+        const QByteArray cseq = headerOf(invite, "CSeq");
+        r += "CSeq: " + QByteArray::number(cseq.split(' ').value(0).toLongLong() + cseqOffset) + " INVITE\r\n";
         r += "To: " + headerOf(invite, "To") + ";tag=" + tag + "\r\n";
         const bool answer = status.startsWith("200");
         const QByteArray sdp = answer ? kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio : QByteArray();
         if (answer)
-            r += "Contact: <sip:far@127.0.0.1:" + QByteArray::number(port()) + ">\r\nContent-Type: application/sdp\r\n";
+            r += "Contact: <sip:far@127.0.0.1:" + QByteArray::number(contactPort ? contactPort : port()) +
+                 ">\r\nContent-Type: application/sdp\r\n";
         send(r + "Content-Length: " + QByteArray::number(sdp.size()) + "\r\n\r\n" + sdp, to);
+    }
+    // Challenges a request that came: 401 with WWW-Authenticate, or 407
+    // with Proxy-Authenticate, for `realm`.
+    void challenge(const QByteArray &request, int code, const QByteArray &realm, quint16 to)
+    {
+        QByteArray r = code == 407 ? "SIP/2.0 407 Proxy Authentication Required\r\n" : "SIP/2.0 401 Unauthorized\r\n";
+        for (const char *name : {"Via", "From", "Call-ID", "CSeq"})
+            r += QByteArray(name) + ": " + headerOf(request, name) + "\r\n";
+        const QByteArray toHeader = headerOf(request, "To");
+        r += "To: " + toHeader + (toHeader.contains(";tag=") ? QByteArray() : QByteArray(";tag=challenger")) + "\r\n";
+        const QByteArray nonce =
+            QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(32, '0');
+        r += QByteArray(code == 407 ? "Proxy-Authenticate" : "WWW-Authenticate") + ": Digest realm=\"" + realm +
+             "\", nonce=\"" + nonce + "\", algorithm=MD5\r\n";
+        send(r + "Content-Length: 0\r\n\r\n", to);
+    }
+    // The requests of `method` in the call `callId` that carry credentials
+    // (Authorization or Proxy-Authorization).
+    QList<QByteArray> credentialed(const QByteArray &method, const QByteArray &callId)
+    {
+        read();
+        QList<QByteArray> found;
+        for (const QByteArray &r : qAsConst(requests)) {
+            if (r.startsWith(method + ' ') && callIdOf(r) == callId && r.contains("Authorization: Digest"))
+                found << r;
+        }
+        return found;
     }
     // Answers a request that came with `status` ("200 OK").
     void answer(const QByteArray &request, const QByteArray &status, quint16 to)
@@ -202,6 +241,42 @@ struct SipPeer {
         return answered;
     }
 };
+// The REGISTERs a registrar of the test got, in order, each once
+// (retransmissions left out).
+QList<QByteArray> registersAt(SipPeer &registrar)
+{
+    registrar.read();
+    QList<QByteArray> found;
+    QSet<QByteArray> seen;
+    for (const QByteArray &r : qAsConst(registrar.requests)) {
+        const QByteArray key = callIdOf(r) + ' ' + headerOf(r, "CSeq");
+        if (r.startsWith("REGISTER ") && !seen.contains(key)) {
+            seen.insert(key);
+            found << r;
+        }
+    }
+    return found;
+}
+
+// The lifetime a REGISTER asks for its binding (its Contact's expires).
+int expiresOf(const QByteArray &request)
+{
+    const QByteArray contact = headerOf(request, "Contact");
+    const int at = contact.indexOf(";expires=");
+    return at < 0 ? -1 : contact.mid(at + 9).split(';').value(0).toInt();
+}
+
+// A registrar's 200 to a REGISTER, granting its binding for `secs`.
+void grantRegistration(SipPeer &registrar, const QByteArray &request, int secs, quint16 to)
+{
+    QByteArray r = "SIP/2.0 200 OK\r\n";
+    for (const char *name : {"Via", "From", "To", "Call-ID", "CSeq"})
+        r += QByteArray(name) + ": " + headerOf(request, name) + "\r\n";
+    const QByteArray contact = headerOf(request, "Contact");
+    r += "Contact: " + contact.left(contact.indexOf('>') + 1) + ";expires=" + QByteArray::number(secs) + "\r\n";
+    registrar.send(r + "Content-Length: 0\r\n\r\n", to);
+}
+
 } // namespace
 
 class TestVdkEngine : public QObject
@@ -249,10 +324,10 @@ class TestVdkEngine : public QObject
     // A softphone whose registrar is a SIP peer of the test (`peerPort`) and
     // whose calls go out through the simulator, or through a peer of the
     // test (`proxyPort`); nothing registers.
-    Phone makePhoneBehind(quint16 peerPort, quint16 proxyPort = 0)
+    Phone makePhoneBehind(quint16 peerPort, quint16 proxyPort = 0, const VDKLogConfig &log = VDKLogConfig())
     {
         Phone p;
-        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
+        p.engine.reset(new VDKQtEngine(log, m_clock));
         p.relay.reset(new Relay(p.engine.get()));
         p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), proxyPort ? proxyPort : m_sim->sipPort(), 0);
         p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), peerPort, 0);
@@ -274,6 +349,51 @@ class TestVdkEngine : public QObject
         if (p->registerSipAccount(0) != 0)
             return false;
         return waitCount(ok, 1) && waitFor([this] { return m_sim->isSipRegistered(kExten); });
+    }
+
+    // Registers a phone at `registrar`, a SIP peer of the test that
+    // challenges the first REGISTER for `realm` and takes the one that
+    // answers the challenge.
+    bool registerAtPeer(Phone &p, SipPeer &registrar, const QByteArray &realm)
+    {
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        const quint16 port = sipPortOf(p);
+        if (p->registerSipAccount(0) != 0)
+            return false;
+        const QByteArray first = registrar.requestOf("REGISTER", QByteArray());
+        if (first.isEmpty())
+            return false;
+        registrar.challenge(first, 401, realm, port);
+        QByteArray second;
+        waitFor([&] {
+            second = registrar.credentialed("REGISTER", callIdOf(first)).value(0);
+            return !second.isEmpty();
+        });
+        if (second.isEmpty())
+            return false;
+        registrar.answer(second, "200 OK", port);
+        return waitCount(ok, 1);
+    }
+
+    // Unregisters a phone that registered at `registrar`, which takes the
+    // un-REGISTER.
+    bool unregisterAtPeer(Phone &p, SipPeer &registrar)
+    {
+        if (p->unregisterSipAccount(0) != 0)
+            return false;
+        QByteArray unregister;
+        waitFor([&] {
+            registrar.read();
+            for (const QByteArray &r : qAsConst(registrar.requests)) {
+                if (r.startsWith("REGISTER ") && headerOf(r, "Contact").endsWith(";expires=0"))
+                    unregister = r;
+            }
+            return !unregister.isEmpty();
+        });
+        if (unregister.isEmpty())
+            return false;
+        registrar.answer(unregister, "200 OK", sipPortOf(p));
+        return true;
     }
 
     // Places a call and waits until the far end answers; the line, or -1.
@@ -323,12 +443,16 @@ class TestVdkEngine : public QObject
         QByteArray invite; // as `far` got it
         QByteArray callId;
     };
-    bool placeCallThroughPeer(PeerCall &c)
+    // With a `realm`, the phone registers at `far` first, which challenges
+    // it for that realm.
+    bool placeCallThroughPeer(PeerCall &c, const QByteArray &realm = QByteArray())
     {
         if (!c.far.bind())
             return false;
         c.p = makePhoneBehind(c.far.port(), c.far.port());
         c.port = sipPortOf(c.p);
+        if (!realm.isEmpty() && !registerAtPeer(c.p, c.far, realm))
+            return false;
         c.ringing.reset(new QSignalSpy(c.p.relay.get(), &Relay::ringing));
         c.established.reset(new QSignalSpy(c.p.relay.get(), &Relay::established));
         c.terminated.reset(new QSignalSpy(c.p.relay.get(), &Relay::terminated));
@@ -650,7 +774,11 @@ private slots:
     // acknowledged and its dialog ended with BYE, whatever came before it:
     // the test plays a forking proxy and orders the events itself. Branch
     // "a" rang; "b" and "c" are other branches. A resent answer gets the
-    // ACK again, not a second BYE; a call the phone took stays up.
+    // ACK again, not a second BYE; a call the phone took stays up. An
+    // answer ("x") whose CSeq is that of no INVITE the phone sent (one
+    // above or below its INVITE's) answers nothing of the phone's: it gets
+    // no ACK and no BYE. A call whose INVITE the proxy challenged sent two,
+    // and the second one's answers are the phone's.
     void everyAnswerNobodyTakesIsEnded_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -667,22 +795,42 @@ private slots:
         QTest::newRow("refused, another branch's 200") << steps("486 200b") << false;
         QTest::newRow("answered, another branch's 200, the answer resent") << steps("200a 200b 200a") << true;
         QTest::newRow("answered and hung up, another branch's 200") << steps("200a hangup 200b") << false;
+        // (The other branch's answer after it is handled after it: its ACK
+        // shows that the answer to nothing has been seen to.)
+        QTest::newRow("answered, a 200 to a CSeq never sent, another branch's 200")
+            << steps("200a 200x+1 200b") << true;
+        QTest::newRow("cancel, 487, a 200 to a CSeq never sent, another branch's 200")
+            << steps("cancel cancel-ok 487 200x+1 200b") << false;
+        QTest::newRow("refused, a 200 to a CSeq below the INVITE's, another branch's 200")
+            << steps("486 200x-1 200b") << false;
+        QTest::newRow("challenged, answered, another branch's 200") << steps("challenged 200a 200b") << true;
     }
     void everyAnswerNobodyTakesIsEnded()
     {
         QFETCH(QStringList, steps);
         QFETCH(bool, callStays);
+        const bool challenged = steps.first() == QLatin1String("challenged");
         PeerCall c;
-        QVERIFY(placeCallThroughPeer(c));
+        QVERIFY(placeCallThroughPeer(c, challenged ? kAccountRealm : QByteArray()));
         SipPeer &far = c.far;
         const QByteArray &callId = c.callId;
+        if (challenged) {
+            // The proxy wants credentials: the INVITE goes again with them.
+            far.challenge(c.invite, 407, kAccountRealm, c.port);
+            QVERIFY(waitFor([&] { return !far.credentialed("INVITE", callId).isEmpty(); }));
+            c.invite = far.credentialed("INVITE", callId).first();
+            QVERIFY(headerOf(c.invite, "CSeq") != headerOf(far.requestOf("INVITE", callId), "CSeq"));
+            steps.removeFirst();
+        }
         far.respondToInvite(c.invite, "180 Ringing", c.port, "a");
         QVERIFY(waitCount(*c.ringing, 1));
 
         QMap<QByteArray, int> answers; // 200s sent, by branch tag
         QByteArray cancel;
         for (const QString &step : qAsConst(steps)) {
-            if (step == QLatin1String("cancel") || step == QLatin1String("hangup")) {
+            if (step.startsWith(QLatin1String("200x"))) {
+                far.respondToInvite(c.invite, "200 OK", c.port, "x", 0, step.mid(4).toInt());
+            } else if (step == QLatin1String("cancel") || step == QLatin1String("hangup")) {
                 QCOMPARE(c.p->cancelUnansweredCall(c.line), 0);
                 QVERIFY(waitCount(*c.terminated, 1));
                 if (step == QLatin1String("cancel")) {
@@ -724,7 +872,7 @@ private slots:
                 far.answer(bye, "200 OK", c.port);
         }
         QVERIFY(far.sync(c.port));
-        for (const QByteArray &tag : {QByteArray("a"), QByteArray("b"), QByteArray("c")}) {
+        for (const QByteArray &tag : {QByteArray("a"), QByteArray("b"), QByteArray("c"), QByteArray("x")}) {
             QCOMPARE(byes(tag), wanted(tag));
             if (tag != "a")
                 QCOMPARE(far.requestsIn("ACK", callId, tag).size(), answers.value(tag));
@@ -733,6 +881,158 @@ private slots:
                  steps.contains(QStringLiteral("200a")) && !steps.contains(QStringLiteral("cancel")) ? 1 : 0);
         QCOMPARE(c.terminated->count(), callStays ? 0 : 1);
         QCOMPARE(c.p->getNumberOfBusyLines(), callStays ? 1 : 0);
+    }
+
+    // The account's credentials answer only the realm its registrar named
+    // when it challenged the first REGISTER. A challenge of another realm
+    // (from the PBX's own address, or from the host a stray answer's
+    // Contact leads to), or any challenge before the registrar has named
+    // its realm, is not answered: the request fails as with a wrong
+    // password, the call or dialog ends, and one line of the engine's log
+    // names the realm as plain, bounded text.
+    void credentialsOnlyForTheAccountsRealm_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("realm");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QByteArray>("logged"); // the start of the realm as the log shows it
+        const QByteArray other = "elsewhere.invalid";
+        const QByteArray hostile = "evil\x01\x1b[31m" + QByteArray(300, 'x');
+        const QString bye = QStringLiteral("BYE"), stray = QStringLiteral("stray BYE"),
+                      reg = QStringLiteral("REGISTER"), invite = QStringLiteral("INVITE");
+        QTest::newRow("BYE, 401 of another realm") << bye << 401 << other << false << other + '"';
+        QTest::newRow("BYE, 407 of another realm") << bye << 407 << other << false << other + '"';
+        QTest::newRow("BYE, 401 of the account's realm") << bye << 401 << kAccountRealm << true << QByteArray();
+        QTest::newRow("stray answer's BYE, 401 of another realm") << stray << 401 << other << false << other + '"';
+        QTest::newRow("stray answer's BYE, 407 of the account's realm")
+            << stray << 407 << kAccountRealm << true << QByteArray();
+        QTest::newRow("REGISTER, 401 of another realm") << reg << 401 << other << false << other + '"';
+        QTest::newRow("REGISTER, 401 of the account's realm") << reg << 401 << kAccountRealm << true << QByteArray();
+        QTest::newRow("INVITE, 407 of another realm") << invite << 407 << other << false << other + '"';
+        QTest::newRow("INVITE, 407 of the account's realm in capitals")
+            << invite << 407 << kAccountRealm.toUpper() << false << kAccountRealm.toUpper() + '"';
+        QTest::newRow("INVITE, 407 of a long realm with control characters")
+            << invite << 407 << hostile << false << QByteArray("evil??[31mxxxx");
+        QTest::newRow("INVITE, 407 of the account's realm") << invite << 407 << kAccountRealm << true << QByteArray();
+        QTest::newRow("INVITE before any registration, 407")
+            << QStringLiteral("unregistered INVITE") << 407 << kAccountRealm << false << kAccountRealm + '"';
+    }
+    void credentialsOnlyForTheAccountsRealm()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, code);
+        QFETCH(QByteArray, realm);
+        QFETCH(bool, answered);
+        QFETCH(QByteArray, logged);
+        QTemporaryDir logDir;
+        QVERIFY(logDir.isValid());
+        VDKLogConfig log;
+        log.logDirectory = logDir.path();
+        log.logLevel = 10; // errors, as the client writes them
+        SipPeer far, elsewhere;
+        QVERIFY(far.bind() && elsewhere.bind());
+        Phone p = makePhoneBehind(far.port(), far.port(), log);
+        const quint16 port = sipPortOf(p);
+        QSignalSpy regOk(p.relay.get(), &Relay::regOk);
+        QSignalSpy regFail(p.relay.get(), &Relay::regFail);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QSignalSpy sipError(p.relay.get(), &Relay::sipError);
+        if (request != QLatin1String("unregistered INVITE")) {
+            QVERIFY(registerAtPeer(p, far, kAccountRealm));
+            regOk.clear();
+        }
+
+        SipPeer *challenger = &far;
+        QByteArray challenged; // the request the challenge answers
+        if (request == QLatin1String("REGISTER")) {
+            // Registered again: the new REGISTER (a new Call-ID) is challenged.
+            const QByteArray first = far.requestOf("REGISTER", QByteArray());
+            QVERIFY(unregisterAtPeer(p, far));
+            QCOMPARE(p->registerSipAccount(0), 0);
+            QVERIFY(waitFor([&] {
+                far.read();
+                for (const QByteArray &r : qAsConst(far.requests)) {
+                    if (r.startsWith("REGISTER ") && callIdOf(r) != callIdOf(first))
+                        challenged = r;
+                }
+                return !challenged.isEmpty();
+            }));
+        } else {
+            const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+            QVERIFY(line >= 0);
+            const QByteArray invite = far.requestOf("INVITE", QByteArray());
+            QVERIFY(!invite.isEmpty());
+            if (request.endsWith(QLatin1String("INVITE"))) {
+                challenged = invite;
+            } else {
+                far.respondToInvite(invite, "200 OK", port, "a");
+                QVERIFY(waitCount(established, 1));
+                if (request == QLatin1String("BYE")) {
+                    QCOMPARE(p->abortCall(line), 0);
+                    QVERIFY(waitCount(terminated, 1));
+                    challenged = far.requestOf("BYE", callIdOf(invite));
+                } else {
+                    // Another branch answers from the PBX's address; its
+                    // Contact names another host, where its ACK and BYE go.
+                    far.respondToInvite(invite, "200 OK", port, "b", elsewhere.port());
+                    QVERIFY(!elsewhere.requestOf("ACK", callIdOf(invite)).isEmpty());
+                    challenged = elsewhere.requestOf("BYE", callIdOf(invite));
+                    challenger = &elsewhere;
+                }
+            }
+        }
+        QVERIFY(!challenged.isEmpty());
+        const QByteArray method = challenged.left(challenged.indexOf(' '));
+        const QByteArray callId = callIdOf(challenged);
+        QVERIFY(challenger->credentialed(method, callId).isEmpty());
+        challenger->challenge(challenged, code, realm, port);
+
+        if (answered) {
+            QVERIFY(waitFor([&] { return !challenger->credentialed(method, callId).isEmpty(); }));
+            const QByteArray again = challenger->credentialed(method, callId).first();
+            QVERIFY(again.contains("realm=\"" + realm + '"'));
+            QVERIFY(again.contains("username=\"201\""));
+        } else {
+            // The requester sees the failure a wrong password gives.
+            if (method == "REGISTER") {
+                QVERIFY(waitCount(regFail, 1));
+                QCOMPARE(regFail.first().at(1).toInt(), code);
+            } else if (method == "INVITE") {
+                QVERIFY(waitCount(sipError, 1));
+                QCOMPARE(sipError.first().at(1).toInt(), code);
+                QVERIFY(waitCount(terminated, 1));
+            }
+            // Nothing more goes out for that request, with credentials or
+            // without.
+            QVERIFY(challenger->sync(port));
+            QVERIFY(challenger->credentialed(method, callId).isEmpty());
+            QVERIFY(regOk.isEmpty());
+            // The call whose request failed has ended; the one a stray
+            // answer's dialog crossed goes on.
+            const bool call = method != "REGISTER" && challenger == &far;
+            QCOMPARE(terminated.count(), call ? 1 : 0);
+            QCOMPARE(p->getNumberOfBusyLines(), challenger == &elsewhere ? 1 : 0);
+        }
+
+        // One line of the log tells of a refusal, naming the realm.
+        QVERIFY(far.sync(port));
+        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QList<QByteArray> refusals;
+        if (logFile.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : logFile.readAll().split('\n')) {
+                if (line.contains("realm"))
+                    refusals << line;
+            }
+        }
+        QCOMPARE(refusals.size(), answered ? 0 : 1);
+        if (!answered) {
+            const QByteArray &line = refusals.first();
+            QVERIFY2(line.contains("realm \"" + logged), line.constData());
+            QVERIFY2(line.size() < 256, line.constData());
+            QVERIFY(std::none_of(line.cbegin(), line.cend(), [](char ch) { return uchar(ch) < 0x20; }));
+        }
     }
 
     // The simulated PBX as a forking proxy, over UDP and TCP: another
@@ -895,7 +1195,7 @@ private slots:
         QVERIFY(waitCount(ok, 2));
         QCOMPARE(p->getLineOnHoldStatus(line), VDK::LineFullDuplex);
         // The far end holds us.
-        QVERIFY(m_sim->sipHold(m_sim->sipCallOf(kExten), true));
+        QVERIFY(waitFor([this] { return m_sim->sipHold(m_sim->sipCallOf(kExten), true); }));
         QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineRemoteOnHold; }));
     }
 
@@ -1344,7 +1644,7 @@ private slots:
             QVERIFY(waitCount(holdOk, 1));
             QCOMPARE(p->getLineOnHoldStatus(line), VDK::LineOnHold);
         } else if (hold == QLatin1String("far end")) {
-            QVERIFY(m_sim->sipHold(uid, true));
+            QVERIFY(waitFor([&] { return m_sim->sipHold(uid, true); }));
             QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineRemoteOnHold; }));
         }
         if (ends) {
@@ -1366,7 +1666,7 @@ private slots:
             QCOMPARE(p->setLineOnHoldStatus(line, VDK::LineFullDuplex), 0);
             QVERIFY(waitCount(holdOk, 2));
         } else {
-            QVERIFY(m_sim->sipHold(uid, false));
+            QVERIFY(waitFor([&] { return m_sim->sipHold(uid, false); }));
         }
         QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(line) == VDK::LineFullDuplex || !terminated.isEmpty(); }));
         const quint64 sent = m_sim->sipReceivedPackets(uid);
@@ -1482,8 +1782,11 @@ private slots:
         QVERIFY(pbx.sync(port));
         QVERIFY(incoming.isEmpty());
         QCOMPARE(p->getNumberOfBusyLines(), 0);
-        // Still working.
+        // Still working: it registers (its registrar names the realm the
+        // simulator's proxy challenges its calls for) and calls.
+        QVERIFY(registerAtPeer(p, pbx, kSimulatorRealm));
         QVERIFY(callAnswered(p, QStringLiteral("0612345678")) >= 0);
+        QVERIFY(unregisterAtPeer(p, pbx)); // nothing left for the engine's end to wait for
     }
 
     // A new call rings only when it comes from the registrar or the proxy
@@ -1620,6 +1923,129 @@ private slots:
             const QString r = m_sim->executeControl(QStringLiteral("sip check %1 1500").arg(uid));
             return r.startsWith(QLatin1String("OK ")) && r.mid(3).toDouble() > 0.5;
         }));
+    }
+
+    // A registration asked for again within its session is confirmed from
+    // the registrar's last answer. Once its session has ended it is made
+    // afresh: the old binding is withdrawn first, and the new REGISTER waits
+    // for that answer (a withdrawal answered after it would remove the new
+    // binding); only the registrar's 200 to the new one is reported.
+    void endedSessionsRegistrationIsMadeAfresh()
+    {
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 1; }));
+        const QByteArray first = registersAt(pbx).at(0);
+        grantRegistration(pbx, first, 3600, port);
+        QVERIFY(waitCount(ok, 1));
+
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitCount(ok, 2));
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(registersAt(pbx).size(), 1);
+
+        QCOMPARE(p->forgetSipRegistration(0), 0);
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 2; }));
+        const QByteArray withdrawal = registersAt(pbx).at(1);
+        QCOMPARE(callIdOf(withdrawal), callIdOf(first));
+        QCOMPARE(expiresOf(withdrawal), 0);
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(registersAt(pbx).size(), 2);
+
+        grantRegistration(pbx, withdrawal, 0, port);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 3; }));
+        const QByteArray fresh = registersAt(pbx).at(2);
+        QVERIFY(callIdOf(fresh) != callIdOf(first));
+        QCOMPARE(expiresOf(fresh), 3600);
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(ok.count(), 2);
+        grantRegistration(pbx, fresh, 3600, port);
+        QVERIFY(waitCount(ok, 3));
+    }
+
+    // The registrar's answer to a REGISTER of a session that has ended
+    // since is not reported; the next session's registration is.
+    void answerAfterTheSessionEndedIsNotReported()
+    {
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 1; }));
+        QCOMPARE(p->forgetSipRegistration(0), 0);
+        grantRegistration(pbx, registersAt(pbx).at(0), 3600, port);
+        QVERIFY(pbx.sync(port));
+        QVERIFY(ok.isEmpty());
+
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 2; }));
+        grantRegistration(pbx, registersAt(pbx).at(1), 0, port); // the withdrawal
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 3; }));
+        grantRegistration(pbx, registersAt(pbx).at(2), 3600, port);
+        QVERIFY(waitCount(ok, 1));
+        QVERIFY(fail.isEmpty());
+    }
+
+    // A refresh the registrar refuses is reported as a failure, and the
+    // engine registers afresh once its wait (30 to 45 s on the engine's
+    // clock) has passed: the failed binding withdrawn first, then a new
+    // REGISTER, whose 200 is reported.
+    void failedRefreshIsTriedAgain()
+    {
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port());
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 1; }));
+        grantRegistration(pbx, registersAt(pbx).at(0), 2, port);
+        QVERIFY(waitCount(ok, 1));
+
+        // The stack refreshes the binding before its two seconds run out.
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 2; }));
+        const QByteArray refresh = registersAt(pbx).at(1);
+        QCOMPARE(expiresOf(refresh), 3600);
+        pbx.answer(refresh, "503 Service Unavailable", port);
+        QVERIFY(waitCount(fail, 1));
+        QCOMPARE(fail.at(0).at(1).toInt(), 503);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 3; }));
+        const QByteArray withdrawal = registersAt(pbx).at(2);
+        QCOMPARE(expiresOf(withdrawal), 0);
+        grantRegistration(pbx, withdrawal, 0, port);
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(registersAt(pbx).size(), 3);
+
+        m_clock.advance(45000);
+        QVERIFY(waitFor([&] { return registersAt(pbx).size() == 4; }));
+        const QByteArray retry = registersAt(pbx).at(3);
+        QCOMPARE(expiresOf(retry), 3600);
+        QVERIFY(callIdOf(retry) != callIdOf(refresh));
+        grantRegistration(pbx, retry, 3600, port);
+        QVERIFY(waitCount(ok, 2));
+        QCOMPARE(fail.count(), 1);
+    }
+
+    // The simulator's PBX restart forgets the registrations; the CTI
+    // service's restart keeps them.
+    void simulatorRebootForgetsRegistrations()
+    {
+        Phone p = makePhone();
+        QVERIFY(registerPhone(p));
+        m_sim->restart();
+        QVERIFY(m_sim->isSipRegistered(kExten));
+        QCOMPARE(m_sim->executeControl(QStringLiteral("reboot")), QStringLiteral("OK"));
+        QVERIFY(!m_sim->isSipRegistered(kExten));
+        QVERIFY(!m_sim->executeControl(QStringLiteral("sip status")).contains(QLatin1String("registered=201")));
     }
 
     // Bad arguments from the client are refused before anything is sent.

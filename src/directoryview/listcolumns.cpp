@@ -1,0 +1,291 @@
+#include "listcolumns.h"
+
+#include <QAbstractItemModel>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyleOptionViewItem>
+#include <QTextLayout>
+#include <QTreeView>
+#include <QtMath>
+
+#include <algorithm>
+#include <climits>
+
+namespace ListColumns
+{
+namespace
+{
+// The width of `text` on one line in `font`, as a list's style measures it
+// when it decides whether to elide it.
+qreal naturalWidth(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? line.naturalTextWidth() : 0;
+}
+
+// The texts kept as the widest of a column: those within a tenth of the
+// widest, a few at most.
+constexpr qreal NearWidest = 0.9;
+constexpr int MostKept = 12;
+
+// The widest of the ten digits (most fonts draw them all alike).
+QChar widestDigit(const QFont &font)
+{
+    QChar widest = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d) {
+        if (naturalWidth(QString(QLatin1Char(d)), font) > naturalWidth(QString(widest), font))
+            widest = QLatin1Char(d);
+    }
+    return widest;
+}
+
+// The width the view's style gives a cell holding `text`.
+int cellWidth(const QTreeView *view, const QString &text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = view->textElideMode();
+    option.decorationSize = view->iconSize();
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
+}
+} // namespace
+
+qreal usualTextWidth(Holds holds, const QFont &font)
+{
+    switch (holds) {
+    case Holds::Name: {
+        const QString capitals = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        return naturalWidth(capitals, font) * 20 / capitals.size();
+    }
+    case Holds::Number:
+        return naturalWidth(QLatin1Char('+') + QString(15, widestDigit(font)), font);
+    case Holds::DateTime: {
+        QString sample = QStringLiteral("0000-00-00 00:00:00");
+        sample.replace(QLatin1Char('0'), widestDigit(font));
+        return naturalWidth(sample, font);
+    }
+    case Holds::Extension:
+        return naturalWidth(QString(6, widestDigit(font)), font);
+    }
+    return 0;
+}
+
+int cellPadding(const QTreeView *view)
+{
+    // Measured on a text of one letter: the style lays out any text alike.
+    // Taken at its most, whichever way the style rounds the letter's width.
+    const QString letter = QStringLiteral("x");
+    return qMax(0, cellWidth(view, letter) - qFloor(naturalWidth(letter, view->font())));
+}
+
+int firstWidth(const QTreeView *view, int column, Holds holds)
+{
+    const int cell = qCeil(usualTextWidth(holds, view->font())) + cellPadding(view);
+    return qMax(cell, view->header()->sectionSizeHint(column));
+}
+
+QVector<int> shareRoom(const QVector<int> &wanted, const QVector<int> &least, int room)
+{
+    QVector<int> widths(wanted.size());
+    for (int i = 0; i < wanted.size(); ++i)
+        widths[i] = qMax(wanted.at(i), least.at(i));
+    qint64 total = 0;
+    for (const int w : qAsConst(widths))
+        total += w;
+    if (total <= room)
+        return widths;
+    // The columns held at their least leave the rest of the room to the
+    // others, shared in proportion to what they want; again while one more
+    // falls below its least.
+    QVector<bool> held(wanted.size(), false);
+    for (bool again = true; again;) {
+        again = false;
+        qint64 free = room;
+        qint64 asked = 0;
+        for (int i = 0; i < wanted.size(); ++i) {
+            if (held.at(i))
+                free -= least.at(i);
+            else
+                asked += widths.at(i);
+        }
+        for (int i = 0; i < wanted.size(); ++i) {
+            if (held.at(i))
+                continue;
+            const int share = asked > 0 ? int(qMax<qint64>(0, free) * qMax(wanted.at(i), least.at(i)) / asked) : 0;
+            if (share < least.at(i)) {
+                held[i] = true;
+                again = true;
+            }
+        }
+        if (again)
+            continue;
+        for (int i = 0; i < wanted.size(); ++i) {
+            if (held.at(i))
+                widths[i] = least.at(i);
+            else
+                widths[i] = int(qMax<qint64>(0, free) * qMax(wanted.at(i), least.at(i)) / asked);
+        }
+    }
+    return widths;
+}
+
+QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const QVector<int> &least, int stretchUsed,
+                     int stretchLeast, int room)
+{
+    const int count = wanted.size();
+    const qint64 stretch = qMax(stretchUsed, stretchLeast);
+    // What each wants (its title at least), and the least its rows leave it.
+    QVector<int> widths(count);
+    QVector<int> floor(count);
+    qint64 total = 0;
+    qint64 floors = 0;
+    for (int i = 0; i < count; ++i) {
+        widths[i] = qMax(wanted.at(i), least.at(i));
+        const int rowsUse = used.at(i) < 0 ? wanted.at(i) : qMin(used.at(i), wanted.at(i));
+        floor[i] = qMax(rowsUse, least.at(i));
+        total += widths.at(i);
+        floors += floor.at(i);
+    }
+    if (total + stretch <= room)
+        return widths;
+    if (floors + stretch <= room) {
+        // The unused room given up in proportion, rounded up: the
+        // stretching column gets at least what its rows use.
+        const qint64 lacking = total + stretch - room;
+        const qint64 unused = total - floors;
+        for (int i = 0; i < count; ++i) {
+            const qint64 spare = widths.at(i) - floor.at(i);
+            widths[i] -= int((spare * lacking + unused - 1) / unused);
+        }
+        return widths;
+    }
+    if (floors + stretchLeast <= room)
+        return floor;
+    return shareRoom(floor, least, int(qBound<qint64>(INT_MIN, qint64(room) - stretchLeast, INT_MAX)));
+}
+
+int titleWidth(const QHeaderView *header, int column)
+{
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.fontMetrics = header->fontMetrics();
+    option.section = column;
+    option.orientation = header->orientation();
+    if (header->model())
+        option.text = header->model()->headerData(column, header->orientation()).toString();
+    const int title = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    if (!header->isSortIndicatorShown() || header->sortIndicatorSection() != column)
+        return title;
+    // The column sorted by: its title whole beside the sort indicator, where
+    // the header's style puts them in a section of that width.
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    option.state |= QStyle::State_Horizontal;
+    option.rect = QRect(0, 0, title, header->height());
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    const QRect arrow = header->style()->subElementRect(QStyle::SE_HeaderArrow, &option, header);
+    const int text = qCeil(naturalWidth(option.text, header->font()));
+    return title + qMax(0, qMax(text - label.width(), label.left() + text - arrow.left()));
+}
+
+RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int rows)
+{
+    RowTexts texts;
+    if (!model)
+        return texts;
+    // A text's advance taken as the sum of its characters' (kerning aside),
+    // each measured once: quick enough for many rows. The few texts near the
+    // widest are measured whole when the columns are sized.
+    const QFontMetricsF metrics(font);
+    QHash<QChar, qreal> advances;
+    const auto roughWidth = [&metrics, &advances](const QString &text) {
+        qreal width = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate() || c.isMark())
+                return metrics.horizontalAdvance(text);
+            auto advance = advances.find(c);
+            if (advance == advances.end())
+                advance = advances.insert(c, metrics.horizontalAdvance(c));
+            width += advance.value();
+        }
+        return width;
+    };
+    const int count = qMin(rows, model->rowCount());
+    for (const int column : columns) {
+        QVector<QPair<qreal, QString>> found;
+        qreal widest = 0;
+        for (int row = 0; row < count; ++row) {
+            const QString text = model->index(row, column).data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const qreal advance = roughWidth(text);
+            if (advance < widest * NearWidest)
+                continue;
+            widest = qMax(widest, advance);
+            found.append({advance, text});
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const QPair<qreal, QString> &a, const QPair<qreal, QString> &b) { return a.first > b.first; });
+        QStringList kept;
+        for (const auto &text : qAsConst(found)) {
+            if (text.first < widest * NearWidest || kept.size() == MostKept)
+                break;
+            if (!kept.contains(text.second))
+                kept << text.second;
+        }
+        texts.insert(column, kept);
+    }
+    return texts;
+}
+
+int usedWidth(const QTreeView *view, const QStringList &texts)
+{
+    qreal widest = 0;
+    for (const QString &text : texts)
+        widest = qMax(widest, naturalWidth(text, view->font()));
+    return texts.isEmpty() ? 0 : qCeil(widest) + cellPadding(view);
+}
+
+QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>> &columns, const RowTexts &rows)
+{
+    const QHeaderView *header = view->header();
+    QVector<int> wanted;
+    QVector<int> used;
+    QVector<int> least;
+    for (const auto &column : columns) {
+        wanted << firstWidth(view, column.first, column.second);
+        // A column whose rows are not known yet is taken as using what it
+        // wants; one whose rows hold no text, as using nothing.
+        used << (rows.contains(column.first) ? usedWidth(view, rows.value(column.first)) : -1);
+        least << titleWidth(header, column.first);
+    }
+    int room = INT_MAX;
+    int stretchUsed = 0;
+    int stretchLeast = 0;
+    if (view->isVisible() && view->viewport()->width() > 0) {
+        room = view->viewport()->width();
+        for (int c = 0; c < header->count(); ++c) {
+            const bool shared = std::any_of(columns.begin(), columns.end(),
+                                            [c](const QPair<int, Holds> &column) { return column.first == c; });
+            if (shared || header->isSectionHidden(c))
+                continue;
+            if (header->sectionResizeMode(c) == QHeaderView::Stretch) {
+                stretchLeast = qMax(stretchLeast, titleWidth(header, c));
+                stretchUsed = qMax(stretchUsed, usedWidth(view, rows.value(c)));
+            } else {
+                room -= header->sectionSize(c);
+            }
+        }
+    }
+    return giveWay(wanted, used, least, stretchUsed, stretchLeast, room);
+}
+} // namespace ListColumns

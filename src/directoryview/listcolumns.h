@@ -1,0 +1,87 @@
+// The first widths of the list columns that the user sizes, for a list with
+// no saved columns: wide enough for what such a column usually holds, in the
+// list's font (the large-font view's, at any scale) and as the list's style
+// lays a cell's text out, and for the column's title. Where the list is too
+// narrow for that, the columns give up first the room their rows leave
+// unused, so that the stretching column shows what its rows hold.
+#pragma once
+
+#include <QHash>
+#include <QPair>
+#include <QStringList>
+#include <QVector>
+#include <QtGlobal>
+
+class QAbstractItemModel;
+class QFont;
+class QHeaderView;
+class QTreeView;
+
+namespace ListColumns
+{
+// What a column usually holds: a name of 20 letters, a number with its "+"
+// and 15 digits, a date with its time ("yyyy-MM-dd hh:mm:ss"), an extension
+// number (6 digits).
+enum class Holds { Name, Number, DateTime, Extension };
+
+// The advance of the usual text of that kind in `font`. A name's letters are
+// taken as wide as the font's capitals are on average: a name's few capitals
+// and wide letters, and the spaces between its words, fit in it.
+qreal usualTextWidth(Holds holds, const QFont &font);
+
+// The room a cell of `view` takes beside its text (the style's margins and
+// the cell's border).
+int cellPadding(const QTreeView *view);
+
+// The first width of `column` of `view`: its usual text whole in a cell, and
+// its title whole in the header.
+int firstWidth(const QTreeView *view, int column, Holds holds);
+
+// The width the title of `column` takes in `header`: its text and the
+// header's margins, and the sort indicator's room when the list is sorted by
+// that column.
+int titleWidth(const QHeaderView *header, int column);
+
+// The widths of columns that want `wanted` and need at least `least` (their
+// titles), in `room`: each its wanted width when they all fit; otherwise
+// they give way in proportion to what they want, none below its least (the
+// list scrolls sideways when even those do not fit).
+QVector<int> shareRoom(const QVector<int> &wanted, const QVector<int> &least, int room);
+
+// The widths of the columns the user sizes beside the stretching column, in
+// `room` (the list's width less its other columns); the stretching column
+// takes what they leave. Each column wants `wanted`, its rows use `used` (a
+// negative value: not known, taken as `wanted`) and its title needs `least`;
+// the stretching column's rows use `stretchUsed` and its title needs
+// `stretchLeast`. In order:
+//  - all they want, when that leaves the stretching column what its rows
+//    use (nothing changes for a list wide enough for its usual texts);
+//  - else they give up the room their rows leave unused, in proportion to
+//    it, as far as the stretching column needs;
+//  - else, each at what its rows use, the stretching column takes what is
+//    left down to its title;
+//  - else they share the rest in proportion down to their titles
+//    (shareRoom()), the stretching column keeping its title.
+QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const QVector<int> &least, int stretchUsed,
+                     int stretchLeast, int room);
+
+// What the rows of a list show in some of its columns: by column, the
+// widest texts (those within a tenth of the widest's advance in the font
+// they were read in, a dozen at most), to be measured again in another font.
+using RowTexts = QHash<int, QStringList>;
+
+// The widest texts of `columns` among the first `rows` top-level rows of
+// `model`, by their advance in `font`: an empty list for a column whose
+// rows hold no text there.
+RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int rows);
+
+// The width a cell of `view` takes to show the widest of `texts` whole (0
+// for none).
+int usedWidth(const QTreeView *view, const QStringList &texts);
+
+// The first widths of `columns` of `view` in the room its viewport leaves
+// them beside its other columns, the stretching column keeping what `rows`
+// (read from the list's rows, empty while it had none) shows in it; all the
+// room they want while the view is not laid out yet.
+QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>> &columns, const RowTexts &rows);
+} // namespace ListColumns

@@ -1,0 +1,71 @@
+#include "normalstatewait.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+NormalStateWait::NormalStateWait(QWidget *window, int answerLimitMs) : window(window)
+{
+    limit.setSingleShot(true);
+    limit.setInterval(answerLimitMs);
+    connect(&limit, &QTimer::timeout, this, &NormalStateWait::onLimit);
+}
+
+bool NormalStateWait::mustWait() const
+{
+    return isWaiting() || (window->isVisible() && window->isMaximized() && window->windowHandle());
+}
+
+void NormalStateWait::wait(std::function<void()> then)
+{
+    pending = std::move(then);
+    if (state == State::Idle) {
+        // The window system tells the window's new state on its own window
+        // (the widget has taken the state asked for at once).
+        handle = window->windowHandle();
+        if (handle)
+            handle->installEventFilter(this);
+    }
+    state = State::Waiting;
+    limit.start();
+}
+
+void NormalStateWait::cancel()
+{
+    stopWatching();
+    pending = nullptr;
+}
+
+bool NormalStateWait::eventFilter(QObject *watched, QEvent *event)
+{
+    if (state != State::Idle && watched == handle && event->type() == QEvent::WindowStateChange &&
+        !(handle->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        stopWatching();
+        const std::function<void()> then = std::move(pending);
+        pending = nullptr;
+        if (then)
+            then();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void NormalStateWait::onLimit()
+{
+    if (state != State::Waiting)
+        return;
+    state = State::Late;
+    if (pending) {
+        // A copy: the work may ask for another wait.
+        const std::function<void()> then = pending;
+        then();
+    }
+}
+
+void NormalStateWait::stopWatching()
+{
+    limit.stop();
+    state = State::Idle;
+    if (handle)
+        handle->removeEventFilter(this);
+    handle = nullptr;
+}

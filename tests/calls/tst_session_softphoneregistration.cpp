@@ -1,0 +1,127 @@
+// The softphone's registration as the window shows it, against the simulated
+// PBX: "Telefono registrato" only once the registrar has taken a REGISTER of
+// the session in force. A PBX that restarts forgets its registrations: the
+// next session registers afresh and calls ring again.
+#include "installedengineclock.h"
+#include "phone/mpengine.h"
+#include "phonewindow.h"
+#include "testmain.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+
+using namespace sessiontest;
+
+namespace
+{
+const QString kExten = QStringLiteral("201");
+
+QString accountInfo(const MPGui &w)
+{
+    return widgetOf<QLabel>(w, QStringLiteral("lblAccountInfo"))->text();
+}
+
+// The PBX restarts: the simulator goes, and a new one, which knows no
+// registration, listens on the CTI and SIP ports the first one had.
+bool restartPbx(SessionFixture &f, QString *error)
+{
+    const quint16 sipPort = f.sim->sipPort();
+    f.killSimulator();
+    if (!f.reviveSimulator()) {
+        *error = QStringLiteral("the CTI port %1 is taken").arg(f.port);
+        return false;
+    }
+    if (!f.sim->listenSip(QHostAddress::LocalHost, sipPort, error))
+        return false;
+    PbxSimData data = f.sim->data();
+    data.sip.registrarAddress = QStringLiteral("127.0.0.1");
+    data.sip.registrarPort = sipPort;
+    data.sip.proxyAddress = QStringLiteral("127.0.0.1");
+    data.sip.proxyPort = sipPort;
+    f.sim->setData(data);
+    return true;
+}
+} // namespace
+
+class TestSessionSoftphoneRegistration : public QObject
+{
+    Q_OBJECT
+private slots:
+    void restartedPbxGetsANewRegistration();
+    void refusedRefreshIsNotRegistered();
+};
+
+// The PBX is stopped and a new one starts on the same ports; the window logs
+// in again by itself. The new PBX gets a REGISTER and holds the
+// registration, the window says the phone is registered only once it does,
+// and a caller rings the softphone and is answered.
+void TestSessionSoftphoneRegistration::restartedPbxGetsANewRegistration()
+{
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    MPGui &w = *p.w;
+    QCOMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    // Whether the PBX in place held the registration each time the engine
+    // reported it.
+    QList<bool> heldWhenReported;
+    connect(w.phoneBackends()->engine(), &MPEngine::sigRegistrationOk, this,
+            [&] { heldWhenReported << (p.f.sim && p.f.sim->isSipRegistered(kExten)); });
+
+    QSignalSpy ended(&w, &MPGui::sigSessionEnded);
+    QString error;
+    QVERIFY2(restartPbx(p.f, &error), qPrintable(error));
+    QVERIFY(!p.f.sim->isSipRegistered(kExten));
+    QTRY_VERIFY(ended.count() >= 1);
+    QTRY_VERIFY(w.isSessionUp());
+
+    QTRY_VERIFY_WITH_TIMEOUT(p.f.sim->isSipRegistered(kExten), 10000);
+    QVERIFY(p.f.sim->sipRegisterRequests(kExten) > 0);
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    QVERIFY(w.phoneBackends()->isSipRegistered());
+    QVERIFY(!heldWhenReported.isEmpty());
+    QVERIFY2(!heldWhenReported.contains(false), "registered before the PBX had the registration");
+
+    QVERIFY(p.answeredCall(QStringLiteral("0612345678")) != -1);
+    QVERIFY(!p.f.sim->sipCallOf(kExten).isEmpty());
+    QVERIFY(p.prompts.shown.isEmpty());
+}
+
+// The registrar cannot take registrations for a while and refuses the
+// phone's refresh: the window says the phone is not registered and offers
+// no call. Once it takes them again, the engine's next attempt (its wait
+// passed on the engine's clock) registers the phone, and the window says so.
+void TestSessionSoftphoneRegistration::refusedRefreshIsNotRegistered()
+{
+    InstalledEngineClock clock;
+    SessionFixture f;
+    QString error;
+    QVERIFY2(listenForSoftphones(f, &error), qPrintable(error));
+    f.sim->setSipMaxExpires(2); // refreshed every couple of seconds
+    ScriptedPrompts prompts;
+    MctiConfig c = f.config(QStringLiteral("demo"), QStringLiteral("demo"), 2);
+    c.account.set(kExten);
+    useTestAudioDevices(c);
+    MPGui w{c};
+    w.start();
+    withInstalledSoundsAndDevices(w.phoneBackends());
+    QVERIFY(waitForLogin(w));
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    auto *callButton = widgetOf<QAbstractButton>(w, QStringLiteral("btnStartAudioCall"));
+    QVERIFY(callButton->isEnabled());
+
+    f.sim->setSipRefuseRegistrations(true);
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
+    QVERIFY(!callButton->isEnabled());
+    QTRY_VERIFY(!f.sim->isSipRegistered(kExten)); // its two seconds ran out
+
+    f.sim->setSipRefuseRegistrations(false);
+    clock.advance(45000);
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    QVERIFY(f.sim->isSipRegistered(kExten));
+    QVERIFY(callButton->isEnabled());
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+DESKLINE_TEST_MAIN(TestSessionSoftphoneRegistration)
+#include "tst_session_softphoneregistration.moc"

@@ -1,0 +1,137 @@
+// How the first widths of a list's columns share a view narrower than they
+// want: all they want when it fits; otherwise in proportion, none below its
+// title, the rest scrolling sideways when even the titles do not fit. Beside
+// a stretching column, they first give up the room their rows leave unused,
+// and the widest texts of a list's rows are found in a bounded number of
+// rows.
+#include "directoryview/listcolumns.h"
+#include "testmain.h"
+
+#include <QAbstractItemModelTester>
+#include <QStandardItemModel>
+
+class TestListColumns : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shareRoom_data();
+    void shareRoom();
+    void giveWay_data();
+    void giveWay();
+    void widestTexts();
+};
+
+void TestListColumns::shareRoom_data()
+{
+    QTest::addColumn<QVector<int>>("wanted");
+    QTest::addColumn<QVector<int>>("least");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QVector<int>>("widths");
+
+    const QVector<int> names{210, 210, 210};
+    const QVector<int> titles{50, 70, 60};
+    QTest::newRow("room for all: what they want") << names << titles << 1000 << names;
+    QTest::newRow("room just enough") << names << titles << 630 << names;
+    QTest::newRow("a pixel short: each gives way") << names << titles << 629 << QVector<int>{209, 209, 209};
+    QTest::newRow("in proportion to what they want")
+        << QVector<int>{300, 200, 100} << QVector<int>{10, 10, 10} << 300 << QVector<int>{150, 100, 50};
+    QTest::newRow("one held at its title, the others share the rest")
+        << QVector<int>{400, 400, 40} << QVector<int>{20, 20, 30} << 420 << QVector<int>{195, 195, 30};
+    QTest::newRow("titles only") << names << titles << 180 << titles;
+    QTest::newRow("less than the titles: the titles, the list scrolls") << names << titles << 100 << titles;
+    QTest::newRow("no room at all") << names << titles << -40 << titles;
+    QTest::newRow("a title wider than what the column wants")
+        << QVector<int>{80, 200} << QVector<int>{120, 20} << 1000 << QVector<int>{120, 200};
+    QTest::newRow("no columns") << QVector<int>{} << QVector<int>{} << 100 << QVector<int>{};
+}
+
+void TestListColumns::shareRoom()
+{
+    QFETCH(QVector<int>, wanted);
+    QFETCH(QVector<int>, least);
+    QFETCH(int, room);
+    QFETCH(QVector<int>, widths);
+    QCOMPARE(ListColumns::shareRoom(wanted, least, room), widths);
+}
+
+void TestListColumns::giveWay_data()
+{
+    QTest::addColumn<QVector<int>>("wanted");
+    QTest::addColumn<QVector<int>>("used");
+    QTest::addColumn<QVector<int>>("least");
+    QTest::addColumn<int>("stretchUsed");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QVector<int>>("widths");
+
+    // Three name columns that want 200 each beside a stretching column whose
+    // title needs 60; their rows use 100, 150 and 180.
+    const QVector<int> names{200, 200, 200};
+    const QVector<int> rows{100, 150, 180};
+    const QVector<int> titles{50, 70, 60};
+    const QVector<int> unknown{-1, -1, -1};
+    QTest::newRow("all fit with what the stretching column's rows use")
+        << names << rows << titles << 120 << 800 << names;
+    QTest::newRow("just fit") << names << rows << titles << 120 << 720 << names;
+    // 40 short: given up from the unused room (100, 50, 20) in proportion,
+    // rounded up.
+    QTest::newRow("the unused room given up first")
+        << names << rows << titles << 120 << 680 << QVector<int>{176, 188, 195};
+    QTest::newRow("a pixel short") << names << rows << titles << 120 << 719 << QVector<int>{199, 199, 199};
+    QTest::newRow("all their unused room") << names << rows << titles << 120 << 550 << rows;
+    QTest::newRow("then the stretching column down to its title") << names << rows << titles << 120 << 500 << rows;
+    QTest::newRow("the stretching column at its title") << names << rows << titles << 120 << 490 << rows;
+    QTest::newRow("then in proportion to what their rows use")
+        << names << rows << titles << 120 << 275 << QVector<int>{50, 75, 90};
+    QTest::newRow("rows not known: in proportion down to the titles, as without rows")
+        << names << unknown << titles << 0 << 480 << QVector<int>{140, 140, 140};
+    QTest::newRow("rows not known: all they want when that fits") << names << unknown << titles << 0 << 660 << names;
+    QTest::newRow("rows wider than what a column wants: what it wants")
+        << names << QVector<int>{300, 150, 180} << titles << 120 << 600 << QVector<int>{200, 150, 180};
+    QTest::newRow("rows narrower than the title: the title")
+        << names << QVector<int>{20, 150, 180} << titles << 120 << 500 << QVector<int>{50, 150, 180};
+    QTest::newRow("an empty stretching column") << names << rows << titles << 0 << 660 << names;
+    QTest::newRow("no room at all") << names << rows << titles << 120 << -10 << titles;
+    QTest::newRow("no columns") << QVector<int>{} << QVector<int>{} << QVector<int>{} << 120 << 300 << QVector<int>{};
+}
+
+void TestListColumns::giveWay()
+{
+    QFETCH(QVector<int>, wanted);
+    QFETCH(QVector<int>, used);
+    QFETCH(QVector<int>, least);
+    QFETCH(int, stretchUsed);
+    QFETCH(int, room);
+    QFETCH(QVector<int>, widths);
+    const QVector<int> given = ListColumns::giveWay(wanted, used, least, stretchUsed, 60, room);
+    QCOMPARE(given, widths);
+}
+
+// The widest texts of each column among the first rows only: a list of many
+// rows is not gone through.
+void TestListColumns::widestTexts()
+{
+    QStandardItemModel model(0, 3);
+    const QStringList names{QStringLiteral("Anna"), QStringLiteral("Massimiliano"), QStringLiteral("Massimiliana"),
+                            QStringLiteral("Zia"), QString()};
+    for (int row = 0; row < 2000; ++row) {
+        const QString name = names.at(row % names.size());
+        model.appendRow({new QStandardItem(name), new QStandardItem(QStringLiteral("Ufficio")),
+                         new QStandardItem(row == 1500 ? QStringLiteral("Amministrazione e Contabilità") : QString())});
+    }
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QFont font;
+    const ListColumns::RowTexts texts = ListColumns::widestTexts(&model, {0, 1, 2}, font, 1000);
+    // The two widest names (within a tenth of each other).
+    QStringList widest = texts.value(0);
+    widest.sort();
+    QCOMPARE(widest, (QStringList{QStringLiteral("Massimiliana"), QStringLiteral("Massimiliano")}));
+    QCOMPARE(texts.value(1), QStringList{QStringLiteral("Ufficio")});
+    // Only in a row past those looked at: none there.
+    QVERIFY(texts.contains(2) && texts.value(2).isEmpty());
+    QVERIFY(ListColumns::widestTexts(&model, {2}, font, 2000).value(2) ==
+            QStringList{QStringLiteral("Amministrazione e Contabilità")});
+    QVERIFY(ListColumns::widestTexts(nullptr, {0}, font, 10).isEmpty());
+}
+
+DESKLINE_TEST_MAIN(TestListColumns)
+#include "tst_listcolumns.moc"

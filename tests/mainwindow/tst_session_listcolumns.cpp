@@ -1,0 +1,424 @@
+// The call history, the phone book, the extensions and the favourites as
+// the user first sees them, with no columns saved: the program as it starts
+// (its fonts and style sheet), logged in to the simulated PBX in each
+// operating mode, in the normal and the large-font view, at the window's
+// default size, on a real X server (tests/support/on-xvfb.sh). Callers whose
+// names and numbers differ only at their end ring and give up, and the PBX
+// sends their calls as call records; the phone book holds the demo office's
+// contacts and a few with long names and long departments, the extensions a
+// few with names of 20 letters, and the user stars some of them in the
+// extensions list. Each row's name, number and date in the call history,
+// and every text of the phone book, the extensions and the favourites, must
+// be painted whole in their cells (tests/support/paintedtexts.h). With a
+// contact and an extension whose every column is full (20 letters in each
+// name, a long department), the texts that do not fit together are cut only
+// where no other column of the list leaves room unused beside its texts.
+// CTest also runs it on a 1920x1200 screen at QT_SCALE_FACTOR=2 (half the
+// room: there the names must be whole, and the rest cut only so); with
+// DESKLINE_SCREENSHOT_DIR set the screen is saved with each list shown. The
+// widths the user gives the columns by dragging come back at the next start;
+// columns he has not sized are measured again, and share the list's width
+// as the window grows.
+#include "../calls/phonewindow.h"
+#include "app/desklinestartup.h"
+#include "directory/cdrmodel.h"
+#include "directory/contactsmodel.h"
+#include "directoryview/directorypanel.h"
+#include "managedwindow.h"
+#include "paintedtexts.h"
+#include "testmain.h"
+#include "widgets/customtreeview.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabWidget>
+
+using namespace sessiontest;
+using testsupport::child;
+
+namespace
+{
+
+struct Caller {
+    const char *name;
+    const char *number;
+};
+
+// Callers told apart only by the end of their names and numbers, and the
+// longest a name (20 letters) and a number (a "+" and 15 digits) usually are.
+const Caller kCallers[] = {
+    {"Mwangi Wamalwa Caller 1", "0339876541"},    {"Mwangi Wamalwa Caller 2", "0339876542"},
+    {"Mwangi Wamalwa Caller 3", "0339876543"},    {"Mwangi Wamalwa Caller 4", "0339876544"},
+    {"Mwanaharusi Mohammed", "+435012345678901"}, {"Mwamba Wahome-Mwangi", "+254733987654"},
+};
+
+PhoneBookEntry contact(const QString &id, const QString &first, const QString &last, const QString &company,
+                       const QString &department, const QString &phone)
+{
+    PhoneBookEntry e;
+    e.id = id;
+    e.firstName = first;
+    e.lastName = last;
+    e.displayName = QStringLiteral("%1 %2").arg(first, last).trimmed();
+    e.company = company;
+    e.department = department;
+    e.phone = phone;
+    e.lastModified = 1700000000000;
+    e.contacts.append({QStringLiteral("phone"), QStringLiteral("work"), phone, true});
+    return e;
+}
+
+SimExtension extension(const QString &number, const QString &first, const QString &last, const QString &department)
+{
+    SimExtension x;
+    x.number = number;
+    x.firstName = first;
+    x.lastName = last;
+    x.company = QStringLiteral("Ufficio Demo");
+    x.department = department;
+    return x;
+}
+
+// The demo office, its phone book grown by contacts with long names and long
+// departments, its extensions by colleagues with names of 20 letters; with
+// `full`, a contact and an extension that fill every column too.
+PbxSimData office(bool full = false)
+{
+    PbxSimData data = PbxSimData::demo();
+    for (const SimExtension &x : {extension(QStringLiteral("213"), QStringLiteral("Maria Cristina Elisa"),
+                                            QStringLiteral("Colombo"), QStringLiteral("Amministrazione")),
+                                  extension(QStringLiteral("214"), QStringLiteral("Giovanni"),
+                                            QStringLiteral("Della Valle Ferretti"), QStringLiteral("Assistenza"))})
+        data.extensions.insert(x.number, x);
+    data.sharedContacts << contact(QStringLiteral("pb-dept-1"), QStringLiteral("Lorenza"), QStringLiteral("Fumagalli"),
+                                   QStringLiteral("Ceramiche Sassuolo"), QStringLiteral("Assistenza Clienti"),
+                                   QStringLiteral("+39 0536 801122"))
+                        << contact(QStringLiteral("pb-dept-2"), QStringLiteral("Kwame"), QStringLiteral("Mensah"),
+                                   QStringLiteral("Accra Freight"), QStringLiteral("Ufficio Personale"),
+                                   QStringLiteral("+233 30 2123456"));
+    if (full) {
+        const SimExtension x =
+            extension(QStringLiteral("215"), QStringLiteral("Maria Vittoria Paola"),
+                      QStringLiteral("Della Valle Ferretti"), QStringLiteral("Amministrazione e Contabilità Generale"));
+        data.extensions.insert(x.number, x);
+        data.sharedContacts << contact(QStringLiteral("pb-full"), QStringLiteral("Anna Maria Francesca"),
+                                       QStringLiteral("Della Valle Ferretti"), QStringLiteral("Trasporti Veloci Srl"),
+                                       QStringLiteral("Amministrazione e Contabilità Generale"),
+                                       QStringLiteral("+39 02 88997766"));
+    }
+    data.sharedContacts << contact(QStringLiteral("pb-long-1"), QStringLiteral("Massimiliano"),
+                                   QStringLiteral("Mazzoleni Bellini"), QStringLiteral("Farmacia Centrale Sud"),
+                                   QStringLiteral("Amministrazione"), QStringLiteral("+39 051 332212"))
+                        << contact(QStringLiteral("pb-long-2"), QStringLiteral("Mwanaharusi"),
+                                   QStringLiteral("Mohammed Wamalwa"), QStringLiteral("Wamalwa Logistics Ltd"),
+                                   QStringLiteral("Spedizioni"), QStringLiteral("+254 722 123456"))
+                        << contact(QStringLiteral("pb-long-3"), QStringLiteral("Maria Vittoria"),
+                                   QStringLiteral("Della Rovere"), QStringLiteral("Tecnoservice Impianti"),
+                                   QStringLiteral("Assistenza"), QStringLiteral("800 123 457"));
+    return data;
+}
+
+void saveScreen(const QString &step)
+{
+    const QString dir = qEnvironmentVariable("DESKLINE_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return;
+    QString name = QStringLiteral("listcolumns-%1").arg(step);
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class TestSessionListColumns : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void listsReadWhole_data();
+    void listsReadWhole();
+    void usersWidthsHold_data();
+    void usersWidthsHold();
+
+private:
+    // Reads the list as the user reads it, every top-level row and each of
+    // `columns` scrolled into view: the faults, named by `list`. A text of
+    // `whole` not painted whole is one; a text of `columns` cut while another
+    // of `columns` leaves room unused beside the widest of its texts (and is
+    // wider than its title needs) is one.
+    static QStringList listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
+                                  const QList<int> &columns);
+};
+
+void TestSessionListColumns::initTestCase()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("looks at what is painted: runs on an X server (tests/support/on-xvfb.sh)");
+    // The program's fonts and style sheet, as its entry sets them.
+    DesklineStartup::loadFonts();
+    qApp->setStyleSheet(DesklineStartup::styleSheetFor(DesklineStartup::StartupFontSizeIncrement));
+}
+
+void TestSessionListColumns::listsReadWhole_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<bool>("full");
+    for (const auto &[name, mode] : {std::pair{"cti", 0}, std::pair{"deskphone", 1}, std::pair{"softphone", 2}}) {
+        QTest::addRow("%s", name) << mode << false << false;
+        QTest::addRow("%s-large", name) << mode << true << false;
+    }
+    // A contact and an extension whose texts do not fit the list together.
+    QTest::addRow("cti-full") << 0 << false << true;
+    QTest::addRow("cti-large-full") << 0 << true << true;
+}
+
+QStringList TestSessionListColumns::listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
+                                               const QList<int> &columns)
+{
+    // A pixel for the rounding of a text's advance, and one for a style that
+    // puts its margin on one side of a cell only.
+    const int unusedAllowed = 2;
+    QStringList faults;
+    QStringList cut;
+    QHash<int, int> unused; // by column: the room beside its widest text
+    QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (const int column : columns) {
+            const QModelIndex index = model->index(row, column);
+            view->scrollTo(index);
+            QCoreApplication::processEvents();
+            const QStringList unread = testsupport::unreadableCells(view, row, {column});
+            for (const QString &fault : unread) {
+                const QString named = QStringLiteral("%1: %2").arg(list, fault);
+                cut << named;
+                if (whole.contains(column))
+                    faults << named;
+            }
+            // A column that cuts a text has no room to spare.
+            if (!unread.isEmpty()) {
+                unused[column] = 0;
+                continue;
+            }
+            for (const testsupport::PaintedCell &cell : testsupport::paintedCells(view)) {
+                if (cell.index != index || cell.text.isEmpty())
+                    continue;
+                // Beyond the text on its right, less the margin on its left.
+                const int beside =
+                    (cell.cellRect.right() - cell.textRect.right()) - (cell.textRect.left() - cell.cellRect.left());
+                unused[column] = qMin(unused.value(column, INT_MAX), beside);
+            }
+        }
+    }
+    view->scrollToTop();
+    if (cut.isEmpty())
+        return faults;
+    const QHeaderView *header = view->header();
+    for (const int column : columns) {
+        const int room = unused.value(column, 0);
+        if (room > unusedAllowed && header->sectionSize(column) > header->sectionSizeHint(column))
+            faults << QStringLiteral(
+                          "%1: column %2 (%3 px) leaves %4 px unused beside its texts while some are cut:\n  %5")
+                          .arg(list)
+                          .arg(column)
+                          .arg(header->sectionSize(column))
+                          .arg(room)
+                          .arg(cut.join(QStringLiteral("\n  ")));
+    }
+    return faults;
+}
+
+void TestSessionListColumns::listsReadWhole()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, large);
+    QFETCH(bool, full);
+    const bool halfRoom = qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2;
+    const QString row =
+        QString::fromLatin1(QTest::currentDataTag()) + (halfRoom ? QStringLiteral("-scale2") : QString());
+
+    PhoneWindow p;
+    p.f.sim->setData(office(full));
+    // The font size the program starts with.
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    QVERIFY(p.start(mode));
+    MPGui &w = *p.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The session's call records and contacts are in: the PBX tells the
+    // window of its calls from now on.
+    QVERIFY(formFilledByLogin(w));
+    if (large)
+        w.onVimpairedViewRequested(true);
+    DirectoryPanel *directory = w.directoryPanel();
+    QTRY_VERIFY(w.formPages()->allBuilt());
+    QTRY_COMPARE(directory->callHistoryModel()->rowCount(), office().cdrs.value(QStringLiteral("demo")).size());
+
+    // Each caller rings and gives up: the PBX sends the call records again.
+    for (const Caller &caller : kCallers) {
+        const QString number = QString::fromLatin1(caller.number);
+        QVERIFY(!p.f.sim->injectIncomingCall(number, QStringLiteral("201"), QString(), QString::fromLatin1(caller.name))
+                     .isEmpty());
+        QTRY_COMPARE(p.calls()->ringingLines().size(), 1);
+        QVERIFY(p.f.sim->hangup(number) > 0);
+        QTRY_VERIFY(p.calls()->ringingLines().isEmpty());
+    }
+    const auto holdsCall = [directory](const QString &name) {
+        const CdrModel *model = directory->callHistoryModel();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 1).data().toString() == name)
+                return true;
+        }
+        return false;
+    };
+    for (const Caller &caller : kCallers)
+        QTRY_VERIFY2(holdsCall(QString::fromLatin1(caller.name)), caller.name);
+    QTRY_VERIFY(!directory->isCdrBuildPending());
+
+    // The texts to be read whole. At the default size every one, but in the
+    // extension lists of the large-font view only the number and the names:
+    // two names of 20 letters and the demo office's company and department
+    // ("Ufficio Demo Amministrazione") are wider than the large view's lists
+    // together. On the smaller screen, the names (as before); with the full
+    // rows, the calls only. Any other text is cut only where no other column
+    // leaves room unused beside it.
+    const QList<int> contactTexts{1, 2, 3, 4};
+    const QList<int> extenTexts{2, 3, 4, 5};
+    const QList<int> names{1, 2, 3};
+    const QList<int> extenNames{2, 3, 4};
+    const QList<int> contactWhole = full ? QList<int>{} : halfRoom ? names : contactTexts;
+    const QList<int> extenWhole = full ? QList<int>{} : halfRoom || large ? extenNames : extenTexts;
+    QStringList faults;
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    const auto readList = [&](const char *page, const char *viewName, const QString &list, int rows,
+                              const QList<int> &whole, const QList<int> &columns) {
+        tabs->setCurrentWidget(child<QWidget>(w, QLatin1String(page)));
+        auto *view = child<CustomTreeView>(w, QLatin1String(viewName));
+        QTRY_VERIFY(view->isVisible() && view->model() && view->model()->rowCount() > 0);
+        if (rows > 0)
+            QTRY_COMPARE(view->model()->rowCount(), rows);
+        QCoreApplication::processEvents();
+        saveScreen(QStringLiteral("%1-%2").arg(row, list));
+        QStringList widths;
+        for (int c = 0; c < view->header()->count(); ++c)
+            widths << QString::number(view->header()->sectionSize(c));
+        qInfo().noquote() << row << list << "in a viewport of" << view->viewport()->width() << "columns"
+                          << widths.join(QLatin1Char(' ')) << "window" << w.size();
+        faults << listFaults(view, list, whole, columns);
+        for (const QString &fault : testsupport::unreadableTitles(view->header()))
+            faults << QStringLiteral("%1: %2").arg(list, fault);
+    };
+    readList("cdrTabWidget", "tvCdr", QStringLiteral("call history"), 0, {1, 2, 3}, {1, 2, 3, 4});
+    QVERIFY(!QTest::currentTestFailed());
+    readList("contactsTabWidget", "tvContacts", QStringLiteral("phone book"), office(full).sharedContacts.size() + 1,
+             contactWhole, contactTexts);
+    QVERIFY(!QTest::currentTestFailed());
+
+    // The extensions list (the user's own extension is not in it); the user
+    // stars a few colleagues in it, those with the longest names among them.
+    QStringList starred{QStringLiteral("205"), QStringLiteral("213"), QStringLiteral("214")};
+    if (full)
+        starred << QStringLiteral("215");
+    readList("extTabWidget", "tvExtensions", QStringLiteral("extensions"), office(full).extensions.size() - 1,
+             extenWhole, extenTexts);
+    QVERIFY(!QTest::currentTestFailed());
+    auto *extensions = child<CustomTreeView>(w, QStringLiteral("tvExtensions"));
+    for (const QString &number : qAsConst(starred)) {
+        QAbstractItemModel *model = extensions->model();
+        const QModelIndexList found = model->match(model->index(0, 2), Qt::DisplayRole, number, 1, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(number));
+        const QModelIndex star = found.first().siblingAtColumn(7);
+        extensions->scrollTo(star);
+        QTest::mouseClick(extensions->viewport(), Qt::LeftButton, {}, extensions->visualRect(star).center());
+        QTRY_COMPARE(star.data().toString(), QStringLiteral("F"));
+    }
+    readList("favouritesTabWidget", "tvFavourites", QStringLiteral("favourites"), starred.size(), extenWhole,
+             extenTexts);
+    QVERIFY(!QTest::currentTestFailed());
+    // Each named in full (a failure's message is cut short).
+    for (const QString &fault : qAsConst(faults))
+        qWarning().noquote() << row << "fault:" << fault;
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1, %2 faults:\n%3").arg(row).arg(faults.size()).arg(faults.join('\n'))));
+}
+
+void TestSessionListColumns::usersWidthsHold_data()
+{
+    QTest::addColumn<bool>("dragged");
+    QTest::newRow("first name narrowed by dragging") << true;
+    QTest::newRow("columns left as they came") << false;
+}
+
+// In the desk-phone mode (the program keeps the lists' columns at its end in
+// the phone modes): the phone book's first-name column narrowed by the user,
+// dragging its edge in the header, or left alone; the program ends and
+// starts again; its window is then made wider.
+void TestSessionListColumns::usersWidthsHold()
+{
+    QFETCH(bool, dragged);
+    PhoneWindow p;
+    p.f.sim->setData(office());
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    const auto phoneBook = [&p]() -> QHeaderView * {
+        MPGui &w = *p.w;
+        if (!QTest::qWaitForWindowExposed(&w) || !formFilledByLogin(w))
+            return nullptr;
+        child<QTabWidget>(w, QStringLiteral("tabContactsWidget"))
+            ->setCurrentWidget(child<QWidget>(w, QStringLiteral("contactsTabWidget")));
+        auto *view = child<CustomTreeView>(w, QStringLiteral("tvContacts"));
+        if (!QTest::qWaitFor([view] { return view->isVisible() && view->model() && view->model()->rowCount() > 0; },
+                             testsupport::kConditionWaitMs))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return view->header();
+    };
+    QVERIFY(p.start(1));
+    QHeaderView *header = phoneBook();
+    QVERIFY(header);
+    const int first = header->sectionSize(1);
+    int expected = first;
+    if (dragged) {
+        // The edge between the first name and the last name, 60 pixels left.
+        QWidget *bar = header->viewport();
+        const QPoint edge(header->sectionViewportPosition(2) - 1, header->height() / 2);
+        const auto mouse = [bar](QEvent::Type type, const QPoint &at, Qt::MouseButton button,
+                                 Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, bar->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(bar, &event);
+        };
+        mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 6; ++step)
+            mouse(QEvent::MouseMove, edge - QPoint(10 * step, 0), Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, edge - QPoint(60, 0), Qt::LeftButton, Qt::NoButton);
+        expected = first - 60;
+        QCOMPARE(header->sectionSize(1), expected);
+    }
+    const int lastName = header->sectionSize(2);
+    // The end of the program (as its quit saves it), and a start again.
+    p.w->prepareForProcessEnd();
+    p.w.reset();
+    QVERIFY(p.start(1));
+    header = phoneBook();
+    QVERIFY(header);
+    QCOMPARE(header->sectionSize(1), expected);
+    QCOMPARE(header->sectionSize(2), lastName);
+
+    // A wider window: the columns the user left alone share the room up to
+    // the widths their usual contents want; those he sized keep their widths.
+    const int wider = qMin(p.w->width() + 300, QGuiApplication::primaryScreen()->availableGeometry().width() - 40);
+    QVERIFY(wider > p.w->width());
+    p.w->resize(wider, p.w->height());
+    QTRY_COMPARE(p.w->width(), wider);
+    if (dragged) {
+        QCoreApplication::processEvents();
+        QCOMPARE(header->sectionSize(1), expected);
+        QCOMPARE(header->sectionSize(2), lastName);
+    } else {
+        QTRY_VERIFY2(header->sectionSize(1) > first, qPrintable(QString::number(header->sectionSize(1))));
+    }
+}
+
+DESKLINE_TEST_MAIN(TestSessionListColumns)
+#include "tst_session_listcolumns.moc"
