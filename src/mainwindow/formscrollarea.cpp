@@ -4,19 +4,23 @@
 #include <QEvent>
 #include <QScrollBar>
 
+FormScrollArea::FormScrollArea(QWidget *parent) : QScrollArea(parent), widthLimit(QWIDGETSIZE_MAX)
+{
+    init();
+}
+
 FormScrollArea::FormScrollArea(QWidget *form, QWidget *parent) : QScrollArea(parent), widthLimit(QWIDGETSIZE_MAX)
+{
+    init();
+    takeForm(form);
+    sizeByWindow();
+}
+
+void FormScrollArea::init()
 {
     setObjectName(QStringLiteral("formScrollArea"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    // The form takes the window's height down to its layout's least height,
-    // as it did when the window's least height (the mode's) was below its
-    // size hint; only below that it scrolls. Its width stays at least its
-    // size hint, as before.
-    QSizePolicy policy = form->sizePolicy();
-    policy.setVerticalPolicy(QSizePolicy::Preferred);
-    form->setSizePolicy(policy);
-    setWidget(form);
     // Tab brings the control it focuses into view; the form's layout may
     // move it afterwards (what the focus opened grows the form a few event
     // passes later), so the form follows the focused control until a scroll
@@ -33,7 +37,74 @@ FormScrollArea::FormScrollArea(QWidget *form, QWidget *parent) : QScrollArea(par
     // The window's background picture shows through.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+}
+
+QWidget *FormScrollArea::builtViewport() const
+{
+    const QWidget *port = viewport();
+    for (QObject *child : children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        // Not one of the area's own parts: its viewport, its scroll bars'
+        // boxes, the corner.
+        if (w && w != port && w != verticalScrollBar()->parentWidget() && w != horizontalScrollBar()->parentWidget() &&
+            w != cornerWidget())
+            return w;
+    }
+    return nullptr;
+}
+
+QWidget *FormScrollArea::form() const
+{
+    if (QWidget *taken = widget())
+        return taken;
+    const QWidget *port = builtViewport();
+    return port ? port->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void FormScrollArea::takeBuiltForm()
+{
+    QWidget *port = widget() ? nullptr : builtViewport();
+    if (!port)
+        return;
+    // The area's own viewport goes; the one built in it (its child already)
+    // takes its place, set up as the area sets up its own.
+    setViewport(port);
+    port->setBackgroundRole(QPalette::NoRole);
+    port->setAutoFillBackground(false);
+    if (QWidget *built = port->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        takeForm(built);
+}
+
+void FormScrollArea::takeForm(QWidget *form)
+{
+    // Into the viewport, where a form built there already is.
+    setWidget(form);
     form->setAutoFillBackground(false);
+}
+
+void FormScrollArea::sizeByWindow()
+{
+    takeBuiltForm();
+    if (sizedByWindow || !widget())
+        return;
+    sizedByWindow = true;
+    // The form takes the window's height down to its layout's least height,
+    // as it did when the window's least height (the mode's) was below its
+    // size hint; only below that it scrolls. Its width stays at least its
+    // size hint, as before.
+    QSizePolicy policy = widget()->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Preferred);
+    widget()->setSizePolicy(policy);
+    updateGeometry();
+}
+
+bool FormScrollArea::event(QEvent *event)
+{
+    // Polished before any size of the window is worked out (and with its own
+    // children listed only after this): the form built inside is taken now.
+    if (event->type() == QEvent::Polish)
+        takeBuiltForm();
+    return QScrollArea::event(event);
 }
 
 FormScrollArea::~FormScrollArea()
@@ -51,7 +122,7 @@ FormScrollArea::~FormScrollArea()
 
 QSize FormScrollArea::formLeastSize() const
 {
-    const QWidget *form = widget();
+    const QWidget *form = this->form();
     if (!form)
         return QSize(0, 0);
     // As a layout takes a widget's least size.
@@ -93,13 +164,16 @@ void FormScrollArea::setWindowFollowsForm(bool follows)
 
 QSize FormScrollArea::sizeHint() const
 {
-    return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+    const QWidget *content = form();
+    return content ? content->sizeHint() : QScrollArea::sizeHint();
 }
 
 QSize FormScrollArea::minimumSizeHint() const
 {
-    if (!widget())
+    if (!form())
         return QScrollArea::minimumSizeHint();
+    if (!sizedByWindow)
+        return formLeastSize();
     int width = formLeastSize().width();
     if (scrollBarRoomKept || (!windowFollowsForm && scrollsVertically()))
         width += scrollBarWidth();

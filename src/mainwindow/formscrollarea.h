@@ -5,6 +5,14 @@
 // with the keyboard focus stays in sight when the form lays itself out anew
 // (a conversation opened as the focus entered it), unless a scroll left it
 // partly out of sight.
+//
+// The window's form (wdgveloraphone.ui) is built inside the area: the one
+// widget the form puts in the area becomes its viewport, and that widget's
+// child is the form. The area takes them where they are (takeBuiltForm()),
+// at its polish at the latest: a built form moved into the area would have
+// Qt apply the style sheets to each of its controls again. Until the window
+// sizes the area (sizeByWindow()), the area asks for the room its form asks
+// for, as the form alone would.
 #pragma once
 
 #include <QPointer>
@@ -14,9 +22,21 @@ class FormScrollArea : public QScrollArea
 {
     Q_OBJECT
 public:
-    // Takes `form` (the window's central widget until now) as its content.
-    explicit FormScrollArea(QWidget *form, QWidget *parent = nullptr);
+    // An area a form is built in (see above).
+    explicit FormScrollArea(QWidget *parent = nullptr);
+    // Takes `form`, a widget made elsewhere, as its content, sized by the
+    // window.
+    FormScrollArea(QWidget *form, QWidget *parent);
     ~FormScrollArea() override;
+
+    // Takes the viewport and the form built inside the area as its own; once,
+    // and nothing moves.
+    void takeBuiltForm();
+    // From now on the window sizes the area (the form built inside it taken
+    // first): the form takes the window's height down to its layout's least
+    // height and scrolls only below it, and the area asks for the least width
+    // set below and for no height of its own.
+    void sizeByWindow();
 
     // The least size the form takes: what a layout would give it at least
     // (its size hint where its size policy does not let it shrink).
@@ -34,15 +54,23 @@ public:
     // no room for its scroll bar (only the kept room counts).
     void setWindowFollowsForm(bool follows);
 
-    // The form's own size; the least height is left to the window.
+    // The form's own size; once the window sizes the area, the least height
+    // is left to the window.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void init();
+    void takeForm(QWidget *form);
+    // The form, also while the one built inside the area is not taken yet.
+    QWidget *form() const;
+    // The widget built inside the area to be its viewport, if any.
+    QWidget *builtViewport() const;
     bool scrollsVertically() const;
     // Whether the whole control shows in the viewport.
     bool inSight(const QWidget *control) const;
@@ -55,4 +83,5 @@ private:
     bool scrollBarRoomKept = false;
     bool windowFollowsForm = false;
     bool verticalScroll = false;
+    bool sizedByWindow = false;
 };

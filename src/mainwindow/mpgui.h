@@ -82,7 +82,6 @@ class PbxSession;
 class UpdateScheduler;
 class wdgBalloonMessage;
 class customShortcut;
-class FormScrollArea;
 
 // The form classes are non-public bases: every widget of the main form is a
 // member of the window, reachable by its object name. The favourites, phone
@@ -712,8 +711,7 @@ private:
     bool queuesPausedSome = false;
     RebrandingPack rebranding;
     static void bringToFront(QWidget *w);
-    FormFontFit formFit;                  // the form's fixed sizes under the large-font view
-    FormScrollArea *formScroll = nullptr; // holds the form; it scrolls where the screen is too small
+    FormFontFit formFit; // the form's fixed sizes under the large-font view
     // The client size the form and the window mode ask for at least.
     QSize leastWindowSize() const;
     // The window system's frame as frameGeometry() tells it now, and as the

@@ -288,14 +288,14 @@ int MPGui::menuBarHeight() const
 QSize MPGui::leastWindowSize() const
 {
     const int mode = slimMode ? WindowRules::SlimMinimumHeight : WindowRules::ExtendedMinimumHeight;
-    if (!formScroll)
+    if (!formScrollArea)
         return QSize(0, mode);
-    const QSize form = formScroll->formLeastSize();
+    const QSize form = formScrollArea->formLeastSize();
     if (!largeFontLists && !slimMode)
         return QSize(form.width(), mode);
     // The large fonts ask for the whole form, unsqueezed; so does the slim
     // view, whose form has no lists to give way.
-    return QSize(form.width(), qMax(mode, formScroll->sizeHint().height() + menuBarHeight()));
+    return QSize(form.width(), qMax(mode, formScrollArea->sizeHint().height() + menuBarHeight()));
 }
 
 QMargins MPGui::windowFrameMargins() const
@@ -312,7 +312,7 @@ void MPGui::moveEvent(QMoveEvent *event)
     // The window manager framed the window after it was placed: its frame
     // keeps to the screen as well. Otherwise a place the placement did not
     // ask for (the user's) is the one to keep.
-    if (formScroll && isVisible() && !isMinimized() && !normalStateWait.isWaiting() &&
+    if (formScrollArea && isVisible() && !isMinimized() && !normalStateWait.isWaiting() &&
         windowFrameMargins() != placedFrame)
         placeAgain();
     else if (placedGeometry.isValid()) {
@@ -352,15 +352,15 @@ void MPGui::placeWindow(const QRect &wanted)
     bool barBelow = false;
     for (int round = 0; round < 3; ++round) {
         const WindowPlacement::Result placed = WindowPlacement::place(in);
-        if (formScroll) {
+        if (formScrollArea) {
             // The form's least width as far as the screen holds it, with its
             // vertical scroll bar while it scrolls up and down, and always
             // where the screen is lower than the least height asked for: the
             // form may then outgrow the window's height at any time, and the
             // window keeps its width.
-            formScroll->setLeastWidth(placed.room.isValid() ? placed.room.width() : QWIDGETSIZE_MAX,
-                                      placed.least.height() < in.least.height());
-            formScroll->setWindowFollowsForm(slimMode);
+            formScrollArea->setLeastWidth(placed.room.isValid() ? placed.room.width() : QWIDGETSIZE_MAX,
+                                          placed.least.height() < in.least.height());
+            formScrollArea->setWindowFollowsForm(slimMode);
             if (layout())
                 layout()->activate();
         }
@@ -374,10 +374,10 @@ void MPGui::placeWindow(const QRect &wanted)
         move(placed.position);
         if (layout())
             layout()->activate();
-        if (!barBelow && formScroll && (slimMode || largeFontLists) &&
-            placed.size.width() < formScroll->formLeastSize().width()) {
+        if (!barBelow && formScrollArea && (slimMode || largeFontLists) &&
+            placed.size.width() < formScrollArea->formLeastSize().width()) {
             barBelow = true;
-            in.least.setHeight(in.least.height() + formScroll->horizontalScrollBar()->sizeHint().height());
+            in.least.setHeight(in.least.height() + formScrollArea->horizontalScrollBar()->sizeHint().height());
             in.wanted = placedGeometry;
             in.wanted.setHeight(qMax(in.wanted.height(), in.least.height()));
             continue;
@@ -594,7 +594,7 @@ void MPGui::measureForm()
     }
     for (QLayout *layout : centralwidget->findChildren<QLayout *>())
         layout->invalidate();
-    formScroll->updateGeometry();
+    formScrollArea->updateGeometry();
     if (layout())
         layout()->invalidate();
 }
@@ -625,7 +625,7 @@ void MPGui::takeFormSize()
 
 void MPGui::keepSlimFormWhole()
 {
-    if (!slimMode || !formScroll || !isVisible() || isMaximized() || isMinimized() || !placedGeometry.isValid() ||
+    if (!slimMode || !formScrollArea || !isVisible() || isMaximized() || isMinimized() || !placedGeometry.isValid() ||
         normalStateWait.isWaiting())
         return;
     const QSize least = leastWindowSize();

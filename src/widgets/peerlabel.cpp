@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPair>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
@@ -220,7 +222,7 @@ Elider *elider()
 namespace PeerLabel
 {
 
-int roomWidth(Room room, const QFont &font)
+static int measureRoom(Room room, const QFont &font)
 {
     const QFontMetricsF fm(font);
     QString text;
@@ -243,6 +245,24 @@ int roomWidth(Room room, const QFont &font)
     if (text.isEmpty())
         return 0;
     return drawnWidth(fm, text);
+}
+
+int roomWidth(Room room, const QFont &font)
+{
+    // Measured once for each font: every label of every call line asks, and
+    // again at each change of its font or style (several times while it is
+    // polished), and the measure weighs the widths of some sixty letters.
+    static QHash<QPair<QString, int>, int> measured;
+    const QPair<QString, int> key(font.key(), int(room));
+    const auto known = measured.constFind(key);
+    if (known != measured.constEnd())
+        return known.value();
+    const int width = measureRoom(room, font);
+    // A few fonts are ever asked about; a bound all the same.
+    if (measured.size() >= 64)
+        measured.clear();
+    measured.insert(key, width);
+    return width;
 }
 
 int roomFor(const QLabel *label, Room room)

@@ -137,6 +137,7 @@ void TestMainForm::initTestCase()
         {"m_actionExtendedMode", "m_actionsSlimMode", "m_alwaysOnTopAction", "m_Layered_0_Action",
          "m_Layered_20_Action", "m_Layered_40_Action", "m_Layered_60_Action", "m_Layered_80_Action",
          "m_actionsShowKeypad", "m_actionsShowFunctions", "m_actionsShowQCallsCount", "m_actionsShowVolumes"});
+    add("FormScrollArea", {"formScrollArea"});
     add("QWidget",
         {"centralwidget", "wdgLines", "topFrame", "wdgCommand", "wdgProfile", "favouritesTabWidget", "extTabWidget",
          "contactsTabWidget", "pageContacts", "pageContactsUpdating", "cdrTabWidget", "pageCdrNoResults", "pageCdr",
@@ -701,7 +702,14 @@ void TestMainForm::windowAndPromotedWidgets()
         QCOMPARE(f.window.font().family(), QStringLiteral("Roboto"));
         QVERIFY(!f.window.windowIcon().isNull());
         QVERIFY(f.window.styleSheet().contains(QLatin1String("QWidget[incrsize=\"1\"]")));
-        QCOMPARE(f.window.centralWidget(), f.ui.centralwidget);
+        // the form is built inside its scroll area, the window's central
+        // widget, which takes it where it is
+        QCOMPARE(f.window.centralWidget(), static_cast<QWidget *>(f.ui.formScrollArea));
+        QWidget *port = f.ui.centralwidget->parentWidget();
+        f.ui.formScrollArea->takeBuiltForm();
+        QCOMPARE(f.ui.formScrollArea->widget(), f.ui.centralwidget);
+        QCOMPARE(f.ui.formScrollArea->viewport(), port);
+        QCOMPARE(port->parentWidget(), static_cast<QWidget *>(f.ui.formScrollArea));
         QCOMPARE(f.ui.wdgPicture->minimumSize(), QSize(90, 90));
         QCOMPARE(f.ui.wdgPicture->maximumSize(), QSize(90, 90));
         // the scroll area owns the queue list

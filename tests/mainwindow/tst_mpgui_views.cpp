@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
@@ -82,6 +83,7 @@ private slots:
     void alwaysOnTopAndOpacity();
     void slimAndExtendedMode();
     void largeFontView();
+    void numberFieldTakesItsStyle();
     void updateSchedule();
     void updateResults();
     void balloonsOnePerKey();
@@ -409,6 +411,22 @@ void TestMPGuiViews::largeFontView()
     QCOMPARE(number->maximumHeight(), 40);
     QCOMPARE(search->maximumHeight(), 25);
     QCOMPARE(child<QAbstractItemView>(w.get(), "tvCdr")->iconSize(), QSize(30, 30));
+}
+
+// The form's text fields are polished while they are made, before the form
+// names them: once the window is built, the rules of its style sheets that
+// name them have reached them all the same. The number field lies on its
+// frame, without a background of its own, in the font the sheet gives it.
+void TestMPGuiViews::numberFieldTakesItsStyle()
+{
+    auto w = startedWindow();
+    auto *number = child<QLineEdit>(w.get(), "edtCallerNumber");
+    QCOMPARE(number->palette().color(QPalette::Base).alpha(), 0);
+    QCOMPARE(number->font().pointSize(), 12);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(number->palette().color(QPalette::Base).alpha(), 0);
+    QCOMPARE(number->font().pointSize(), 12);
 }
 
 void TestMPGuiViews::updateSchedule()
