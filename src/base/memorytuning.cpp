@@ -21,12 +21,6 @@ void keepLargeBlocksMapped()
     // in again (on the window's thread). The rest is given back when things
     // have settled (releaseFreedHeap()).
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
-    // Every thread that allocates would otherwise get a heap of its own (up
-    // to eight per core), each keeping the pages its thread once used: the
-    // pool's workers, the local API's places and the font and icon readers
-    // would hold a megabyte or more between them all day. Two heaps are
-    // plenty for a window whose threads rarely allocate at the same time.
-    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

@@ -6,7 +6,6 @@
 // Left alone, glibc raises its mapping threshold after the first such block
 // is freed and serves the next ones from the heap, where the rebuilds of each
 // phone-book refresh leave it fragmented and the resident size creeps up.
-// Also keeps the threads to two heaps between them.
 void keepLargeBlocksMapped();
 
 // Hands the free pages inside the heap back to the system. Building the main
