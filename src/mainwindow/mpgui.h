@@ -99,7 +99,8 @@ class MPGui : public QMainWindow,
               private Ui::wdgVeloraPhone,
               private Ui::FavouritesPage,
               private Ui::ContactsPage,
-              private Ui::CdrPage
+              private Ui::CdrPage,
+              private NormalStateWait::Sizer
 {
     Q_OBJECT
 public:
@@ -736,10 +737,10 @@ private:
     void fitWindowToView(const QPoint &position, const QSize &size = QSize());
     // The window takes the view's size now (fitWindowToView() without the
     // wait for a maximized window).
-    void sizeWindowForView(const QPoint &position, const QSize &size);
+    void sizeWindowForView(const QPoint &position, const QSize &size) override;
     // A maximized window is sized for the view once the window system has
     // taken it out of that state.
-    NormalStateWait normalStateWait{this};
+    NormalStateWait normalStateWait{this, *this};
     // The size the extended view had when the window last left it (the
     // user's, or the one a start gave it); invalid until then. It comes back
     // with the view.

@@ -665,7 +665,7 @@ void MPGui::fitWindowToView(const QPoint &position, const QSize &wanted)
     // given it back its size before (which would otherwise come over the
     // view's size, or not, by the window manager's timing).
     if (normalStateWait.mustWait()) {
-        normalStateWait.wait([this, position, wanted] { sizeWindowForView(position, wanted); });
+        normalStateWait.wait(position, wanted);
         show();
         showNormal();
         activateWindow();

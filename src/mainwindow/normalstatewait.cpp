@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <QWindow>
 
-NormalStateWait::NormalStateWait(QWidget *window, int answerLimitMs) : window(window)
+NormalStateWait::NormalStateWait(QWidget *window, Sizer &sizer, int answerLimitMs) : window(window), sizer(sizer)
 {
     limit.setSingleShot(true);
     limit.setInterval(answerLimitMs);
@@ -16,9 +16,9 @@ bool NormalStateWait::mustWait() const
     return isWaiting() || (window->isVisible() && window->isMaximized() && window->windowHandle());
 }
 
-void NormalStateWait::wait(std::function<void()> then)
+void NormalStateWait::wait(const QPoint &position, const QSize &size)
 {
-    pending = std::move(then);
+    pending = View{position, size};
     if (state == State::Idle) {
         // The window system tells the window's new state on its own window
         // (the widget has taken the state asked for at once).
@@ -33,7 +33,7 @@ void NormalStateWait::wait(std::function<void()> then)
 void NormalStateWait::cancel()
 {
     stopWatching();
-    pending = nullptr;
+    pending.reset();
 }
 
 bool NormalStateWait::eventFilter(QObject *watched, QEvent *event)
@@ -41,10 +41,10 @@ bool NormalStateWait::eventFilter(QObject *watched, QEvent *event)
     if (state != State::Idle && watched == handle && event->type() == QEvent::WindowStateChange &&
         !(handle->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         stopWatching();
-        const std::function<void()> then = std::move(pending);
-        pending = nullptr;
-        if (then)
-            then();
+        const std::optional<View> view = pending;
+        pending.reset();
+        if (view)
+            sizer.sizeWindowForView(view->position, view->size);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -55,9 +55,9 @@ void NormalStateWait::onLimit()
         return;
     state = State::Late;
     if (pending) {
-        // A copy: the work may ask for another wait.
-        const std::function<void()> then = pending;
-        then();
+        // A copy: the sizing may ask for another wait.
+        const View view = *pending;
+        sizer.sizeWindowForView(view.position, view.size);
     }
 }
 

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 
-#include <functional>
+#include <optional>
 
 class QWidget;
 class QWindow;
@@ -19,23 +21,37 @@ class QWindow;
 class NormalStateWait : public QObject
 {
 public:
+    // What sizes the window for a view once the wait is over.
+    class Sizer
+    {
+    public:
+        // The window takes the view's size (`size`, or none: the size a
+        // start in the view gives), its frame's top-left corner at
+        // `position`.
+        virtual void sizeWindowForView(const QPoint &position, const QSize &size) = 0;
+
+    protected:
+        ~Sizer() = default;
+    };
+
     // `window` is a top-level widget that outlives this object (a member of
-    // it, not its child). `answerLimitMs`: how long the window system's
-    // answer is waited for before the work runs without it (no window
-    // manager answers); an answer that comes later runs the work again.
-    explicit NormalStateWait(QWidget *window, int answerLimitMs = DefaultAnswerLimitMs);
+    // it, not its child), and so does `sizer`. `answerLimitMs`: how long the
+    // window system's answer is waited for before the window is sized
+    // without it (no window manager answers); an answer that comes later
+    // sizes it again.
+    NormalStateWait(QWidget *window, Sizer &sizer, int answerLimitMs = DefaultAnswerLimitMs);
 
     // True when work that sizes the window is to wait: the window is shown
     // maximized, or a wait is under way.
     bool mustWait() const;
-    // Runs `then` once the window system has taken the window out of its
-    // maximized state: call it before asking for the normal state. A call
-    // while a wait is under way replaces the work waiting (the last view
-    // asked for is the one the window takes).
-    void wait(std::function<void()> then);
-    // The work waits for the answer (within the limit).
+    // Sizes the window for the view (as Sizer::sizeWindowForView()) once the
+    // window system has taken it out of its maximized state: call it before
+    // asking for the normal state. A call while a wait is under way replaces
+    // the view waiting (the last view asked for is the one the window takes).
+    void wait(const QPoint &position, const QSize &size);
+    // The view waits for the answer (within the limit).
     bool isWaiting() const { return state == State::Waiting; }
-    // The window is sized otherwise now: a late answer runs nothing.
+    // The window is sized otherwise now: a late answer sizes nothing.
     void cancel();
 
     static constexpr int DefaultAnswerLimitMs = 3000;
@@ -44,15 +60,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Idle: nothing waits. Waiting: the work waits for the answer. Late: the
-    // work ran at the limit, and runs again at the answer.
+    // Idle: nothing waits. Waiting: the view waits for the answer. Late: the
+    // window was sized at the limit, and is sized again at the answer.
     enum class State { Idle, Waiting, Late };
+    struct View {
+        QPoint position;
+        QSize size;
+    };
     void onLimit();
     void stopWatching();
 
     QWidget *window;
+    Sizer &sizer;
     State state = State::Idle;
     QPointer<QWindow> handle;
-    std::function<void()> pending;
+    // The view asked for last, while a wait or a late answer is due.
+    std::optional<View> pending;
     QTimer limit;
 };

@@ -1,8 +1,7 @@
-// The work that sizes a maximized window after it is asked back to its
-// normal state waits for the window system's answer, whichever comes first:
-// the answer, or the limit after which the work runs without it (and again
-// at a late answer). A later view asked for replaces the one waiting; work
-// that sized the window since keeps a late answer from running anything.
+// A maximized window asked back to its normal state is sized for a view at
+// the window system's answer or at the limit, whichever comes first (and
+// again at a late answer). A later view asked for replaces the one waiting;
+// a window sized since keeps a late answer from sizing anything.
 #include "mainwindow/normalstatewait.h"
 #include "testmain.h"
 
@@ -29,6 +28,19 @@ protected:
 
 private:
     QWindow *window;
+};
+
+// Notes the views the window is sized for, by their sizes.
+class NotedViews : public NormalStateWait::Sizer
+{
+public:
+    static QSize slim() { return QSize(300, 200); }
+    static QSize extended() { return QSize(600, 500); }
+    QStringList views;
+    void sizeWindowForView(const QPoint &, const QSize &size) override
+    {
+        views << (size == slim() ? QStringLiteral("slim") : QStringLiteral("extended"));
+    }
 };
 } // namespace
 
@@ -74,17 +86,18 @@ void TestNormalStateWait::order()
 
     // A limit of none runs the work at the next turn of the event loop; one
     // longer than any test is never reached.
-    NormalStateWait wait(&window, limitFirst ? 0 : 24 * 3600 * 1000);
+    NotedViews sized;
+    const QStringList &done = sized.views;
+    NormalStateWait wait(&window, sized, limitFirst ? 0 : 24 * 3600 * 1000);
     QVERIFY(wait.mustWait());
-    QStringList done;
-    wait.wait([&done] { done << QStringLiteral("slim"); });
+    wait.wait(QPoint(10, 10), NotedViews::slim());
     QVERIFY(wait.isWaiting());
     if (limitFirst) {
         QTRY_COMPARE(done, QStringList{"slim"});
         QVERIFY(!wait.isWaiting());
     }
     if (secondView)
-        wait.wait([&done] { done << QStringLiteral("extended"); });
+        wait.wait(QPoint(10, 10), NotedViews::extended());
     if (limitFirst && secondView)
         QTRY_COMPARE(done, (QStringList{"slim", "extended"}));
     if (sizedSince)
@@ -102,7 +115,8 @@ void TestNormalStateWait::notMaximizedDoesNotWait()
 {
     QWidget window;
     window.resize(400, 300);
-    NormalStateWait wait(&window);
+    NotedViews sized;
+    NormalStateWait wait(&window, sized);
     // Neither hidden nor shown in its normal state.
     QVERIFY(!wait.mustWait());
     window.show();
