@@ -12,29 +12,6 @@
 namespace
 {
 
-PhoneBookEntry contact(const QString &id, const QString &first, const QString &last, const QString &company,
-                       const QString &dept, const QString &phone, const QString &mobile, const QString &email)
-{
-    PhoneBookEntry e;
-    e.id = id;
-    e.firstName = first;
-    e.lastName = last;
-    e.displayName = QStringLiteral("%1 %2").arg(first, last).trimmed();
-    e.company = company;
-    e.department = dept;
-    e.phone = phone;
-    e.mobile = mobile;
-    e.email = email;
-    e.lastModified = 1700000000000;
-    if (!phone.isEmpty())
-        e.contacts.append({QStringLiteral("phone"), QStringLiteral("work"), phone, true});
-    if (!mobile.isEmpty())
-        e.contacts.append({QStringLiteral("phone"), QStringLiteral("mobile"), mobile, false});
-    if (!email.isEmpty())
-        e.contacts.append({QStringLiteral("email"), QStringLiteral("work"), email, false});
-    return e;
-}
-
 CdrEntry cdr(int n, const QString &callerNum, const QString &callerName, const QString &calledNum,
              const QString &calledName, bool incoming, bool answered, bool local, int minutesAgo, int duration,
              int attrs = 0)
@@ -90,6 +67,30 @@ QStringList SimUser::accounts() const
     if (out.isEmpty())
         out << extension;
     return out;
+}
+
+PhoneBookEntry PbxSimData::contact(const QString &id, const QString &first, const QString &last, const QString &company,
+                                   const QString &dept, const QString &phone, const QString &mobile,
+                                   const QString &email)
+{
+    PhoneBookEntry e;
+    e.id = id;
+    e.firstName = first;
+    e.lastName = last;
+    e.displayName = QStringLiteral("%1 %2").arg(first, last).trimmed();
+    e.company = company;
+    e.department = dept;
+    e.phone = phone;
+    e.mobile = mobile;
+    e.email = email;
+    e.lastModified = 1700000000000;
+    if (!phone.isEmpty())
+        e.contacts.append({QStringLiteral("phone"), QStringLiteral("work"), phone, true});
+    if (!mobile.isEmpty())
+        e.contacts.append({QStringLiteral("phone"), QStringLiteral("mobile"), mobile, false});
+    if (!email.isEmpty())
+        e.contacts.append({QStringLiteral("email"), QStringLiteral("work"), email, false});
+    return e;
 }
 
 QString PbxSimData::userKey(const QString &username, const QString &tenant)

@@ -69,6 +69,11 @@ struct PbxSimData {
     SipConfiguration sip;
 
     static QString userKey(const QString &username, const QString &tenant);
+    // A phone-book entry: its work number, and its mobile number and e-mail
+    // address where given.
+    static PhoneBookEntry contact(const QString &id, const QString &first, const QString &last, const QString &company,
+                                  const QString &dept, const QString &phone, const QString &mobile = QString(),
+                                  const QString &email = QString());
 
     // A small office: a dozen extensions, a phone book, call history, two
     // queues, a voicemail, a chat colleague. User "demo", password "demo".

@@ -55,22 +55,6 @@ const Caller kCallers[] = {
     {"Mwanaharusi Mohammed", "+435012345678901"}, {"Mwamba Wahome-Mwangi", "+254733987654"},
 };
 
-PhoneBookEntry contact(const QString &id, const QString &first, const QString &last, const QString &company,
-                       const QString &department, const QString &phone)
-{
-    PhoneBookEntry e;
-    e.id = id;
-    e.firstName = first;
-    e.lastName = last;
-    e.displayName = QStringLiteral("%1 %2").arg(first, last).trimmed();
-    e.company = company;
-    e.department = department;
-    e.phone = phone;
-    e.lastModified = 1700000000000;
-    e.contacts.append({QStringLiteral("phone"), QStringLiteral("work"), phone, true});
-    return e;
-}
-
 SimExtension extension(const QString &number, const QString &first, const QString &last, const QString &department)
 {
     SimExtension x;
@@ -93,31 +77,33 @@ PbxSimData office(bool full = false)
                                   extension(QStringLiteral("214"), QStringLiteral("Giovanni"),
                                             QStringLiteral("Della Valle Ferretti"), QStringLiteral("Assistenza"))})
         data.extensions.insert(x.number, x);
-    data.sharedContacts << contact(QStringLiteral("pb-dept-1"), QStringLiteral("Lorenza"), QStringLiteral("Fumagalli"),
-                                   QStringLiteral("Ceramiche Sassuolo"), QStringLiteral("Assistenza Clienti"),
-                                   QStringLiteral("+39 0536 801122"))
-                        << contact(QStringLiteral("pb-dept-2"), QStringLiteral("Kwame"), QStringLiteral("Mensah"),
-                                   QStringLiteral("Accra Freight"), QStringLiteral("Ufficio Personale"),
-                                   QStringLiteral("+233 30 2123456"));
+    data.sharedContacts << PbxSimData::contact(QStringLiteral("pb-dept-1"), QStringLiteral("Lorenza"),
+                                               QStringLiteral("Fumagalli"), QStringLiteral("Ceramiche Sassuolo"),
+                                               QStringLiteral("Assistenza Clienti"), QStringLiteral("+39 0536 801122"))
+                        << PbxSimData::contact(QStringLiteral("pb-dept-2"), QStringLiteral("Kwame"),
+                                               QStringLiteral("Mensah"), QStringLiteral("Accra Freight"),
+                                               QStringLiteral("Ufficio Personale"), QStringLiteral("+233 30 2123456"));
     if (full) {
         const SimExtension x =
             extension(QStringLiteral("215"), QStringLiteral("Maria Vittoria Paola"),
                       QStringLiteral("Della Valle Ferretti"), QStringLiteral("Amministrazione e Contabilità Generale"));
         data.extensions.insert(x.number, x);
-        data.sharedContacts << contact(QStringLiteral("pb-full"), QStringLiteral("Anna Maria Francesca"),
-                                       QStringLiteral("Della Valle Ferretti"), QStringLiteral("Trasporti Veloci Srl"),
-                                       QStringLiteral("Amministrazione e Contabilità Generale"),
-                                       QStringLiteral("+39 02 88997766"));
+        data.sharedContacts << PbxSimData::contact(
+            QStringLiteral("pb-full"), QStringLiteral("Anna Maria Francesca"), QStringLiteral("Della Valle Ferretti"),
+            QStringLiteral("Trasporti Veloci Srl"), QStringLiteral("Amministrazione e Contabilità Generale"),
+            QStringLiteral("+39 02 88997766"));
     }
-    data.sharedContacts << contact(QStringLiteral("pb-long-1"), QStringLiteral("Massimiliano"),
-                                   QStringLiteral("Mazzoleni Bellini"), QStringLiteral("Farmacia Centrale Sud"),
-                                   QStringLiteral("Amministrazione"), QStringLiteral("+39 051 332212"))
-                        << contact(QStringLiteral("pb-long-2"), QStringLiteral("Mwanaharusi"),
-                                   QStringLiteral("Mohammed Wamalwa"), QStringLiteral("Wamalwa Logistics Ltd"),
-                                   QStringLiteral("Spedizioni"), QStringLiteral("+254 722 123456"))
-                        << contact(QStringLiteral("pb-long-3"), QStringLiteral("Maria Vittoria"),
-                                   QStringLiteral("Della Rovere"), QStringLiteral("Tecnoservice Impianti"),
-                                   QStringLiteral("Assistenza"), QStringLiteral("800 123 457"));
+    data.sharedContacts << PbxSimData::contact(QStringLiteral("pb-long-1"), QStringLiteral("Massimiliano"),
+                                               QStringLiteral("Mazzoleni Bellini"),
+                                               QStringLiteral("Farmacia Centrale Sud"),
+                                               QStringLiteral("Amministrazione"), QStringLiteral("+39 051 332212"))
+                        << PbxSimData::contact(QStringLiteral("pb-long-2"), QStringLiteral("Mwanaharusi"),
+                                               QStringLiteral("Mohammed Wamalwa"),
+                                               QStringLiteral("Wamalwa Logistics Ltd"), QStringLiteral("Spedizioni"),
+                                               QStringLiteral("+254 722 123456"))
+                        << PbxSimData::contact(QStringLiteral("pb-long-3"), QStringLiteral("Maria Vittoria"),
+                                               QStringLiteral("Della Rovere"), QStringLiteral("Tecnoservice Impianti"),
+                                               QStringLiteral("Assistenza"), QStringLiteral("800 123 457"));
     return data;
 }
 
