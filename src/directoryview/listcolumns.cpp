@@ -1,5 +1,7 @@
 #include "listcolumns.h"
 
+#include "widgets/measuredonceperfont.h"
+
 #include <QAbstractItemModel>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -60,7 +62,9 @@ int cellWidth(const QTreeView *view, const QString &text)
 }
 } // namespace
 
-qreal usualTextWidth(Holds holds, const QFont &font)
+namespace
+{
+qreal measureUsualText(Holds holds, const QFont &font)
 {
     switch (holds) {
     case Holds::Name: {
@@ -78,6 +82,12 @@ qreal usualTextWidth(Holds holds, const QFont &font)
         return naturalWidth(QString(6, widestDigit(font)), font);
     }
     return 0;
+}
+} // namespace
+
+qreal usualTextWidth(Holds holds, const QFont &font)
+{
+    return measuredOncePerFont(font, int(holds), [&] { return measureUsualText(holds, font); });
 }
 
 int cellPadding(const QTreeView *view)

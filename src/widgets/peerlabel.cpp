@@ -1,12 +1,12 @@
 #include "peerlabel.h"
 
+#include "measuredonceperfont.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPair>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
@@ -249,20 +249,7 @@ static int measureRoom(Room room, const QFont &font)
 
 int roomWidth(Room room, const QFont &font)
 {
-    // Measured once for each font: every label of every call line asks, and
-    // again at each change of its font or style (several times while it is
-    // polished), and the measure weighs the widths of some sixty letters.
-    static QHash<QPair<QString, int>, int> measured;
-    const QPair<QString, int> key(font.key(), int(room));
-    const auto known = measured.constFind(key);
-    if (known != measured.constEnd())
-        return known.value();
-    const int width = measureRoom(room, font);
-    // A few fonts are ever asked about; a bound all the same.
-    if (measured.size() >= 64)
-        measured.clear();
-    measured.insert(key, width);
-    return width;
+    return measuredOncePerFont(font, int(room), [&] { return measureRoom(room, font); });
 }
 
 int roomFor(const QLabel *label, Room room)
