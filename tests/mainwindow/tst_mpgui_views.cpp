@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,6 +85,7 @@ private slots:
     void slimAndExtendedMode();
     void largeFontView();
     void numberFieldTakesItsStyle();
+    void everyTextFieldHasItsStyle();
     void updateSchedule();
     void updateResults();
     void balloonsOnePerKey();
@@ -427,6 +429,30 @@ void TestMPGuiViews::numberFieldTakesItsStyle()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QCOMPARE(number->palette().color(QPalette::Base).alpha(), 0);
     QCOMPARE(number->font().pointSize(), 12);
+}
+
+// Every text field of the form, in each operating mode: styled again, it
+// looks as it did, so the style sheets' rules had reached it already.
+void TestMPGuiViews::everyTextFieldHasItsStyle()
+{
+    for (int mode : {0, 1, 2}) {
+        auto w = startedWindow(mode);
+        const QList<QLineEdit *> fields = w->centralWidget()->findChildren<QLineEdit *>();
+        QVERIFY(fields.size() > 1);
+        for (QLineEdit *field : fields) {
+            const QFont font = field->font();
+            const QPalette palette = field->palette();
+            QStyle *style = field->style();
+            style->unpolish(field);
+            style->polish(field);
+            QEvent styleChange(QEvent::StyleChange);
+            QCoreApplication::sendEvent(field, &styleChange);
+            const QByteArray what = QByteArray::number(mode) + ' ' + field->objectName().toLatin1();
+            QVERIFY2(field->font() == font, what.constData());
+            for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text, QPalette::Window})
+                QVERIFY2(field->palette().color(role) == palette.color(role), what.constData());
+        }
+    }
 }
 
 void TestMPGuiViews::updateSchedule()
