@@ -18,7 +18,8 @@
 // DESKLINE_SCREENSHOT_DIR set the screen is saved with each list shown. The
 // widths the user gives the columns by dragging come back at the next start;
 // columns he has not sized are measured again, and share the list's width
-// as the window grows.
+// as the window grows. Names and companies longer than usual take the room a
+// wider window gives the list, as the rows come and as a filter changes them.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
 #include "directory/cdrmodel.h"
