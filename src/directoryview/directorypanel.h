@@ -353,7 +353,7 @@ private:
     QVector<QPair<int, ListColumns::Holds>> usualContents(const CustomTreeView *view) const;
     // A view without saved columns: the columns the user sizes take their
     // first widths, measured with the view's font as it is now, in the room
-    // its width leaves them beside what the rows it showed first take.
+    // its width leaves them, with what the rows it shows take.
     void showFirstWidths(CustomTreeView *view);
     // A list whose columns are at their first widths: the user has not sized
     // nor moved them since. What its rows show in those columns and the
@@ -373,7 +373,7 @@ private:
     void readShownRows(CustomTreeView *view, FirstWidths &columns);
     // The rows of a list at its first widths changed: its columns are
     // measured again at the next turn of the event loop, with every change
-    // of that turn.
+    // of that turn (showChangedRows()).
     void rowsChanged(const QHeaderView *header);
     void showChangedRows();
     QTimer rowsChangedTimer;
