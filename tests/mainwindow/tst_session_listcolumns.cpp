@@ -32,6 +32,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -414,6 +415,19 @@ void TestSessionListColumns::usersWidthsHold()
             mouse(QEvent::MouseMove, edge - QPoint(10 * step, 0), Qt::NoButton, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, edge - QPoint(60, 0), Qt::LeftButton, Qt::NoButton);
         expected = first - 60;
+        QCOMPARE(header->sectionSize(1), expected);
+        // The rows the list shows change (a search): his width holds.
+        auto *search = child<QLineEdit>(*p.w, QStringLiteral("txtContactsSearch"));
+        auto *view = qobject_cast<QTreeView *>(header->parentWidget());
+        QVERIFY(view);
+        const int rows = view->model()->rowCount();
+        QTest::keyClicks(search, QStringLiteral("Massimiliano"));
+        QTRY_VERIFY(view->model()->rowCount() > 0 && view->model()->rowCount() < rows);
+        QCoreApplication::processEvents();
+        QCOMPARE(header->sectionSize(1), expected);
+        search->clear();
+        QTRY_COMPARE(view->model()->rowCount(), rows);
+        QCoreApplication::processEvents();
         QCOMPARE(header->sectionSize(1), expected);
     }
     const int lastName = header->sectionSize(2);
