@@ -69,6 +69,10 @@ DirectoryPanel::DirectoryPanel(MSettingsStore &settingsStore, const Widgets &wid
     // it works.
     connect(&trimTimer, &QTimer::timeout, this,
             [] { QtConcurrent::run(QThreadPool::globalInstance(), releaseFreedHeap); });
+    rowsChangedTimer.setObjectName(QStringLiteral("listRowsChangedTimer"));
+    rowsChangedTimer.setSingleShot(true);
+    rowsChangedTimer.setInterval(0);
+    connect(&rowsChangedTimer, &QTimer::timeout, this, &DirectoryPanel::showChangedRows);
     installTimer.setObjectName(QStringLiteral("installTimer"));
     installTimer.setSingleShot(true);
     installTimer.setInterval(0);
@@ -204,8 +208,14 @@ DirectoryPanel::FirstWidths *DirectoryPanel::firstWidthsOf(const QHeaderView *he
 void DirectoryPanel::readShownRows(CustomTreeView *view, FirstWidths &columns)
 {
     const QAbstractItemModel *model = view->model();
-    if (columns.rowsRead || !model || !view->isVisible() || model->rowCount() == 0)
+    if (columns.rowsCurrent || !model || !view->isVisible())
         return;
+    columns.rowsCurrent = true;
+    // A list without rows: its columns take what they usually hold.
+    if (model->rowCount() == 0) {
+        columns.rows.clear();
+        return;
+    }
     QHeaderView *h = view->header();
     QVector<int> read;
     for (const auto &column : usualContents(view))
@@ -219,7 +229,27 @@ void DirectoryPanel::readShownRows(CustomTreeView *view, FirstWidths &columns)
     const int precision = h->resizeContentsPrecision();
     const int rows = precision > 0 ? qMin(precision, MaxRowsRead) : MaxRowsRead;
     columns.rows = ListColumns::widestTexts(model, read, view->font(), rows);
-    columns.rowsRead = true;
+}
+
+void DirectoryPanel::rowsChanged(const QHeaderView *header)
+{
+    FirstWidths *columns = firstWidthsOf(header);
+    if (!columns)
+        return;
+    columns->rowsCurrent = false;
+    rowsChangedTimer.start();
+}
+
+void DirectoryPanel::showChangedRows()
+{
+    for (int i = 0; i < atFirstWidths.size(); ++i) {
+        const FirstWidths &columns = atFirstWidths.at(i);
+        // A list hidden is measured when it is shown; one whose header the
+        // user's mouse is on, once he lets go.
+        if (columns.rowsCurrent || !columns.view || !columns.view->isVisible() || mouseOnHeader == columns.header)
+            continue;
+        showFirstWidths(columns.view);
+    }
 }
 
 void DirectoryPanel::showFirstWidths(CustomTreeView *view)
@@ -233,7 +263,7 @@ void DirectoryPanel::showFirstWidths(CustomTreeView *view)
     h->ensurePolished();
     FirstWidths *at = firstWidthsOf(h);
     if (!at) {
-        atFirstWidths.append({h, {}, false});
+        atFirstWidths.append({h, view, {}, false});
         at = &atFirstWidths.last();
         // They share the view's width as it changes (the page shown, the
         // window sized) until the user sizes them.
@@ -266,17 +296,38 @@ void DirectoryPanel::showFirstWidths(CustomTreeView *view)
             if (sorted && firstWidthsOf(sorted->header()) && !settingFirstWidths)
                 showFirstWidths(sorted);
         });
-        // The rows the list shows first tell what its columns' texts take:
-        // read once, when the list is first shown with rows.
+        // The rows the list shows tell what its columns' texts take: read
+        // again when they change (a caller who gave up, a filter, a sort,
+        // a delivery), as long as the columns are at their first widths.
         if (QAbstractItemModel *model = view->model()) {
-            const QPointer<CustomTreeView> shown(view);
-            const auto rowsCame = [this, shown] {
-                FirstWidths *columns = shown ? firstWidthsOf(shown->header()) : nullptr;
-                if (columns && !columns->rowsRead && !settingFirstWidths)
-                    showFirstWidths(shown);
+            const QPointer<QHeaderView> measured(h);
+            const auto changed = [this, measured] { rowsChanged(measured); };
+            const auto topRowsChanged = [changed](const QModelIndex &parent) {
+                if (!parent.isValid())
+                    changed();
             };
-            connect(model, &QAbstractItemModel::modelReset, this, rowsCame);
-            connect(model, &QAbstractItemModel::rowsInserted, this, rowsCame);
+            connect(model, &QAbstractItemModel::modelReset, this, changed);
+            connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+            connect(model, &QAbstractItemModel::rowsInserted, this, topRowsChanged);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, topRowsChanged);
+            connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+            // A changed text of a column measured; not the states of a row
+            // (busy lamps, presence, the favourite's star).
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [changed, measured](const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                        const QVector<int> &roles) {
+                        if (!measured || topLeft.parent().isValid() ||
+                            (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)))
+                            return;
+                        for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
+                            const QHeaderView::ResizeMode mode = measured->sectionResizeMode(c);
+                            if (!measured->isSectionHidden(c) &&
+                                (mode == QHeaderView::Interactive || mode == QHeaderView::Stretch)) {
+                                changed();
+                                return;
+                            }
+                        }
+                    });
         }
     }
     readShownRows(view, *at);
@@ -313,8 +364,13 @@ bool DirectoryPanel::eventFilter(QObject *watched, QEvent *event)
             // Cleared once the header has handled the release itself (after
             // this filter), with the resizing it ends.
             QTimer::singleShot(0, this, [this, pressed = QPointer<QHeaderView>(header)] {
-                if (mouseOnHeader == pressed)
-                    mouseOnHeader = nullptr;
+                if (mouseOnHeader != pressed)
+                    return;
+                mouseOnHeader = nullptr;
+                // Rows that changed while the mouse was on it.
+                const FirstWidths *columns = firstWidthsOf(pressed);
+                if (columns && !columns->rowsCurrent)
+                    rowsChangedTimer.start();
             });
         }
         break;

@@ -353,22 +353,30 @@ private:
     QVector<QPair<int, ListColumns::Holds>> usualContents(const CustomTreeView *view) const;
     // A view without saved columns: the columns the user sizes take their
     // first widths, measured with the view's font as it is now, in the room
-    // its width leaves them beside what the rows it showed first take.
+    // its width leaves them, with what the rows it shows take.
     void showFirstWidths(CustomTreeView *view);
     // A list whose columns are at their first widths: the user has not sized
     // nor moved them since. What its rows show in those columns and the
-    // stretching one is read once, the first time it is shown with rows.
+    // stretching one is read when it is shown, and again once its rows have
+    // changed (rows come or go, a filter or a sort, a text changed).
     struct FirstWidths {
         QPointer<QHeaderView> header;
+        QPointer<CustomTreeView> view;
         ListColumns::RowTexts rows;
-        bool rowsRead = false;
+        bool rowsCurrent = false; // `rows` tells what the list shows now
     };
     QList<FirstWidths> atFirstWidths;
     FirstWidths *firstWidthsOf(const QHeaderView *header);
     const FirstWidths *firstWidthsOf(const QHeaderView *header) const;
-    // Reads the widest texts of the list's first rows into `columns`, once,
-    // when the list is shown with rows.
+    // Reads the widest texts of the list's first rows into `columns` when
+    // they changed since last read and the list is shown.
     void readShownRows(CustomTreeView *view, FirstWidths &columns);
+    // The rows of a list at its first widths changed: its columns are
+    // measured again at the next turn of the event loop, with every change
+    // of that turn (showChangedRows()).
+    void rowsChanged(const QHeaderView *header);
+    void showChangedRows();
+    QTimer rowsChangedTimer;
     // The header the user's mouse button went down on, until just after it
     // is released: the sizes it brings are the user's.
     QPointer<QHeaderView> mouseOnHeader;

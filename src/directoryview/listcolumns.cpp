@@ -149,20 +149,69 @@ QVector<int> shareRoom(const QVector<int> &wanted, const QVector<int> &least, in
     return widths;
 }
 
+QVector<int> shareLevel(const QVector<int> &needed, const QVector<int> &least, int room)
+{
+    const int count = needed.size();
+    QVector<int> widths(count);
+    qint64 total = 0;
+    qint64 leastTotal = 0;
+    int highest = 0;
+    for (int i = 0; i < count; ++i) {
+        widths[i] = qMax(needed.at(i), least.at(i));
+        total += widths.at(i);
+        leastTotal += least.at(i);
+        highest = qMax(highest, widths.at(i));
+    }
+    if (total <= room)
+        return widths;
+    if (leastTotal >= room)
+        return least;
+    // The room the columns take with none above `level`.
+    const auto taken = [&widths, &least, count](qint64 level) {
+        qint64 sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += qMax<qint64>(least.at(i), qMin<qint64>(widths.at(i), level));
+        return sum;
+    };
+    // The highest level that fits: the columns' least fit at level 0, all
+    // they need does not at the highest.
+    qint64 low = 0;
+    qint64 high = highest;
+    while (high - low > 1) {
+        const qint64 middle = (low + high) / 2;
+        (taken(middle) <= room ? low : high) = middle;
+    }
+    // The pixels left below the next level go to the first columns held at
+    // this one.
+    qint64 left = room - taken(low);
+    for (int i = 0; i < count; ++i) {
+        const bool held = widths.at(i) > low && least.at(i) <= low;
+        widths[i] = int(qMax<qint64>(least.at(i), qMin<qint64>(widths.at(i), low)));
+        if (held && left > 0) {
+            ++widths[i];
+            --left;
+        }
+    }
+    return widths;
+}
+
 QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const QVector<int> &least, int stretchUsed,
                      int stretchLeast, int room)
 {
     const int count = wanted.size();
     const qint64 stretch = qMax(stretchUsed, stretchLeast);
-    // What each wants (its title at least), and the least its rows leave it.
+    // What each wants (its title and its rows' texts at least), and what its
+    // rows need.
     QVector<int> widths(count);
     QVector<int> floor(count);
     qint64 total = 0;
     qint64 floors = 0;
+    bool rowsKnown = true;
     for (int i = 0; i < count; ++i) {
-        widths[i] = qMax(wanted.at(i), least.at(i));
-        const int rowsUse = used.at(i) < 0 ? wanted.at(i) : qMin(used.at(i), wanted.at(i));
+        const int rowsUse = used.at(i) < 0 ? wanted.at(i) : used.at(i);
+        rowsKnown = rowsKnown && used.at(i) >= 0;
         floor[i] = qMax(rowsUse, least.at(i));
+        widths[i] = qMax(wanted.at(i), floor.at(i));
         total += widths.at(i);
         floors += floor.at(i);
     }
@@ -181,7 +230,8 @@ QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const
     }
     if (floors + stretchLeast <= room)
         return floor;
-    return shareRoom(floor, least, int(qBound<qint64>(INT_MIN, qint64(room) - stretchLeast, INT_MAX)));
+    const int rest = int(qBound<qint64>(INT_MIN, qint64(room) - stretchLeast, INT_MAX));
+    return rowsKnown ? shareLevel(floor, least, rest) : shareRoom(floor, least, rest);
 }
 
 int titleWidth(const QHeaderView *header, int column)

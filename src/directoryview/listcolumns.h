@@ -1,9 +1,12 @@
 // The first widths of the list columns that the user sizes, for a list with
-// no saved columns: wide enough for what such a column usually holds, in the
+// no saved columns: wide enough for what such a column usually holds, and
+// for the longer texts its rows hold where the list has the room, in the
 // list's font (the large-font view's, at any scale) and as the list's style
 // lays a cell's text out, and for the column's title. Where the list is too
 // narrow for that, the columns give up first the room their rows leave
-// unused, so that the stretching column shows what its rows hold.
+// unused, so that the stretching column shows what its rows hold, and the
+// room goes to the texts that would be cut before the stretching column
+// takes what is left.
 #pragma once
 
 #include <QHash>
@@ -48,20 +51,31 @@ int titleWidth(const QHeaderView *header, int column);
 // list scrolls sideways when even those do not fit).
 QVector<int> shareRoom(const QVector<int> &wanted, const QVector<int> &least, int room);
 
+// The widths of columns whose texts need `needed` and whose titles need
+// `least`, in `room`: each what it needs when they all fit; otherwise none
+// above one level, the highest the room allows, so that the columns whose
+// texts need less keep them whole and the room left goes to those whose
+// texts are cut; none below its least (the list scrolls sideways when even
+// those do not fit).
+QVector<int> shareLevel(const QVector<int> &needed, const QVector<int> &least, int room);
+
 // The widths of the columns the user sizes beside the stretching column, in
 // `room` (the list's width less its other columns); the stretching column
 // takes what they leave. Each column wants `wanted`, its rows use `used` (a
 // negative value: not known, taken as `wanted`) and its title needs `least`;
 // the stretching column's rows use `stretchUsed` and its title needs
-// `stretchLeast`. In order:
-//  - all they want, when that leaves the stretching column what its rows
-//    use (nothing changes for a list wide enough for its usual texts);
+// `stretchLeast`. A column's texts need what its rows use, be it more or
+// less than it wants. In order:
+//  - what each wants, or what its rows use where that is more, when that
+//    leaves the stretching column what its rows use;
 //  - else they give up the room their rows leave unused, in proportion to
 //    it, as far as the stretching column needs;
 //  - else, each at what its rows use, the stretching column takes what is
 //    left down to its title;
-//  - else they share the rest in proportion down to their titles
-//    (shareRoom()), the stretching column keeping its title.
+//  - else the stretching column keeps its title and they share the rest:
+//    the columns whose texts need less keep them whole and the wider texts
+//    take what is left (shareLevel()); while their rows are not known, in
+//    proportion down to their titles (shareRoom()).
 QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const QVector<int> &least, int stretchUsed,
                      int stretchLeast, int room);
 

@@ -1,9 +1,11 @@
 // How the first widths of a list's columns share a view narrower than they
 // want: all they want when it fits; otherwise in proportion, none below its
 // title, the rest scrolling sideways when even the titles do not fit. Beside
-// a stretching column, they first give up the room their rows leave unused,
-// and the widest texts of a list's rows are found in a bounded number of
-// rows.
+// a stretching column, they first give up the room their rows leave unused;
+// a column whose rows hold longer texts than it usually does takes the room
+// they need where the list has it, and in a list too narrow for every text
+// the shorter texts stay whole and the longer ones take what is left. The
+// widest texts of a list's rows are found in a bounded number of rows.
 #include "directoryview/listcolumns.h"
 #include "testmain.h"
 
@@ -16,6 +18,8 @@ class TestListColumns : public QObject
 private slots:
     void shareRoom_data();
     void shareRoom();
+    void shareLevel_data();
+    void shareLevel();
     void giveWay_data();
     void giveWay();
     void widestTexts();
@@ -54,6 +58,55 @@ void TestListColumns::shareRoom()
     QCOMPARE(ListColumns::shareRoom(wanted, least, room), widths);
 }
 
+void TestListColumns::shareLevel_data()
+{
+    QTest::addColumn<QVector<int>>("needed");
+    QTest::addColumn<QVector<int>>("least");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QVector<int>>("widths");
+
+    // A name, a number and a company.
+    const QVector<int> texts{100, 150, 400};
+    const QVector<int> titles{50, 70, 60};
+    QTest::newRow("room for all: what they need") << texts << titles << 1000 << texts;
+    QTest::newRow("room just enough") << texts << titles << 650 << texts;
+    QTest::newRow("a pixel short: only the widest gives way") << texts << titles << 649 << QVector<int>{100, 150, 399};
+    QTest::newRow("the shorter texts whole, the widest takes what is left")
+        << texts << titles << 400 << QVector<int>{100, 150, 150};
+    QTest::newRow("two held at one level, the pixel left to the first")
+        << texts << titles << 301 << QVector<int>{100, 101, 100};
+    QTest::newRow("none whole: alike") << texts << titles << 200 << QVector<int>{65, 70, 65};
+    QTest::newRow("a title above the level keeps its width")
+        << texts << QVector<int>{50, 140, 60} << 300 << QVector<int>{80, 140, 80};
+    QTest::newRow("titles only") << texts << titles << 180 << titles;
+    QTest::newRow("less than the titles: the titles, the list scrolls") << texts << titles << 100 << titles;
+    QTest::newRow("no room at all") << texts << titles << -40 << titles;
+    QTest::newRow("a title wider than its texts")
+        << QVector<int>{80, 200} << QVector<int>{120, 20} << 1000 << QVector<int>{120, 200};
+    QTest::newRow("no columns") << QVector<int>{} << QVector<int>{} << 100 << QVector<int>{};
+}
+
+void TestListColumns::shareLevel()
+{
+    QFETCH(QVector<int>, needed);
+    QFETCH(QVector<int>, least);
+    QFETCH(int, room);
+    QFETCH(QVector<int>, widths);
+    const QVector<int> given = ListColumns::shareLevel(needed, least, room);
+    QCOMPARE(given, widths);
+    // All the room up to what they need, or their titles when the room is
+    // smaller than those.
+    qint64 total = 0;
+    qint64 titles = 0;
+    qint64 all = 0;
+    for (int i = 0; i < given.size(); ++i) {
+        total += given.at(i);
+        titles += least.at(i);
+        all += qMax(needed.at(i), least.at(i));
+    }
+    QCOMPARE(total, qMax(titles, qMin<qint64>(room, all)));
+}
+
 void TestListColumns::giveWay_data()
 {
     QTest::addColumn<QVector<int>>("wanted");
@@ -80,13 +133,20 @@ void TestListColumns::giveWay_data()
     QTest::newRow("all their unused room") << names << rows << titles << 120 << 550 << rows;
     QTest::newRow("then the stretching column down to its title") << names << rows << titles << 120 << 500 << rows;
     QTest::newRow("the stretching column at its title") << names << rows << titles << 120 << 490 << rows;
-    QTest::newRow("then in proportion to what their rows use")
-        << names << rows << titles << 120 << 275 << QVector<int>{50, 75, 90};
+    QTest::newRow("then the shorter texts whole, the longer ones take the rest")
+        << names << rows << titles << 120 << 400 << QVector<int>{100, 120, 120};
+    QTest::newRow("no text whole: alike") << names << rows << titles << 120 << 335 << QVector<int>{92, 92, 91};
     QTest::newRow("rows not known: in proportion down to the titles, as without rows")
         << names << unknown << titles << 0 << 480 << QVector<int>{140, 140, 140};
     QTest::newRow("rows not known: all they want when that fits") << names << unknown << titles << 0 << 660 << names;
-    QTest::newRow("rows wider than what a column wants: what it wants")
-        << names << QVector<int>{300, 150, 180} << titles << 120 << 600 << QVector<int>{200, 150, 180};
+    // A column whose rows hold longer texts than it usually does.
+    const QVector<int> longer{300, 150, 180};
+    QTest::newRow("rows wider than what a column wants: what they use")
+        << names << longer << titles << 120 << 1000 << QVector<int>{300, 200, 200};
+    QTest::newRow("rows wider than what a column wants: the others' unused room first")
+        << names << longer << titles << 120 << 800 << QVector<int>{300, 185, 194};
+    QTest::newRow("rows wider than what a column wants: the room the others' texts leave")
+        << names << longer << titles << 120 << 600 << QVector<int>{210, 150, 180};
     QTest::newRow("rows narrower than the title: the title")
         << names << QVector<int>{20, 150, 180} << titles << 120 << 500 << QVector<int>{50, 150, 180};
     QTest::newRow("an empty stretching column") << names << rows << titles << 0 << 660 << names;

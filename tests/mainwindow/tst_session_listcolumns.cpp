@@ -18,7 +18,8 @@
 // DESKLINE_SCREENSHOT_DIR set the screen is saved with each list shown. The
 // widths the user gives the columns by dragging come back at the next start;
 // columns he has not sized are measured again, and share the list's width
-// as the window grows.
+// as the window grows. Names and companies longer than usual take the room a
+// wider window gives the list, as the rows come and as a filter changes them.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
 #include "directory/cdrmodel.h"
@@ -31,9 +32,12 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
 
 using namespace sessiontest;
@@ -107,6 +111,36 @@ PbxSimData office(bool full = false)
     return data;
 }
 
+// Callers and contacts whose names and companies are longer than a list's
+// columns usually hold (21 to 30 letters): wide letters, narrow ones,
+// accents, numbers of different lengths.
+const Caller kLongCallers[] = {
+    {"Ève-Marie Łukasiewicz", "+48225551234567"},      {"Dr. Francesca Maria Del Monte", "+390612345678901"},
+    {"Włodzimierz Wąsowicz-Mąkowski", "+48601234567"}, {"Øystein Åsmund Grønningsæter", "+4722334455"},
+    {"Ilaria Lilli Filippi Tirelli", "0471123456789"},
+};
+
+PbxSimData longOffice()
+{
+    PbxSimData data = PbxSimData::demo();
+    data.sharedContacts << PbxSimData::contact(QStringLiteral("pb-wide-1"), QStringLiteral("Ève-Marie"),
+                                               QStringLiteral("Łukasiewicz-Wróblewska"),
+                                               QStringLiteral("Établissements Bérard & Fils"),
+                                               QStringLiteral("Acquisti"), QStringLiteral("+33 1 42 68 53 00"))
+                        << PbxSimData::contact(QStringLiteral("pb-wide-2"), QStringLiteral("Francesca Maria"),
+                                               QStringLiteral("Del Monte Ferraresi"),
+                                               QStringLiteral("Tecnoservizi Integrati S.r.l."),
+                                               QStringLiteral("Assistenza Tecnica"), QStringLiteral("+39 02 4455 6677"))
+                        << PbxSimData::contact(QStringLiteral("pb-wide-3"), QStringLiteral("Włodzimierz"),
+                                               QStringLiteral("Wąsowicz-Mąkowski"),
+                                               QStringLiteral("Farmacia Comunale Sant'Anna"),
+                                               QStringLiteral("Magazzino"), QStringLiteral("+39 0461 223344"))
+                        << PbxSimData::contact(QStringLiteral("pb-wide-4"), QStringLiteral("Ilaria"),
+                                               QStringLiteral("Tirelli"), QStringLiteral("Officina Meccanica Wolkmann"),
+                                               QStringLiteral("Officina"), QStringLiteral("+39 0522 334455"));
+    return data;
+}
+
 void saveScreen(const QString &step)
 {
     const QString dir = qEnvironmentVariable("DESKLINE_SCREENSHOT_DIR");
@@ -128,6 +162,8 @@ private slots:
     void listsReadWhole();
     void usersWidthsHold_data();
     void usersWidthsHold();
+    void longTextsReadWhole_data();
+    void longTextsReadWhole();
 
 private:
     // Reads the list as the user reads it, every top-level row and each of
@@ -380,6 +416,19 @@ void TestSessionListColumns::usersWidthsHold()
         mouse(QEvent::MouseButtonRelease, edge - QPoint(60, 0), Qt::LeftButton, Qt::NoButton);
         expected = first - 60;
         QCOMPARE(header->sectionSize(1), expected);
+        // The rows the list shows change (a search): his width holds.
+        auto *search = child<QLineEdit>(*p.w, QStringLiteral("txtContactsSearch"));
+        auto *view = qobject_cast<QTreeView *>(header->parentWidget());
+        QVERIFY(view);
+        const int rows = view->model()->rowCount();
+        QTest::keyClicks(search, QStringLiteral("Massimiliano"));
+        QTRY_VERIFY(view->model()->rowCount() > 0 && view->model()->rowCount() < rows);
+        QCoreApplication::processEvents();
+        QCOMPARE(header->sectionSize(1), expected);
+        search->clear();
+        QTRY_COMPARE(view->model()->rowCount(), rows);
+        QCoreApplication::processEvents();
+        QCOMPARE(header->sectionSize(1), expected);
     }
     const int lastName = header->sectionSize(2);
     // The end of the program (as its quit saves it), and a start again.
@@ -404,6 +453,147 @@ void TestSessionListColumns::usersWidthsHold()
     } else {
         QTRY_VERIFY2(header->sectionSize(1) > first, qPrintable(QString::number(header->sectionSize(1))));
     }
+}
+
+void TestSessionListColumns::longTextsReadWhole_data()
+{
+    QTest::addColumn<int>("width");   // of the window; 0: its default size
+    QTest::addColumn<bool>("saved");  // started at that size, as the last quit left it
+    QTest::addColumn<bool>("missed"); // "Solo Perse" applied to the call history
+    QTest::addColumn<bool>("large");  // the large-font view
+    QTest::newRow("default") << 0 << false << false << false;
+    QTest::newRow("default-missed") << 0 << false << true << false;
+    // Made 1200 wide once logged in, or started at that size.
+    QTest::newRow("wide") << 1200 << false << false << false;
+    QTest::newRow("wide-saved") << 1200 << true << false << false;
+    QTest::newRow("wide-missed") << 1200 << false << true << false;
+    QTest::newRow("wide-large") << 1200 << false << false << true;
+}
+
+// Callers whose names are longer than a name usually is ring and give up
+// while the call history is shown; the phone book holds contacts with long
+// names and companies. The window at its default size, made wider (in the
+// normal and the large-font view), or started wider, and the call history
+// showing only the missed calls: every
+// name, number and date of the call history, and every text of the phone
+// book, is painted whole where the list has the room, and a text is cut only
+// where no other column leaves room unused beside its texts.
+void TestSessionListColumns::longTextsReadWhole()
+{
+    QFETCH(int, width);
+    QFETCH(bool, saved);
+    QFETCH(bool, missed);
+    QFETCH(bool, large);
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+
+    PhoneWindow p;
+    p.f.sim->setData(longOffice());
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    if (saved) {
+        QSettings s(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat);
+        s.beginGroup(QStringLiteral("GUI"));
+        s.setValue(QStringLiteral("x"), 20);
+        s.setValue(QStringLiteral("y"), 20);
+        s.setValue(QStringLiteral("width"), width);
+        s.setValue(QStringLiteral("height"), 950);
+        s.endGroup();
+        s.sync();
+    }
+    QVERIFY(p.start(0));
+    MPGui &w = *p.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(formFilledByLogin(w));
+    if (large)
+        w.onVimpairedViewRequested(true);
+    DirectoryPanel *directory = w.directoryPanel();
+    QTRY_VERIFY(w.formPages()->allBuilt());
+    if (width > 0 && !saved) {
+        w.resize(width, 950);
+        QTRY_COMPARE(w.width(), width);
+    }
+    if (width > 0)
+        QTRY_COMPARE(w.width(), width);
+
+    // The call history shown while the callers ring and give up.
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("cdrTabWidget")));
+    auto *calls = child<CustomTreeView>(w, QStringLiteral("tvCdr"));
+    QTRY_VERIFY(calls->isVisible() && calls->model() && calls->model()->rowCount() > 0);
+    for (const Caller &caller : kLongCallers) {
+        const QString number = QString::fromLatin1(caller.number);
+        QVERIFY(!p.f.sim->injectIncomingCall(number, QStringLiteral("201"), QString(), QString::fromUtf8(caller.name))
+                     .isEmpty());
+        QTRY_COMPARE(p.calls()->ringingLines().size(), 1);
+        QVERIFY(p.f.sim->hangup(number) > 0);
+        QTRY_VERIFY(p.calls()->ringingLines().isEmpty());
+    }
+    const auto shows = [calls](const QString &name) {
+        const QAbstractItemModel *model = calls->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 1).data().toString() == name)
+                return true;
+        }
+        return false;
+    };
+    for (const Caller &caller : kLongCallers)
+        QTRY_VERIFY2(shows(QString::fromUtf8(caller.name)), caller.name);
+    QTRY_VERIFY(!directory->isCdrBuildPending());
+
+    if (missed) {
+        const int all = calls->model()->rowCount();
+        auto *filterButton = child<QPushButton>(w, QStringLiteral("cdrFilterButton"));
+        QTRY_VERIFY(filterButton->isVisible());
+        QTest::mouseClick(filterButton, Qt::LeftButton);
+        QWidget *filter = nullptr;
+        QTRY_VERIFY((filter = [] {
+            for (QWidget *top : testsupport::shownWindows()) {
+                if (top->objectName() == QLatin1String("wdgCdrFilter"))
+                    return top;
+            }
+            return static_cast<QWidget *>(nullptr);
+        }()));
+        QTest::mouseClick(child<QPushButton>(*filter, QStringLiteral("missedCallsButton")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*filter, QStringLiteral("okButton")), Qt::LeftButton);
+        QTRY_VERIFY(!filter->isVisible());
+        QTRY_VERIFY(calls->model()->rowCount() < all);
+        for (const Caller &caller : kLongCallers)
+            QVERIFY2(shows(QString::fromUtf8(caller.name)), caller.name);
+    }
+
+    QStringList faults;
+    const auto readList = [&](CustomTreeView *view, const QString &list, const QList<int> &whole,
+                              const QList<int> &columns) {
+        QCoreApplication::processEvents();
+        saveScreen(QStringLiteral("long-%1-%2").arg(row, list));
+        QStringList widths;
+        for (int c = 0; c < view->header()->count(); ++c)
+            widths << QString::number(view->header()->sectionSize(c));
+        qInfo().noquote() << row << list << "in a viewport of" << view->viewport()->width() << "columns"
+                          << widths.join(QLatin1Char(' ')) << "window" << w.size();
+        faults << listFaults(view, list, whole, columns);
+        for (const QString &fault : testsupport::unreadableTitles(view->header()))
+            faults << QStringLiteral("%1: %2").arg(list, fault);
+    };
+    // Each call's name, number and date, at any of these sizes; the
+    // durations too in the wider window.
+    readList(calls, QStringLiteral("call history"), width > 0 ? QList<int>{1, 2, 3, 4} : QList<int>{1, 2, 3},
+             {1, 2, 3, 4});
+
+    tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("contactsTabWidget")));
+    auto *contacts = child<CustomTreeView>(w, QStringLiteral("tvContacts"));
+    QTRY_VERIFY(contacts->isVisible() && contacts->model() &&
+                contacts->model()->rowCount() == longOffice().sharedContacts.size() + 1);
+    // The names and companies at any of these sizes; the departments too in
+    // the wider window of the normal view (at the default size, and in the
+    // large-font view, the longest of them takes the room that is left, as
+    // far as it goes).
+    readList(contacts, QStringLiteral("phone book"), width > 0 && !large ? QList<int>{1, 2, 3, 4} : QList<int>{1, 2, 3},
+             {1, 2, 3, 4});
+
+    for (const QString &fault : qAsConst(faults))
+        qWarning().noquote() << row << "fault:" << fault;
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1, %2 faults:\n%3").arg(row).arg(faults.size()).arg(faults.join('\n'))));
 }
 
 DESKLINE_TEST_MAIN(TestSessionListColumns)
