@@ -3,6 +3,7 @@
 #include "base/mcticonstants.h"
 #include "settings/msettingssound.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
@@ -83,6 +84,21 @@ QString CustomLineEdit::keyText(const QKeyEvent *event)
     if (mods & Qt::MetaModifier)
         prefix += QStringLiteral("Meta+");
     return prefix + QKeySequence(event->key()).toString(QKeySequence::PortableText);
+}
+
+void CustomLineEdit::keepTypingAfterClicksOn(const QList<QAbstractButton *> &buttons)
+{
+    for (QAbstractButton *button : buttons) {
+        if (!button)
+            continue;
+        // A click takes no focus; the field takes it, as F8 gives it (the
+        // text is not selected, the cursor stays after the digit put in).
+        button->setFocusPolicy(Qt::TabFocus);
+        connect(button, &QAbstractButton::clicked, this, [this, button] {
+            if (!button->hasFocus())
+                setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 void CustomLineEdit::updateCloseButton(const QString &text)

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QList>
 #include <QStringList>
 
+class QAbstractButton;
 class QToolButton;
 
 class CustomLineEdit : public QLineEdit
@@ -21,6 +23,12 @@ public:
     QStringList shortcutsList() const { return m_shortcuts; }
 
     bool playKeyTones() const { return m_playKeyTones; }
+
+    // Buttons that act on the field (the keypad, the line buttons): a click
+    // on one leaves the keyboard in this field, where the user types next.
+    // They stay in the Tab order, and one reached with Tab keeps the focus
+    // as Space presses it.
+    void keepTypingAfterClicksOn(const QList<QAbstractButton *> &buttons);
 
     // On-screen keypad entry: "Pound" and "Ast" stand for "#" and "*".
     void insertNum(QString key);
