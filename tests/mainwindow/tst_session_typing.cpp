@@ -125,7 +125,8 @@ void TestSessionTyping::typedAfterABoxClosed()
 
 // The keys are reached with Tab as before, and Space presses the key that
 // has the keyboard: the keyboard stays on it, so the next Tab goes on from
-// there. A click with the mouse then takes the keyboard to the number field.
+// there. A click with the mouse then takes the keyboard to the number field,
+// from the key that has it too.
 void TestSessionTyping::keysStayInTheTabOrder()
 {
     SessionFixture f;
@@ -145,10 +146,14 @@ void TestSessionTyping::keysStayInTheTabOrder()
     QCOMPARE(w.focusWidget()->objectName(), QStringLiteral("bt2"));
     QTest::keyClick(w.windowHandle(), Qt::Key_Space);
     QCOMPARE(number->text(), QStringLiteral("12"));
+    // The key that has the keyboard clicked with the mouse: the keyboard
+    // goes to the number field all the same.
+    QTest::mouseClick(testsupport::child<QPushButton>(w, QStringLiteral("bt2")), Qt::LeftButton);
+    QVERIFY(number->hasFocus());
     testsupport::clickButton(w, QStringLiteral("bt3"));
     QVERIFY(number->hasFocus());
     typeKeys(w, QStringLiteral("4"));
-    QCOMPARE(number->text(), QStringLiteral("1234"));
+    QCOMPARE(number->text(), QStringLiteral("12234"));
     // Back on a key with Shift+Tab, then F8 takes the keyboard to the number
     // field, where typing goes on.
     QTest::keyClick(w.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
