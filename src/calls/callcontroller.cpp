@@ -5,6 +5,7 @@
 #include "callmodel.h"
 #include "callrules.h"
 #include "ctilib.h"
+#include "framework/promptsubject.h"
 #include "phoneevents.h"
 #include "session/pbxsession.h"
 #include "siperrors.h"
@@ -452,14 +453,25 @@ int CallController::anotherCallAlert(bool askUser, bool skipTransferring, qint64
 
     if (askUser) {
         const bool starting = lineStatus(collected.first()) == CallLine::StatusStarting;
-        const bool yes = port.confirmNewCall(starting);
+        // The question answering a ringing call is about that call: once the
+        // caller gives up (or the call is taken elsewhere) it closes itself,
+        // and the call in conversation stays as it is.
+        PromptSubject ringing;
+        if (answering != -1) {
+            const auto follow = [this, &ringing, answering] {
+                if (!model.hasRingingLine(answering))
+                    ringing.end();
+            };
+            connect(&model, &CallModel::lineOpened, &ringing, follow);
+            connect(&model, &CallModel::lineChanged, &ringing, follow);
+            connect(&model, &CallModel::lineClosed, &ringing, follow);
+            connect(&model, &CallModel::lineRenumbered, &ringing, follow);
+        }
+        const bool yes = port.confirmNewCall(starting, answering != -1 ? &ringing : nullptr);
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "There's another call starting/in progress... the user"
                                 << (yes ? "confirmed to start" : "canceled") << "the new call";
         if (!yes)
             return -1;
-        // The caller may have given up (or the call been taken elsewhere)
-        // while the question was open: with nothing to answer, the call in
-        // conversation stays as it is.
         if (answering != -1 && !model.hasRingingLine(answering)) {
             logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Line" << answering
                                     << "no longer rings: the lines are left as they are";

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class PromptSubject;
+
 namespace CallControlRules
 {
 
@@ -117,8 +119,10 @@ public:
     // One of the number dialogs: false when cancelled.
     virtual bool askNumber(NumberDialog dialog, QString *number) = 0;
     // The question before a new call while another line is live; `closing`:
-    // that line is still being set up and would be hung up. True to go on.
-    virtual bool confirmNewCall(bool closing) = 0;
+    // that line is still being set up and would be hung up. `about`: the
+    // ringing call the new call answers, whose going closes the question as
+    // declined; null for a call placed. True to go on.
+    virtual bool confirmNewCall(bool closing, PromptSubject *about) = 0;
     // A notice to the user (desk phone refused, engine refused).
     virtual void showError(qint64 line, const QString &text) = 0;
 };

@@ -32,6 +32,10 @@ CallControl::CallControl(const Widgets &widgets, MSETTINGS::AppMode mode, CtiLib
     connect(&cti, &CtiLib::sigNewParkCall, this, &CallControl::recvdParkCallNotify);
     for (QAbstractButton *key : ui.keypad)
         connect(key, &QAbstractButton::clicked, this, [this, key] { onNumPadClicked(key); });
+    // What is typed after a click on a key goes on in the number field (and
+    // in a call to the far end, as the keys' digits do).
+    if (ui.edtCallerNumber)
+        ui.edtCallerNumber->keepTypingAfterClicksOn(ui.keypad);
 }
 
 CallControl::~CallControl() = default;
@@ -301,15 +305,19 @@ bool CallControl::askNumber(NumberDialog dialog, QString *number)
     return ok;
 }
 
-bool CallControl::confirmNewCall(bool closing)
+bool CallControl::confirmNewCall(bool closing, PromptSubject *about)
 {
-    const QString text =
-        closing ? tr("Attualmente si sta avviando un'altra conversazione.\nSi desidera chiudere la chiamata in "
-                     "corso e avviarne una nuova?")
-                : tr("Attualmente si è impegnati in un'altra conversazione.\nSi desidera mettere in attesa la "
-                     "chiamata in corso e avviarne una nuova?");
-    return prompts().question(ui.window, dialogTitle(tr("Nuova chiamata")), text, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) == QMessageBox::Yes;
+    PromptService::Message m;
+    m.kind = PromptService::Kind::Question;
+    m.title = dialogTitle(tr("Nuova chiamata"));
+    m.text = closing ? tr("Attualmente si sta avviando un'altra conversazione.\nSi desidera chiudere la chiamata in "
+                          "corso e avviarne una nuova?")
+                     : tr("Attualmente si è impegnati in un'altra conversazione.\nSi desidera mettere in attesa la "
+                          "chiamata in corso e avviarne una nuova?");
+    m.buttons = QMessageBox::Yes | QMessageBox::No;
+    m.defaultButton = QMessageBox::No;
+    m.subject = about;
+    return prompts().message(ui.window, m) == QMessageBox::Yes;
 }
 
 void CallControl::showError(qint64 line, const QString &text)

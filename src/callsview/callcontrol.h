@@ -67,7 +67,7 @@ public:
     void focusNumberField(FieldPrompt prompt) override;
     bool confirmBusyTarget(const QString &number) override;
     bool askNumber(NumberDialog dialog, QString *number) override;
-    bool confirmNewCall(bool closing) override;
+    bool confirmNewCall(bool closing, PromptSubject *about) override;
     void showError(qint64 line, const QString &text) override;
 
 private:

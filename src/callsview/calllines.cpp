@@ -80,9 +80,12 @@ CallLines::CallLines(const Widgets &widgets, CallModel &callModel, CallControlle
     if (ui.vLineLayout)
         connect(ui.vLineLayout, &QStackedWidget::currentChanged, this, &CallLines::onLineStatusChanged,
                 Qt::QueuedConnection);
-    if (ui.edtCallerNumber)
+    if (ui.edtCallerNumber) {
         connect(ui.edtCallerNumber, &CustomLineEdit::sigDigitClicked, this,
                 [this](const QString &digit) { controller.digitClicked(digit); });
+        // A line looked at with its button: typing goes on in the number field.
+        ui.edtCallerNumber->keepTypingAfterClicksOn({ui.lineButtons.cbegin(), ui.lineButtons.cend()});
+    }
     connect(&session, &PbxSession::started, this, &CallLines::onSessionStarted);
     connect(&session, &PbxSession::ended, this, &CallLines::onSessionEnded);
     updateLinesButtonStatus();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 
 namespace
 {
@@ -116,13 +117,46 @@ void PromptService::post(QObject *context, const QString &key, std::function<voi
 void PromptService::postMessage(QWidget *parent, const Message &msg)
 {
     const QPointer<QWidget> asking(parent);
-    post(parent, QStringLiteral("message\n%1\n%2").arg(msg.title, msg.text),
-         [this, asking, msg] { message(asking, msg); });
+    const bool about = msg.subject;
+    post(parent, QStringLiteral("message\n%1\n%2").arg(msg.title, msg.text), [this, asking, msg, about] {
+        // A subject that went before its turn came leaves nothing to ask.
+        if (!about || (msg.subject && !msg.subject->isGone()))
+            message(asking, msg);
+    });
 }
 
 bool PromptService::isPosted(const QString &key) const
 {
     return posted && posted->holds(key);
+}
+
+QMessageBox::StandardButton PromptService::cancelAnswer(QMessageBox::StandardButtons buttons)
+{
+    if (buttons & QMessageBox::Cancel)
+        return QMessageBox::Cancel;
+    QList<QMessageBox::StandardButton> offered;
+    for (uint b = QMessageBox::FirstButton; b <= QMessageBox::LastButton; b <<= 1) {
+        if (buttons & b)
+            offered << QMessageBox::StandardButton(b);
+    }
+    if (offered.size() == 1)
+        return offered.constFirst();
+    // One button of a kind, as a message box picks its Escape button.
+    const auto single = [&offered](std::initializer_list<QMessageBox::StandardButton> kind) {
+        QMessageBox::StandardButton found = QMessageBox::NoButton;
+        for (QMessageBox::StandardButton b : offered) {
+            if (std::find(kind.begin(), kind.end(), b) == kind.end())
+                continue;
+            if (found != QMessageBox::NoButton)
+                return QMessageBox::NoButton;
+            found = b;
+        }
+        return found;
+    };
+    const QMessageBox::StandardButton rejecting = single({QMessageBox::Close, QMessageBox::Abort});
+    if (rejecting != QMessageBox::NoButton)
+        return rejecting;
+    return single({QMessageBox::No, QMessageBox::NoToAll});
 }
 
 PromptService &PromptService::instance()
@@ -178,9 +212,21 @@ QMessageBox::StandardButton PromptService::question(QWidget *parent, const QStri
 
 QMessageBox::StandardButton DefaultPromptService::message(QWidget *parent, const Message &msg)
 {
+    const QMessageBox::StandardButton cancel = cancelAnswer(msg.buttons);
+    if (msg.subject && msg.subject->isGone())
+        return cancel;
     // On the heap: the window that asks may go while the box waits, and
     // takes the box with it.
     QPointer<QMessageBox> box = messageBox(parent, msg).release();
+    if (msg.subject) {
+        // Its subject gone, the box closes with its cancel.
+        const auto close = [box, cancel] {
+            if (box)
+                box->done(cancel);
+        };
+        QObject::connect(msg.subject, &PromptSubject::ended, box, close);
+        QObject::connect(msg.subject, &QObject::destroyed, box, close);
+    }
     const int answer = box->exec();
     delete box;
     return static_cast<QMessageBox::StandardButton>(answer);

@@ -5,8 +5,11 @@
 // records what the user would have seen.
 #pragma once
 
+#include "promptsubject.h"
+
 #include <QMap>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -36,7 +39,15 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         // Own labels for standard buttons ("Salva e riavvia" on Yes, ...).
         QMap<QMessageBox::StandardButton, QString> buttonTexts;
+        // What the question is about, when it is about something that may
+        // go while it is open; held by the asker.
+        QPointer<PromptSubject> subject;
     };
+
+    // The answer of a box closed without a choice, as Escape answers it:
+    // its Cancel, else its only button, else its one button that rejects
+    // (Close, Abort), else its one No; NoButton when none of these tells.
+    static QMessageBox::StandardButton cancelAnswer(QMessageBox::StandardButtons buttons);
 
     PromptService();
     virtual ~PromptService();

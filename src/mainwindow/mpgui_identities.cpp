@@ -90,28 +90,39 @@ void MPGui::settleAccount()
 
 void MPGui::askForAccount()
 {
-    // The list or the selection may have changed since the question was
-    // posted; the session may be another one.
-    if (!accountChoiceDue())
-        return;
-    if (settingsDialog->isVisible()) {
-        // The user is in the settings already: the question waits for them.
-        connect(settingsDialog, &QDialog::finished, this, &MPGui::onSettingsClosedForAccount, Qt::UniqueConnection);
-        return;
-    }
     QPointer<MPGui> self(this);
-    PromptService::Message msg;
-    msg.kind = PromptService::Kind::Information;
-    msg.title = tr("%1 - Selezione account").arg(windowTitleText);
-    msg.text = tr("Per proseguire è necessario selezionare l'account da utilizzare.");
-    msg.buttons = QMessageBox::Ok;
-    prompts().message(this, msg);
+    for (bool answered = false; !answered;) {
+        // The list or the selection may have changed since the question was
+        // posted; the session may be another one.
+        if (!accountChoiceDue())
+            return;
+        if (settingsDialog->isVisible()) {
+            // The user is in the settings already: the question waits for them.
+            connect(settingsDialog, &QDialog::finished, this, &MPGui::onSettingsClosedForAccount, Qt::UniqueConnection);
+            return;
+        }
+        // The question is about this log-in: a session that ends while it is
+        // open (a refused log-in waits to be told) closes it, and nothing is
+        // chosen for it.
+        PromptSubject logIn;
+        connect(session, &PbxSession::ended, &logIn, &PromptSubject::end);
+        PromptService::Message msg;
+        msg.kind = PromptService::Kind::Information;
+        msg.title = tr("%1 - Selezione account").arg(windowTitleText);
+        msg.text = tr("Per proseguire è necessario selezionare l'account da utilizzare.");
+        msg.buttons = QMessageBox::Ok;
+        msg.subject = &logIn;
+        prompts().message(this, msg);
+        if (!self)
+            return;
+        // Closed by the end of its log-in, the question is asked again for
+        // a log-in that came since (its list arrived while this one was
+        // open); otherwise the next log-in asks with its own list.
+        answered = !logIn.isGone();
+    }
     // The box ran its own event loop: the window or its settings may be gone,
-    // and whatever the session did meanwhile is what the dialog shows. A
-    // session that ended meanwhile (a refused log-in waits to be told) has
-    // nothing to choose from: the question is dropped, and the next log-in
-    // asks again.
-    if (!self || !accountChoiceDue())
+    // and whatever the session did meanwhile is what the dialog shows.
+    if (!accountChoiceDue())
         return;
     settingsDialog->openOnAccountList();
     prompts().execDialog(settingsDialog);
@@ -148,10 +159,20 @@ void MPGui::onSelectedAccountChanged()
             // Reached from the identities' delivery too: asked once it has
             // returned; the session ends when the user has read why.
             prompts().post(this, QLatin1String(NoAccountKey), [this] {
+                if (!session->isUp())
+                    return;
                 QPointer<MPGui> self(this);
-                prompts().warning(this, QStringLiteral("Nessun account selezionato"),
-                                  QStringLiteral("Non è stato selezionato alcun account, verrai disconnesso."));
-                if (self && settingsDialog && settingsStore->getSelectedAccount().isEmpty())
+                // About this log-in: its end closes the warning, and a later
+                // session is not the one to end.
+                PromptSubject logIn;
+                connect(session, &PbxSession::ended, &logIn, &PromptSubject::end);
+                PromptService::Message msg;
+                msg.kind = PromptService::Kind::Warning;
+                msg.title = QStringLiteral("Nessun account selezionato");
+                msg.text = QStringLiteral("Non è stato selezionato alcun account, verrai disconnesso.");
+                msg.subject = &logIn;
+                prompts().message(this, msg);
+                if (self && !logIn.isGone() && settingsDialog && settingsStore->getSelectedAccount().isEmpty())
                     disconnectFromM();
             });
         } else {

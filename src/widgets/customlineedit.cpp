@@ -3,6 +3,7 @@
 #include "base/mcticonstants.h"
 #include "settings/msettingssound.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
@@ -83,6 +84,41 @@ QString CustomLineEdit::keyText(const QKeyEvent *event)
     if (mods & Qt::MetaModifier)
         prefix += QStringLiteral("Meta+");
     return prefix + QKeySequence(event->key()).toString(QKeySequence::PortableText);
+}
+
+void CustomLineEdit::keepTypingAfterClicksOn(const QList<QAbstractButton *> &buttons)
+{
+    for (QAbstractButton *button : buttons) {
+        if (!button)
+            continue;
+        // A click takes no focus; the field takes it, as F8 gives it (the
+        // text is not selected, the cursor stays after the digit put in).
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
+        connect(button, &QAbstractButton::clicked, this, [this, button] {
+            const bool byMouse = m_mousePressed == button;
+            m_mousePressed = nullptr;
+            if (byMouse || !button->hasFocus())
+                setFocus(Qt::OtherFocusReason);
+        });
+        connect(button, &QObject::destroyed, this, [this, button] {
+            if (m_mousePressed == button)
+                m_mousePressed = nullptr;
+        });
+    }
+}
+
+bool CustomLineEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only the buttons of keepTypingAfterClicksOn() are watched: a press of
+    // the mouse makes its click one of the mouse's, even on the button
+    // that has the keyboard; a key press (Space) one of the keyboard's.
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (button && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        m_mousePressed = button;
+    else if (event->type() == QEvent::KeyPress && m_mousePressed == watched)
+        m_mousePressed = nullptr;
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void CustomLineEdit::updateCloseButton(const QString &text)

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QList>
 #include <QStringList>
 
+class QAbstractButton;
 class QToolButton;
 
 class CustomLineEdit : public QLineEdit
@@ -21,6 +23,13 @@ public:
     QStringList shortcutsList() const { return m_shortcuts; }
 
     bool playKeyTones() const { return m_playKeyTones; }
+
+    // Buttons that act on the field (the keypad, the line buttons): a click
+    // on one leaves the keyboard in this field, where the user types next.
+    // They stay in the Tab order, and one reached with Tab keeps the focus
+    // as Space presses it (a click on it with the mouse still leaves the
+    // keyboard in the field).
+    void keepTypingAfterClicksOn(const QList<QAbstractButton *> &buttons);
 
     // On-screen keypad entry: "Pound" and "Ast" stand for "#" and "*".
     void insertNum(QString key);
@@ -56,8 +65,12 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The button of keepTypingAfterClicksOn() the mouse went down on, until
+    // its click.
+    QAbstractButton *m_mousePressed = nullptr;
     QToolButton *m_clearButton = nullptr;
     QStringList m_shortcuts;
     bool m_playKeyTones = false;

@@ -10,6 +10,7 @@
 #include "apiserver/clientapiserver.h"
 #include "callsview/calllines.h"
 #include "mainwindow/customshortcut.h"
+#include "modalanswerer.h"
 #include "phone/mpengine.h"
 #include "phone/phoneapi.h"
 #include "phone/phonebackends.h"
@@ -24,9 +25,11 @@
 #include "widgets/wdgincomingcallline.h"
 #include "widgets/wdgonholdline.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -71,6 +74,7 @@ private slots:
     void consultationCancelledAsTheTargetAnswers();
     void hangupAllCallsShutsTheEngineDown();
     void keypadDigitsReachTheCall();
+    void typedDigitsAfterClicksReachTheCall();
     void headsetHangsUp();
     void answerAsTheCallerGivesUp_data();
     void answerAsTheCallerGivesUp();
@@ -477,6 +481,32 @@ void TestSessionPhoneControl::keypadDigitsReachTheCall()
     QCOMPARE(digits.at(1).at(1).value<QChar>(), QChar('#'));
 }
 
+// In a softphone call the user clicks keypad keys, then types digits, then
+// clicks the call's line button and types again: every digit, clicked or
+// typed, reaches the far end in order, and the number field shows them all.
+void TestSessionPhoneControl::typedDigitsAfterClicksReachTheCall()
+{
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    QSignalSpy digits(p.f.sim.get(), &PbxSimulator::sipDigitReceived);
+    QVERIFY(p.answeredCall(QStringLiteral("00612345678")) != -1);
+    QApplication::setActiveWindow(p.w.get());
+    QVERIFY(QTest::qWaitForWindowActive(p.w.get()));
+    const auto type = [&p](char key) { QTest::keyClick(p.w->windowHandle(), key); };
+    testsupport::clickButton(*p.w, QStringLiteral("bt1"));
+    testsupport::clickButton(*p.w, QStringLiteral("bt2"));
+    type('9');
+    testsupport::clickButton(*p.w, QStringLiteral("btnLine1"));
+    type('7');
+    type('#');
+    QTRY_COMPARE_WITH_TIMEOUT(digits.count(), 5, 10000);
+    QString received;
+    for (const QList<QVariant> &digit : qAsConst(digits))
+        received += digit.at(1).value<QChar>();
+    QCOMPARE(received, QStringLiteral("1297#"));
+    QCOMPARE(p.field()->text(), QStringLiteral("1297#"));
+}
+
 void TestSessionPhoneControl::headsetHangsUp()
 {
     PhoneWindow p;
@@ -491,19 +521,23 @@ void TestSessionPhoneControl::headsetHangsUp()
 void TestSessionPhoneControl::answerAsTheCallerGivesUp_data()
 {
     QTest::addColumn<bool>("callerGivesUp"); // while the question is open, else the caller still rings at "Sì"
-    QTest::newRow("the caller gives up while the question is open") << true;
-    QTest::newRow("the caller still rings when the user says Sì") << false;
+    QTest::addColumn<bool>("realBox");       // the window's own box on screen, else scripted prompts
+    QTest::newRow("the caller gives up while the question is open") << true << false;
+    QTest::newRow("the caller still rings when the user says Sì") << false << false;
+    QTest::newRow("the caller gives up while the real box is on screen") << true << true;
 }
 
 // Talking to a first caller on the desk phone, the user answers a second one
 // from its ringing line and is asked whether the call in conversation goes
 // on hold. Said yes while the second caller still rings, the first call is
 // held and the second answered; a second caller who gave up while the
-// question was open leaves the first call as it was: not held, the line in
-// conversation, the keypad's digits going into it.
+// question was open takes the question with him (the box closes by itself,
+// nothing pressed) and leaves the first call as it was: not held, the line
+// in conversation, the keypad's digits going into it.
 void TestSessionPhoneControl::answerAsTheCallerGivesUp()
 {
     QFETCH(bool, callerGivesUp);
+    QFETCH(bool, realBox);
     PhoneWindow p;
     QVERIFY(p.start(1));
     const qint64 first = p.answeredCall(QStringLiteral("00612345678"));
@@ -518,18 +552,50 @@ void TestSessionPhoneControl::answerAsTheCallerGivesUp()
     wdgIncomingCallLine *ringing = p.calls()->ringingLines().first();
     const qint64 secondLine = ringing->getLineId();
     bool goneWhileOpen = false;
-    p.prompts.whileOpen(QStringLiteral(" - Nuova chiamata"), [&] {
-        if (!callerGivesUp)
-            return;
-        p.f.sim->hangup(second);
-        goneWhileOpen =
-            QTest::qWaitFor([&] { return p.calls()->ringingLines().isEmpty(); }, testsupport::kConditionWaitMs);
-    });
-    p.prompts.answerNext(QMessageBox::Yes);
-    testsupport::clickButton(*ringing, QStringLiteral("btnAnswerCall"));
-    QCOMPARE(p.prompts.shown.size(), 1);
-    QVERIFY(p.prompts.shown.first().message.title.endsWith(QLatin1String(" - Nuova chiamata")));
-    QCOMPARE(goneWhileOpen, callerGivesUp);
+    bool boxClosedItself = false;
+    if (realBox) {
+        PromptService::setInstance(nullptr);
+        QStringList boxes;
+        testsupport::ModalAnswerer answerer([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            boxes << modal->windowTitle();
+            if (!box || !box->windowTitle().endsWith(QLatin1String(" - Nuova chiamata"))) {
+                QTest::keyClick(modal, Qt::Key_Escape);
+                return;
+            }
+            p.f.sim->hangup(second);
+            goneWhileOpen =
+                QTest::qWaitFor([&] { return p.calls()->ringingLines().isEmpty(); }, testsupport::kConditionWaitMs);
+            boxClosedItself = QTest::qWaitFor([box] { return !box->isVisible(); }, testsupport::kConditionWaitMs);
+            // Left open, the user answers it (the test has failed).
+            if (!boxClosedItself)
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        testsupport::clickButton(*ringing, QStringLiteral("btnAnswerCall"));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().endsWith(QLatin1String(" - Nuova chiamata")), qPrintable(boxes.first()));
+        QVERIFY(goneWhileOpen);
+        QVERIFY(boxClosedItself);
+        QVERIFY(!QApplication::activeModalWidget());
+    } else {
+        p.prompts.whileOpen(QStringLiteral(" - Nuova chiamata"), [&] {
+            if (!callerGivesUp)
+                return;
+            p.f.sim->hangup(second);
+            goneWhileOpen =
+                QTest::qWaitFor([&] { return p.calls()->ringingLines().isEmpty(); }, testsupport::kConditionWaitMs);
+            boxClosedItself = p.prompts.openTitles.isEmpty();
+        });
+        p.prompts.answerNext(QMessageBox::Yes);
+        testsupport::clickButton(*ringing, QStringLiteral("btnAnswerCall"));
+        QCOMPARE(p.prompts.shown.size(), 1);
+        QVERIFY(p.prompts.shown.first().message.title.endsWith(QLatin1String(" - Nuova chiamata")));
+        QCOMPARE(goneWhileOpen, callerGivesUp);
+        // Gone with its caller, the question was closed as declined.
+        QCOMPARE(boxClosedItself, callerGivesUp);
+        QCOMPARE(p.prompts.shown.first().closedItself, callerGivesUp);
+        QCOMPARE(p.prompts.shown.first().answer, callerGivesUp ? QMessageBox::No : QMessageBox::Yes);
+    }
 
     if (!callerGivesUp) {
         // The first call waits on hold, the second is in conversation.

@@ -672,9 +672,9 @@ void TestCallEvents::newCallQuestion()
     ScriptedPrompts prompts;
     Phone p(MSETTINGS::AppModeSoftphone);
     prompts.answerNext(QMessageBox::Yes);
-    QVERIFY(p.port().confirmNewCall(closing));
+    QVERIFY(p.port().confirmNewCall(closing, nullptr));
     prompts.answerNext(QMessageBox::No);
-    QVERIFY(!p.port().confirmNewCall(closing));
+    QVERIFY(!p.port().confirmNewCall(closing, nullptr));
     QCOMPARE(prompts.shown.size(), 2);
     const PromptService::Message &m = prompts.shown.first().message;
     QCOMPARE(m.title, QStringLiteral("Deskline - Nuova chiamata"));

@@ -178,6 +178,8 @@ private slots:
     void accountGoneWhileTheUserIsInTheSettings();
     void logInRefusedWhileTheQuestionIsOpen_data();
     void logInRefusedWhileTheQuestionIsOpen();
+    void boxGoesWithItsLogIn_data();
+    void boxGoesWithItsLogIn();
 };
 
 void TestSessionAccountPrompt::answeredAfterKeepAlivesAndANewList_data()
@@ -296,7 +298,9 @@ void TestSessionAccountPrompt::openWhileThePbxDropsAndReturns_data()
 
 // The PBX goes away while the question is open and comes back with another
 // list of accounts: the client logs in again meanwhile, the dialog offers the
-// new list, and the account chosen is taken for the new session.
+// new list, and the account chosen is taken for the new session. The box was
+// about the log-in that ended: it goes by itself as the PBX drops, and the
+// new log-in asks anew.
 void TestSessionAccountPrompt::openWhileThePbxDropsAndReturns()
 {
     QFETCH(bool, inDialog);
@@ -309,11 +313,16 @@ void TestSessionAccountPrompt::openWhileThePbxDropsAndReturns()
 
     bool returned = false;
     bool keptAfterReturn = false;
+    int accountBoxes = 0;
+    bool closedAtDrop = false;
     testsupport::ModalAnswerer answerer([&](QWidget *modal) {
         if (isAccountBox(modal)) {
-            if (!inDialog) {
+            if (!inDialog && ++accountBoxes == 1) {
                 returned = r.dropAndReturn();
+                closedAtDrop = !modal->isVisible();
                 keptAfterReturn = r.readPastKeepAlives(3);
+                if (closedAtDrop)
+                    return;
             }
             closeWith(modal, qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok));
             r.boxAnswered = true;
@@ -336,6 +345,11 @@ void TestSessionAccountPrompt::openWhileThePbxDropsAndReturns()
     QTRY_VERIFY_WITH_TIMEOUT(r.dialogAnswered && !QApplication::activeModalWidget(), 3 * testsupport::kConditionWaitMs);
     QVERIFY(returned);
     QVERIFY(keptAfterReturn);
+    if (!inDialog) {
+        // The first box went with its log-in; the new log-in's was answered.
+        QVERIFY(closedAtDrop);
+        QCOMPARE(accountBoxes, 2);
+    }
     // Not the empty list of the disconnection: the new session's.
     QCOMPARE(r.rowsOffered, QList<int>{3});
     QTRY_COMPARE(w.store()->getSelectedAccount(), Chosen);
@@ -475,6 +489,8 @@ void TestSessionAccountPrompt::logInRefusedWhileTheQuestionIsOpen()
     QCOMPARE(titles.size(), 2);
     QVERIFY2(titles.first().endsWith(QLatin1String(" - Selezione account")), qPrintable(titles.first()));
     QCOMPARE(titles.last(), QStringLiteral("Errore autenticazione"));
+    // The box was closed by the end of its log-in, not answered.
+    QCOMPARE(prompts.shown.first().closedItself, !inDialog);
     QVERIFY(!w.isSessionUp());
     QCOMPARE(ended.size(), 2);
 
@@ -491,6 +507,54 @@ void TestSessionAccountPrompt::logInRefusedWhileTheQuestionIsOpen()
     QTRY_COMPARE(dialogs, QStringList{offered});
     QVERIFY(!prompts.shown.isEmpty());
     QVERIFY(prompts.shown.first().message.title.endsWith(QLatin1String(" - Selezione account")));
+}
+
+void TestSessionAccountPrompt::boxGoesWithItsLogIn_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("desk phone") << 1;
+    QTest::newRow("softphone") << 2;
+}
+
+// The real account box is on screen when the PBX restarts and refuses the
+// saved password at the client's new attempt. The box was about the log-in
+// that ended: it goes by itself, nothing pressed, and the refusal is what
+// the user reads next, then the credentials dialog.
+void TestSessionAccountPrompt::boxGoesWithItsLogIn()
+{
+    QFETCH(int, mode);
+    SessionFixture f;
+    MPGui w{f.config(QStringLiteral("demo"), QStringLiteral("demo"), mode)};
+    w.pbxSession()->setReconnectDelay({50, 0});
+    QStringList seen; // the modal windows met, in order
+    bool closedItself = false;
+    testsupport::ModalAnswerer answerer([&](QWidget *modal) {
+        if (isAccountBox(modal)) {
+            seen << QStringLiteral("account box");
+            QCOMPARE(f.sim->executeControl(QStringLiteral("password demo nuova")), QStringLiteral("OK"));
+            QCOMPARE(f.sim->executeControl(QStringLiteral("restart")), QStringLiteral("OK"));
+            closedItself = QTest::qWaitFor([modal] { return !modal->isVisible(); }, testsupport::kConditionWaitMs);
+            // Left open, the user answers it (the test has failed).
+            if (!closedItself)
+                closeWith(modal, qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok));
+            return;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            seen << box->windowTitle();
+            closeWith(box, box->buttons().constFirst());
+            return;
+        }
+        seen << modal->objectName();
+        closeWith(modal, nullptr);
+    });
+    w.start();
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("dlgAuthentication")) && !QApplication::activeModalWidget(),
+                             3 * testsupport::kConditionWaitMs);
+    QVERIFY(closedItself);
+    QCOMPARE(seen, (QStringList{QStringLiteral("account box"), QStringLiteral("Errore autenticazione"),
+                                QStringLiteral("dlgAuthentication")}));
+    QVERIFY(!w.isSessionUp());
+    QCOMPARE(w.store()->getSelectedAccount(), QString());
 }
 
 DESKLINE_TEST_MAIN(TestSessionAccountPrompt)

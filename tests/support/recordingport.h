@@ -96,7 +96,7 @@ public:
         *n = dialogText;
         return dialogOk;
     }
-    bool confirmNewCall(bool closing) override
+    bool confirmNewCall(bool closing, PromptSubject *) override
     {
         events << (closing ? QStringLiteral("new call question, closing") : QStringLiteral("new call question"));
         if (duringPrompt)

@@ -23,6 +23,7 @@ QStringList ScriptedPrompts::texts() const
 void ScriptedPrompts::clear()
 {
     shown.clear();
+    openTitles.clear();
     textRequests.clear();
     fileRequests.clear();
     trayMessages.clear();
@@ -57,6 +58,8 @@ int ScriptedPrompts::execDialog(QDialog *dialog)
 
 QMessageBox::StandardButton ScriptedPrompts::message(QWidget *, const Message &msg)
 {
+    if (msg.subject && msg.subject->isGone())
+        return cancelAnswer(msg.buttons);
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (!m_buttons.isEmpty()) {
         answer = m_buttons.dequeue();
@@ -71,13 +74,33 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget *, const Message &m
             }
         }
     }
-    shown.append({msg, answer});
+    const int index = shown.size();
+    shown.append({msg, answer, false});
     for (int i = 0; i < m_whileOpen.size(); ++i) {
-        if (msg.title.endsWith(m_whileOpen.at(i).first)) {
-            const std::function<void()> meanwhile = m_whileOpen.takeAt(i).second;
-            meanwhile();
-            break;
+        if (!msg.title.endsWith(m_whileOpen.at(i).first))
+            continue;
+        const std::function<void()> meanwhile = m_whileOpen.takeAt(i).second;
+        openTitles << msg.title;
+        // Its subject going closes it at once, as the real box.
+        QObject closing;
+        const auto close = [this, index, &msg] {
+            if (index < shown.size() && !shown.at(index).closedItself) {
+                shown[index].closedItself = true;
+                shown[index].answer = cancelAnswer(msg.buttons);
+                openTitles.removeOne(msg.title);
+            }
+        };
+        if (msg.subject) {
+            QObject::connect(msg.subject, &PromptSubject::ended, &closing, close);
+            QObject::connect(msg.subject, &QObject::destroyed, &closing, close);
         }
+        meanwhile();
+        if (index < shown.size()) {
+            if (!shown.at(index).closedItself)
+                openTitles.removeOne(msg.title);
+            answer = shown.at(index).answer;
+        }
+        break;
     }
     return answer;
 }

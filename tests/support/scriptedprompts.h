@@ -1,6 +1,10 @@
 // A PromptService for tests: answers come from a script, and everything the
 // user would have seen is recorded. Unscripted questions get their default
 // button (or the first of Ok, Yes, No, Cancel offered), so nothing blocks.
+// A box about a subject (Message::subject) behaves as the real one: not
+// shown once its subject is gone, and closed with its cancel answer when
+// the subject goes while the box is open (whileOpen()), whatever the script
+// said.
 #pragma once
 
 #include "framework/promptservice.h"
@@ -19,6 +23,8 @@ public:
     struct Shown {
         Message message;
         QMessageBox::StandardButton answer = QMessageBox::NoButton;
+        // Its subject went while it was open: closed with its cancel answer.
+        bool closedItself = false;
     };
     struct TrayMessage {
         QString title;
@@ -50,6 +56,7 @@ public:
     void dialogNext(std::function<void(QDialog *)> answer) { m_dialogs.enqueue(std::move(answer)); }
 
     QList<Shown> shown;                          // every message box, in order
+    QStringList openTitles;                      // titles of the message boxes open now
     QList<QPair<QString, QString>> textRequests; // (title, label)
     QStringList fileRequests;                    // captions of file dialogs
     QStringList dialogRequests;                  // object names of dialogs run through execDialog()

@@ -1,0 +1,9 @@
+#include "promptsubject.h"
+
+void PromptSubject::end()
+{
+    if (gone)
+        return;
+    gone = true;
+    emit ended();
+}
