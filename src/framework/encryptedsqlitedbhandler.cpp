@@ -1,6 +1,7 @@
 #include "encryptedsqlitedbhandler.h"
 
 #include "simpleobfuscator.h"
+#include "storedisk.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -371,6 +372,8 @@ bool EncryptedSqliteDbHandler::createWorkingCopy()
 
 bool EncryptedSqliteDbHandler::scrambleCopy(QIODevice &source, QIODevice &destination, bool encrypt)
 {
+    // A file is written through the disk under it.
+    auto *file = qobject_cast<QFileDevice *>(&destination);
     QByteArray block(int(BlockSize), Qt::Uninitialized);
     for (;;) {
         const qint64 n = fillBlock(source, block.data(), BlockSize);
@@ -380,16 +383,12 @@ bool EncryptedSqliteDbHandler::scrambleCopy(QIODevice &source, QIODevice &destin
             break;
         const QByteArray piece = QByteArray::fromRawData(block.constData(), int(n));
         const QByteArray out = encrypt ? SimpleObfuscator::hide(piece) : SimpleObfuscator::reveal(piece);
-        if (!out.isEmpty() && destination.write(out) != out.size())
+        if (!out.isEmpty() && (file ? !StoreDisk::instance().write(*file, out) : destination.write(out) != out.size()))
             return false;
         if (n < BlockSize)
             break;
     }
-    if (auto *file = qobject_cast<QFileDevice *>(&destination)) {
-        if (!file->flush() || file->error() != QFileDevice::NoError)
-            return false;
-    }
-    return true;
+    return !file || (file->flush() && file->error() == QFileDevice::NoError);
 }
 
 bool EncryptedSqliteDbHandler::encryptOrDecryptFile(const QString &source, const QString &destination, bool encrypt)
