@@ -908,6 +908,22 @@ Le modifiche non saranno conservate alla chiusura.</source>
 %1
 The changes will not be kept after closing.</translation>
     </message>
+    <message>
+        <source>Non è possibile leggere il file delle impostazioni:
+%1
+Sono in uso le impostazioni predefinite e le modifiche non saranno conservate.</source>
+        <translation>The settings file cannot be read:
+%1
+The default settings are in use and the changes will not be kept.</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+I messaggi restano conservati e saranno salvati al prossimo avvio.</source>
+        <translation>The chat history could not be saved to the file:
+%1
+The messages are kept and will be saved at the next start.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>

@@ -908,6 +908,22 @@ Le modifiche non saranno conservate alla chiusura.</source>
 %1
 Los cambios no se conservarán al cerrar.</translation>
     </message>
+    <message>
+        <source>Non è possibile leggere il file delle impostazioni:
+%1
+Sono in uso le impostazioni predefinite e le modifiche non saranno conservate.</source>
+        <translation>No se puede leer el archivo de configuración:
+%1
+Se usa la configuración predeterminada y los cambios no se conservarán.</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+I messaggi restano conservati e saranno salvati al prossimo avvio.</source>
+        <translation>No se ha podido guardar el historial del chat en el archivo:
+%1
+Los mensajes se conservan y se guardarán en el próximo inicio.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>

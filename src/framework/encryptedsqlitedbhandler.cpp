@@ -1,6 +1,7 @@
 #include "encryptedsqlitedbhandler.h"
 
 #include "simpleobfuscator.h"
+#include "storedisk.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -134,7 +135,10 @@ EncryptedSqliteDbHandler::~EncryptedSqliteDbHandler()
 {
     if (db.isOpen())
         db.close();
-    releaseWorkingCopyName();
+    if (m_unsaved && !workingFilePath.isEmpty() && holdsData(workingFilePath))
+        keepWorkingCopy();
+    else
+        releaseWorkingCopyName();
 }
 
 QString EncryptedSqliteDbHandler::workingDirectory()
@@ -213,7 +217,7 @@ bool EncryptedSqliteDbHandler::saveSnapshot(const QString &plainDb, const QStrin
     return saved || fail(QStringLiteral("unable to write %1").arg(encryptedPath));
 }
 
-bool EncryptedSqliteDbHandler::recoverWorkingCopy(const QString &copy) const
+EncryptedSqliteDbHandler::Recovery EncryptedSqliteDbHandler::recoverWorkingCopy(const QString &copy) const
 {
     // Opening the copy rolls back a write the dead process left half done
     // (or replays its committed log); a damaged copy is not taken.
@@ -232,17 +236,17 @@ bool EncryptedSqliteDbHandler::recoverWorkingCopy(const QString &copy) const
     }
     QSqlDatabase::removeDatabase(connection);
     if (!sound)
-        return false;
+        return Recovery::Unsound;
     QString error;
     if (!saveSnapshot(copy, copy + QStringLiteral(".snapshot"), encryptedFilePath, &error)) {
         qDebug() << Q_FUNC_INFO << "Unable to recover" << copy << ":" << error;
-        return false;
+        return Recovery::Unsaved;
     }
     qDebug() << Q_FUNC_INFO << "Recovered unsaved changes of" << encryptedFilePath << "from" << copy;
-    return true;
+    return Recovery::Saved;
 }
 
-void EncryptedSqliteDbHandler::removeStaleWorkingCopies() const
+void EncryptedSqliteDbHandler::removeStaleWorkingCopies()
 {
     const QString dirPath = workingDirectoryFor(encryptedFilePath);
     if (dirPath.isEmpty() || config.databaseName.isEmpty())
@@ -285,13 +289,29 @@ void EncryptedSqliteDbHandler::removeStaleWorkingCopies() const
     // back when it was written after the scrambled file (each save gives the
     // scrambled file the time its copy was taken).
     const QFileInfo scrambled(encryptedFilePath);
+    QString adopted;
     for (const Leftover &l : qAsConst(leftovers)) {
         if (scrambled.exists() && (!l.written.isValid() || l.written < scrambled.lastModified()))
             break;
-        if (holdsData(l.copy) && recoverWorkingCopy(l.copy))
+        if (!holdsData(l.copy))
+            continue;
+        const Recovery recovery = recoverWorkingCopy(l.copy);
+        if (recovery == Recovery::Unsaved)
+            adopted = l.copy;
+        if (recovery != Recovery::Unsound)
             break;
     }
     for (const Leftover &l : qAsConst(leftovers)) {
+        if (l.copy == adopted) {
+            // Not written back (the disk is full): this handler works on it,
+            // so nothing it holds is lost, and saves it when it can.
+            qDebug() << Q_FUNC_INFO << "Taking over unsaved working copy" << l.copy;
+            m_workingCopyName = l.copy;
+            m_lockFd = l.lockFd;
+            workingFilePath = l.copy;
+            m_unsaved = true;
+            continue;
+        }
         qDebug() << Q_FUNC_INFO << "Removing stale working copy" << l.copy;
         removeWorkingCopyFiles(l.copy);
         QFile::remove(l.copy + QLatin1String(LockSuffix));
@@ -342,6 +362,19 @@ void EncryptedSqliteDbHandler::releaseWorkingCopyName()
     m_workingCopyName.clear();
 }
 
+void EncryptedSqliteDbHandler::keepWorkingCopy()
+{
+    qDebug() << Q_FUNC_INFO << "Keeping the unsaved working copy" << m_workingCopyName << "of" << encryptedFilePath
+             << "for the next start";
+    QFile::remove(m_workingCopyName + QStringLiteral(".snapshot"));
+    QFile::remove(m_workingCopyName + QStringLiteral(".snapshot-journal"));
+    // Its lock file stays: the next handler takes the lock.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
+    m_workingCopyName.clear();
+}
+
 void EncryptedSqliteDbHandler::removeWorkingCopyFiles(const QString &path)
 {
     if (path.isEmpty())
@@ -371,6 +404,8 @@ bool EncryptedSqliteDbHandler::createWorkingCopy()
 
 bool EncryptedSqliteDbHandler::scrambleCopy(QIODevice &source, QIODevice &destination, bool encrypt)
 {
+    // A file is written through the disk under it.
+    auto *file = qobject_cast<QFileDevice *>(&destination);
     QByteArray block(int(BlockSize), Qt::Uninitialized);
     for (;;) {
         const qint64 n = fillBlock(source, block.data(), BlockSize);
@@ -380,16 +415,12 @@ bool EncryptedSqliteDbHandler::scrambleCopy(QIODevice &source, QIODevice &destin
             break;
         const QByteArray piece = QByteArray::fromRawData(block.constData(), int(n));
         const QByteArray out = encrypt ? SimpleObfuscator::hide(piece) : SimpleObfuscator::reveal(piece);
-        if (!out.isEmpty() && destination.write(out) != out.size())
+        if (!out.isEmpty() && (file ? !StoreDisk::instance().write(*file, out) : destination.write(out) != out.size()))
             return false;
         if (n < BlockSize)
             break;
     }
-    if (auto *file = qobject_cast<QFileDevice *>(&destination)) {
-        if (!file->flush() || file->error() != QFileDevice::NoError)
-            return false;
-    }
-    return true;
+    return !file || (file->flush() && file->error() == QFileDevice::NoError);
 }
 
 bool EncryptedSqliteDbHandler::encryptOrDecryptFile(const QString &source, const QString &destination, bool encrypt)
@@ -468,8 +499,10 @@ bool EncryptedSqliteDbHandler::encryptDb()
     if (!saved) {
         qDebug() << Q_FUNC_INFO << "Unable to encrypt " << workingFilePath
                  << ", an error occurred while performing encryption! Keeping it and the previous encrypted file...";
+        m_unsaved = true;
         return false;
     }
+    m_unsaved = false;
 
     QFile::remove(encryptedFilePath + QStringLiteral(".tmp"));
     removeWorkingCopyFiles(workingFilePath);

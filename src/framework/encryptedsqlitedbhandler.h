@@ -16,6 +16,11 @@
 // files (another settings directory) are never touched.
 // Saving writes a sibling temporary file, syncs it and renames it over the
 // old scrambled file: a failed save leaves the old file and the working copy.
+// A handler whose last save failed leaves its working copy behind when it
+// goes, for the next handler of the file to write back; one that cannot
+// write a leftover back (the disk is still full) takes it as its own working
+// copy, with what it holds, instead of revealing the older scrambled file.
+// The scrambled file is written through the StoreDisk.
 #pragma once
 
 #include "qdbasedbhandler.h"
@@ -66,6 +71,9 @@ public:
                              QString *error = nullptr);
     // The scratch file saveSnapshot() uses for this handler's working copy.
     QString snapshotPath() const;
+    // The working copy holds changes the scrambled file lacks: the last save
+    // failed, or it is a leftover that could not be written back.
+    bool holdsUnsavedChanges() const { return m_unsaved; }
 
 protected:
     QString encryptedFilePath;
@@ -74,11 +82,15 @@ protected:
 private:
     bool claimWorkingCopyName();
     bool createWorkingCopy();
-    void removeStaleWorkingCopies() const;
-    bool recoverWorkingCopy(const QString &copy) const;
+    void removeStaleWorkingCopies();
+    enum class Recovery { Saved, Unsound, Unsaved };
+    Recovery recoverWorkingCopy(const QString &copy) const;
     void releaseWorkingCopyName();
+    // Leaves the working copy where the next handler finds it.
+    void keepWorkingCopy();
     static void removeWorkingCopyFiles(const QString &path);
 
     QString m_workingCopyName; // fixed for the handler's life once claimed
     int m_lockFd = -1;         // held lock on m_workingCopyName + ".lock"
+    bool m_unsaved = false;    // holdsUnsavedChanges()
 };

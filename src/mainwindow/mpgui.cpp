@@ -99,8 +99,8 @@ MPGui::MPGui(const MctiConfig &config, QWidget *parent, Qt::WindowFlags flags)
             Qt::UniqueConnection);
     // Failed writes are told once the window shows; those made until then
     // (the start-up values written above among them) wait in the store.
-    connect(settingsStore, &MSettingsStore::saveFailed, this, &MPGui::tellSettingsSaveFailures);
-    connect(this, &MPGui::sigAboutToExit, this, [this] { settingsFailuresTellable = false; });
+    connect(settingsStore, &MSettingsStore::saveFailed, this, &MPGui::tellSaveFailures);
+    connect(this, &MPGui::sigAboutToExit, this, [this] { saveFailuresTellable = false; });
 
     // The subsystems that need no form.
     session = new PbxSession(this);
@@ -189,8 +189,8 @@ void MPGui::start()
     else
         placeWindow(QRect());
     show();
-    settingsFailuresTellable = true;
-    tellSettingsSaveFailures();
+    saveFailuresTellable = true;
+    tellSaveFailures();
 
     setupUpdates();
 
@@ -221,30 +221,45 @@ void MPGui::start()
     });
 }
 
-void MPGui::tellSettingsSaveFailures()
+void MPGui::tellSaveFailures()
 {
-    if (!settingsFailuresTellable)
+    if (!saveFailuresTellable)
         return;
     const QString file = QDir::toNativeSeparators(MSETTINGS::getSettingsConfigFile());
     for (const MSettingsStore::SaveFailure failure : settingsStore->takeSaveFailures()) {
-        PromptService::Message msg;
-        msg.kind = PromptService::Kind::Warning;
-        msg.title = MSETTINGS::getLongApplicationName();
-        msg.buttons = QMessageBox::Ok;
         if (failure == MSettingsStore::SaveFailure::Favourites)
-            msg.text = tr("Non è stato possibile salvare i preferiti nel file:\n%1\nI preferiti restano come erano.")
-                           .arg(file);
+            postSaveFailure(
+                tr("Non è stato possibile salvare i preferiti nel file:\n%1\nI preferiti restano come erano.")
+                    .arg(file));
+        else if (failure == MSettingsStore::SaveFailure::Unreadable)
+            postSaveFailure(tr("Non è possibile leggere il file delle impostazioni:\n%1\nSono in uso le impostazioni "
+                               "predefinite e le modifiche non saranno conservate.")
+                                .arg(file));
         else
-            msg.text = tr("Non è stato possibile salvare le impostazioni nel file:\n%1\nLe modifiche non saranno "
-                          "conservate alla chiusura.")
-                           .arg(file);
-        // A write may fail inside a delivery (the PBX's, the engine's): the
-        // box waits for it to return, and is dropped if the quit came first.
-        prompts().post(this, msg.title + QLatin1Char('\n') + msg.text, [this, msg] {
-            if (settingsFailuresTellable)
-                prompts().message(this, msg);
-        });
+            postSaveFailure(tr("Non è stato possibile salvare le impostazioni nel file:\n%1\nLe modifiche non saranno "
+                               "conservate alla chiusura.")
+                                .arg(file));
     }
+    const QString chatFile = messaging ? messaging->takeChatHistorySaveFailure() : QString();
+    if (!chatFile.isEmpty())
+        postSaveFailure(tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nI messaggi restano "
+                           "conservati e saranno salvati al prossimo avvio.")
+                            .arg(QDir::toNativeSeparators(chatFile)));
+}
+
+void MPGui::postSaveFailure(const QString &text)
+{
+    PromptService::Message msg;
+    msg.kind = PromptService::Kind::Warning;
+    msg.title = MSETTINGS::getLongApplicationName();
+    msg.text = text;
+    msg.buttons = QMessageBox::Ok;
+    // A write may fail inside a delivery (the PBX's, the engine's): the box
+    // waits for it to return, and is dropped if the quit came first.
+    prompts().post(this, msg.title + QLatin1Char('\n') + msg.text, [this, msg] {
+        if (saveFailuresTellable)
+            prompts().message(this, msg);
+    });
 }
 
 void MPGui::onLanguageChangeRequested(int language)

@@ -678,10 +678,13 @@ private:
     MSettingsStore *settingsStore = nullptr; // outlives the dialog
     MSettingsDialog *settingsDialog = nullptr;
     // Tells the user, in a box over the window, of each kind of failed write
-    // of the settings file not told yet; from the window's first showing on,
-    // not once it quits (the log has the rest).
-    void tellSettingsSaveFailures();
-    bool settingsFailuresTellable = false;
+    // of the settings file, and of a failed write of the chat history, not
+    // told yet; from the window's first showing on, not once it quits (the
+    // log has the rest).
+    void tellSaveFailures();
+    // A warning box with `text`, posted.
+    void postSaveFailure(const QString &text);
+    bool saveFailuresTellable = false;
     QTimer tabAnimTimer;
 
     // --- icons, actions, tray and shortcuts

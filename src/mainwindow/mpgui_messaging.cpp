@@ -102,6 +102,8 @@ void MPGui::createMessaging()
     messagingHost.reset(new MessagingHost(this));
     messaging = new MessagingPanel(widgets, *chatPanel, icons, *ctiLib, session->serviceCodes(), *callsModel,
                                    *messagingHost, *messagingHost, *chatLookup, Clock::instance(), prompts(), this);
+    // A failed write of the chat history is told as the settings' are.
+    connect(messaging, &MessagingPanel::chatHistorySaveFailed, this, &MPGui::tellSaveFailures);
     ChatController *chat = messaging->chat();
     connect(directory, &DirectoryPanel::extenNameUpdated, chat,
             [chat](const MctiExtenDetails &details) { chat->onExtenNameUpdate(details.number, details.name); });

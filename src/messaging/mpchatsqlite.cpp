@@ -707,11 +707,10 @@ bool MPChatSqlite::MPChatSqliteDbHandler::deleteDataOlderThan(const QDateTime &c
 // ---------------------------------------------------------------------------
 // Store
 
-MPChatSqlite::MPChatSqlite()
+MPChatSqlite::MPChatSqlite() : m_quietMs(DefaultCheckpointDelayMs)
 {
     m_writer.setMaxThreadCount(1);
     m_checkpointTimer.setSingleShot(true);
-    m_checkpointTimer.setInterval(DefaultCheckpointDelayMs);
     QObject::connect(&m_checkpointTimer, &QTimer::timeout, [this] { checkpoint(); });
     QObject::connect(&m_checkpoint, &QFutureWatcher<QString>::finished, [this] { checkpointFinished(); });
 }
@@ -789,6 +788,10 @@ bool MPChatSqlite::open()
         }
     }
     deleteOldData();
+    // A leftover that could not be written back at the open is saved after
+    // the quiet time.
+    if (m_handler->holdsUnsavedChanges())
+        rowsWritten(false);
     return true;
 }
 
@@ -808,9 +811,51 @@ void MPChatSqlite::close()
     m_writer.waitForDone(); // rows on their way, a write-back under way
     if (!m_handler)
         return;
-    m_handler->close();
+    if (!m_unwrittenRows.isEmpty()) {
+        const int count = m_unwrittenRows.size();
+        const QString error = writeWithUnwritten(m_handler->workingCopyPath(), m_user, m_pbxAddress, {}, {});
+        if (!error.isEmpty()) {
+            logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Error storing entries into chat_table: " << error << "-"
+                                        << count << "chat messages lost";
+            m_unwrittenRows.clear();
+            m_unwrittenTimes.clear();
+            writeFailed();
+        }
+    }
+    // A history that could not be written back stays in the working copy
+    // for the next open.
+    if (!m_handler->close() && m_handler->holdsUnsavedChanges())
+        writeFailed();
     m_handler.reset();
     m_savedGeneration = m_writeGeneration;
+    m_failedWrites = 0;
+}
+
+bool MPChatSqlite::takeSaveFailure()
+{
+    const bool untaken = m_saveFailureUntaken;
+    m_saveFailureUntaken = false;
+    return untaken;
+}
+
+void MPChatSqlite::writeFailed()
+{
+    ++m_failedWrites;
+    if (m_saveFailureReported)
+        return;
+    m_saveFailureReported = true;
+    m_saveFailureUntaken = true;
+    emit saveFailed();
+}
+
+void MPChatSqlite::startCheckpointTimer()
+{
+    // Each failure in a row doubles the wait, up to its bound.
+    const qint64 bound = qMax(MaxRetryDelayMs, m_quietMs);
+    qint64 delay = m_quietMs;
+    for (int i = 0; i < m_failedWrites && delay < bound; ++i)
+        delay *= 2;
+    m_checkpointTimer.start(int(qMin(delay, bound)));
 }
 
 bool MPChatSqlite::deleteOldData()
@@ -837,10 +882,11 @@ bool MPChatSqlite::readDBChat()
 void MPChatSqlite::rowsWritten(bool saveNow)
 {
     ++m_writeGeneration;
-    if (saveNow)
+    // After a failure the next try waits for its time.
+    if (saveNow && m_failedWrites == 0)
         checkpoint();
     else if (!m_checkpointTimer.isActive())
-        m_checkpointTimer.start();
+        startCheckpointTimer();
 }
 
 bool MPChatSqlite::insertChatMessage(const ChatMessage &msg, const QDateTime &time)
@@ -854,6 +900,13 @@ bool MPChatSqlite::insertChatMessages(const ChatMessageList &messages, const QLi
         return false;
     if (messages.isEmpty())
         return true;
+    queueRows(messages, times);
+    rowsWritten(saveNow);
+    return true;
+}
+
+void MPChatSqlite::queueRows(const ChatMessageList &messages, const QList<QDateTime> &times)
+{
     // The rows go to the working copy on the store's writer thread, in the
     // order they were given; a write-back asked for later follows them.
     const QString working = m_handler->workingCopyPath();
@@ -866,16 +919,36 @@ bool MPChatSqlite::insertChatMessages(const ChatMessageList &messages, const QLi
         watcher->deleteLater();
         --m_writesInFlight;
         const QString error = watcher->result();
-        if (!error.isEmpty())
-            logLine(UNQL::LOG_WARNING) << "bool MPChatSqlite::insertChatMessages()"
-                                       << "Error storing entries into chat_table: " << error << "-" << count
-                                       << "chat messages not added to chat table";
+        if (error.isEmpty())
+            return;
+        logLine(UNQL::LOG_WARNING) << "bool MPChatSqlite::insertChatMessages()"
+                                   << "Error storing entries into chat_table: " << error << "-" << count
+                                   << "chat messages kept for the next write";
+        writeFailed();
+        if (m_handler && !m_checkpointTimer.isActive())
+            startCheckpointTimer();
     });
-    watcher->setFuture(QtConcurrent::run(&m_writer, [working, user, address, messages, times] {
-        return writeRows(working, user, address, messages, times);
+    watcher->setFuture(QtConcurrent::run(&m_writer, [this, working, user, address, messages, times] {
+        return writeWithUnwritten(working, user, address, messages, times);
     }));
-    rowsWritten(saveNow);
-    return true;
+}
+
+QString MPChatSqlite::writeWithUnwritten(const QString &workingCopy, const QString &username, const QString &pbxAddress,
+                                         const ChatMessageList &messages, const QList<QDateTime> &times)
+{
+    ChatMessageList rows = m_unwrittenRows;
+    QList<QDateTime> rowTimes = m_unwrittenTimes;
+    rows += messages;
+    rowTimes += times;
+    const QString error = writeRows(workingCopy, username, pbxAddress, rows, rowTimes);
+    if (error.isEmpty()) {
+        m_unwrittenRows.clear();
+        m_unwrittenTimes.clear();
+    } else {
+        m_unwrittenRows = std::move(rows);
+        m_unwrittenTimes = std::move(rowTimes);
+    }
+    return error;
 }
 
 bool MPChatSqlite::checkpoint()
@@ -888,12 +961,18 @@ bool MPChatSqlite::checkpoint()
     const QString working = m_handler->workingCopyPath();
     const QString snapshot = m_handler->snapshotPath();
     const QString target = m_handler->scrambledFilePath();
+    const QString user = m_user;
+    const QString address = m_pbxAddress;
     m_checkpointGeneration = m_writeGeneration;
-    m_checkpoint.setFuture(QtConcurrent::run(&m_writer, [working, snapshot, target] {
+    m_checkpoint.setFuture(QtConcurrent::run(&m_writer, [this, working, snapshot, target, user, address] {
+        // Rows the working copy did not take go first: the write-back holds
+        // every row up to it, or counts as failed.
+        const QString rowsError =
+            m_unwrittenRows.isEmpty() ? QString() : writeWithUnwritten(working, user, address, {}, {});
         QString error;
         if (!EncryptedSqliteDbHandler::saveSnapshot(working, snapshot, target, &error) && error.isEmpty())
             error = QStringLiteral("unknown error");
-        return error;
+        return rowsError.isEmpty() ? error : QStringLiteral("rows not stored: ") + rowsError;
     }));
     return true;
 }
@@ -905,10 +984,13 @@ void MPChatSqlite::checkpointFinished()
     const QString error = m_checkpoint.result();
     if (error.isEmpty()) {
         m_savedGeneration = std::max(m_savedGeneration, m_checkpointGeneration);
+        m_failedWrites = 0;
     } else {
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to encrypt SQLite db..." << error;
+        writeFailed();
     }
-    // Rows stored meanwhile, or a failed write, wait for the next quiet time.
+    // Rows stored meanwhile wait for the next quiet time, a failed write
+    // for a longer one.
     if (m_handler && hasPendingWrites() && !m_checkpointTimer.isActive())
-        m_checkpointTimer.start();
+        startCheckpointTimer();
 }

@@ -12,6 +12,13 @@
 // only once the new one is complete. A working copy left behind by a process
 // that no longer runs is taken back at the next open of the same file.
 //
+// A write that fails (a full disk) loses nothing: rows the working copy did
+// not take are tried again with the next write, a checkpoint that failed is
+// tried again after a quiet time that doubles with each failure, and a store
+// closed while the scrambled file could not be written leaves its working
+// copy for the next open. The first failure in the store's life is announced
+// (saveFailed()).
+//
 // Rows are written on the store's own writer thread, over a connection of
 // its own, so a very long message or a flood never holds the window; the
 // write-backs and the background reads of the history queue behind them.
@@ -30,8 +37,9 @@
 
 #include <memory>
 
-class MPChatSqlite
+class MPChatSqlite : public QObject
 {
+    Q_OBJECT
 public:
     // The text form of every stored time; it is also the sort key.
     static const QString TimeFormat; // "yyyy-MM-ddThh:mm:ss.zzzZ"
@@ -106,8 +114,13 @@ public:
     // Rows or a write-back on their way to disk.
     bool isWriting() const { return m_writesInFlight > 0 || m_checkpoint.isRunning(); }
     // Quiet time after a single insert before the scrambled file is written.
-    void setCheckpointDelay(int msecs) { m_checkpointTimer.setInterval(msecs); }
-    int checkpointDelay() const { return m_checkpointTimer.interval(); }
+    void setCheckpointDelay(int msecs) { m_quietMs = msecs; }
+    int checkpointDelay() const { return m_quietMs; }
+    // The longest wait before a failed write is tried again.
+    static constexpr int MaxRetryDelayMs = 300000;
+    // Whether a write failed that was not taken yet: once in the store's
+    // life, the first time one fails.
+    bool takeSaveFailure();
 
     QString fileName() const { return m_file; }
     QString user() const { return m_user; }
@@ -121,11 +134,25 @@ public:
     static int directionToStore(int direction);
     static int directionFromStore(int stored);
 
+signals:
+    // A write of the history failed for the first time in the store's life
+    // (takeSaveFailure()).
+    void saveFailed();
+
 private:
     bool createHandler();
     bool moveBrokenFileAside();
     void rowsWritten(bool saveNow);
     void checkpointFinished();
+    // Queues the rows (after those the working copy has not taken yet) for
+    // the writer thread.
+    void queueRows(const ChatMessageList &messages, const QList<QDateTime> &times);
+    // On the writer thread: the rows not taken yet, then these; what the
+    // working copy does not take waits for the next write. The error text.
+    QString writeWithUnwritten(const QString &workingCopy, const QString &username, const QString &pbxAddress,
+                               const ChatMessageList &messages, const QList<QDateTime> &times);
+    void writeFailed();
+    void startCheckpointTimer();
 
     QString m_file;
     QString m_user;
@@ -137,6 +164,14 @@ private:
     QThreadPool m_writer;
     int m_writesInFlight = 0;
     QTimer m_checkpointTimer;
+    int m_quietMs;
+    int m_failedWrites = 0; // in a row: the retry waits longer
+    bool m_saveFailureReported = false;
+    bool m_saveFailureUntaken = false;
+    // Rows the working copy did not take; only the writer thread touches
+    // them (and close(), once it is idle).
+    ChatMessageList m_unwrittenRows;
+    QList<QDateTime> m_unwrittenTimes;
     QFutureWatcher<QString> m_checkpoint; // the error text, empty on success
     quint64 m_writeGeneration = 0;        // one more for each write
     quint64 m_savedGeneration = 0;        // the last write in the scrambled file

@@ -14,6 +14,7 @@
 #include "widgets/mainwindowicons.h"
 #include "widgets/ownedwindow.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegExpValidator>
@@ -29,6 +30,7 @@ MessagingPanel::MessagingPanel(const Widgets &widgets, wdgChatPanel &chat, const
       chatLink(ctiClient), chatHost(windowChatHost), extensions(extensionDirectory)
 {
     setObjectName(QStringLiteral("messagingPanel"));
+    connect(chatDb.get(), &MPChatSqlite::saveFailed, this, &MessagingPanel::chatHistorySaveFailed);
     VoicemailPanel::Widgets voicemailWidgets;
     voicemailWidgets.voicemailStckWidget = widgets.voicemailStckWidget;
     voicemailWidgets.pageVoicemailNoResults = widgets.pageVoicemailNoResults;
@@ -93,6 +95,8 @@ void MessagingPanel::setReportTimeout(int msecs)
 
 MessagingPanel::~MessagingPanel()
 {
+    // The store's last write, as it goes, is told nowhere but in the log.
+    chatDb->disconnect(this);
     delete chatCtl;
     chatCtl = nullptr;
     if (dlgRedirect) {
@@ -105,6 +109,11 @@ MessagingPanel::~MessagingPanel()
 MPChatSqlite *MessagingPanel::chatStore() const
 {
     return chatDb->isOpen() ? chatDb.get() : nullptr;
+}
+
+QString MessagingPanel::takeChatHistorySaveFailure()
+{
+    return chatDb->takeSaveFailure() ? QDir::cleanPath(chatDb->fileName()) : QString();
 }
 
 // The rows the chat holds back go to the history open so far.

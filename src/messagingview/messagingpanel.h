@@ -98,6 +98,10 @@ public:
     VoicemailPanel *voicemail() const { return voicemailPanel; }
     // The chat history store while it is open, else null.
     MPChatSqlite *chatStore() const;
+    // The chat history's file when a write of the history failed that was
+    // not taken yet (chatHistorySaveFailed()), else empty; once in the
+    // store's life.
+    QString takeChatHistorySaveFailure();
     bool isDndActive() const { return services.isDndActive(); }
     bool isUfwdActive() const { return services.isForwardActive(); }
     bool isChatConnected() const { return chatCtl->isChatConnected(); }
@@ -144,6 +148,8 @@ signals:
     void serviceCallRequested(const QString &number);
     // The shown DND or forward state changed (tray icon and title follow).
     void servicesShownChanged();
+    // The chat history could not be written (takeChatHistorySaveFailure()).
+    void chatHistorySaveFailed();
 
 private:
     void createChat(const Clock &clock);

@@ -120,6 +120,27 @@ bool commitPrivate(QSettings &settings)
     return ok;
 }
 
+FileState settingsFileState(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileState::Missing;
+    // Never opened unless a regular file: a pipe would hold the reader.
+    if (!info.isFile())
+        return FileState::Unusable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileState::Unusable;
+    QSettings settings(path, QSettings::IniFormat);
+    // The file is read at the first look at its keys, and only then has a status.
+    const bool nothingRead = settings.allKeys().isEmpty();
+    if (settings.status() == QSettings::AccessError)
+        return FileState::Unusable;
+    if (settings.status() == QSettings::FormatError && nothingRead && file.readAll().contains('\0'))
+        return FileState::Unusable;
+    return FileState::Usable;
+}
+
 bool isAcceptableSipAddress(const QString &value)
 {
     if (value.trimmed().isEmpty() || value != value.trimmed())

@@ -51,6 +51,17 @@ bool ensurePrivateDir(const QString &dirPath);
 // parse when it was read is no write failure.
 bool commitPrivate(QSettings &settings);
 
+// What the settings file at `path` is to the program: missing (a first
+// start), usable, or there but not to be read: not a regular file (a
+// directory, a pipe), unreadable, or damaged: nothing in it reads as a
+// setting and it holds NUL bytes, which no settings text holds (what a crash
+// or a failing disk leaves in place of the text, or a file of another kind).
+// A file that reads only in part, or garbage text, is usable: what it holds
+// is read, and a save writes it anew. Looked at after
+// scrubSerializedVariants().
+enum class FileState { Missing, Usable, Unusable };
+FileState settingsFileState(const QString &path);
+
 // A SIP registrar or proxy address as the PBX hands it out: a host name, an
 // IPv4 address or a bracketed IPv6 literal, with an optional port 1-65535.
 // Blanks, control characters and ports out of range are refused.

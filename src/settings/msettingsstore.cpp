@@ -4,9 +4,11 @@
 #include "framework/simpleobfuscator.h"
 #include "msettingsrules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegExp>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <climits>
@@ -94,8 +96,29 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
 
     const MctiConfig &config = values.config;
     scrubFile();
-    {
-        QSettings settings(MSETTINGS::getSettingsConfigFile(), iniFormat());
+    // Where the start-up values go and the file is read from: the settings
+    // file, or for one that cannot be read a private stand-in of a first
+    // start, which holds the start-up values only and goes once read.
+    QString file = MSETTINGS::getSettingsConfigFile();
+    if (MSettingsRules::settingsFileState(file) == MSettingsRules::FileState::Unusable) {
+        // Neither read nor written: what it holds stays as it is.
+        fileUnreadable = true;
+        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to read the settings file" << file
+                                    << "- running with the defaults and the start-up values, saving nothing";
+        reportSaveFailure(SaveFailure::Unreadable, file);
+        standIn = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/deskline-settings-XXXXXX.ini"));
+        if (standIn->open()) {
+            standIn->close();
+            file = standIn->fileName();
+        } else {
+            logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO
+                                        << "Unable to hold the start-up values:" << standIn->errorString();
+            standIn.reset();
+            file.clear();
+        }
+    }
+    if (!file.isEmpty()) {
+        QSettings settings(file, iniFormat());
         settings.beginGroup(kGroupCti);
         const struct {
             const char *key;
@@ -119,12 +142,11 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
         }
         settings.endGroup();
         if (written)
-            finishWrite(settings);
+            finishWrite(settings, SaveFailure::Settings, !standIn);
     }
 
     int language = 0;
-    const QString file = MSETTINGS::getSettingsConfigFile();
-    if (QFile::exists(file)) {
+    if (!file.isEmpty() && QFile::exists(file)) {
         QSettings settings(file, iniFormat());
         settings.beginGroup(kGroupCti);
         language = MSettingsRules::intInRange(settings.value(QStringLiteral("Language"), 0), 0, kLanguageCount - 1, 0);
@@ -157,12 +179,28 @@ bool MSettingsStore::finishWrite(QSettings &settings, SaveFailure kind, bool rep
         return true;
     logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the settings file" << settings.fileName() << "status"
                                 << int(settings.status());
-    if (!reportFailure || failedKinds.contains(kind))
-        return false;
+    if (reportFailure)
+        reportSaveFailure(kind, settings.fileName());
+    return false;
+}
+
+bool MSettingsStore::fileTakesWrites(SaveFailure kind)
+{
+    if (!fileUnreadable)
+        return true;
+    // The other changes are lost as the user was told at the start.
+    if (kind == SaveFailure::Favourites)
+        reportSaveFailure(kind, MSETTINGS::getSettingsConfigFile());
+    return false;
+}
+
+void MSettingsStore::reportSaveFailure(SaveFailure kind, const QString &fileName)
+{
+    if (failedKinds.contains(kind))
+        return;
     failedKinds.append(kind);
     untakenFailures.append(kind);
-    emit saveFailed(settings.fileName());
-    return false;
+    emit saveFailed(fileName);
 }
 
 QList<MSettingsStore::SaveFailure> MSettingsStore::takeSaveFailures()
@@ -196,13 +234,18 @@ void MSettingsStore::announceCopyToCall()
 
 bool MSettingsStore::readFile()
 {
-    const QString file = MSETTINGS::getSettingsConfigFile();
+    if (fileUnreadable && !standIn)
+        return true; // not a first start: the user is told why nothing is read
+    const QString file = standIn ? standIn->fileName() : MSETTINGS::getSettingsConfigFile();
+    // Read once; its values are in memory from now on.
+    const std::unique_ptr<QTemporaryFile> readStandIn = std::move(standIn);
     if (!QFile::exists(file)) {
         values.firstRun = true;
         return false;
     }
 
-    scrubFile();
+    if (!readStandIn)
+        scrubFile();
     QSettings settings(file, iniFormat());
     legacyMigrated = false;
     readCtiGroup(settings);
@@ -423,6 +466,8 @@ void MSettingsStore::saveParameters()
 
 bool MSettingsStore::writeParameters(bool reportFailure)
 {
+    if (!fileTakesWrites(SaveFailure::Settings))
+        return false;
     const MctiConfig &config = values.config;
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupCti);
@@ -687,12 +732,14 @@ void MSettingsStore::saveAudioVolumes(int mic, int spk)
     spk = qBound(0, spk, 100);
     values.config.micVol.set(mic);
     values.config.spkVol.set(spk);
-    QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
-    s.beginGroup(kGroupCti);
-    s.setValue(QStringLiteral("micVol"), mic);
-    s.setValue(QStringLiteral("spkVol"), spk);
-    s.endGroup();
-    finishWrite(s);
+    if (fileTakesWrites(SaveFailure::Settings)) {
+        QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+        s.beginGroup(kGroupCti);
+        s.setValue(QStringLiteral("micVol"), mic);
+        s.setValue(QStringLiteral("spkVol"), spk);
+        s.endGroup();
+        finishWrite(s);
+    }
     emit changed();
 }
 
@@ -900,6 +947,8 @@ CTILIB::PeriodType MSettingsStore::getLastReportPeriod() const
 
 QByteArray MSettingsStore::savedLayoutState(const QString &key) const
 {
+    if (fileUnreadable)
+        return QByteArray();
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupGui);
     const QByteArray state = s.value(key).toByteArray();
@@ -1028,6 +1077,8 @@ bool MSettingsStore::keepFavouritesIfSaved(const QStringList &before)
 
 bool MSettingsStore::updateFavouritesList()
 {
+    if (!fileTakesWrites(SaveFailure::Favourites))
+        return false;
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupFavourites);
     s.remove(QString());
@@ -1042,6 +1093,8 @@ bool MSettingsStore::updateFavouritesList()
 
 void MSettingsStore::saveLayouts(QByteArray mainState, QByteArray linesState)
 {
+    if (!fileTakesWrites(SaveFailure::Settings))
+        return;
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupGui);
     s.setValue(QStringLiteral("mainSplitterState"), mainState);
@@ -1052,6 +1105,8 @@ void MSettingsStore::saveLayouts(QByteArray mainState, QByteArray linesState)
 
 void MSettingsStore::saveTablesHeaders(QByteArray fav, QByteArray ext, QByteArray cont, QByteArray cdr)
 {
+    if (!fileTakesWrites(SaveFailure::Settings))
+        return;
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupGui);
     s.setValue(QStringLiteral("favTabState"), fav);
@@ -1065,11 +1120,13 @@ void MSettingsStore::saveTablesHeaders(QByteArray fav, QByteArray ext, QByteArra
 void MSettingsStore::saveLayoutsLock(bool locked)
 {
     layoutLock = locked;
-    QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
-    s.beginGroup(kGroupGui);
-    s.setValue(QStringLiteral("layoutLock"), int(locked));
-    s.endGroup();
-    finishWrite(s);
+    if (fileTakesWrites(SaveFailure::Settings)) {
+        QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+        s.beginGroup(kGroupGui);
+        s.setValue(QStringLiteral("layoutLock"), int(locked));
+        s.endGroup();
+        finishWrite(s);
+    }
     emit changed();
 }
 
@@ -1079,16 +1136,22 @@ void MSettingsStore::saveReportParameters(CTILIB::PeriodType period, QList<int> 
     lostCallsThresholds = lost;
     reportFileName = file;
     reportPeriod = period;
+    if (fileTakesWrites(SaveFailure::Settings))
+        writeReportParameters();
+    emit changed();
+}
 
+void MSettingsStore::writeReportParameters()
+{
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupReport);
-    s.setValue(QStringLiteral("period"), CTILIB::periodTypeToString(period));
-    s.setValue(QStringLiteral("outputFileName"), file);
+    s.setValue(QStringLiteral("period"), CTILIB::periodTypeToString(reportPeriod));
+    s.setValue(QStringLiteral("outputFileName"), reportFileName);
     s.endGroup();
     const struct {
         const char *array;
         const QList<int> *list;
-    } arrays[] = {{kAnsweredThresholds, &answered}, {kLostThresholds, &lost}};
+    } arrays[] = {{kAnsweredThresholds, &answeredCallsThresholds}, {kLostThresholds, &lostCallsThresholds}};
     for (const auto &entry : arrays) {
         s.remove(QLatin1String(entry.array));
         s.beginWriteArray(QLatin1String(entry.array), entry.list->size());
@@ -1099,7 +1162,6 @@ void MSettingsStore::saveReportParameters(CTILIB::PeriodType period, QList<int> 
         s.endArray();
     }
     finishWrite(s);
-    emit changed();
 }
 
 void MSettingsStore::checkThresholds()

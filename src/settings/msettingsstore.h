@@ -28,7 +28,10 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <memory>
+
 class QSettings;
+class QTemporaryFile;
 
 class MSettingsStore : public QObject
 {
@@ -44,13 +47,18 @@ public:
 
     // Settings file.
     // What a write of the file that failed has lost: settings in general, or
-    // a change of the favourites (undone in memory too).
-    enum class SaveFailure { Settings, Favourites };
+    // a change of the favourites (undone in memory too). Unreadable: the file
+    // was there at the start but could not be read (not a file, unreadable,
+    // damaged); the defaults and the start-up values given are in force and
+    // nothing is written to it this time, so no change is kept.
+    enum class SaveFailure { Settings, Favourites, Unreadable };
     // The kinds of failed writes not taken yet, in the order they first
     // failed: each kind once in the store's life, whether or not anyone
     // listened to saveFailed() then (the first ones come before the window).
     QList<SaveFailure> takeSaveFailures();
-    // Reads the whole file; without a file it marks the first run and returns false.
+    // Reads the whole file; without a file it marks the first run and returns
+    // false. A file that could not be read at the start is not read: the
+    // values stay those given at the start.
     bool readFile();
     // readFile(), then announces the copy-to-call state in force.
     void init();
@@ -227,6 +235,13 @@ private:
     // which is reported (saveFailed()) when `reportFailure` is set.
     bool finishWrite(QSettings &settings, SaveFailure kind = SaveFailure::Settings, bool reportFailure = true);
     bool writeParameters(bool reportFailure);
+    // Whether a write of `kind` may go to the file: never to one that could
+    // not be read at the start, which stays as it is (the user is told that
+    // no change is kept; a refused change of the favourites is reported as a
+    // failed write).
+    bool fileTakesWrites(SaveFailure kind);
+    void reportSaveFailure(SaveFailure kind, const QString &fileName);
+    void writeReportParameters();
     // Takes serialized variants out of the settings file before QSettings reads it.
     void scrubFile();
     void readCtiGroup(QSettings &settings);
@@ -239,6 +254,9 @@ private:
     bool supervisorMode = false;
     bool visuallyImpaired = false;
     bool playTones = false;
+    bool fileUnreadable = false; // at the start: the file is neither read nor written
+    // In its place until read: the start-up values, as a first start writes them.
+    std::unique_ptr<QTemporaryFile> standIn;
     QList<SaveFailure> failedKinds;     // every kind that failed so far
     QList<SaveFailure> untakenFailures; // of those, the ones not taken yet
     bool legacyMigrated = false;

@@ -1,7 +1,10 @@
 // A settings file that cannot be written, in a window logged in to the PBX
 // simulator: the user is told once for each kind of loss (the settings, the
 // favourites), in a box over the shown window, never before it shows; a star
-// the file could not keep is not shown set.
+// the file could not keep is not shown set. A settings file that cannot be
+// read gives way to the start-up values (the command line's address, user
+// and password log in as without a file), is told as what it is, and is left
+// as it was.
 #include "directory/directoryroles.h"
 #include "directoryview/directorypanel.h"
 #include "modalanswerer.h"
@@ -21,6 +24,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 using namespace sessiontest;
 
 namespace
@@ -32,6 +37,9 @@ const QString kNotApplied = QStringLiteral("Non è stato possibile salvare le im
                                            "Le modifiche non sono state applicate.");
 const QString kFavouritesLost = QStringLiteral("Non è stato possibile salvare i preferiti nel file:\n%1\n"
                                                "I preferiti restano come erano.");
+const QString kUnreadable = QStringLiteral("Non è possibile leggere il file delle impostazioni:\n%1\n"
+                                           "Sono in uso le impostazioni predefinite e le modifiche non saranno "
+                                           "conservate.");
 
 QString settingsFile()
 {
@@ -116,9 +124,86 @@ class TestSessionSettingsSave : public QObject
 {
     Q_OBJECT
 private slots:
+    void unreadableFileGivesWayToTheStartValues_data();
+    void unreadableFileGivesWayToTheStartValues();
     void unwritableFromTheStartIsToldOnceShown();
     void lostWhileShownIsToldAtOnce();
 };
+
+void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a directory") << "directory";
+    // As a crash can leave a file: zeros where the text was.
+    QTest::newRow("damaged: zeros") << "zeros";
+    QTest::newRow("damaged: another kind of file") << "binary";
+    QTest::newRow("unreadable") << "unreadable";
+}
+
+// The address, user and password of the command line log in; the user is
+// told once that the file cannot be read; nothing is written over it, at the
+// start, during the session or at the quit.
+void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("unreadable") && ::geteuid() == 0)
+        QSKIP("Permissions do not stop root from reading the file");
+    SessionFixture f;
+    WatchingPrompts prompts;
+    const QString file = settingsFile();
+    const QString inside = file + QStringLiteral("/kept.txt");
+    QByteArray held;
+    if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(file));
+        QFile note(inside);
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        QVERIFY(note.write("left as it was") > 0);
+    } else {
+        held = kind == QLatin1String("zeros") ? QByteArray(4096, '\0')
+                                              : QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x01\x02", 18);
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        QCOMPARE(damaged.write(held), qint64(held.size()));
+        damaged.close();
+        if (kind == QLatin1String("unreadable")) {
+            held = "[CTI]\nuser=other\n";
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(damaged.write(held), qint64(held.size()));
+            damaged.close();
+            QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        }
+    }
+    const auto unchanged = [&] {
+        if (kind == QLatin1String("directory"))
+            return QFileInfo(file).isDir() &&
+                   QDir(file).entryList(QDir::NoDotAndDotDot | QDir::AllEntries) ==
+                       QStringList{QStringLiteral("kept.txt")} &&
+                   onDisk(inside) == "left as it was";
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const bool same = onDisk(file) == held;
+        if (kind == QLatin1String("unreadable"))
+            QFile::setPermissions(file, QFileDevice::WriteOwner);
+        return same;
+    };
+
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
+    QTRY_COMPARE(prompts.count(kUnreadable.arg(file)), 1);
+    QCOMPARE(prompts.shown.size(), 1);
+    QCOMPARE(prompts.overShownWindow, QList<bool>{true});
+    QVERIFY(unchanged());
+
+    // The quit saves the settings: nothing reaches the file, nothing more is told.
+    bool quit = false;
+    QTimer::singleShot(0, &w, [&] { quit = w.quitApplication(false, false); });
+    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
+    QVERIFY(quit);
+    QVERIFY(prompts.settle(&w));
+    QCOMPARE(prompts.shown.size(), 1);
+    QVERIFY(unchanged());
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 // The file cannot be written from the start: the window's own start-up
 // writes fail before there is a window to show it; the user is told once the

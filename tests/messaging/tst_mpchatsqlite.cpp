@@ -1,9 +1,11 @@
 // Chat history store: schema, order, filters, retention, and that no failure
 // at open or a kill of the program loses the history.
+#include "fillingdisk.h"
 #include "logtext.h"
 #include "messaging/mpchatsqlite.h"
 #include "testmain.h"
 
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -32,6 +34,19 @@ QStringList ids(const ChatMessageList &list)
     for (const ChatMessage &m : list)
         out << m.id;
     return out;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The working copies left of the scrambled file.
+QStringList workingCopiesOf(const QString &scrambled)
+{
+    return QDir(EncryptedSqliteDbHandler::workingDirectoryFor(scrambled))
+        .entryList({QStringLiteral("chat.db-*.sqlite")}, QDir::Files);
 }
 
 // Reads the plain database behind a scrambled file.
@@ -76,6 +91,8 @@ private slots:
     void unwritableDirectoryTouchesNothing();
     void batchAndTimerWriteTheFileBack();
     void leftoverWorkingCopyIsRecoveredAfterKill();
+    void unsavedHistoryKeptUntilTheDiskHasRoom();
+    void rowsTheWorkingCopyRefusedAreWrittenLater();
 
 private:
     QString dbPath() const { return m_dir->filePath(QStringLiteral("chat.db")); }
@@ -370,6 +387,96 @@ void TestMPChatSqlite::leftoverWorkingCopyIsRecoveredAfterKill()
     MPChatSqlite other(otherDir.filePath(QStringLiteral("chat.db")), QStringLiteral("u"), QStringLiteral("p"));
     QVERIFY(other.readDBChat());
     QVERIFY(other.messageList.isEmpty());
+}
+
+// The settings folder's disk is full at the quit: the history it could not
+// take is kept, worked on by the next start while the disk is still full,
+// and written back by the first start with room.
+void TestMPChatSqlite::unsavedHistoryKeptUntilTheDiskHasRoom()
+{
+    testsupport::FillingDisk disk(m_dir->path());
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-60);
+    const QString u = QStringLiteral("u");
+    const QString p = QStringLiteral("p");
+    {
+        MPChatSqlite store(dbPath(), u, p);
+        QVERIFY(store.insertChatMessages({message("saved", "201", 0)}, {t}));
+        QTRY_VERIFY(!store.hasPendingWrites() && !store.isWriting());
+    }
+    const QByteArray saved = bytesOf(dbPath());
+    QVERIFY(!saved.isEmpty());
+
+    disk.fill();
+    {
+        MPChatSqlite store(dbPath(), u, p);
+        QSignalSpy failed(&store, &MPChatSqlite::saveFailed);
+        QVERIFY(store.insertChatMessage(message("full1", "202", 0), t.addSecs(1)));
+        store.close();
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(store.takeSaveFailure());
+        QVERIFY(!store.takeSaveFailure());
+    }
+    QCOMPARE(bytesOf(dbPath()), saved);
+    QCOMPARE(workingCopiesOf(dbPath()).size(), 1);
+    {
+        // Started again while the disk is still full.
+        MPChatSqlite store(dbPath(), u, p);
+        QVERIFY(store.readDBChat());
+        QCOMPARE(ids(store.messageList), (QStringList{"saved", "full1"}));
+        QVERIFY(store.insertChatMessage(message("full2", "201", 1), t.addSecs(2)));
+    }
+    QCOMPARE(bytesOf(dbPath()), saved);
+
+    disk.giveRoom();
+    {
+        MPChatSqlite store(dbPath(), u, p);
+        QVERIFY(store.readDBChat());
+        QCOMPARE(ids(store.messageList), (QStringList{"saved", "full1", "full2"}));
+    }
+    QVERIFY(workingCopiesOf(dbPath()).isEmpty());
+    QVERIFY(bytesOf(dbPath()) != saved);
+    MPChatSqlite reader(dbPath(), u, p);
+    QVERIFY(reader.readDBChat());
+    QCOMPARE(ids(reader.messageList), (QStringList{"saved", "full1", "full2"}));
+}
+
+// Rows the working copy does not take (another connection holds its write
+// lock until the wait for it runs out) are told once and written with a
+// later write, in their order.
+void TestMPChatSqlite::rowsTheWorkingCopyRefusedAreWrittenLater()
+{
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-60);
+    MPChatSqlite store(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
+    store.setCheckpointDelay(1000);
+    QSignalSpy failed(&store, &MPChatSqlite::saveFailed);
+    const QStringList copies = workingCopiesOf(dbPath());
+    QCOMPARE(copies.size(), 1);
+    const QString working = EncryptedSqliteDbHandler::workingDirectoryFor(dbPath()) + QLatin1Char('/') + copies.first();
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        locker.setDatabaseName(working);
+        QVERIFY(locker.open());
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(store.insertChatMessage(message("first", "201", 0), t));
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(store.insertChatMessage(message("second", "201", 0), t.addSecs(1)));
+        // Both refused (and the write-backs tried meanwhile).
+        QTRY_VERIFY(!store.isWriting());
+        QVERIFY(store.hasPendingWrites());
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock.finish();
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    QTRY_VERIFY(!store.hasPendingWrites() && !store.isWriting());
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(store.readDBChat());
+    QCOMPARE(ids(store.messageList), (QStringList{"first", "second"}));
+    store.close();
+    MPChatSqlite reader(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
+    QVERIFY(reader.readDBChat());
+    QCOMPARE(ids(reader.messageList), (QStringList{"first", "second"}));
 }
 
 DESKLINE_TEST_MAIN(TestMPChatSqlite)

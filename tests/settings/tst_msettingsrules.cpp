@@ -4,6 +4,7 @@
 #include "settings/msettingsrules.h"
 #include "testmain.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -32,6 +33,8 @@ private slots:
     void actionsForEventInKeyOrder();
     void sipAddresses_data();
     void sipAddresses();
+    void settingsFileState_data();
+    void settingsFileState();
 };
 
 void TestMSettingsRules::intRules_data()
@@ -280,6 +283,49 @@ void TestMSettingsRules::sipAddresses()
     QFETCH(QString, value);
     QFETCH(bool, acceptable);
     QCOMPARE(MSettingsRules::isAcceptableSipAddress(value), acceptable);
+}
+
+void TestMSettingsRules::settingsFileState_data()
+{
+    QTest::addColumn<QString>("kind"); // "file", "directory" or "missing"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("state");
+    const int usable = int(MSettingsRules::FileState::Usable);
+    const int unusable = int(MSettingsRules::FileState::Unusable);
+    QTest::newRow("missing") << "missing" << QByteArray() << int(MSettingsRules::FileState::Missing);
+    QTest::newRow("directory") << "directory" << QByteArray() << unusable;
+    QTest::newRow("empty") << "file" << QByteArray() << usable;
+    QTest::newRow("settings") << "file" << QByteArray("[CTI]\nuser=demo\n") << usable;
+    QTest::newRow("section without keys") << "file" << QByteArray("[CTI]\n") << usable;
+    // Read in part: what reads is read.
+    QTest::newRow("hash comment") << "file" << QByteArray("# by hand\n[CTI]\nuser=demo\n") << usable;
+    QTest::newRow("byte-order mark") << "file" << QByteArray("\xef\xbb\xbf[CTI]\nuser=demo\n") << usable;
+    QTest::newRow("unclosed section") << "file" << QByteArray("[CTI\nuser=demo\n") << usable;
+    QTest::newRow("zeros after settings")
+        << "file" << QByteArray("[CTI]\nuser=demo\n") + QByteArray(512, '\0') << usable;
+    // Text that reads as nothing is written anew by a save.
+    QTest::newRow("garbage text") << "file" << QByteArray(300, '\x02') << usable;
+    // What no settings text holds, and nothing that reads.
+    QTest::newRow("zeros") << "file" << QByteArray(4096, '\0') << unusable;
+    QTest::newRow("another kind of file")
+        << "file" << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << unusable;
+}
+
+void TestMSettingsRules::settingsFileState()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(int, state);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mcti.ini"));
+    if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+    QCOMPARE(int(MSettingsRules::settingsFileState(path)), state);
 }
 
 DESKLINE_TEST_MAIN(TestMSettingsRules)

@@ -149,6 +149,8 @@ private slots:
     void savedGeometryBounded();
     void garbageFileIsNoWriteFailure();
     void actionsKeptAsStored();
+    void unreadableFileGivesWayToStartValues_data();
+    void unreadableFileGivesWayToStartValues();
 
 private:
     void writeIni(const QByteArray &text)
@@ -397,10 +399,10 @@ void TestMSettingsStore::restartChangeNotTakenUnsaved()
 void TestMSettingsStore::failedSaveReportedOncePerRun()
 {
     using Failure = MSettingsStore::SaveFailure;
-    // A directory stands where the file should be: nothing can be written.
-    QVERIFY(QDir(dir->path()).mkdir("mcti.ini"));
     MSettingsStore store{MctiConfig()};
     store.init();
+    // A directory stands where the file should be: nothing can be written.
+    QVERIFY(QDir(dir->path()).mkdir("mcti.ini"));
     QSignalSpy failed(&store, &MSettingsStore::saveFailed);
     store.saveParameters();
     store.saveParameters();
@@ -629,6 +631,69 @@ void TestMSettingsStore::actionsKeptAsStored()
     QCOMPARE(seen, QStringList({"0/0/http://b", "1/5//bin/x", "7/0/http://a/%N"}));
     // A non-numeric event read as 0; the runtime finds only runnable events.
     QCOMPARE(again.getEventActions(7).size(), 1);
+}
+
+void TestMSettingsStore::unreadableFileGivesWayToStartValues_data()
+{
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("a directory") << true;
+    QTest::newRow("zeros in place of the text") << false;
+}
+
+// The start-up values are in force as a first start reads them back (the
+// password in clear, the mode in range), the rest at its defaults; the file
+// is not written, and the user is told once that it cannot be read.
+void TestMSettingsStore::unreadableFileGivesWayToStartValues()
+{
+    QFETCH(bool, directory);
+    const QByteArray zeros(2048, '\0');
+    if (directory)
+        QVERIFY(QDir().mkdir(iniPath()));
+    else
+        writeIni(zeros);
+    const auto unchanged = [&] {
+        return directory ? QFileInfo(iniPath()).isDir() && QDir(iniPath()).isEmpty()
+                         : QFileInfo(iniPath()).isFile() && [this] {
+                               QFile f(iniPath());
+                               return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                           }() == zeros;
+    };
+    MctiConfig config;
+    config.pbxAddress.set("10.0.0.1:7777");
+    config.username.set("demo");
+    config.password.set(SimpleObfuscator::hide(QStringLiteral("demo")));
+    config.appMode.set(1);
+    {
+        MSettingsStore store(config);
+        QSignalSpy failed(&store, &MSettingsStore::saveFailed);
+        store.init();
+        QVERIFY(!store.isFirstRun());
+        QCOMPARE(store.getMAddress(), QString("10.0.0.1:7777"));
+        QCOMPARE(store.getMUsername(), QString("demo"));
+        QCOMPARE(store.getMPassword(), QString("demo"));
+        QCOMPARE(store.getSelectedAppMode(), MSETTINGS::AppModeDeskPhone);
+        QCOMPARE(store.getSipRegistrarAddress(), QString("10.0.0.1:7777"));
+        QCOMPARE(store.getSavedWidth(), 508);
+        QCOMPARE(store.takeSaveFailures(), QList<MSettingsStore::SaveFailure>{MSettingsStore::SaveFailure::Unreadable});
+        QVERIFY(unchanged());
+
+        // Changes hold for the session, none reaches the file; a favourite
+        // the file cannot keep is undone, and said.
+        store.saveLayoutsLock(true);
+        QVERIFY(store.isLayoutLocked());
+        store.saveAudioVolumes(40, 60);
+        store.saveReportParameters(CTILIB::PeriodThisWeek, {30}, {5}, "report.csv");
+        store.saveParameters();
+        QVERIFY(!store.addFavourites("205"));
+        QVERIFY(!store.isContactFavourite("205"));
+        QVERIFY(!store.addFavourites("206"));
+        QCOMPARE(store.takeSaveFailures(), QList<MSettingsStore::SaveFailure>{MSettingsStore::SaveFailure::Favourites});
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(unchanged());
+    }
+    QVERIFY(unchanged());
+    const QStringList left = QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    QCOMPARE(left, QStringList{"mcti.ini"});
 }
 
 int main(int argc, char *argv[])

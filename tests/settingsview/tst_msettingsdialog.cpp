@@ -915,10 +915,12 @@ void TestMSettingsDialog::saveKeepsFilePrivate()
 
 void TestMSettingsDialog::failedSaveToldOnce()
 {
-    // A directory stands where the file should be: nothing can be written.
-    QVERIFY(QDir(dir->path()).mkdir("mcti.ini"));
+    writeIni("[CTI]\nuser=alice\n");
     auto dialog = makeDialog();
     dialog->init();
+    // A directory now stands where the file was: nothing can be written.
+    QVERIFY(QFile::remove(iniPath()));
+    QVERIFY(QDir(dir->path()).mkdir("mcti.ini"));
     prompts->clear();
     QSignalSpy failed(dialog->store(), &MSettingsStore::saveFailed);
     dialog->saveParameters();

@@ -1,0 +1,192 @@
+// The chat history when the disk under the settings folder fills up while the
+// window is logged in to the PBX simulator: the messages that come meanwhile
+// are shown, the user is told once that the history could not be saved and
+// will be kept for the next start, and after a quit and a start with room
+// again every message is in the history file and in the conversation, from
+// the client's own history alone (the PBX has lost its own by then).
+#include "../mainwindow/sessionfixture.h"
+#include "fillingdisk.h"
+#include "framework/encryptedsqlitedbhandler.h"
+#include "messagingview/chatcontroller.h"
+#include "messagingview/messagingpanel.h"
+#include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatmsg.h"
+#include "messagingview/wdgchatpanel.h"
+#include "scriptedprompts.h"
+#include "testmain.h"
+
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QUuid>
+
+using namespace sessiontest;
+
+namespace
+{
+
+const QString kChatNotSaved = QStringLiteral("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n"
+                                             "I messaggi restano conservati e saranno salvati al prossimo avvio.");
+
+// The bodies of the messages the history file holds (read without opening a
+// store on it, which would write it back).
+QStringList storedBodies(const QString &scrambled)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.db"));
+    if (!QFileInfo::exists(scrambled) || !EncryptedSqliteDbHandler::encryptOrDecryptFile(scrambled, plain, false))
+        return {};
+    QStringList bodies;
+    const QString name = QStringLiteral("inspect-") + QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(plain);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT body FROM chat_table ORDER BY datetime"));
+            while (q.next())
+                bodies << q.value(0).toString();
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return bodies;
+}
+
+QStringList bodiesOf(wdgChatPanel *panel, const QString &exten)
+{
+    QStringList out;
+    if (wdgChat *chat = panel ? panel->chatFor(exten) : nullptr) {
+        for (wdgChatMsg *b : chat->bubbles())
+            out << b->getMessage();
+    }
+    return out;
+}
+
+// The conversation with `exten` read back to its first message, as the user
+// does: the chat tab shown, its list scrolled to the top until the older
+// messages have all come.
+QStringList readBack(MPGui &w, wdgChatPanel *panel, const QString &exten)
+{
+    auto *tabs = widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    const int index = tabs ? tabs->indexOf(widgetOf<QWidget>(w, QStringLiteral("chatTabWidget"))) : -1;
+    wdgChat *chat = panel->chatFor(exten);
+    auto *list = chat ? chat->findChild<QListWidget *>(QStringLiteral("msgList")) : nullptr;
+    if (index < 0 || !list)
+        return {};
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(index).center());
+    // The conversation chosen in the list.
+    auto *contacts = panel->findChild<QListWidget *>(QStringLiteral("lstContacts"));
+    for (int row = 0; contacts && row < contacts->count(); ++row) {
+        QListWidgetItem *item = contacts->item(row);
+        if (item->data(Qt::DisplayRole).toString().endsWith(exten))
+            QTest::mouseClick(contacts->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              contacts->visualItemRect(item).center());
+    }
+    QElapsedTimer t;
+    t.start();
+    while (!list->isVisible() && t.elapsed() < testsupport::kConditionWaitMs)
+        QTest::qWait(20);
+    chat->bubbles(); // the newest ones, as the shown conversation has them
+    while (chat->firstBubbleIndex() > 0 && t.elapsed() < testsupport::kConditionWaitMs) {
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        bar->setValue(bar->minimum());
+        QTest::qWait(20);
+    }
+    return bodiesOf(panel, exten);
+}
+
+bool holdsAll(const QStringList &list, const QStringList &wanted)
+{
+    return std::all_of(wanted.cbegin(), wanted.cend(), [&list](const QString &b) { return list.count(b) == 1; });
+}
+
+QStringList numbered(const QString &text, int from, int count)
+{
+    QStringList out;
+    for (int i = from; i < from + count; ++i)
+        out << text.arg(i);
+    return out;
+}
+
+} // namespace
+
+class TestSessionChatSave : public QObject
+{
+    Q_OBJECT
+private slots:
+    void messagesKeptWhileTheDiskIsFull();
+};
+
+void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
+{
+    SessionFixture f;
+    testsupport::FillingDisk disk(f.dir.path());
+    ScriptedPrompts prompts;
+    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
+    const QString told = kChatNotSaved.arg(QDir::toNativeSeparators(chatFile));
+    const QStringList before = numbered(QStringLiteral("Prima del disco pieno %1"), 1, 10);
+    const QStringList during = numbered(QStringLiteral("Col disco pieno %1"), 1, 20);
+    {
+        MPGui w{f.config()};
+        QVERIFY(startAndLogin(w));
+        auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+        QVERIFY(panel && w.messagingPanel());
+        QTRY_VERIFY(w.messagingPanel()->chat()->isChatConnected());
+        QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying());
+
+        // Ten messages, saved in the history file.
+        for (const QString &body : before)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), before));
+        QTRY_VERIFY(holdsAll(storedBodies(chatFile), before));
+
+        // The disk fills up; twenty more come and are shown.
+        disk.fill();
+        const QByteArray savedFile = [&chatFile] {
+            QFile file(chatFile);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        for (const QString &body : during)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), during));
+        // The history could not be saved: told once, while the window shows.
+        QTRY_COMPARE(prompts.texts().count(told), 1);
+        QCOMPARE(prompts.shown.last().message.kind, PromptService::Kind::Warning);
+
+        // More messages, more failed writes: nothing more is told.
+        QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), QStringLiteral("Ultimo")));
+        QTRY_VERIFY(bodiesOf(panel, QStringLiteral("202")).contains(QStringLiteral("Ultimo")));
+        QVERIFY(w.quitApplication(false, false));
+        QCOMPARE(prompts.texts().count(told), 1);
+        // The file still holds what it held.
+        QFile file(chatFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), savedFile);
+    }
+
+    // Room again, and a PBX that no longer has the messages: the history
+    // alone brings them back.
+    disk.giveRoom();
+    f.killSimulator();
+    QVERIFY(f.reviveSimulator());
+    const QStringList all = before + during + QStringList{QStringLiteral("Ultimo")};
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    QVERIFY(holdsAll(storedBodies(chatFile), all));
+    auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+    QVERIFY(panel);
+    QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying() && panel->chatFor(QStringLiteral("202")) &&
+                panel->chatFor(QStringLiteral("202"))->messageCount() >= all.size());
+    const QStringList shown = readBack(w, panel, QStringLiteral("202"));
+    QVERIFY2(holdsAll(shown, all), qPrintable(shown.join(QLatin1Char('|'))));
+    QCOMPARE(prompts.texts().count(told), 1);
+}
+
+DESKLINE_TEST_MAIN(TestSessionChatSave)
+#include "tst_session_chatsave.moc"
