@@ -470,7 +470,8 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         }
     }
     return err(QStringLiteral(
-        "usage: sip status|registers|expires|refuse|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|"
+        "usage: sip "
+        "status|registers|expires|realm|refuse|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|"
         "fork|forks|byes ..."));
 }
 
