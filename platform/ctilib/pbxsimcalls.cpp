@@ -7,6 +7,7 @@
 #include "ctijson.h"
 #include "pbxsimsip.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
@@ -617,6 +618,16 @@ void PbxSimulator::setSipMaxExpires(int secs)
 {
     if (m_sip)
         m_sip->setMaxExpires(secs);
+}
+
+bool PbxSimulator::setSipRealm(const QString &realm)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
+    if (!valid.match(realm).hasMatch())
+        return false;
+    if (m_sip)
+        m_sip->setRealm(realm);
+    return true;
 }
 
 void PbxSimulator::setSipRefuseRegistrations(bool on)

@@ -357,6 +357,13 @@ QString sipCseq(PbxSimulator &sim, const Words &w)
     return sim.sipSendInfo(w.at(1), cseq) ? ok() : err(QStringLiteral("no such SIP call"));
 }
 
+QString sipRealm(PbxSimulator &sim, const Words &w)
+{
+    if (w.size() != 2)
+        return QString();
+    return sim.setSipRealm(w.at(1)) ? ok() : err(QStringLiteral("usage: sip realm <realm>"));
+}
+
 QString sipRefuse(PbxSimulator &sim, const Words &w)
 {
     if (w.size() != 2 || !isOnOff(w.at(1)))
@@ -448,6 +455,7 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         {"fork", sipFork},
         {"forks", sipForks},
         {"byes", sipByes},
+        {"realm", sipRealm},
         {"refuse", sipRefuse},
     };
     const QString sub = w.value(0).toLower();
@@ -462,7 +470,8 @@ QString ctlSip(PbxSimulator &sim, const Words &w)
         }
     }
     return err(QStringLiteral(
-        "usage: sip status|registers|expires|refuse|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|"
+        "usage: sip "
+        "status|registers|expires|realm|refuse|tone|play|codecs|check|digits|hold|cseq|silent|cross|cancelcross|"
         "fork|forks|byes ..."));
 }
 
@@ -535,6 +544,7 @@ const ControlCommand kCommands[] = {
      "sip status                          SIP ports and registered extensions\n"
      "sip registers <exten>               REGISTER requests received for the extension's SIP account\n"
      "sip expires <secs>                  longest registration the registrar grants (1-3600, 3600 at first)\n"
+     "sip realm <realm>                   the registrar's and the proxy's digest realm (velorapbx at first)\n"
      "sip refuse on|off                   the registrar answers every REGISTER 503 (registrations held stay)\n"
      "sip tone <hz>                       the far end of softphone calls plays a tone (0: silence, -1: no RTP)\n"
      "sip play <wav-file>                 the far end plays a WAV file (8 kHz mono 16-bit)\n"

@@ -28,7 +28,6 @@
 
 namespace
 {
-constexpr const char *kRealm = "velorapbx";
 constexpr size_t kRxKeep = VDK::kSampleRate * 5; // five seconds of what arrived
 constexpr size_t kMaxForks = 32;                 // other branches' answers kept
 
@@ -134,6 +133,7 @@ public:
     sipevent_sock *eventSock = nullptr;
     sa localIp;
     std::string nonce;
+    std::string realm = "velorapbx"; // the registrar's and the proxy's digest realm
     std::map<int, SipLeg *> legs;
     std::atomic<int> nextToken{1};
     tmr tick;
@@ -373,7 +373,7 @@ bool PbxSipServerPrivate::checkAuth(const sip_msg *msg, bool proxy, PbxSipServer
     httpauth_digest_resp resp;
     if (httpauth_digest_response_decode(&resp, &hdr->val) != 0)
         return false;
-    if (pl_strcmp(&resp.realm, kRealm) != 0 || pl_strcmp(&resp.nonce, nonce.c_str()) != 0)
+    if (pl_strcmp(&resp.realm, realm.c_str()) != 0 || pl_strcmp(&resp.nonce, nonce.c_str()) != 0)
         return false;
     PbxSipServer::Account acc;
     {
@@ -385,7 +385,7 @@ bool PbxSipServerPrivate::checkAuth(const sip_msg *msg, bool proxy, PbxSipServer
     }
     uint8_t ha1[MD5_SIZE];
     const QByteArray pass = acc.password.toUtf8();
-    if (md5_printf(ha1, "%r:%s:%s", &resp.username, kRealm, pass.constData()) != 0)
+    if (md5_printf(ha1, "%r:%s:%s", &resp.username, realm.c_str(), pass.constData()) != 0)
         return false;
     if (httpauth_digest_response_auth(&resp, &msg->met, ha1) != 0)
         return false;
@@ -398,7 +398,7 @@ void PbxSipServerPrivate::challenge(const sip_msg *msg, bool proxy)
 {
     sip_replyf(sipStack, msg, proxy ? 407 : 401, proxy ? "Proxy Authentication Required" : "Unauthorized",
                "%s: Digest realm=\"%s\", nonce=\"%s\", algorithm=MD5\r\nContent-Length: 0\r\n\r\n",
-               proxy ? "Proxy-Authenticate" : "WWW-Authenticate", kRealm, nonce.c_str());
+               proxy ? "Proxy-Authenticate" : "WWW-Authenticate", realm.c_str(), nonce.c_str());
 }
 
 bool PbxSipServerPrivate::requestHandler(const sip_msg *msg, void *arg)
@@ -1042,6 +1042,15 @@ void PbxSipServer::setMaxExpires(int secs)
 {
     QMutexLocker lock(&d->mutex);
     d->maxExpires = uint32_t(qBound(1, secs, 3600));
+}
+
+void PbxSipServer::setRealm(const QString &realm)
+{
+    const std::string r = realm.toStdString();
+    d->loop.call([this, r] {
+        d->realm = r;
+        return 0;
+    });
 }
 
 void PbxSipServer::setRefuseRegistrations(bool on)

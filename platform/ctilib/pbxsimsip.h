@@ -81,6 +81,10 @@ public:
     // The longest binding the registrar grants (1 to 3600 s; 3600 at first):
     // a softphone refreshes its registration before that.
     void setMaxExpires(int secs);
+    // The realm the registrar and the proxy challenge for and check
+    // credentials against ("velorapbx" at first), from the next challenge
+    // on: a PBX reconfigured, or replaced behind the same address.
+    void setRealm(const QString &realm);
     // A registrar that cannot take registrations for now: every REGISTER is
     // answered 503 (before any challenge); the bindings it holds stay until
     // they run out.

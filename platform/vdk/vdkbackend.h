@@ -78,6 +78,9 @@ public:
     virtual void sigFileReadingFinished(int device) = 0;
     virtual void sigCallTerminated(int line) = 0;
     virtual void sigRegistrationOk(int account, int code, QString text) = 0;
+    // `code`: the registrar's status and reason phrase (a 2xx when its answer
+    // held no binding of ours, or one of under 2 s), or 0 and the error when
+    // no answer came.
     virtual void sigRegistrationFail(int account, int code, QString text) = 0;
     virtual void sigSecureHandshakeRegistrationFail(int account, int code, QString text) = 0;
     virtual void sigIncomingCall(int line, QString caller, QString callee) = 0;

@@ -2,6 +2,7 @@
 
 #include "vdkmedia.h"
 #include "vdkreloop.h"
+#include "vdksessauth.h"
 #include "vdksipmsg.h"
 #include "vdksoundcard.h"
 #include "vdkstray.h"
@@ -53,6 +54,11 @@ constexpr uint64_t kRefusedCredentialsHoldMs = uint64_t(kRegisterExpiresSecs) * 
 // together do not come back together).
 constexpr uint64_t kRegisterRetryFirstMs = 30000;
 constexpr uint64_t kRegisterRetryMaxMs = 30 * 60000;
+// A registrar's 200 that grants our Contact less than this (0 s, or no
+// binding of ours at all) is a failed registration: the stack refreshes a
+// binding at 90 % of what was granted, so refreshes never come closer
+// together than 1.8 s, whatever the registrar grants.
+constexpr uint32_t kMinGrantSecs = 2;
 // A call in conversation whose far end sends nothing at all for this long
 // is over, whatever the missing-media settings.
 constexpr int kMaxSecondsWithoutMedia = 60;
@@ -116,6 +122,12 @@ QString peerText(const char *s, int max)
         out += ch.isPrint() ? ch : QChar(QLatin1Char('?'));
     }
     return out;
+}
+
+QString peerText(const pl &p, int max)
+{
+    const std::string s(p.p ? p.p : "", p.p ? p.l : 0);
+    return peerText(s.c_str(), max);
 }
 
 } // namespace
@@ -199,6 +211,7 @@ struct VdkLine {
     // INVITE or its answer came from and the one its Contact names.
     uint32_t remoteCSeq = 0;
     std::vector<sa> peers;
+    bool credentialsWithheld = false; // logged once
 };
 
 // A call the engine ended: its dialog, the far end's highest CSeq in it and
@@ -260,7 +273,7 @@ public:
     // branches): acknowledged and ended.
     std::unique_ptr<VDK::StrayAnswers> strays;
     void strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *src);
-    void inviteSentCheck(const uint8_t *pkt, size_t len);
+    void inviteSentCheck(const uint8_t *pkt, size_t len, const sa *dst);
     // The registration: one at a time. One that is dropped (a new session,
     // a failure, an un-REGISTER) may still be finishing its last exchange
     // (its un-REGISTER): the next one starts once it is done, or that
@@ -273,13 +286,31 @@ public:
     sipreg *reg = nullptr;
     RegistrationRef *regRef = nullptr; // the registration's; its stack object holds it
     bool regFailed = false;
-    // The account's realm: the one the registrar named in its first
-    // challenge to a REGISTER since the account was set. The credentials
-    // answer challenges of that realm only; another's (a host a dialog's
-    // Contact or route leads to, say) is refused and the request fails.
+    // The account's realm: the one its registrar named in its latest
+    // challenge to a REGISTER (a registrar reconfigured, or replaced behind
+    // the same address, names another: the account follows it). The
+    // credentials answer only the account's servers (the registrar, the
+    // proxy), and there only challenges of that realm; anything else is
+    // refused and the request fails as with a wrong password.
     std::optional<std::string> accountRealm;
     bool isAccountRealm(const char *realm) const { return realm && accountRealm && *accountRealm == realm; }
     void refuseRealm(const char *realm);
+    // Where the 401 or 407 the stack is handling came from: every message
+    // passes the trace handler just before the stack handles it, and the
+    // stack asks for credentials while it handles a challenge.
+    bool challengeKnown = false;
+    sa challengeSource;
+    void noteChallenge(const uint8_t *pkt, size_t len, const sa *src);
+    // Whether that challenge comes from one of the account's servers; the
+    // refusal is logged when it does not.
+    bool challengeFromServer(const char *realm);
+    // Whether the next hop of a dialog's requests (its first route, or the
+    // far end's Contact) is one of the account's servers.
+    bool nextHopIsServer(const sip_dialog *dlg) const;
+    // A call's session keeps the challenges it answered and sends their
+    // credentials with each later request: cleared while the dialog leads
+    // anywhere else, before a request goes there.
+    void withholdCredentials(VdkLine *l);
     int giveCredentials(char **username, char **pass) const;
     bool regPending = false;      // a REGISTER of ours awaits its final answer
     bool regStale = false;        // made for a session that has ended
@@ -291,6 +322,12 @@ public:
     int startRegistration();
     void dropRegistration();
     void scheduleRegistrationRetry();
+    // How long the registrar's 200 holds our Contact; 0 when it holds none.
+    uint32_t grantedSecs(const sip_msg *msg) const;
+    // The registration's state in the log: a line when it changes, not at
+    // each answer or retry.
+    QString regLogged;
+    void logRegistration(int level, const QString &state, const QString &text);
     static void registrationRefGone(void *arg);
     static int regRefAuthHandler(char **username, char **pass, const char *realm, void *arg);
     // One challenge of each registration attempt is answered, once: a second
@@ -534,8 +571,10 @@ void VDKEnginePrivate::releaseLine(VdkLine *l)
     tmr_cancel(&l->holdTimer);
     tmr_cancel(&l->dtmfTimer);
     tmr_cancel(&l->ringTimer);
-    if (l->sess)
+    if (l->sess) {
+        withholdCredentials(l);
         garbage.push_back(l->sess); // BYE or CANCEL when released
+    }
     if (l->refer)
         garbage.push_back(l->refer);
     if (l->ref)
@@ -735,10 +774,12 @@ void VDKEnginePrivate::sipTrace(bool tx, enum sip_transp tp, const sa *src, cons
     auto *d = static_cast<VDKEnginePrivate *>(arg);
     if (!d)
         return;
-    if (tx)
-        d->inviteSentCheck(pkt, len);
-    else
+    if (tx) {
+        d->inviteSentCheck(pkt, len, dst);
+    } else {
+        d->noteChallenge(pkt, len, src);
         d->strayAnswerCheck(pkt, len, tp, src);
+    }
     if (d->sipDebug && !d->logConfig.logDirectory.isEmpty() && d->logConfig.logLevel >= 10000) {
         d->log(10000,
                QStringLiteral("SIP %1 %2")
@@ -785,15 +826,31 @@ void VDKEnginePrivate::strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip
 }
 
 // The INVITEs that open our calls, as they go out: their answers are the
-// only ones the stray answers may take.
-void VDKEnginePrivate::inviteSentCheck(const uint8_t *pkt, size_t len)
+// only ones the stray answers may take. They, and the REGISTERs, go to the
+// account's servers (the proxy, the registrar) as the stack resolved them.
+void VDKEnginePrivate::inviteSentCheck(const uint8_t *pkt, size_t len, const sa *dst)
 {
+    if (len >= 9 && std::memcmp(pkt, "REGISTER ", 9) == 0) {
+        trustPeer(*dst);
+        return;
+    }
     if (!strays || len < 7 || std::memcmp(pkt, "INVITE ", 7) != 0)
         return;
     sip_msg *msg = VDK::decodeSipMessage(pkt, len);
-    if (msg && !pl_isset(&msg->to.tag))
+    if (msg && !pl_isset(&msg->to.tag)) {
+        trustPeer(*dst);
         strays->sent(msg);
+    }
     mem_deref(msg);
+}
+
+void VDKEnginePrivate::noteChallenge(const uint8_t *pkt, size_t len, const sa *src)
+{
+    challengeKnown = len >= 11 &&
+                     (std::memcmp(pkt, "SIP/2.0 401", 11) == 0 || std::memcmp(pkt, "SIP/2.0 407", 11) == 0) &&
+                     (len == 11 || pkt[11] == ' ' || pkt[11] == '\r');
+    if (challengeKnown)
+        challengeSource = *src;
 }
 
 // --- registration -----------------------------------------------------------------
@@ -810,16 +867,31 @@ void VDKEnginePrivate::refuseRealm(const char *realm)
 {
     constexpr int kShown = 64;
     log(10, QStringLiteral("challenge of realm \"%1\" not answered: %2")
-                .arg(peerText(realm, kShown),
+                .arg(peerText(realm ? realm : "", kShown),
                      accountRealm
                          ? QStringLiteral("the account's realm is \"%1\"").arg(peerText(accountRealm->c_str(), kShown))
                          : QStringLiteral("the account's realm is not known yet")));
+}
+
+bool VDKEnginePrivate::challengeFromServer(const char *realm)
+{
+    if (challengeKnown && isTrusted(challengeSource))
+        return true;
+    constexpr int kShown = 64;
+    char from[64] = "an unknown source";
+    if (challengeKnown)
+        re_snprintf(from, sizeof from, "%J", &challengeSource);
+    log(10, QStringLiteral("challenge of realm \"%1\" from %2 not answered: not one of the account's servers")
+                .arg(peerText(realm ? realm : "", kShown), QLatin1String(from)));
+    return false;
 }
 
 // Every request but the REGISTER: a call's, a transfer's, a stray dialog's.
 int VDKEnginePrivate::authHandler(char **username, char **pass, const char *realm, void *arg)
 {
     auto *d = static_cast<VDKEnginePrivate *>(arg);
+    if (!d->challengeFromServer(realm))
+        return EAUTH;
     if (!d->isAccountRealm(realm)) {
         d->refuseRealm(realm);
         return EAUTH;
@@ -829,18 +901,25 @@ int VDKEnginePrivate::authHandler(char **username, char **pass, const char *real
 
 // The registration's own: the stack forgets the challenge state before each
 // 401, so without this the same refused credentials would go out again and
-// again until its loop detection gives up.
+// again until its loop detection gives up. The registrar's challenge names
+// the account's realm.
 int VDKEnginePrivate::regAuthHandler(char **username, char **pass, const char *realm, void *arg)
 {
     auto *d = static_cast<VDKEnginePrivate *>(arg);
+    if (!d->challengeFromServer(realm))
+        return EAUTH; // fails as with a wrong password; the credentials are not marked refused
     constexpr size_t kMaxRealm = 256;
-    if (!d->accountRealm && realm && std::strlen(realm) <= kMaxRealm)
-        d->accountRealm = std::string(realm);
-    if (!d->isAccountRealm(realm)) {
-        // Not the registrar's realm: the registration fails as with a wrong
-        // password, but the credentials are not marked refused.
+    if (!realm || std::strlen(realm) > kMaxRealm) {
         d->refuseRealm(realm);
         return EAUTH;
+    }
+    if (!d->isAccountRealm(realm)) {
+        if (d->accountRealm) {
+            constexpr int kShown = 64;
+            d->log(100, QStringLiteral("the registrar names the realm \"%1\" instead of \"%2\"")
+                            .arg(peerText(realm, kShown), peerText(d->accountRealm->c_str(), kShown)));
+        }
+        d->accountRealm = std::string(realm);
     }
     if (d->regAuthAnswered) {
         d->refuseCredentials(401, QStringLiteral("Unauthorized"));
@@ -866,7 +945,8 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
     d->regPending = false;
     if (err) {
         d->regFailed = true;
-        d->log(10, QStringLiteral("registration failed: %1").arg(errnoText(err)));
+        d->logRegistration(10, QStringLiteral("failed %1").arg(err),
+                           QStringLiteral("registration failed: %1").arg(errnoText(err)));
         if (d->regStale)
             return; // its session has ended: nobody waits for it
         if (d->transport == VDK::TransportTls) {
@@ -877,11 +957,33 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
         }
         return;
     }
+    constexpr int kShown = 64;
+    const QString reason = peerText(msg->reason, kShown);
     if (msg->scode < 300) {
+        const uint32_t granted = d->grantedSecs(msg);
+        if (granted < kMinGrantSecs) {
+            // Nothing of ours is held (or not for long enough to keep): a
+            // failure like any other, under the same back-off, and not the
+            // stack's immediate refresh. Whatever it may hold is withdrawn.
+            d->regFailed = true;
+            d->logRegistration(10, QStringLiteral("no binding"),
+                               QStringLiteral("registration failed: the registrar's %1 %2 holds our contact for %3 s")
+                                   .arg(msg->scode)
+                                   .arg(reason)
+                                   .arg(granted));
+            d->dropRegistration();
+            if (d->regStale)
+                return;
+            emit d->q->sigRegistrationFail(0, msg->scode, plText(msg->reason));
+            d->scheduleRegistrationRetry();
+            return;
+        }
         d->regFailed = false;
         d->refused = RefusedCredentials();
         d->regFailures = 0;
         d->regRetryAtMs = 0;
+        d->logRegistration(100, QStringLiteral("registered"),
+                           QStringLiteral("registered: the registrar holds our contact for %1 s").arg(granted));
         if (!d->regStale)
             emit d->q->sigRegistrationOk(0, msg->scode, plText(msg->reason));
         return;
@@ -889,11 +991,57 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
     d->regFailed = true;
     if ((msg->scode == 401 || msg->scode == 403 || msg->scode == 407) && credentialsSent)
         d->refuseCredentials(msg->scode, plText(msg->reason));
+    d->logRegistration(10, QStringLiteral("failed %1 %2").arg(msg->scode).arg(reason),
+                       QStringLiteral("registration failed: %1 %2").arg(msg->scode).arg(reason));
     if (d->regStale)
         return;
     emit d->q->sigRegistrationFail(0, msg->scode, plText(msg->reason));
     if (!d->credentialsRefused())
         d->scheduleRegistrationRetry();
+}
+
+namespace
+{
+struct ContactSearch {
+    const char *uri; // ours, as the stack writes it
+    bool found = false;
+};
+
+bool isOurContact(const sip_hdr *hdr, const sip_msg *msg, void *arg)
+{
+    (void)msg;
+    auto *search = static_cast<ContactSearch *>(arg);
+    sip_addr c;
+    if (sip_addr_decode(&c, &hdr->val) == 0 && pl_strcmp(&c.auri, search->uri) == 0)
+        search->found = true;
+    return search->found;
+}
+} // namespace
+
+uint32_t VDKEnginePrivate::grantedSecs(const sip_msg *msg) const
+{
+    if (!reg)
+        return 0;
+    // The Contact the stack registers, compared as the stack compares it;
+    // the lifetime it read for that Contact.
+    const enum sip_transp tp = transport == VDK::TransportTls   ? SIP_TRANSP_TLS
+                               : transport == VDK::TransportTcp ? SIP_TRANSP_TCP
+                                                                : SIP_TRANSP_UDP;
+    char uri[kMaxUriLength];
+    const QByteArray cuser = user.toUtf8();
+    if (re_snprintf(uri, sizeof uri, "sip:%s@%J%s", cuser.constData(), sipreg_laddr(reg), sip_transp_param(tp)) < 0)
+        return 0;
+    ContactSearch search{uri};
+    sip_msg_hdr_apply(msg, true, SIP_HDR_CONTACT, &isOurContact, &search);
+    return search.found ? sipreg_proxy_expires(reg) : 0;
+}
+
+void VDKEnginePrivate::logRegistration(int level, const QString &state, const QString &text)
+{
+    if (state == regLogged)
+        return;
+    regLogged = state;
+    log(level, text);
 }
 
 // A registration afresh: the one in place is dropped, and the REGISTER goes
@@ -1013,6 +1161,59 @@ bool VDKEnginePrivate::isTrusted(const sa &src) const
             return true;
     }
     return false;
+}
+
+bool VDKEnginePrivate::nextHopIsServer(const sip_dialog *dlg) const
+{
+    const uri *hop = VDK::dialogNextHop(dlg);
+    if (!hop)
+        return false;
+    pl host = hop->host;
+    pl param;
+    if (msg_param_decode(&hop->params, "maddr", &param) == 0)
+        host = param;
+    enum sip_transp tp = SIP_TRANSP_UDP;
+    if (msg_param_decode(&hop->params, "transport", &param) == 0) {
+        if (pl_strcasecmp(&param, "tls") == 0)
+            tp = SIP_TRANSP_TLS;
+        else if (pl_strcasecmp(&param, "tcp") == 0)
+            tp = SIP_TRANSP_TCP;
+    }
+    const uint16_t port = sip_transp_port(tp, hop->port);
+    sa addr;
+    if (sa_set(&addr, &host, port) == 0)
+        return isTrusted(addr);
+    // A name: one the account's servers were configured with.
+    const QString name = plText(host);
+    auto named = [&](const QString &server, int serverPort, int serverTlsPort) {
+        return !server.isEmpty() && name.compare(server, Qt::CaseInsensitive) == 0 &&
+               (port == serverPort || port == serverTlsPort);
+    };
+    return named(registrarHost, registrarPort, registrarTlsPort) || named(proxyHost, proxyPort, proxyTlsPort);
+}
+
+void VDKEnginePrivate::withholdCredentials(VdkLine *l)
+{
+    sip_dialog *dlg = l->sess ? sipsess_dialog(l->sess) : nullptr;
+    if (!dlg || nextHopIsServer(dlg))
+        return;
+    sip_auth *auth = VDK::sessionCredentials(l->sess, sessSock, sipStack);
+    if (auth)
+        sip_auth_reset(auth);
+    if (l->credentialsWithheld)
+        return;
+    l->credentialsWithheld = true;
+    char hop[kMaxUriLength];
+    re_snprintf(hop, sizeof hop, "%H", uri_encode, VDK::dialogNextHop(dlg));
+    if (auth) {
+        log(1000, QStringLiteral("line %1: no credentials to %2, not one of the account's servers")
+                      .arg(l->id)
+                      .arg(peerText(hop, 128)));
+    } else {
+        log(10, QStringLiteral("line %1: the credentials of the call cannot be withheld from %2")
+                    .arg(l->id)
+                    .arg(peerText(hop, 128)));
+    }
 }
 
 void VDKEnginePrivate::addPeer(VdkLine *l, const sip_msg *msg)
@@ -1318,6 +1519,7 @@ int VDKEnginePrivate::offerHandler(mbuf **descp, const sip_msg *msg, void *arg)
     VdkLine *l = live(arg);
     if (!l)
         return EINVAL;
+    l->d->withholdCredentials(l); // an answer to our INVITE: the ACK goes next
     if (!l->media)
         return EINVAL;
     int err = l->media->decodeOffer(msg->mb);
@@ -1332,6 +1534,9 @@ int VDKEnginePrivate::answerHandler(const sip_msg *msg, void *arg)
     VdkLine *l = live(arg);
     if (!l)
         return 0;
+    // The answer to our INVITE has set up the dialog; its ACK goes out next,
+    // to where the dialog leads.
+    l->d->withholdCredentials(l);
     if (!l->media)
         return EINVAL;
     const int err = l->media->decodeAnswer(msg->mb);
@@ -1466,6 +1671,7 @@ void VDKEnginePrivate::nextDtmf(VdkLine *l)
         mbuf *body = mbuf_alloc(64);
         mbuf_printf(body, "Signal=%c\r\nDuration=%d\r\n", digit, duration);
         body->pos = 0;
+        withholdCredentials(l);
         if (sipsess_info(l->sess, "application/dtmf-relay", body, &VDKEnginePrivate::infoResponse, l->ref) != 0)
             tmr_start(&l->dtmfTimer, 40, &VDKEnginePrivate::dtmfTimeout, l);
         mem_deref(body);
@@ -2295,6 +2501,7 @@ int VDKEngineBackend::unregisterSipAccount(int account)
         d->regStartWaiting = false;
         d->regRetryAtMs = 0;
         d->regFailures = 0;
+        d->regLogged.clear();
         if (!d->reg)
             return waiting ? 0 : int(VDK::ErrWrongState);
         d->dropRegistration(); // sends REGISTER with Expires 0
@@ -2312,6 +2519,7 @@ int VDKEngineBackend::forgetSipRegistration(int account)
         d->regStartWaiting = false;
         d->regRetryAtMs = 0;
         d->regFailures = 0;
+        d->regLogged.clear(); // the next session's outcome has a line of its own
         return 0;
     });
     return D_TRACE("forgetSipRegistration", QString::number(account), r);
@@ -2835,6 +3043,7 @@ int VDKEngineBackend::setLineOnHoldStatus(int line, VDK::LineOnHoldStatusType st
                        mbuf *desc = nullptr;
                        if (l->media->encodeOffer(&desc) != 0)
                            return VDK::ErrGeneric;
+                       d->withholdCredentials(l);
                        const int err = sipsess_modify(l->sess, desc);
                        mem_deref(desc);
                        if (err)

@@ -487,6 +487,17 @@ Contact your system administrator to fix the problem.</translation>
     </message>
 </context>
 <context>
+    <name>MPEngineRules</name>
+    <message>
+        <source>Il centralino ha risposto alla registrazione del telefono senza registrarlo.</source>
+        <translation>The PBX answered the phone's registration without registering it.</translation>
+    </message>
+    <message>
+        <source>Il centralino ha rifiutato la registrazione del telefono (%1).</source>
+        <translation>The PBX refused the phone's registration (%1).</translation>
+    </message>
+</context>
+<context>
     <name>MPGui</name>
     <message>
         <source> - Chiusura applicazione</source>

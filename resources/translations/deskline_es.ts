@@ -487,6 +487,17 @@ Póngase en contacto con el administrador del sistema para solucionar el problem
     </message>
 </context>
 <context>
+    <name>MPEngineRules</name>
+    <message>
+        <source>Il centralino ha risposto alla registrazione del telefono senza registrarlo.</source>
+        <translation>La centralita respondió al registro del teléfono sin registrarlo.</translation>
+    </message>
+    <message>
+        <source>Il centralino ha rifiutato la registrazione del telefono (%1).</source>
+        <translation>La centralita rechazó el registro del teléfono (%1).</translation>
+    </message>
+</context>
+<context>
     <name>MPGui</name>
     <message>
         <source> - Chiusura applicazione</source>

@@ -316,6 +316,7 @@ public slots:
     void onSipAccountUnregistered();
     void onSipAccountRegistrationFailed();
     void onSipAccountTlsRegistrationFailed();
+    void onSipAccountRegistrationRefused(const QString &reason);
     void onSipAccountNotRegistered();
     void onMPengineError(int level, const QString &text);
     void onMPEngineWarning(const QString &text);

@@ -79,6 +79,19 @@ void MPGui::onSipAccountTlsRegistrationFailed()
     prompts().postMessage(this, msg);
 }
 
+// Why the registrar refused the registration (the engine's report, once for
+// each reason): shown as the TLS failure is, once the delivery has returned.
+void MPGui::onSipAccountRegistrationRefused(const QString &reason)
+{
+    logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << reason;
+    PromptService::Message msg;
+    msg.kind = PromptService::Kind::Critical;
+    msg.title = windowTitleText;
+    msg.text = reason;
+    msg.buttons = QMessageBox::Ok;
+    prompts().postMessage(this, msg);
+}
+
 // ---------------------------------------------------------------- engine reports
 
 void MPGui::onMPengineError(int level, const QString &text)
@@ -132,6 +145,7 @@ public:
     void sipAccountUnregistered() override { w->onSipAccountUnregistered(); }
     void sipAccountRegistrationFailed() override { w->onSipAccountRegistrationFailed(); }
     void sipAccountTlsRegistrationFailed() override { w->onSipAccountTlsRegistrationFailed(); }
+    void sipAccountRegistrationRefused(const QString &reason) override { w->onSipAccountRegistrationRefused(reason); }
     void engineError(int level, const QString &text) override { w->onMPengineError(level, text); }
     void engineWarning(const QString &text) override { w->onMPEngineWarning(text); }
     void headsetDetached(const QString &deviceName) override { w->onPlantronicsHeadsetDetached(deviceName); }

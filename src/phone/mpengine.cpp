@@ -719,22 +719,36 @@ void MPEngine::onRegisterAccountOk()
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Registration of an ended session: left alone";
         return;
     }
-    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "SIP account has been registered successfully";
+    // Written when the account becomes registered, not at each refresh.
+    if (!account || !account->isRegistered())
+        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "SIP account has been registered successfully";
+    failureLogged.clear();
+    refusalTold.clear();
     if (account)
         account->sipRegister();
     emit sigRegistrationOk();
 }
 
-void MPEngine::onRegisterAccountFailed()
+void MPEngine::onRegisterAccountFailed(int accountId, int code, const QString &text)
 {
+    Q_UNUSED(accountId)
     if (registrationForgotten) {
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Registration of an ended session: left alone";
         return;
     }
-    logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "SIP account registration failed";
+    const QString failure = QStringLiteral("%1 %2").arg(code).arg(MPEngineRules::peerPhrase(text));
+    if ((account && account->isRegistered()) || failure != failureLogged) {
+        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "SIP account registration failed:" << failure;
+        failureLogged = failure;
+    }
     if (account)
         account->sipUnregister();
     emit sigRegistrationFail();
+    const QString refusal = MPEngineRules::registrationRefusal(code, text);
+    if (!refusal.isEmpty() && refusal != refusalTold) {
+        refusalTold = refusal;
+        emit sigRegistrationRefused(refusal);
+    }
 }
 
 void MPEngine::onTlsRegisterAccountFailed()

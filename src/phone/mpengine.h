@@ -208,7 +208,7 @@ public slots:
 
 private slots:
     void onRegisterAccountOk();
-    void onRegisterAccountFailed();
+    void onRegisterAccountFailed(int accountId, int code, const QString &text);
     void onTlsRegisterAccountFailed();
 
 signals:
@@ -216,6 +216,10 @@ signals:
     void sigUnregistrationOk();
     void sigRegistrationFail();
     void sigRegistrationTlsFail();
+    // After sigRegistrationFail() when the registrar refused the
+    // registration: why, for the user (MPEngineRules::registrationRefusal);
+    // once for each reason while the account stays unregistered.
+    void sigRegistrationRefused(const QString &reason);
     void sigCallEstablished(int line);
     void sigCallTerminated(int line);
     void sigCallDuration(int line, int duration);
@@ -255,6 +259,10 @@ private:
     MPAccount *account = nullptr;
     // forgetRegistration() came after the last registerSipAccount().
     bool registrationForgotten = false;
+    // The failure last logged and the refusal last told, until the account
+    // registers: a retry that fails the same way says nothing new.
+    QString failureLogged;
+    QString refusalTold;
     const VDK::EngineClock &engineClock;
     VDKQtEngine *engine = nullptr;
     QString startError;

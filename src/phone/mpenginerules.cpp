@@ -1,5 +1,6 @@
 #include "mpenginerules.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace MPEngineRules
@@ -157,6 +158,34 @@ QString longDeviceName(const QString &engineName, const QStringList &systemNames
         }
     }
     return engineName;
+}
+
+QString peerPhrase(const QString &phrase)
+{
+    constexpr int kMaxShown = 64;
+    QString out;
+    for (const QChar ch : phrase.trimmed()) {
+        if (out.size() == kMaxShown) {
+            out += QLatin1String("...");
+            break;
+        }
+        out += ch.isPrint() ? ch : QChar(QLatin1Char('?'));
+    }
+    return out;
+}
+
+QString registrationRefusal(int code, const QString &phrase)
+{
+    if (code >= 200 && code < 300)
+        return QCoreApplication::translate(
+            "MPEngineRules", "Il centralino ha risposto alla registrazione del telefono senza registrarlo.");
+    if ((code >= 400 && code < 500) || (code >= 600 && code < 700)) {
+        const QString status = QStringLiteral("%1 %2").arg(code).arg(peerPhrase(phrase)).trimmed();
+        return QCoreApplication::translate("MPEngineRules",
+                                           "Il centralino ha rifiutato la registrazione del telefono (%1).")
+            .arg(status);
+    }
+    return QString();
 }
 
 } // namespace MPEngineRules

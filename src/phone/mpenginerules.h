@@ -54,4 +54,14 @@ RingingAction checkRinging(bool quiet, bool ringingSoundPlaying, bool callNotice
 // that system device, -1 when none.
 QString longDeviceName(const QString &engineName, const QStringList &systemNames, int *matched = nullptr);
 
+// A reason phrase from the registrar, fit to show and log: control
+// characters replaced, at most 64 characters (cut with "...").
+QString peerPhrase(const QString &phrase);
+
+// What the user is told of a failed registration, by the registrar's status:
+// a refusal (4xx, 6xx, with its reason phrase) or an answer that registered
+// nothing (2xx); empty for the rest (no answer, a server failure), which the
+// engine retries.
+QString registrationRefusal(int code, const QString &phrase);
+
 } // namespace MPEngineRules

@@ -330,6 +330,8 @@ void PhoneBackends::initOrUpdatePhoneEngine(const IdentityEntry &identity, const
     connect(engine, &MPEngine::sigUnregistrationOk, this, [this] { host.sipAccountUnregistered(); });
     connect(engine, &MPEngine::sigRegistrationFail, this, [this] { host.sipAccountRegistrationFailed(); });
     connect(engine, &MPEngine::sigRegistrationTlsFail, this, [this] { host.sipAccountTlsRegistrationFailed(); });
+    connect(engine, &MPEngine::sigRegistrationRefused, this,
+            [this](const QString &reason) { host.sipAccountRegistrationRefused(reason); });
     connect(engine, &MPEngine::sigError, this,
             [this](int level, const QString &text) { host.engineError(level, text); });
     connect(engine, &MPEngine::sigNotify, this, [this](const QString &text) { host.engineWarning(text); });

@@ -80,6 +80,8 @@ public:
         virtual void sipAccountUnregistered() = 0;
         virtual void sipAccountRegistrationFailed() = 0;
         virtual void sipAccountTlsRegistrationFailed() = 0;
+        // After a failure the registrar's refusal: why, to tell the user.
+        virtual void sipAccountRegistrationRefused(const QString &reason) = 0;
         // `level`: 1 information, 2 warning, 3 error.
         virtual void engineError(int level, const QString &text) = 0;
         virtual void engineWarning(const QString &text) = 0;

@@ -50,6 +50,7 @@ class TestSessionSoftphoneRegistration : public QObject
 private slots:
     void restartedPbxGetsANewRegistration();
     void refusedRefreshIsNotRegistered();
+    void registrarsNewRealmIsFollowed();
 };
 
 // The PBX is stopped and a new one starts on the same ports; the window logs
@@ -121,6 +122,48 @@ void TestSessionSoftphoneRegistration::refusedRefreshIsNotRegistered()
     QVERIFY(f.sim->isSipRegistered(kExten));
     QVERIFY(callButton->isEnabled());
     QVERIFY(prompts.shown.isEmpty());
+}
+
+// The PBX is reconfigured behind the same address: its registrar and proxy
+// challenge for another realm, and it restarts, forgetting the
+// registrations. The window logs in again by itself, the phone registers in
+// the registrar's new realm and stays registered through its refreshes, and
+// a call to 201 rings on the softphone. The client's log says the account
+// was registered once for each session, not at each refresh.
+void TestSessionSoftphoneRegistration::registrarsNewRealmIsFollowed()
+{
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    MPGui &w = *p.w;
+    QCOMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    QList<bool> accepted; // the registrations of 201 the registrar took from now on
+    connect(p.f.sim.get(), &PbxSimulator::sipRegistrationChanged, this,
+            [&accepted](const QString &exten, bool registered) {
+                if (exten == kExten)
+                    accepted << registered;
+            });
+
+    QSignalSpy ended(&w, &MPGui::sigSessionEnded);
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip realm other.realm")), QStringLiteral("OK"));
+    // Granted two seconds: refreshed every couple of seconds.
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip expires 2")), QStringLiteral("OK"));
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("reboot")), QStringLiteral("OK"));
+    QVERIFY(!p.f.sim->isSipRegistered(kExten));
+    QTRY_VERIFY(ended.count() >= 1);
+    QTRY_VERIFY(w.isSessionUp());
+
+    // The registration and two refreshes taken (the old session's binding
+    // withdrawn before them).
+    QTRY_VERIFY_WITH_TIMEOUT(accepted.count(true) >= 3, testsupport::kConditionWaitMs);
+    QVERIFY(accepted.last());
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    QVERIFY(w.phoneBackends()->isSipRegistered());
+
+    p.f.sim->injectIncomingCall(QStringLiteral("0612345678"), kExten);
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->ringingLines().size(), 1, testsupport::kConditionWaitMs);
+    QVERIFY(!p.f.sim->sipCallOf(kExten).isEmpty());
+    QVERIFY(p.prompts.shown.isEmpty());
+    QCOMPARE(p.f.logText().count("SIP account has been registered successfully"), 2);
 }
 
 DESKLINE_TEST_MAIN(TestSessionSoftphoneRegistration)

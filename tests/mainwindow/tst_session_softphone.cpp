@@ -169,8 +169,8 @@ void TestSessionSoftphone::logOutSparesACallInProgress()
 
 // The PBX hands the client a SIP password its registrar does not take: the
 // softphone answers the registrar's challenge once, shows that it is not
-// registered and sends nothing more with that password, also when an
-// identity update asks it to register again.
+// registered, tells the user why (once), and sends nothing more with that
+// password, also when an identity update asks it to register again.
 void TestSessionSoftphone::refusedSipPasswordIsOfferedOnce()
 {
     SessionFixture f;
@@ -206,7 +206,13 @@ void TestSessionSoftphone::refusedSipPasswordIsOfferedOnce()
     QCOMPARE(f.sim->sipRegisterRequests(QStringLiteral("201")), 2);
     QVERIFY(!phones->isSipRegistered());
     QVERIFY(!f.sim->isSipRegistered(QStringLiteral("201")));
-    QVERIFY(prompts.shown.isEmpty());
+    // Told once, with the registrar's answer: the second failure is the same.
+    QTRY_COMPARE(prompts.shown.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(prompts.shown.size(), 1);
+    QCOMPARE(prompts.shown.first().message.kind, PromptService::Kind::Critical);
+    QCOMPARE(prompts.shown.first().message.text,
+             QStringLiteral("Il centralino ha rifiutato la registrazione del telefono (401 Unauthorized)."));
 }
 
 // The PBX corrects a SIP password its registrar refused: the identities it
@@ -238,7 +244,10 @@ void TestSessionSoftphone::correctedSipPasswordRegisters()
     QTRY_VERIFY_WITH_TIMEOUT(widgetOf<QLabel>(w, QStringLiteral("lblAccountInfo"))->text() !=
                                  QStringLiteral("Telefono non registrato"),
                              testsupport::kConditionWaitMs);
-    QVERIFY(prompts.shown.isEmpty());
+    // The refusal of the wrong password was told, and nothing else.
+    QCOMPARE(prompts.shown.size(), 1);
+    QCOMPARE(prompts.shown.first().message.text,
+             QStringLiteral("Il centralino ha rifiutato la registrazione del telefono (401 Unauthorized)."));
 }
 
 // Someone other than the PBX sends the registered softphone an INVITE, well

@@ -1,7 +1,7 @@
 // The softphone engine's rules without an engine: registrar parsing, the
 // DTMF and codec tables, SIP addresses of dialled strings, DTMF characters,
-// the hold-status mapping, the ringing choice, device names, and the SIP
-// account's re-registration timer.
+// the hold-status mapping, the ringing choice, device names, the SIP
+// account's re-registration timer, and what a refused registration tells.
 #include "phone/mpaccount.h"
 #include "phone/mpenginerules.h"
 
@@ -289,6 +289,40 @@ private slots:
         QCOMPARE(account.m_registrarAddress, QString()); // an empty value clears it
         QCOMPARE(account.m_registrarPort, 5060);         // a negative port keeps the default
         QCOMPARE(account.refreshTimer()->interval(), 200000);
+    }
+
+    // What the user is told of a failed registration: the registrar's
+    // refusal with its status and reason phrase (shown plain, on one line,
+    // bounded), or an answer that registered nothing; nothing for a failure
+    // the engine retries (no answer, a server failure).
+    void registrationRefusal_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QString>("told");
+        const QString refused = QStringLiteral("Il centralino ha rifiutato la registrazione del telefono (%1).");
+        QTest::newRow("wrong password") << 401 << "Unauthorized" << refused.arg(QStringLiteral("401 Unauthorized"));
+        QTest::newRow("forbidden") << 403 << "Forbidden" << refused.arg(QStringLiteral("403 Forbidden"));
+        QTest::newRow("no phrase") << 404 << "" << refused.arg(QStringLiteral("404"));
+        QTest::newRow("global failure") << 603 << "Decline" << refused.arg(QStringLiteral("603 Decline"));
+        QTest::newRow("control characters")
+            << 403 << "Go\r\naway\x1b[31m" << refused.arg(QStringLiteral("403 Go??away?[31m"));
+        QTest::newRow("long phrase") << 480 << QString(100, QLatin1Char('x'))
+                                     << refused.arg(QStringLiteral("480 ") + QString(64, QLatin1Char('x')) +
+                                                    QStringLiteral("..."));
+        QTest::newRow("nothing registered")
+            << 200 << "OK"
+            << QStringLiteral("Il centralino ha risposto alla registrazione del telefono senza registrarlo.");
+        QTest::newRow("no answer") << 0 << "Connection timed out" << QString();
+        QTest::newRow("server failure") << 503 << "Service Unavailable" << QString();
+        QTest::newRow("redirection") << 302 << "Moved Temporarily" << QString();
+    }
+    void registrationRefusal()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, phrase);
+        QFETCH(QString, told);
+        QCOMPARE(MPEngineRules::registrationRefusal(code, phrase), told);
     }
 };
 

@@ -32,6 +32,7 @@ public:
     void sipAccountUnregistered() override {}
     void sipAccountRegistrationFailed() override {}
     void sipAccountTlsRegistrationFailed() override {}
+    void sipAccountRegistrationRefused(const QString &) override {}
     void engineError(int, const QString &) override {}
     void engineWarning(const QString &) override {}
     void headsetDetached(const QString &) override {}

@@ -991,7 +991,7 @@ void TestCtiSession::controlAnswersExactly_data()
     row("trace off", false, "trace off", "OK");
     row("reboot", false, "reboot", "OK");
     const char *sipUsage =
-        "ERROR usage: sip status|registers|expires|refuse|tone|play|codecs|check|digits|hold|cseq|silent|cross|"
+        "ERROR usage: sip status|registers|expires|realm|refuse|tone|play|codecs|check|digits|hold|cseq|silent|cross|"
         "cancelcross|fork|forks|byes ...";
     row("sip without the SIP side", false, "sip status", "ERROR the SIP side is not listening");
     row("sip without a sub-command", true, "sip", sipUsage);
@@ -999,6 +999,10 @@ void TestCtiSession::controlAnswersExactly_data()
     row("sip registers", true, "sip REGISTERS 201", "OK 0");
     row("sip expires out of range", true, "sip expires 0", "ERROR usage: sip expires <1-3600>");
     row("sip expires", true, "sip expires 30", "OK");
+    row("sip realm", true, "sip realm other.realm", "OK");
+    row("sip realm with a quote", true, "sip realm a\"b", "ERROR usage: sip realm <realm>");
+    row("sip realm too long", true, "sip realm rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr",
+        "ERROR usage: sip realm <realm>");
     row("sip refuse", true, "sip refuse on", "OK");
     row("sip refuse without on or off", true, "sip refuse", sipUsage);
     row("sip tone out of range", true, "sip tone 4000", "ERROR usage: sip tone <0-3900|-1>");

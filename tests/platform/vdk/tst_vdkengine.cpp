@@ -171,16 +171,17 @@ struct SipPeer {
     // The far end's response to the phone's INVITE: its To with the far
     // end's tag (another branch's for a forking proxy); a 200 names the far
     // end's Contact (this peer, or the peer at `contactPort`) and carries
-    // its SDP. `cseqOffset` moves its CSeq off the INVITE's.
+    // its SDP. `cseqOffset` moves its CSeq off the INVITE's; `extra` are
+    // more header lines (a Record-Route).
     void respondToInvite(const QByteArray &invite, const QByteArray &status, quint16 to, const QByteArray &tag = "far",
-                         quint16 contactPort = 0, int cseqOffset = 0)
+                         quint16 contactPort = 0, int cseqOffset = 0, const QByteArray &extra = QByteArray())
     {
         QByteArray r = "SIP/2.0 " + status + "\r\n";
         for (const char *name : {"Via", "From", "Call-ID"})
             r += QByteArray(name) + ": " + headerOf(invite, name) + "\r\n";
         const QByteArray cseq = headerOf(invite, "CSeq");
         r += "CSeq: " + QByteArray::number(cseq.split(' ').value(0).toLongLong() + cseqOffset) + " INVITE\r\n";
-        r += "To: " + headerOf(invite, "To") + ";tag=" + tag + "\r\n";
+        r += "To: " + headerOf(invite, "To") + ";tag=" + tag + "\r\n" + extra;
         const bool answer = status.startsWith("200");
         const QByteArray sdp = answer ? kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio : QByteArray();
         if (answer)
@@ -353,7 +354,7 @@ class TestVdkEngine : public QObject
 
     // Registers a phone at `registrar`, a SIP peer of the test that
     // challenges the first REGISTER for `realm` and takes the one that
-    // answers the challenge.
+    // answers the challenge (its 200 holds the phone's Contact for an hour).
     bool registerAtPeer(Phone &p, SipPeer &registrar, const QByteArray &realm)
     {
         QSignalSpy ok(p.relay.get(), &Relay::regOk);
@@ -371,7 +372,7 @@ class TestVdkEngine : public QObject
         });
         if (second.isEmpty())
             return false;
-        registrar.answer(second, "200 OK", port);
+        grantRegistration(registrar, second, 3600, port);
         return waitCount(ok, 1);
     }
 
@@ -883,11 +884,13 @@ private slots:
         QCOMPARE(c.p->getNumberOfBusyLines(), callStays ? 1 : 0);
     }
 
-    // The account's credentials answer only the realm its registrar named
-    // when it challenged the first REGISTER. A challenge of another realm
-    // (from the PBX's own address, or from the host a stray answer's
-    // Contact leads to), or any challenge before the registrar has named
-    // its realm, is not answered: the request fails as with a wrong
+    // The account's credentials answer only the account's servers, and
+    // there only the realm its registrar named when it challenged the
+    // latest REGISTER (a new REGISTER challenged for another realm by the
+    // registrar names the account's realm anew). A challenge of another
+    // realm from the PBX's own address, any challenge from the host a stray
+    // answer's Contact leads to, or any challenge before the registrar has
+    // named its realm, is not answered: the request fails as with a wrong
     // password, the call or dialog ends, and one line of the engine's log
     // names the realm as plain, bounded text.
     void credentialsOnlyForTheAccountsRealm_data()
@@ -906,8 +909,8 @@ private slots:
         QTest::newRow("BYE, 401 of the account's realm") << bye << 401 << kAccountRealm << true << QByteArray();
         QTest::newRow("stray answer's BYE, 401 of another realm") << stray << 401 << other << false << other + '"';
         QTest::newRow("stray answer's BYE, 407 of the account's realm")
-            << stray << 407 << kAccountRealm << true << QByteArray();
-        QTest::newRow("REGISTER, 401 of another realm") << reg << 401 << other << false << other + '"';
+            << stray << 407 << kAccountRealm << false << kAccountRealm + '"';
+        QTest::newRow("REGISTER, 401 of another realm") << reg << 401 << other << true << QByteArray();
         QTest::newRow("REGISTER, 401 of the account's realm") << reg << 401 << kAccountRealm << true << QByteArray();
         QTest::newRow("INVITE, 407 of another realm") << invite << 407 << other << false << other + '"';
         QTest::newRow("INVITE, 407 of the account's realm in capitals")
@@ -1033,6 +1036,284 @@ private slots:
             QVERIFY2(line.size() < 256, line.constData());
             QVERIFY(std::none_of(line.cbegin(), line.cend(), [](char ch) { return uchar(ch) < 0x20; }));
         }
+    }
+
+    // A call through the account's proxy, which challenges its INVITE
+    // (407); the credentials answer it. The answer's Contact names another
+    // host. Without a proxy that record-routes, the call's ACK and BYE go
+    // there and carry neither Authorization nor Proxy-Authorization; a
+    // challenge from there (a 401 or 407 in the account's realm, with that
+    // host's nonce) is not answered, the engine's log says why once, and
+    // the call ends all the same. A proxy that record-routes stays in the
+    // path: the dialog's requests go to it and may carry the credentials it
+    // asked for.
+    void credentialsOnlyForTheAccountsServers_data()
+    {
+        QTest::addColumn<bool>("recordRoute");
+        QTest::addColumn<int>("byeChallenge"); // 0: the BYE is answered 200
+        QTest::newRow("answer names another host") << false << 0;
+        QTest::newRow("another host challenges the BYE, 401") << false << 401;
+        QTest::newRow("another host challenges the BYE, 407") << false << 407;
+        QTest::newRow("the proxy record-routes") << true << 0;
+    }
+    void credentialsOnlyForTheAccountsServers()
+    {
+        QFETCH(bool, recordRoute);
+        QFETCH(int, byeChallenge);
+        QTemporaryDir logDir;
+        QVERIFY(logDir.isValid());
+        VDKLogConfig log;
+        log.logDirectory = logDir.path();
+        log.logLevel = 10; // errors, as the client writes them
+        SipPeer far, elsewhere;
+        QVERIFY(far.bind() && elsewhere.bind());
+        Phone p = makePhoneBehind(far.port(), far.port(), log);
+        const quint16 port = sipPortOf(p);
+        QVERIFY(registerAtPeer(p, far, kAccountRealm));
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+
+        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+        QVERIFY(line >= 0);
+        const QByteArray invite = far.requestOf("INVITE", QByteArray());
+        QVERIFY(!invite.isEmpty());
+        const QByteArray callId = callIdOf(invite);
+        far.challenge(invite, 407, kAccountRealm, port);
+        QByteArray authorised;
+        QVERIFY(waitFor([&] {
+            authorised = far.credentialed("INVITE", callId).value(0);
+            return !authorised.isEmpty();
+        }));
+        QVERIFY(authorised.contains("Proxy-Authorization: Digest username=\"201\""));
+        const QByteArray route =
+            recordRoute ? "Record-Route: <sip:127.0.0.1:" + QByteArray::number(far.port()) + ";lr>\r\n" : QByteArray();
+        far.respondToInvite(authorised, "200 OK", port, "far", elsewhere.port(), 0, route);
+        QVERIFY(waitCount(established, 1));
+
+        SipPeer &hop = recordRoute ? far : elsewhere;
+        const QByteArray ack = hop.requestOf("ACK", callId);
+        QVERIFY(!ack.isEmpty());
+        QCOMPARE(p->abortCall(line), 0);
+        const QByteArray bye = hop.requestOf("BYE", callId);
+        QVERIFY(!bye.isEmpty());
+        if (!recordRoute) {
+            for (const QByteArray &request : {ack, bye})
+                QVERIFY2(!request.contains("Authorization:"), request.constData());
+        }
+        if (byeChallenge) {
+            hop.challenge(bye, byeChallenge, kAccountRealm, port);
+        } else {
+            hop.answer(bye, "200 OK", port);
+        }
+        QVERIFY(hop.sync(port));
+        QVERIFY(far.sync(port));
+        if (!recordRoute) {
+            // Nothing with credentials went there, then or after the challenge.
+            QVERIFY(elsewhere.credentialed("ACK", callId).isEmpty());
+            QVERIFY(elsewhere.credentialed("BYE", callId).isEmpty());
+        }
+        QVERIFY(!recordRoute || !elsewhere.received("ACK"));
+        QVERIFY(waitCount(terminated, 1));
+        QCOMPARE(terminated.count(), 1);
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+
+        // One line of the log tells of the refusal, naming the realm and the host.
+        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QList<QByteArray> refusals;
+        if (logFile.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &text : logFile.readAll().split('\n')) {
+                if (text.contains("not answered"))
+                    refusals << text;
+            }
+        }
+        QCOMPARE(refusals.size(), byeChallenge ? 1 : 0);
+        if (byeChallenge) {
+            const QByteArray expected = "realm \"" + kAccountRealm +
+                                        "\" from 127.0.0.1:" + QByteArray::number(elsewhere.port()) +
+                                        " not answered: not one of the account's servers";
+            QVERIFY2(refusals.first().contains(expected), refusals.first().constData());
+        }
+    }
+
+    // The registrar's challenge names the account's realm, each time. A
+    // registrar reconfigured, or replaced behind the same address, names
+    // another: at the next session's registration, or at a refresh. The
+    // phone registers with it, and answers the proxy's challenge of a call
+    // in that realm.
+    void realmFollowsTheRegistrar_data()
+    {
+        QTest::addColumn<bool>("newSession");
+        QTest::addColumn<QByteArray>("realm");
+        QTest::newRow("next session, another realm") << true << QByteArray("other.realm");
+        QTest::newRow("next session, the same realm") << true << kAccountRealm;
+        QTest::newRow("refresh, another realm") << false << QByteArray("other.realm");
+    }
+    void realmFollowsTheRegistrar()
+    {
+        QFETCH(bool, newSession);
+        QFETCH(QByteArray, realm);
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port(), pbx.port());
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        // The REGISTER at `index` in the order the registrar got them.
+        auto registerAt = [&pbx](int index) {
+            QByteArray found;
+            waitFor([&] {
+                found = registersAt(pbx).value(index);
+                return !found.isEmpty();
+            });
+            return found;
+        };
+
+        QCOMPARE(p->registerSipAccount(0), 0);
+        const QByteArray first = registerAt(0);
+        QVERIFY(!first.isEmpty());
+        pbx.challenge(first, 401, kAccountRealm, port);
+        const QByteArray answered = registerAt(1);
+        QVERIFY(answered.contains("realm=\"" + kAccountRealm + '"'));
+        // Granted two seconds when the stack's refresh is to bring the new realm.
+        grantRegistration(pbx, answered, newSession ? 3600 : 2, port);
+        QVERIFY(waitCount(ok, 1));
+
+        int next = 2;
+        if (newSession) {
+            // The session ends, the next one registers afresh: the old
+            // binding withdrawn first.
+            QCOMPARE(p->forgetSipRegistration(0), 0);
+            QCOMPARE(p->registerSipAccount(0), 0);
+            const QByteArray withdrawal = registerAt(next++);
+            QCOMPARE(expiresOf(withdrawal), 0);
+            grantRegistration(pbx, withdrawal, 0, port);
+        }
+        const QByteArray challenged = registerAt(next++);
+        QVERIFY(!challenged.isEmpty());
+        QCOMPARE(callIdOf(challenged) == callIdOf(first), !newSession);
+        QVERIFY(!challenged.contains("Authorization:"));
+        pbx.challenge(challenged, 401, realm, port);
+        const QByteArray again = registerAt(next++);
+        QVERIFY2(again.contains("realm=\"" + realm + '"'), again.constData());
+        QVERIFY(again.contains("username=\"201\""));
+        grantRegistration(pbx, again, 3600, port);
+        QVERIFY(waitCount(ok, 2));
+        QVERIFY(fail.isEmpty());
+
+        // A call: the proxy challenges it in the registrar's realm.
+        QVERIFY(p->startAudioCall(QStringLiteral("203@127.0.0.1")) >= 0);
+        const QByteArray invite = pbx.requestOf("INVITE", QByteArray());
+        QVERIFY(!invite.isEmpty());
+        pbx.challenge(invite, 407, realm, port);
+        QVERIFY(waitFor([&] { return !pbx.credentialed("INVITE", callIdOf(invite)).isEmpty(); }));
+        QVERIFY(pbx.credentialed("INVITE", callIdOf(invite)).first().contains("realm=\"" + realm + '"'));
+    }
+
+    // A registrar's 200 that holds no binding of ours (0 s, our Contact
+    // missing, another phone's only), or one too short to be kept (1 s:
+    // refreshed every 0.9 s), is a failed registration: not reported as
+    // registered, and tried again after the back-off of any failure on the
+    // engine's clock, so a minute brings at most a handful of REGISTERs;
+    // the engine's log has one line for the state. A binding held for an
+    // hour is registered, confirmed each time it is asked for, with one line
+    // in the log.
+    void registrationGrantingNothingFails_data()
+    {
+        QTest::addColumn<QByteArray>("contact"); // "ours": the REGISTER's own Contact
+        QTest::addColumn<QByteArray>("expires"); // the Expires header, when any
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("0 s, Contact ;expires=0 and Expires: 0")
+            << QByteArray("ours;expires=0") << QByteArray("0") << false;
+        QTest::newRow("our Contact missing") << QByteArray() << QByteArray() << false;
+        QTest::newRow("another phone's Contact only")
+            << QByteArray("<sip:201@10.0.0.9:5060>;expires=3600") << QByteArray("3600") << false;
+        QTest::newRow("1 s") << QByteArray("ours;expires=1") << QByteArray() << false;
+        QTest::newRow("an hour") << QByteArray("ours;expires=3600") << QByteArray() << true;
+    }
+    void registrationGrantingNothingFails()
+    {
+        QFETCH(QByteArray, contact);
+        QFETCH(QByteArray, expires);
+        QFETCH(bool, registered);
+        QTemporaryDir logDir;
+        QVERIFY(logDir.isValid());
+        VDKLogConfig log;
+        log.logDirectory = logDir.path();
+        log.logLevel = 100;
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port(), 0, log);
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        // Every REGISTER gets the row's 200 at once; a withdrawal the 200
+        // any registrar gives it.
+        QSet<QByteArray> answered;
+        auto answerAll = [&] {
+            for (const QByteArray &r : registersAt(pbx)) {
+                const QByteArray key = callIdOf(r) + ' ' + headerOf(r, "CSeq");
+                if (answered.contains(key))
+                    continue;
+                answered.insert(key);
+                if (expiresOf(r) == 0) {
+                    grantRegistration(pbx, r, 0, port);
+                    continue;
+                }
+                QByteArray reply = "SIP/2.0 200 OK\r\n";
+                for (const char *name : {"Via", "From", "To", "Call-ID", "CSeq"})
+                    reply += QByteArray(name) + ": " + headerOf(r, name) + "\r\n";
+                const QByteArray ours = headerOf(r, "Contact");
+                if (!contact.isEmpty())
+                    reply +=
+                        "Contact: " + QByteArray(contact).replace("ours", ours.left(ours.indexOf('>') + 1)) + "\r\n";
+                if (!expires.isEmpty())
+                    reply += "Expires: " + expires + "\r\n";
+                pbx.send(reply + "Content-Length: 0\r\n\r\n", port);
+            }
+        };
+        QCOMPARE(p->registerSipAccount(0), 0);
+        QVERIFY(waitFor([&] {
+            answerAll();
+            return !ok.isEmpty() || !fail.isEmpty();
+        }));
+        // A minute on the engine's clock, a second at a time.
+        for (int second = 0; second < 60; ++second) {
+            m_clock.advance(1000);
+            QVERIFY(pbx.sync(port));
+            answerAll();
+        }
+        if (!registered) {
+            // The retry due within the minute (30 to 45 s after the failure)
+            // came, and failed.
+            QVERIFY(waitFor([&] {
+                answerAll();
+                return fail.count() >= 2;
+            }));
+        }
+        QVERIFY(pbx.sync(port));
+        answerAll();
+        QVERIFY(pbx.sync(port));
+        const int registers = registersAt(pbx).size();
+        QVERIFY2(registers <= 5, qPrintable(QString::number(registers)));
+        QCOMPARE(ok.count(), registered ? 1 : 0);
+        QVERIFY(registered || fail.first().at(1).toInt() == 200);
+        if (registered) {
+            // Asked for again: confirmed, the log has nothing new.
+            QCOMPARE(p->registerSipAccount(0), 0);
+            QVERIFY(waitCount(ok, 2));
+        }
+
+        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QList<QByteArray> states;
+        if (logFile.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &text : logFile.readAll().split('\n')) {
+                if (text.contains("registration failed") || text.contains("registered"))
+                    states << text;
+            }
+        }
+        QCOMPARE(states.size(), 1);
+        QVERIFY2(states.first().contains(registered ? "registered: " : "registration failed: "),
+                 states.first().constData());
     }
 
     // The simulated PBX as a forking proxy, over UDP and TCP: another
