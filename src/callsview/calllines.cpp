@@ -8,6 +8,7 @@
 #include "settings/msettingsstore.h"
 #include "widgets/balloonboard.h"
 #include "widgets/customlineedit.h"
+#include "widgets/lineroom.h"
 #include "widgets/wdgactiveline.h"
 #include "widgets/wdgballoonmessage.h"
 #include "widgets/wdgbookedline.h"
@@ -105,24 +106,10 @@ void CallLines::keepRoomForLines()
     const int index = grid && ui.vLineLayout ? grid->indexOf(ui.vLineLayout) : -1;
     if (index < 0)
         return;
-    // The widest lines of the mode: in conversation with every button the
-    // mode may offer (the phone driven, the mobile number known, recording
-    // allowed) and the softphone's microphone level, and ringing with its
-    // answer and forward buttons; each with a queue row. Their party texts
-    // ask for the room of ordinary ones.
-    ActiveLine active(model.mode(), true, true, CallLine::StatusInProgress, -1, false, ui.vLineLayout);
-    active.setPeakLevelEnabled(model.mode() == MSETTINGS::AppModeSoftphone);
-    active.setRecordingStatus(true, false);
-    active.setQueueInfo(QStringLiteral("-"));
-    RingingLine ringing(ui.vLineLayout, model.mode(), false);
-    if (model.mode() != MSETTINGS::AppModeSoftphone)
-        ringing.setMctiMode(true);
-    ringing.setQueueInfo(QStringLiteral("-"));
-    int width = 0;
-    for (QWidget *sample : {static_cast<QWidget *>(&active), static_cast<QWidget *>(&ringing)}) {
-        sample->ensurePolished();
-        width = qMax(width, sample->minimumSizeHint().width());
-    }
+    // The widest lines of the mode, in conversation and ringing, worked out
+    // from their fonts in the window's style and their fixed parts.
+    const int width = LineRoom::widestIn(
+        ui.vLineLayout, {ActiveLine::widestParts(model.mode()), RingingLine::widestParts(model.mode())});
     int row = 0;
     int column = 0;
     int rowSpan = 0;
@@ -136,6 +123,11 @@ void CallLines::keepRoomForLines()
         lineRoom->changeSize(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
     grid->invalidate();
+}
+
+int CallLines::keptLineRoom() const
+{
+    return lineRoom ? lineRoom->sizeHint().width() : 0;
 }
 
 void CallLines::showCallDuration(qint64 lineId, int seconds)

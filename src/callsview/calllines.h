@@ -101,9 +101,12 @@ public:
 
     // The line area keeps the room of the widest line this mode shows, for
     // an ordinary caller, whether a line is shown or not: a window fitted to
-    // its form keeps its width when a call comes. Measured on sample lines
-    // as the window's style shows them now (again after a change of fonts).
+    // its form keeps its width when a call comes. Worked out from the fonts
+    // the window's style gives the lines now (again after a change of fonts)
+    // and their fixed parts (LineRoom).
     void keepRoomForLines();
+    // That room's width (0 before it is kept).
+    int keptLineRoom() const;
 
     // Refreshes the properties of the four line buttons.
     void updateLinesButtonStatus();

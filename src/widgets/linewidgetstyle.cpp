@@ -3,7 +3,10 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyleOption>
 #include <QWidget>
@@ -87,6 +90,31 @@ void paintStyledBackground(QWidget *widget)
     option.initFrom(widget);
     QPainter painter(widget);
     widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
+}
+
+void applyFixedParts(QWidget *line)
+{
+    for (const char *name : {"wdgPicture", "lblPic"}) {
+        if (auto *picture = line->findChild<QWidget *>(QLatin1String(name)))
+            picture->setFixedSize(PictureSide, PictureSide);
+    }
+    // The column of the party's texts.
+    if (auto *speaker = line->findChild<QLabel *>(QStringLiteral("lblSpeaker"))) {
+        for (QLayout *column : line->findChildren<QLayout *>()) {
+            if (column->indexOf(speaker) >= 0) {
+                const QMargins m = column->contentsMargins();
+                column->setContentsMargins(PartyTextsMargin, m.top(), PartyTextsMargin, m.bottom());
+            }
+        }
+    }
+    if (auto *level = line->findChild<QWidget *>(QStringLiteral("barPeakLevel")))
+        level->setMaximumWidth(PeakLevelWidth);
+    if (auto *status = line->findChild<QWidget *>(QStringLiteral("wdgCallStatus"))) {
+        for (QPushButton *button : status->findChildren<QPushButton *>())
+            button->setFixedSize(ButtonWidth, ButtonHeight);
+    }
+    if (auto *caption = line->findChild<QLabel *>(QStringLiteral("lblQueueText")))
+        caption->setIndent(CaptionIndent);
 }
 
 void boundPartyTexts(QWidget *line)

@@ -39,6 +39,19 @@ QString fillSizes(QString sheet, const FontSizes &sizes);
 // background, border and gradient show on the widget itself.
 void paintStyledBackground(QWidget *widget);
 
+// The fixed parts of the ringing and active lines' forms. The widgets take
+// them from here (applyFixedParts) and so does the room the line area keeps
+// for a line (LineRoom).
+constexpr int PictureSide = 75;     // the other party's picture (a square)
+constexpr int PartyTextsMargin = 6; // left and right of the party's texts
+constexpr int PeakLevelWidth = 15;  // the microphone level beside them
+constexpr int ButtonWidth = 40;     // each call button
+constexpr int ButtonHeight = 28;
+constexpr int CaptionIndent = 3; // the extra row's caption ("Coda:")
+// Gives a ringing or active line's form its fixed parts (the children
+// named as the forms name them).
+void applyFixedParts(QWidget *line);
+
 // Bounds the other party's texts on a line widget's form (PeerLabel): the
 // line keeps the room of an ordinary name and number for them (and of the
 // queue, group or return row's name: LineRowLayout); the company and account

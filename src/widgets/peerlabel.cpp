@@ -14,6 +14,8 @@
 #include <QToolTip>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -61,11 +63,8 @@ void askForRoom(QLabel *label)
     const QStringList own = label->property(ownTextsProperty).toStringList();
     if (room == PeerLabel::Room::Least && own.isEmpty())
         return;
-    int width = PeerLabel::roomWidth(room, label->font());
-    const QFontMetricsF fm(label->font());
-    for (const QString &text : own)
-        width = qMax(width, drawnWidth(fm, text));
-    label->setMinimumWidth(qMax(PeerLabel::MinimumWidth, width + aroundText(label)));
+    const int width = PeerLabel::roomWidth(room, label->font()) + aroundText(label);
+    label->setMinimumWidth(std::max({PeerLabel::MinimumWidth, width, PeerLabel::ownTextsRoom(label, own)}));
 }
 
 // A label whose text the elision may replace: plain text only.
@@ -255,6 +254,17 @@ int roomWidth(Room room, const QFont &font)
 int roomFor(const QLabel *label, Room room)
 {
     return label ? roomWidth(room, label->font()) + aroundText(label) : 0;
+}
+
+int ownTextsRoom(const QLabel *label, const QStringList &texts)
+{
+    if (!label || texts.isEmpty())
+        return 0;
+    const QFontMetricsF fm(label->font());
+    int width = 0;
+    for (const QString &text : texts)
+        width = qMax(width, drawnWidth(fm, text));
+    return width + aroundText(label);
 }
 
 void bound(QLabel *label, Room room)

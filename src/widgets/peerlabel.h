@@ -60,6 +60,9 @@ Room roomOf(const QLabel *label);
 // program's own texts it shows, a peer's part aside), in its font as it
 // changes.
 void keepRoomFor(QLabel *label, const QStringList &texts);
+// That room: the widest of `texts` in the label's font, with its frame,
+// margins and indent (0 without texts).
+int ownTextsRoom(const QLabel *label, const QStringList &texts);
 // True when the label is bounded.
 bool isBounded(const QLabel *label);
 // The width the label takes to show its whole text on one line, with its

@@ -17,13 +17,13 @@ wdgActiveLine::wdgActiveLine(MSETTINGS::AppMode mode, bool mobileForwarding, boo
       m_largeFont(largeFont), m_transferRole(transferRole)
 {
     ui->setupUi(this);
+    LineStyle::applyFixedParts(this);
     LineStyle::boundPartyTexts(this);
     // The state names the transfer's target: that part never widens the
     // line (it takes the room the party's texts leave), the line's own
     // states always read whole.
     PeerLabel::bound(ui->lblCallStatus);
-    PeerLabel::keepRoomFor(ui->lblCallStatus, {tr("Avvio chiamata..."), tr("Chiamata in corso"),
-                                               tr("Trasferimento in corso"), tr("Chiamata terminata")});
+    PeerLabel::keepRoomFor(ui->lblCallStatus, stateTexts());
     InfoRowLayout::replaceRow(ui->gridLayout_2, 1, ui->lblQueueText, ui->lblQueueInfo);
     LineRowLayout::install(this);
 
@@ -80,6 +80,30 @@ wdgActiveLine::~wdgActiveLine()
         t->disconnect();
         t->stop();
     }
+}
+
+QStringList wdgActiveLine::stateTexts()
+{
+    return {tr("Avvio chiamata..."), tr("Chiamata in corso"), tr("Trasferimento in corso"), tr("Chiamata terminata")};
+}
+
+QString wdgActiveLine::queueCaption()
+{
+    return tr("Coda:");
+}
+
+LineRoom::Parts wdgActiveLine::widestParts(MSETTINGS::AppMode mode)
+{
+    LineRoom::Parts parts;
+    // In conversation (resetButtonsStatus, setCallStatus): the softphone and
+    // the driven desk phone offer the transfers, park, hold, recording,
+    // hang-up and the mobile number (the cancel button shows only in a
+    // transfer, with fewer others); CTI only hangs up.
+    parts.buttons = mode == MSETTINGS::AppModeSoftphone || mode == MSETTINGS::AppModeDeskPhone ? 7 : 1;
+    parts.peakLevel = mode == MSETTINGS::AppModeSoftphone;
+    parts.states = stateTexts();
+    parts.caption = queueCaption();
+    return parts;
 }
 
 QList<QPushButton *> wdgActiveLine::callButtons() const
@@ -221,7 +245,7 @@ QString wdgActiveLine::getRemoteName() const
 
 void wdgActiveLine::setQueueInfo(QString info)
 {
-    setAdditionalInfo(tr("Coda:"), info);
+    setAdditionalInfo(queueCaption(), info);
 }
 
 void wdgActiveLine::setGroupInfo(QString info)
@@ -242,7 +266,7 @@ void wdgActiveLine::setAdditionalInfo(QString label, QString info)
     ui->lblQueueText->setText(label);
     ui->lblQueueInfo->setText(info);
     ui->lblQueueText->show();
-    m_isQueueInfo = label == tr("Coda:");
+    m_isQueueInfo = label == queueCaption();
     m_isGroupInfo = label == tr("Gruppo:");
     m_isXferReturnInfo = label == tr("Ritorno da:");
 }

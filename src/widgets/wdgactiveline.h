@@ -5,6 +5,7 @@
 // line id, and the main window reports back through the setters.
 #pragma once
 
+#include "lineroom.h"
 #include "settings/msettings.h"
 
 #include <QTimer>
@@ -73,6 +74,15 @@ public:
 
     // Call timer text: total hours (not wrapped at a day), minutes, seconds.
     static QString durationText(qint64 seconds);
+
+    // The line's own state texts (a transfer's target aside), each shown
+    // whole.
+    static QStringList stateTexts();
+    static QString queueCaption();
+    // The widest line in conversation of `mode`: with every button the mode
+    // may offer (the phone driven, the mobile number known, recording
+    // allowed), the softphone's microphone level and a queue row.
+    static LineRoom::Parts widestParts(MSETTINGS::AppMode mode);
 
 signals:
     void sigStatusChanged(int status);

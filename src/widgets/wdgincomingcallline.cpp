@@ -27,6 +27,8 @@ wdgIncomingCallLine::wdgIncomingCallLine(QWidget *parent, MSETTINGS::AppMode mod
     : QWidget(parent, flags), ui(new Ui::wdgIncomingCallLine), m_mode(mode), m_blinkTimer(this), m_largeFont(largeFont)
 {
     ui->setupUi(this);
+    LineStyle::applyFixedParts(this);
+    ui->lblCallStatus->setText(stateText());
     ui->btnAnswerCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/StartAudioCallBtn.png")));
     ui->btnRefuseCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/HangupActiveCall.png")));
     ui->btnTransferCall->setIcon(SharedIcons::icon(QStringLiteral(":/images/UnattendedTransferActiveCall.png")));
@@ -55,6 +57,29 @@ wdgIncomingCallLine::~wdgIncomingCallLine()
 {
     m_blinkTimer.disconnect();
     m_blinkTimer.stop();
+}
+
+QString wdgIncomingCallLine::stateText()
+{
+    return tr("Chiamata in arrivo");
+}
+
+QString wdgIncomingCallLine::queueCaption()
+{
+    return tr("Coda:");
+}
+
+LineRoom::Parts wdgIncomingCallLine::widestParts(MSETTINGS::AppMode mode)
+{
+    LineRoom::Parts parts;
+    // As setMctiMode leaves them: the softphone answers, refuses, forwards
+    // and ignores; the driven desk phone answers, refuses and forwards; CTI
+    // only refuses.
+    parts.buttons = mode == MSETTINGS::AppModeSoftphone ? 4 : mode == MSETTINGS::AppModeDeskPhone ? 3 : 1;
+    parts.states = QStringList(stateText());
+    parts.statesKept = false;
+    parts.caption = queueCaption();
+    return parts;
 }
 
 void wdgIncomingCallLine::setRemoteName(QString name)
@@ -90,7 +115,7 @@ void wdgIncomingCallLine::setCallType(CTILIB::CallAttributeFlags flags)
 
 void wdgIncomingCallLine::setQueueInfo(QString value)
 {
-    setAdditionalInfo(tr("Coda:"), value);
+    setAdditionalInfo(queueCaption(), value);
 }
 
 void wdgIncomingCallLine::setGroupInfo(QString value)
@@ -111,7 +136,7 @@ void wdgIncomingCallLine::setAdditionalInfo(QString label, QString value)
     ui->lblQueueText->setText(label);
     ui->lblQueueInfo->setText(value);
     ui->lblQueueText->show();
-    m_queueShown = label == tr("Coda:");
+    m_queueShown = label == queueCaption();
     m_groupShown = label == tr("Gruppo:");
     m_xferReturnShown = label == tr("Ritorno da:");
 }

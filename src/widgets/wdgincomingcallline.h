@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ctilibtypes.h"
+#include "lineroom.h"
 #include "settings/msettings.h"
 
 #include <QTimer>
@@ -55,6 +56,13 @@ public:
     void setMctiMode(bool phoneApiAvailable);
     void loadMatcStylesheet();
     QTimer *blinkTimer() { return &m_blinkTimer; }
+
+    // The line's state text.
+    static QString stateText();
+    static QString queueCaption();
+    // The widest ringing line of `mode`: with every button the mode may
+    // offer (the phone driven) and a queue row.
+    static LineRoom::Parts widestParts(MSETTINGS::AppMode mode);
 
 signals:
     void sigAnswerIncomingCall(qlonglong lineId, QString remoteNum);
