@@ -297,6 +297,7 @@ void MspMainWidget::setupGuiLayout()
             Qt::UniqueConnection);
     connect(addMemberAction, &QAction::triggered, this, &MspMainWidget::addQueueMember);
     connect(removeMemberAction, &QAction::triggered, this, &MspMainWidget::removeQueueMember);
+    resetTables();
 }
 
 void MspMainWidget::updateThresholdLists(const QList<int> &answered, const QList<int> &lost)

@@ -97,9 +97,13 @@ void TestSessionLogin::connectedState()
     QVERIFY(w.supervisorPanelWidget());
     QVERIFY(w.supervisorPanelWidget()->isVisible());
     QCOMPARE(w.supervisorPanelWidget()->windowTitle(), QStringLiteral("Supervisor Panel"));
-    // (Never larger than the screen it opens on.)
-    QCOMPARE(w.supervisorPanelWidget()->minimumSize(),
-             QSize(950, 650).boundedTo(QGuiApplication::primaryScreen()->availableSize()));
+    // (Never larger than the screen it opens on, its frame included.)
+    const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+    const QSize least = w.supervisorPanelWidget()->minimumSize();
+    QVERIFY(!least.isEmpty());
+    QCOMPARE(least.boundedTo(QSize(950, 650)).boundedTo(screen), least);
+    QVERIFY(w.supervisorPanelWidget()->frameGeometry().width() <= screen.width());
+    QVERIFY(w.supervisorPanelWidget()->frameGeometry().height() <= screen.height());
     w.supervisorPanelWidget()->close();
 
     // The connected balloon.
