@@ -199,9 +199,8 @@ void MPGui::start()
     // with the TLS library and the PBX's certificate authorities it needs
     // (loaded on a worker while the log-in is prepared, as are the local
     // API's certificate and key, which need the TLS library too), then the
-    // tab pages
-    // not shown yet, one per turn of the event loop while the PBX answers,
-    // the supervisor panel first.
+    // tab pages not shown yet, one per turn of the event loop while the PBX
+    // answers.
     GuiUtils::runAfterFirstPaint(this, [this] {
         // The window system's frame is known by now: the whole frame keeps
         // to the screen.
@@ -215,8 +214,7 @@ void MPGui::start()
         startReadingApiCredentials();
         connectToM();
         // From the turn after the next one, which still has the window's
-        // showing to finish (the supervisor panel, asked for by the log-in,
-        // comes first).
+        // showing to finish.
         QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { pages->buildLater(); }); });
     });
 }

@@ -534,7 +534,8 @@ public:
     // Session state (diagnostics and tests).
     bool isSessionUp() const;
     int currentQueueRole() const;
-    // Name of a queue by its id; empty while there is no supervisor panel.
+    // Name of a queue by its id; empty while the session's queues are not
+    // known.
     QString resolveQueueName(const QString &queueId) const;
     quint32 currentPbxCapabilities() const;
     QString currentTenant() const;

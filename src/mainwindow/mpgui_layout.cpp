@@ -328,8 +328,8 @@ void MPGui::createSubsystems()
     // its width when the tab comes back.
     tabContactsWidget->tabBar()->ensurePolished();
     adjustWindowToTabbarWidth();
-    // The supervisor panel reads the directory's extension records; the
-    // directory tells it what changed.
+    // The queues' data and the supervisor panel read the directory's
+    // extension records; the directory tells them what changed.
     queues = new QueuesController(*ctiLib, *session, *settingsStore, *directory->extensionMap(), queueWidgets, icons,
                                   prompts(), this);
     connect(queues, &QueuesController::pauseStateChanged, this, &MPGui::setQueuePauseState);

@@ -141,14 +141,6 @@ void MPGui::connectToM()
     attempt.codecOrderSecs = config.codecOrderRefreshTimeoutSecs;
     attempt.cdrSecs = config.cdrRefreshTimeoutSecs;
     session->connectClient(*ctiLib, attempt);
-    // While the PBX answers, a turn of its own builds what the session's start
-    // would otherwise build: the turn after the next one, which on the first
-    // log-in still has the window's showing to finish (the form's pages come
-    // after it).
-    if (queues) {
-        QTimer::singleShot(0, queues,
-                           [this] { QTimer::singleShot(0, queues, [this] { queues->prepareSupervisorPanel(); }); });
-    }
 
     if (trayIcon)
         trayIcon->setToolTip(tr("%1 - connessione in corso...").arg(MSETTINGS::getLongApplicationName()));

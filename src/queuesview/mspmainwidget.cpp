@@ -1,7 +1,6 @@
 #include "mspmainwidget.h"
 
 #include "base/globallogger.h"
-#include "base/guiutils.h"
 #include "ctilib.h"
 #include "customtablewidget.h"
 #include "dlgperiod.h"
@@ -12,17 +11,18 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMovie>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace
 {
@@ -36,30 +36,14 @@ enum QueueRow {
     RowMwt = 6,
     RowMct = 7
 };
-enum LoadKind { LoadLost = 0, LoadServed = 1, LoadMwt = 2, LoadMct = 3 };
 using OperatorRoles::Blf;
 using OperatorRoles::Ringing;
 const QString accountSeparator = QStringLiteral("*->*");
-
-// A bound of the period as the panel shows it, day name in the interface
-// language.
-QString periodText(const QDateTime &bound)
-{
-    return QLocale().toString(bound, QStringLiteral("ddd dd/MM/yy hh:mm"));
-}
 } // namespace
 
-// Reports are queued: one posted before close() is dropped when it arrives.
-template <typename Signal, typename... Args>
-void MspMainWidget::follow(Signal signal, void (MspMainWidget::*slot)(Args...))
+MspMainWidget::MspMainWidget(CtiLib &cti, QueueData &data, PromptService &promptService, QWidget *parent)
+    : MspMainWidget(cti, nullptr, &data, promptService, parent)
 {
-    connect(
-        &ctiLib, signal, this,
-        [this, slot](Args... args) {
-            if (sessionRunning)
-                (this->*slot)(args...);
-        },
-        Qt::QueuedConnection);
 }
 
 MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &cfg,
@@ -70,44 +54,24 @@ MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const 
 }
 
 MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, PromptService &promptService, QWidget *parent)
-    : QWidget(parent), ctiLib(cti), extenDetails(extensions), prompts(promptService)
+    : MspMainWidget(cti, std::make_unique<QueueData>(cti, extensions), nullptr, promptService, parent)
 {
-    CTILIB::registerMetaTypes();
+}
+
+MspMainWidget::MspMainWidget(CtiLib &cti, std::unique_ptr<QueueData> ownData, QueueData *sharedData,
+                             PromptService &promptService, QWidget *parent)
+    : QWidget(parent), ctiLib(cti), ownedData(std::move(ownData)), queueData(ownedData ? *ownedData : *sharedData),
+      prompts(promptService)
+{
     qRegisterMetaType<QMap<int, QVector<int>>>("QMap<int,QVector<int> >");
-    qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
     qRegisterMetaType<QMap<int, int>>("QMap<int,int>");
     qRegisterMetaType<QList<int>>("QList<int>");
-    refreshTimer.setObjectName(QStringLiteral("queueStatsRefreshTimer"));
-    refreshTimer.setParent(this);
     clockTimer.setObjectName(QStringLiteral("supervisorClockTimer"));
     clockTimer.setParent(this);
     addMemberAction = new QAction(QIcon(QStringLiteral(":images/addContactIcon.png")), QString(), this);
     addMemberAction->setObjectName(QStringLiteral("addQueueMemberAction"));
     removeMemberAction = new QAction(QIcon(QStringLiteral(":/images/IgnoreIncomingCall.png")), QString(), this);
     removeMemberAction->setObjectName(QStringLiteral("removeQueueMemberAction"));
-    setupGuiLayout();
-    // The requests of period statistics and the client's queue reports.
-    const auto q = Qt::QueuedConnection;
-    connect(this, &MspMainWidget::sigGetAllQueuePeriodicStats, &cti, &CtiLib::getAllQueuePeriodicStats, q);
-    connect(this, &MspMainWidget::sigGetAllOperatorPeriodicStats, &cti, &CtiLib::getAllQueueOperatorPeriodicStats, q);
-    connect(this, &MspMainWidget::sigGetQueuePeriodicStats, &cti, &CtiLib::getQueuePeriodicStats, q);
-    connect(this, &MspMainWidget::sigGetOperatorPeriodicStats, &cti, &CtiLib::getQueueOperatorPeriodicStats, q);
-    follow(&CtiLib::sigAllQueuesStatsReceived, &MspMainWidget::onQueueStatsRcvd);
-    follow(&CtiLib::sigQueuePeriodicStatsReceived, &MspMainWidget::onQueuePeriodicStatsRcvd);
-    follow(&CtiLib::sigAllQueuesPeriodicStatsReceived, &MspMainWidget::onAllQueuePeriodicStatsRcvd);
-    follow(&CtiLib::sigQueueOperatorPeriodicStatsReceived, &MspMainWidget::onOperatorPeriodicStatsRcvd);
-    follow(&CtiLib::sigAllQueueOperatorsPeriodicStatsReceived, &MspMainWidget::onAllOperatorPeriodicStatsRcvd);
-    follow(&CtiLib::sigQueueMemberPauseChanged, &MspMainWidget::onQueueMemberPauseChanged);
-    follow(&CtiLib::sigQueueMemberAdded, &MspMainWidget::onQueueMemberAdded);
-    follow(&CtiLib::sigQueueMemberRemoved, &MspMainWidget::onQueueMemberRemoved);
-    follow(&CtiLib::sigQueueEvent, &MspMainWidget::onQueueEvent);
-    follow(&CtiLib::sigIdentitiesChanged, &MspMainWidget::setIdentities);
-    connect(&refreshTimer, &QTimer::timeout, this, &MspMainWidget::refreshQueueStats);
-    refreshCoalesceTimer.setObjectName(QStringLiteral("queueStatsCoalesceTimer"));
-    refreshCoalesceTimer.setParent(this);
-    refreshCoalesceTimer.setSingleShot(true);
-    refreshCoalesceTimer.setInterval(300);
-    connect(&refreshCoalesceTimer, &QTimer::timeout, this, &MspMainWidget::refreshQueueStats);
     countsDisplayTimer.setObjectName(QStringLiteral("operatorCountsDisplayTimer"));
     countsDisplayTimer.setParent(this);
     countsDisplayTimer.setSingleShot(true);
@@ -115,51 +79,69 @@ MspMainWidget::MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, Prompt
     connect(&countsDisplayTimer, &QTimer::timeout, this, [this] {
         const QSet<QString> ids = std::exchange(countsToShow, {});
         for (const QString &id : ids) {
-            const auto q = queueModel.queues.constFind(id);
-            if (q != queueModel.queues.constEnd())
+            const auto q = model().queues.constFind(id);
+            if (q != model().queues.constEnd())
                 updateDisplayedOperatorsNum(*q);
         }
     });
-    waitingDisplayTimer.setObjectName(QStringLiteral("waitingCallsDisplayTimer"));
-    waitingDisplayTimer.setParent(this);
-    waitingDisplayTimer.setSingleShot(true);
-    waitingDisplayTimer.setInterval(100);
-    connect(&waitingDisplayTimer, &QTimer::timeout, this, [this] {
-        const QSet<QString> ids = std::exchange(waitingToShow, {});
-        for (const QString &id : ids) {
-            const auto q = queueModel.queues.constFind(id);
-            if (q != queueModel.queues.constEnd())
-                updateDisplayedQueueCallsCountAndLht(*q);
-        }
-        updateTotalCallsCount();
-    });
-}
-
-void MspMainWidget::beginSession(const MctiConfig &cfg)
-{
-    config = cfg;
-    refreshSecs = QueueRules::refreshIntervalSecs(cfg.queueStatsRefreshTimeoutSecs);
-    queueModel.setOwnExtension(ctiLib.getUserExtension());
-    capabilities = ctiLib.getPbxCapabilities();
-    queueRole = ctiLib.getQueueRole();
-    const QString names = cfg.queueNames;
-    if (!names.isEmpty())
-        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Queue names in mcti.ini: " << names;
-    else
-        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "No Queue names in mcti.ini";
-    nameFilterList = QueueRules::nameFilter(names);
-    sessionRunning = true;
+    setupGuiLayout();
+    // What the data holds now, then what changes in it.
+    showTables();
+    showPeriod();
+    showLoading(queueData.isLoading());
+    followData();
 }
 
 MspMainWidget::~MspMainWidget()
 {
-    refreshTimer.stop();
     clockTimer.stop();
     if (ringingMovie)
         ringingMovie->stop();
     if (loaderMovie)
         loaderMovie->stop();
     delete contextMenu.data();
+}
+
+void MspMainWidget::followData()
+{
+    const QueueData *d = &queueData;
+    // Its news for the main window, as the panel's own.
+    connect(d, &QueueData::sigStatsPeriodChanged, this, &MspMainWidget::sigStatsPeriodChanged);
+    connect(d, &QueueData::sigQueueMemberAdded, this, &MspMainWidget::sigQueueMemberAdded);
+    connect(d, &QueueData::sigQueueMemberRemoved, this, &MspMainWidget::sigQueueMemberRemoved);
+    connect(d, &QueueData::sigQueueMemberPauseChange, this, &MspMainWidget::sigQueueMemberPauseChange);
+    connect(d, &QueueData::sigGlobalAllQueuesCallsCountUpdated, this,
+            &MspMainWidget::sigGlobalAllQueuesCallsCountUpdated);
+    connect(d, &QueueData::sigLocalAllQueuesCallsCountUpdated, this,
+            &MspMainWidget::sigLocalAllQueuesCallsCountUpdated);
+    connect(d, &QueueData::sigUpdatedQueuesList, this, &MspMainWidget::sigUpdatedQueuesList);
+    connect(d, &QueueData::sigQueuePeriodicStatsUpdated, this, &MspMainWidget::sigQueuePeriodicStatsUpdated);
+    connect(d, &QueueData::sigResetOperatorStats, this, &MspMainWidget::sigResetOperatorStats);
+    connect(d, &QueueData::sigUpdatedOperatorCompletedCalls, this, &MspMainWidget::sigUpdatedOperatorCompletedCalls);
+    connect(d, &QueueData::sigUpdatedLastCall, this, &MspMainWidget::sigUpdatedLastCall);
+    connect(d, &QueueData::sigQueueCallsStatsUpdated, this, &MspMainWidget::sigQueueCallsStatsUpdated);
+
+    // What the tables show.
+    connect(d, &QueueData::tablesChanged, this, &MspMainWidget::showTables);
+    connect(d, &QueueData::waitingChanged, this, [this](const QString &queueId) {
+        const auto q = model().queues.constFind(queueId);
+        if (q != model().queues.constEnd())
+            updateDisplayedQueueCallsCountAndLht(*q);
+    });
+    connect(d, &QueueData::sigGlobalAllQueuesCallsCountUpdated, lblTotCall,
+            [this](int total) { lblTotCall->setText(QString::number(total)); });
+    connect(d, &QueueData::operatorCountsChanged, this, &MspMainWidget::showCountsSoon);
+    connect(d, &QueueData::operatorStatusChanged, this, &MspMainWidget::showOperatorStatus);
+    connect(d, &QueueData::memberChanged, this, &MspMainWidget::showMember);
+    connect(d, &QueueData::memberRemoved, this, &MspMainWidget::removeOperatorInfoWdg);
+    connect(d, &QueueData::operatorFiguresReset, this, &MspMainWidget::resetOperatorFigures);
+    connect(d, &QueueData::figuresChanged, this, [this](const QString &queueId) {
+        const auto q = model().queues.constFind(queueId);
+        if (q != model().queues.constEnd())
+            showFigures(*q);
+    });
+    connect(d, &QueueData::periodChanged, this, &MspMainWidget::showPeriod);
+    connect(d, &QueueData::loadingChanged, this, &MspMainWidget::showLoading);
 }
 
 void MspMainWidget::setupGuiLayout()
@@ -289,10 +271,10 @@ void MspMainWidget::setupGuiLayout()
     loaderMovie->setObjectName(QStringLiteral("loaderMovie"));
     loaderMovie->start();
     loaderMovie->setPaused(true); // until the panel is shown
-    resetUpdating();
     for (const QueueRules::PeriodChoice &c : QueueRules::periodChoices())
         cbTimeRange->addItem(tr(c.text), c.type);
-    cbTimeRange->setCurrentIndex(1);
+    // The data's period ("today" until one is chosen).
+    cbTimeRange->setCurrentIndex(qMax(0, cbTimeRange->findData(queueData.periodType())));
     tbOperators->setContextMenuPolicy(Qt::CustomContextMenu);
     periodDialog = new dlgPeriod(prompts, this);
     // A click on the period's bounds lets the user set his own.
@@ -333,130 +315,6 @@ void MspMainWidget::updateLogoFile(const QString &path)
     if (!logo.isNull())
         lblLogo->setPixmap(logo.scaledToHeight(qMax(60, lblLogo->height()), Qt::SmoothTransformation));
 }
-
-bool MspMainWidget::connected() const
-{
-    return sessionRunning && ctiLib.isConnected();
-}
-
-void MspMainWidget::requestStatsNow()
-{
-    if (!connected() || !QueueRules::isQueueRole(queueRole))
-        return;
-    refreshCoalesceTimer.stop();
-    refreshTimer.start(refreshSecs * 1000);
-    statsGate.request();
-}
-
-bool MspMainWidget::sendPeerListRequest()
-{
-    if (!connected())
-        return false;
-    ctiLib.getPeerList();
-    return true;
-}
-
-bool MspMainWidget::sendStatsRequest()
-{
-    if (!connected() || !QueueRules::isQueueRole(queueRole))
-        return false;
-    ctiLib.getAllQueuesStats();
-    return true;
-}
-
-void MspMainWidget::requestFullRefresh()
-{
-    // Membership events come in bursts: one request for the whole burst.
-    if (!connected() || !QueueRules::isQueueRole(queueRole))
-        return;
-    if (!refreshCoalesceTimer.isActive())
-        refreshCoalesceTimer.start();
-}
-
-// --- live statistics --------------------------------------------------------
-
-void MspMainWidget::refreshQueueStats()
-{
-    requestStatsNow();
-}
-
-void MspMainWidget::refreshStats()
-{
-    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Refresh stats in supervisor panel";
-    if (customPeriod) {
-        // The user's own bounds stay until he picks a period again.
-        resetUpdating();
-        requestPeriodicData();
-        return;
-    }
-    onPeriodChanged(cbTimeRange->currentIndex());
-}
-
-QStringList MspMainWidget::getIdentityNames(const IdentityList &list) const
-{
-    QStringList names;
-    for (const IdentityEntry &e : list)
-        names << e.identifier;
-    return names;
-}
-
-void MspMainWidget::setIdentities(const IdentityList &list)
-{
-    if (!connected())
-        return;
-    const QStringList names = getIdentityNames(list);
-    if (queueRole == QueueRules::RoleSupervisor)
-        peerListGate.request();
-    if (firstIdentitiesPending) {
-        ownNames = names;
-        firstIdentitiesPending = false;
-        emit sigUpdatedQueuesList(queueModel.ownQueues);
-        requestStatsNow();
-        return;
-    }
-    if (names == ownNames)
-        return;
-    ownNames = names;
-    queueModel.rebuildOwnQueues(ownNames);
-    emit sigUpdatedQueuesList(queueModel.ownQueues);
-    requestStatsNow();
-}
-
-void MspMainWidget::onQueueStatsRcvd(const QueueStatsList &list)
-{
-    logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Got queue stats map";
-    statsGate.answered();
-    queueModel.applyStats(list, queueRole, ownNames, nameFilterList, &extenDetails);
-    emit sigUpdatedQueuesList(queueModel.ownQueues);
-    refreshQueuesView();
-    refreshOperatorsView();
-    refreshStats();
-}
-
-QString MspMainWidget::resolveQueueName(const QString &id) const
-{
-    return queueModel.queues.value(id).name;
-}
-
-QString MspMainWidget::resolveQueueId(const QString &name) const
-{
-    return queueModel.queueIdOf(name);
-}
-
-QueueStatus MspMainWidget::getQueueInfo(const QString &name) const
-{
-    const QString qid = resolveQueueId(name);
-    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Q with name" << name << " resolved to qid: " << qid;
-    const auto it = queueModel.queues.constFind(qid);
-    if (it != queueModel.queues.constEnd() && !it->stale) {
-        logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Retrieving info about Q " << qid;
-        return *it;
-    }
-    logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "There is no info about Q: " << qid;
-    qDebug() << "current contents of the map are: " << queueModel.queues.keys();
-    return QueueStatus();
-}
-
 // --- tables ------------------------------------------------------------------
 
 void MspMainWidget::resetTables()
@@ -526,25 +384,37 @@ bool MspMainWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void MspMainWidget::showTables()
+{
+    // Before the session's first statistics the tables are empty, with the
+    // queue table's row names.
+    if (!queueData.hasStatistics()) {
+        resetTables();
+        lblTotCall->setText(QStringLiteral("0"));
+        return;
+    }
+    refreshQueuesView();
+    refreshOperatorsView();
+}
+
 void MspMainWidget::refreshQueuesView()
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Refresh view for queues in supervisor panel";
-    std::sort(queueModel.queueNames.begin(), queueModel.queueNames.end());
-    tbQueues->setColumnCount(queueModel.queueNames.size());
-    tbQueues->setHorizontalHeaderLabels(queueModel.queueNames);
+    // One column per queue of the last reply, by name (the data's columns).
+    const QStringList &names = model().queueNames;
+    tbQueues->setColumnCount(names.size());
+    tbQueues->setHorizontalHeaderLabels(names);
     tbQueues->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft);
-    for (int c = 0; c < queueModel.queueNames.size(); ++c) {
-        const QString id = queueModel.queueIdOf(queueModel.queueNames.at(c));
-        auto it = queueModel.queues.find(id);
-        if (it == queueModel.queues.end())
+    for (const QString &name : names) {
+        const auto it = model().queues.constFind(model().queueIdOf(name));
+        if (it == model().queues.constEnd() || it->column < 0)
             continue;
-        it->column = c;
         updateDisplayedQueueCallsCountAndLht(*it);
         updateDisplayedOperatorsNum(*it);
+        showFigures(*it);
     }
     updateTotalCallsCount();
 }
-
 void MspMainWidget::refreshOperatorsView()
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Refresh view for operators in supervisor panel";
@@ -554,6 +424,8 @@ void MspMainWidget::refreshOperatorsView()
     tbOperators->hide();
     clearOperatorTable();
     accountRows.clear();
+    const QueueRules::QueueModel &queueModel = model();
+    const MctiExtenMap &extenDetails = queueData.extensions();
     const QStringList &names = queueModel.queueNames;
     tbOperators->setColumnCount(names.size() + 2);
     tbOperators->setHorizontalHeaderLabels(QStringList{tr("Operatori"), tr("T")} + names);
@@ -606,7 +478,7 @@ void MspMainWidget::refreshOperatorsView()
     tbOperators->insertRow(addRow);
     for (int c = 2; c < tbOperators->columnCount(); ++c) {
         const QString qid = queueModel.queueIdOf(names.value(c - 2));
-        const bool penalty = capabilities & QueueRules::CapMemberPenalty;
+        const bool penalty = queueData.capabilities() & QueueRules::CapMemberPenalty;
         auto *adder = new wdgNewOperator(qid, penalty, extenDetails);
         connect(adder, &wdgNewOperator::sigAddOperatorRequested, this,
                 [this](const QString &queueId, const QString &account, int memberPenalty) {
@@ -642,8 +514,8 @@ QTableWidgetItem *MspMainWidget::operatorItem(const QString &queueId, const QStr
         *row = -1;
     if (column)
         *column = -1;
-    const auto q = queueModel.queues.constFind(queueId);
-    if (q == queueModel.queues.constEnd())
+    const auto q = model().queues.constFind(queueId);
+    if (q == model().queues.constEnd())
         return nullptr;
     const int r = rowOfAccount(account);
     if (r < 0 || q->column < 0)
@@ -692,40 +564,32 @@ void MspMainWidget::addOperatorInfoWdg(const QueueUserStatus &member, const QStr
         cell.paused = member.paused;
         cell.lastPauseChange = member.lastPauseChange;
         cell.setStats(member.completedCalls, member.lastCall, 0, 0);
-        item->setData(OperatorRoles::Cell, QVariant::fromValue(cell));
+        item->setData(OperatorRoles::Cell, QVariant::fromValue(cell)); // repaints this one cell
     }
-    if (member.extension == queueModel.ownExtension()) {
-        emit sigUpdatedOperatorCompletedCalls(queueId, member.memberId, member.completedCalls);
-        emit sigUpdatedLastCall(queueId, member.lastCall);
-    }
-    if (ownNames.contains(member.memberId))
-        emit sigQueueMemberPauseChange(queueId, member.memberId, member.lastPauseChange, member.paused);
 }
 
+void MspMainWidget::showMember(const QString &queueId, const QString &account)
+{
+    const auto q = model().queues.constFind(queueId);
+    if (q == model().queues.constEnd())
+        return;
+    const auto m = q->members.constFind(account);
+    if (m != q->members.constEnd())
+        addOperatorInfoWdg(*m, queueId);
+}
 void MspMainWidget::removeOperatorInfoWdg(const QString &queueId, const QString &account)
 {
     int row = -1;
     int column = -1;
-    QTableWidgetItem *cell = operatorItem(queueId, account, &row, &column);
-    if (row < 0 || column < 0) {
-        requestFullRefresh();
-        return;
-    }
-    if (cell) {
-        if (hoveredCell == tbOperators->model()->index(row, column))
-            hoverOperatorCell(QModelIndex());
-        cell->setData(OperatorRoles::Cell, QVariant());
-    }
-    bool any = false;
-    for (int c = 2; c < tbOperators->columnCount() && !any; ++c) {
-        const QTableWidgetItem *item = tbOperators->item(row, c);
-        any = item && item->data(OperatorRoles::Cell).isValid();
-    }
     // A row left without memberships stays, empty, until the next rebuild
-    // (asked for here) leaves it out: the rows below keep their places, and
-    // the table's layout is not worked out again for each event.
-    if (!any)
-        requestFullRefresh();
+    // leaves it out: the rows below keep their places, and the table's
+    // layout is not worked out again for each event.
+    QTableWidgetItem *cell = operatorItem(queueId, account, &row, &column);
+    if (!cell)
+        return;
+    if (hoveredCell == tbOperators->model()->index(row, column))
+        hoverOperatorCell(QModelIndex());
+    cell->setData(OperatorRoles::Cell, QVariant());
 }
 
 QTableWidgetItem *MspMainWidget::queueCell(int row, const QueueStatus &q, bool bold)
@@ -754,8 +618,6 @@ void MspMainWidget::updateDisplayedQueueCallsCountAndLht(const QueueStatus &q)
         oldest->setText(QString());
     else
         oldest->setText(QueueRules::minSecText(q.oldestCallTime.secsTo(QDateTime::currentDateTime())));
-    if (queueModel.hasOwnExtensionMember(q.id))
-        emit sigQueueCallsStatsUpdated(q.id, int(q.waitingCount), q.oldestCallTime);
 }
 
 void MspMainWidget::updateDisplayedOperatorsNum(const QueueStatus &q)
@@ -777,22 +639,35 @@ void MspMainWidget::updateDisplayedOperatorsNum(const QueueStatus &q)
 
 void MspMainWidget::updateTotalCallsCount()
 {
-    const int total = queueModel.waitingTotal(false);
-    lblTotCall->setText(QString::number(total));
-    emit sigGlobalAllQueuesCallsCountUpdated(total);
-    emit sigLocalAllQueuesCallsCountUpdated(queueModel.waitingTotal(true));
+    lblTotCall->setText(QString::number(model().waitingTotal(false)));
 }
 
-void MspMainWidget::onQueueEvent(const QueueEvent &event)
+void MspMainWidget::showFigures(const QueueStatus &q)
 {
-    auto it = queueModel.queues.find(event.queueId);
-    if (it == queueModel.queues.end())
+    if (q.column < 0 || q.stale)
         return;
-    it->waitingCount = quint32(qMax(0, event.waitingCalls));
-    it->oldestCallTime = event.waitingCalls >= 1 ? event.oldestCallTime : QDateTime();
-    waitingToShow.insert(event.queueId);
-    if (!waitingDisplayTimer.isActive())
-        waitingDisplayTimer.start();
+    const QueueData::Figures f = queueData.figures(q.id);
+    if (f.lastHour)
+        queueCell(RowLastHourMwt, q)->setText(QueueRules::minSecText(f.lastHourMeanWait));
+    else if (QTableWidgetItem *item = tbQueues->item(RowLastHourMwt, q.column))
+        item->setText(QString());
+    if (!f.period) {
+        // Nothing known yet for this queue: its column shows no other
+        // queue's figures.
+        for (int row : {int(RowLost), int(RowServed), int(RowMwt), int(RowMct)}) {
+            if (QTableWidgetItem *item = tbQueues->item(row, q.column)) {
+                item->setText(QString());
+                item->setData(Qt::UserRole, QVariant());
+            }
+        }
+        return;
+    }
+    queueCell(RowServed, q)->setText(QString::number(f.served));
+    queueCell(RowMwt, q)->setText(QueueRules::minSecText(f.meanWait));
+    queueCell(RowMct, q)->setText(QueueRules::minSecText(f.meanTalk));
+    QTableWidgetItem *lost = queueCell(RowLost, q, true);
+    lost->setText(QString::number(f.lost));
+    lost->setData(Qt::UserRole, QueueRules::minSecText(f.lostMeanWait));
 }
 
 // --- operators ------------------------------------------------------------------
@@ -850,38 +725,31 @@ void MspMainWidget::showCountsSoon(const QString &queueId)
         countsDisplayTimer.start();
 }
 
-void MspMainWidget::recalculateOperatorsNum(const QString &queueId)
+void MspMainWidget::showOperatorStatus(const QString &extension)
 {
-    auto it = queueModel.queues.find(queueId);
-    if (it == queueModel.queues.end())
-        return;
-    const QueueRules::OperatorCounts counts = QueueRules::countMembers(it->members, &extenDetails);
-    it->availableCount = counts.available;
-    it->busyCount = counts.busy;
-    it->pausedCount = counts.paused;
-    it->unregisteredCount = counts.unregistered;
-    if (counts.total() != it->members.size())
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Operators count is not correct";
-    updateDisplayedOperatorsNum(*it);
-}
-
-void MspMainWidget::onQueueOperatorStatusChanged(const QString &extension)
-{
-    const auto found = extenDetails.constFind(extension);
-    if (found == extenDetails.constEnd() || tbOperators->rowCount() == 0)
+    const auto found = queueData.extensions().constFind(extension);
+    if (found == queueData.extensions().constEnd() || tbOperators->rowCount() == 0)
         return;
     const int state = found->blfState;
-    QSet<QString> queuesToCount;
-    const QStringList accounts = queueModel.extensionMembers.value(extension);
+    const QStringList accounts = model().extensionMembers.value(extension);
     for (const QString &account : QSet<QString>(accounts.cbegin(), accounts.cend())) {
         const int row = rowOfAccount(account);
         if (row >= 0)
             changeBlfStatusOnItem(tbOperators->item(row, 1), state, tbOperators);
-        for (const QString &qid : queueModel.memberQueues.value(account))
-            queuesToCount.insert(qid);
     }
-    for (const QString &qid : qAsConst(queuesToCount))
-        recalculateOperatorsNum(qid);
+}
+
+void MspMainWidget::resetOperatorFigures()
+{
+    if (tbOperators->rowCount() <= 1)
+        return;
+    for (int r = 0; r + 1 < tbOperators->rowCount(); ++r) {
+        for (int c = 2; c < tbOperators->columnCount(); ++c) {
+            QTableWidgetItem *item = tbOperators->item(r, c);
+            if (item && item->data(OperatorRoles::Cell).isValid())
+                changeOperatorCell(item, [](OperatorCell &cell) { cell.resetStats(); });
+        }
+    }
 }
 
 void MspMainWidget::onOperatorPausedRequest(const QString &opNum, const QString &queueId, bool pause)
@@ -889,110 +757,6 @@ void MspMainWidget::onOperatorPausedRequest(const QString &opNum, const QString 
     if (connected())
         ctiLib.pauseOperators(pause, QStringList{opNum}, QStringLiteral("SupervisorRequest"), queueId);
 }
-
-void MspMainWidget::onQueueMemberPauseChanged(const QueueMember &member, bool isPaused)
-{
-    auto q = queueModel.queues.find(member.queueId);
-    if (q != queueModel.queues.end()) {
-        const auto m = q->members.find(member.account);
-        if (m != q->members.end()) {
-            const QueueRules::CountClass before = QueueRules::classify(*m, &extenDetails);
-            m->paused = isPaused;
-            m->lastPauseChange = QDateTime::currentDateTime();
-            const QueueRules::CountClass after = QueueRules::classify(*m, &extenDetails);
-            QueueRules::moveCount(*q, &before, &after);
-            showCountsSoon(member.queueId);
-        }
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    if (QTableWidgetItem *cell = operatorItem(member.queueId, member.account))
-        changeOperatorCell(cell, [&](OperatorCell &c) {
-            c.paused = isPaused;
-            c.lastPauseChange = now;
-        });
-    if (ownNames.contains(member.account))
-        emit sigQueueMemberPauseChange(member.queueId, member.account, now, isPaused);
-}
-
-void MspMainWidget::onQueueMemberAdded(const QueueMember &member)
-{
-    QStringList &ids = queueModel.memberQueues[member.account];
-    if (!ids.contains(member.queueId))
-        ids << member.queueId;
-    auto q = queueModel.queues.find(member.queueId);
-    if (q != queueModel.queues.end()) {
-        queueModel.queueMembers[member.queueId].insert(member.account);
-        queueModel.memberExtension[member.account] = member.exten;
-        QStringList &em = queueModel.extensionMembers[member.exten];
-        if (!em.contains(member.account))
-            em << member.account;
-        const auto known = q->members.constFind(member.account);
-        const bool wasMember = known != q->members.constEnd();
-        const QueueRules::CountClass before =
-            wasMember ? QueueRules::classify(*known, &extenDetails) : QueueRules::Unregistered;
-        QueueUserStatus &entry = queueModel.putMember(*q, member.account, member.exten);
-        entry.penalty = member.penalty;
-        entry.lastPauseChange = QDateTime::currentDateTime();
-        entry.paused = false;
-        entry.memberType = member.memberType != 0 ? 1 : 0;
-        // The main window hears of members whose extension it knows.
-        const auto found = extenDetails.constFind(member.exten);
-        if (found != extenDetails.constEnd()) {
-            entry.name = found->name;
-            emit sigQueueMemberAdded(member.queueId, member.account, member.penalty);
-        }
-        const QueueRules::CountClass after = QueueRules::classify(entry, &extenDetails);
-        QueueRules::moveCount(*q, wasMember ? &before : nullptr, &after);
-        showCountsSoon(member.queueId);
-        int row = -1;
-        operatorItem(member.queueId, member.account, &row);
-        if (row < 0) {
-            // A new operator row is needed: the next full reply brings it.
-            requestFullRefresh();
-        } else {
-            addOperatorInfoWdg(entry, member.queueId);
-        }
-    }
-    if (ownNames.contains(member.account) && !queueModel.ownQueues.contains(member.queueId)) {
-        queueModel.ownQueues.insert(member.queueId, queueModel.queues.value(member.queueId).name);
-        emit sigUpdatedQueuesList(queueModel.ownQueues);
-        requestFullRefresh();
-    }
-}
-
-void MspMainWidget::onQueueMemberRemoved(const QueueMember &member)
-{
-    bool lastMembership = false;
-    if (queueModel.memberQueues.contains(member.account)) {
-        QStringList &ids = queueModel.memberQueues[member.account];
-        ids.removeAll(member.queueId);
-        if (ids.isEmpty()) {
-            queueModel.memberQueues.remove(member.account);
-            lastMembership = true;
-        }
-        if (ownNames.contains(member.account)) {
-            queueModel.ownQueues.remove(member.queueId);
-            emit sigUpdatedQueuesList(queueModel.ownQueues);
-            requestFullRefresh();
-        }
-    }
-    auto q = queueModel.queues.find(member.queueId);
-    if (q != queueModel.queues.end()) {
-        queueModel.queueMembers[member.queueId].remove(member.account);
-        const auto m = q->members.find(member.account);
-        if (m != q->members.end()) {
-            const QueueRules::CountClass before = QueueRules::classify(*m, &extenDetails);
-            queueModel.removeMember(*q, m);
-            QueueRules::moveCount(*q, &before, nullptr);
-        }
-        // The main window hears of it when the account left its last queue.
-        if (lastMembership)
-            emit sigQueueMemberRemoved(member.queueId, member.account);
-        showCountsSoon(member.queueId);
-    }
-    removeOperatorInfoWdg(member.queueId, member.account);
-}
-
 void MspMainWidget::ops_cxtMenu(const QPoint &point)
 {
     if (contextMenu)
@@ -1008,7 +772,7 @@ void MspMainWidget::ops_cxtMenu(const QPoint &point)
     const QTableWidgetItem *header = tbOperators->horizontalHeaderItem(column);
     const QString queueName = header ? header->text() : QString();
     const QTableWidgetItem *nameItem = tbOperators->item(row, 0);
-    if (!nameItem || nameItem->text().isEmpty() || queueRole != QueueRules::RoleSupervisor)
+    if (!nameItem || nameItem->text().isEmpty() || queueData.role() != QueueRules::RoleSupervisor)
         return;
     const QString name = nameItem->text();
     const QString account = nameItem->data(Qt::UserRole).toString();
@@ -1049,260 +813,44 @@ void MspMainWidget::removeQueueMember()
     ctiLib.removeQueueDynamicMember(parts.last(), parts.first());
 }
 
-// --- period statistics ----------------------------------------------------------
-
-int MspMainWidget::selectedPeriodType() const
-{
-    return cbTimeRange->currentData().isValid() ? cbTimeRange->currentData().toInt() : -1;
-}
+// --- the period --------------------------------------------------------------------
 
 void MspMainWidget::onPeriodChanged(int index)
 {
-    if (skipNextPeriodChange) {
-        skipNextPeriodChange = false;
-        return;
-    }
-    customPeriod = false;
-    const int value = cbTimeRange->itemData(index).isValid() ? cbTimeRange->itemData(index).toInt() : -1;
-    const int type = CTILIB::periodTypeFromString(CTILIB::periodTypeToString(value));
-    if (type == -1) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Got invalid period...";
-        return;
-    }
-    if (value == 10)
-        return;
-    QDateTime from;
-    QDateTime to;
-    if (!GuiUtils::datesFromPeriod(CTILIB::PeriodType(value), &from, &to)) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO
-                                   << "Unable to get start and end date from period... Is it invalid maybe?";
-        return;
-    }
-    periodStart = from;
-    periodEnd = to;
-    const QString fromText = periodText(from);
-    const QString toText = periodText(to);
-    lblFromPeriod->setText(fromText);
-    lblToPeriod->setText(toText);
-    emit sigStatsPeriodChanged(fromText, toText);
-    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Changing Period: from " << fromText << " to " << toText;
-    resetUpdating();
-    requestPeriodicData();
+    const QVariant type = cbTimeRange->itemData(index);
+    queueData.choosePeriod(type.isValid() ? type.toInt() : -1);
 }
 
 void MspMainWidget::openChangePeriodDialog()
 {
-    periodDialog->setPeriods(periodStart, periodEnd);
+    periodDialog->setPeriods(periodFrom(), periodTo());
     if (prompts.execDialog(periodDialog) != QDialog::Accepted) {
-        periodDialog->setPeriods(periodStart, periodEnd);
+        periodDialog->setPeriods(periodFrom(), periodTo());
         return;
     }
     // The combo offers no entry for the user's own bounds: it keeps its
     // period type, and its next change is the user's and counts.
-    customPeriod = true;
-    periodStart = periodDialog->from();
-    periodEnd = periodDialog->to();
-    const QString fromText = periodText(periodStart);
-    const QString toText = periodText(periodEnd);
-    lblFromPeriod->setText(fromText);
-    lblToPeriod->setText(toText);
-    emit sigStatsPeriodChanged(fromText, toText);
-    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Changing Period: from " << fromText << " to " << toText;
-    resetUpdating();
-    requestPeriodicData();
+    queueData.setCustomPeriod(periodDialog->from(), periodDialog->to());
 }
 
-void MspMainWidget::requestPeriodicData()
+void MspMainWidget::showPeriod()
 {
-    if (!connected())
+    const QSignalBlocker quiet(cbTimeRange);
+    const int index = cbTimeRange->findData(queueData.periodType());
+    if (index >= 0)
+        cbTimeRange->setCurrentIndex(index);
+    lblFromPeriod->setText(QueueData::periodText(periodFrom()));
+    lblToPeriod->setText(QueueData::periodText(periodTo()));
+}
+
+void MspMainWidget::showLoading(bool loading)
+{
+    if (loading) {
+        if (isVisible())
+            loaderMovie->start();
+        lblLoading->setMovie(loaderMovie);
+        lblLoadingProgress->clear();
         return;
-    const QList<QueueRules::PeriodRequest> requests =
-        QueueRules::periodRequests(queueRole, capabilities, selectedPeriodType(), periodStart, periodEnd);
-    if (requests.isEmpty()) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Got invalid period...";
-        return;
-    }
-    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Request periodic data from MCtiserver for period"
-                            << CTILIB::periodTypeToString(requests.first().type);
-    if (isVisible())
-        loaderMovie->start();
-    lblLoading->setMovie(loaderMovie);
-    lblLoadingProgress->clear();
-    const QStringList ids = queueModel.liveQueueIds();
-    const QMap<QString, QStringList> members = queueModel.liveQueueMembers();
-    for (const QueueRules::PeriodRequest &r : requests) {
-        const auto type = CTILIB::PeriodType(r.type);
-        switch (r.kind) {
-        case QueueRules::PeriodRequest::AllQueues:
-            emit sigGetAllQueuePeriodicStats(type, r.from, r.to);
-            break;
-        case QueueRules::PeriodRequest::AllOperators:
-            emit sigGetAllOperatorPeriodicStats(type, r.from, r.to);
-            break;
-        case QueueRules::PeriodRequest::Queues:
-            emit sigGetQueuePeriodicStats(ids, type, r.from, r.to);
-            break;
-        case QueueRules::PeriodRequest::Operators:
-            emit sigGetOperatorPeriodicStats(members, type, r.from, r.to);
-            break;
-        }
-    }
-}
-
-void MspMainWidget::onAllQueuePeriodicStatsRcvd(const QueuePeriodicStatsList &list)
-{
-    const int selected = selectedPeriodType();
-    resetQueueTablePeriodicStats(list.periodType == selected, list.periodType == 0);
-    for (const QueuePeriodicStats &s : list.stats)
-        onQueuePeriodicStatsRcvd(s);
-}
-
-void MspMainWidget::onQueuePeriodicStatsRcvd(const QueuePeriodicStats &s)
-{
-    logLine(UNQL::LOG_DBG_ALL) << Q_FUNC_INFO << "Got queue periodic stats for queueId" << s.queueId << "and period"
-                               << CTILIB::periodTypeToString(s.periodType);
-    if (s.periodType == -1) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Got invalid period...";
-        return;
-    }
-    auto it = queueModel.queues.find(s.queueId);
-    if (it == queueModel.queues.end()) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Queue" << s.queueId << "not found into queue status map";
-        return;
-    }
-    const QueueStatus &status = *it;
-    if (s.periodType == 0 && status.column >= 0 && !status.stale)
-        queueCell(RowLastHourMwt, status)->setText(QueueRules::minSecText(QueueRules::statSeconds(s.servedMeanWait)));
-    const int selected = selectedPeriodType();
-    if (s.periodType == selected) {
-        const int served = qMax(0, s.servedCalls);
-        const int mwt = QueueRules::statSeconds(s.servedMeanWait);
-        const int mct = QueueRules::statSeconds(s.servedMeanConversation);
-        const int lost = qMax(0, s.lostCalls);
-        const int lostMwt = QueueRules::statSeconds(s.lostMeanWait);
-        emit sigQueuePeriodicStatsUpdated(s.queueId, served, mwt, mct, lost, lostMwt);
-        if (status.column < 0 || status.stale)
-            return;
-        queueCell(RowServed, status)->setText(QString::number(served));
-        countLoaded(LoadServed);
-        queueCell(RowMwt, status)->setText(QueueRules::minSecText(mwt));
-        countLoaded(LoadMwt);
-        queueCell(RowMct, status)->setText(QueueRules::minSecText(mct));
-        countLoaded(LoadMct);
-        QTableWidgetItem *lostItem = queueCell(RowLost, status, true);
-        lostItem->setText(QString::number(lost));
-        lostItem->setData(Qt::UserRole, QueueRules::minSecText(lostMwt));
-        countLoaded(LoadLost);
-    } else if (s.periodType != 0) {
-        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Got stats for a different period... skip it. Selected:"
-                               << CTILIB::periodTypeToString(selected)
-                               << "- got:" << CTILIB::periodTypeToString(s.periodType);
-    }
-}
-
-void MspMainWidget::countLoaded(int which)
-{
-    ++loadCounters[which];
-    if (loadCounters[which] == tbQueues->columnCount())
-        loadDone[which] = true;
-    if (lblLoading->movie() && loadDone[0] && loadDone[1] && loadDone[2] && loadDone[3])
-        resetUpdating();
-}
-
-void MspMainWidget::resetQueueTablePeriodicStats(bool period, bool lastHour)
-{
-    if (!period && !lastHour)
-        return;
-    for (const QueueStatus &q : qAsConst(queueModel.queues)) {
-        if (q.id.isEmpty() || q.column < 0 || q.stale)
-            continue;
-        // Counts read 0, times 00:00, as a reply of zeros would show them.
-        if (lastHour)
-            queueCell(RowLastHourMwt, q)->setText(QueueRules::minSecText(0));
-        if (period) {
-            queueCell(RowServed, q)->setText(QStringLiteral("0"));
-            QTableWidgetItem *lost = queueCell(RowLost, q, true);
-            lost->setText(QStringLiteral("0"));
-            lost->setData(Qt::UserRole, QueueRules::minSecText(0));
-            queueCell(RowMct, q)->setText(QueueRules::minSecText(0));
-            queueCell(RowMwt, q)->setText(QueueRules::minSecText(0));
-        }
-    }
-    resetUpdating();
-}
-
-void MspMainWidget::onAllOperatorPeriodicStatsRcvd(const QueueOperatorPeriodicStatsList &list)
-{
-    resetOperatorTablePeriodicStats();
-    for (const QueueOperatorPeriodicStats &s : list)
-        onOperatorPeriodicStatsRcvd(s);
-}
-
-void MspMainWidget::resetOperatorTablePeriodicStats()
-{
-    if (tbOperators->rowCount() > 1) {
-        for (int r = 0; r + 1 < tbOperators->rowCount(); ++r) {
-            for (int c = 2; c < tbOperators->columnCount(); ++c) {
-                QTableWidgetItem *item = tbOperators->item(r, c);
-                if (item && item->data(OperatorRoles::Cell).isValid())
-                    changeOperatorCell(item, [](OperatorCell &cell) { cell.resetStats(); });
-            }
-        }
-    }
-    for (auto it = queueModel.ownQueues.cbegin(); it != queueModel.ownQueues.cend(); ++it)
-        emit sigResetOperatorStats(it.key());
-    resetUpdating();
-}
-
-void MspMainWidget::onOperatorPeriodicStatsRcvd(const QueueOperatorPeriodicStats &s)
-{
-    logLine(UNQL::LOG_DBG_ALL) << Q_FUNC_INFO << "Got operator periodic stats for queueId" << s.queueId
-                               << "and operator" << s.memberId << "and period"
-                               << CTILIB::periodTypeToString(s.periodType);
-    if (s.periodType == -1) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Got invalid period...";
-        return;
-    }
-    const int selected = selectedPeriodType();
-    if (s.periodType != selected && !(queueRole == QueueRules::RoleOperator && s.periodType == 1)) {
-        logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Got stats for a different period... skip it. Selected:"
-                               << CTILIB::periodTypeToString(selected)
-                               << "- got:" << CTILIB::periodTypeToString(s.periodType);
-        return;
-    }
-    auto it = queueModel.queues.find(s.queueId);
-    if (it == queueModel.queues.end()) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Queue" << s.queueId << "not found into queue status map";
-        return;
-    }
-    // The record's second count (its missed-call field) goes to the cell.
-    updateOperatorStats(*it, s.memberId, s.servedCalls, s.missedCalls, s.lastCall);
-}
-
-void MspMainWidget::updateOperatorStats(QueueStatus &status, const QString &memberId, int served, int secondCount,
-                                        const QDateTime &lastCall)
-{
-    auto m = status.members.find(memberId);
-    if (m == status.members.end()) {
-        logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Operator" << memberId << "not found into status map of queue"
-                                   << status.id;
-        return;
-    }
-    m->completedCalls = served;
-    m->lastCall = lastCall;
-    if (m->extension == queueModel.ownExtension()) {
-        emit sigUpdatedOperatorCompletedCalls(status.id, memberId, m->completedCalls);
-        emit sigUpdatedLastCall(status.id, lastCall);
-    }
-    if (QTableWidgetItem *cell = operatorItem(status.id, memberId))
-        changeOperatorCell(cell, [&](OperatorCell &c) { c.setStats(m->completedCalls, lastCall, secondCount, 0); });
-}
-
-void MspMainWidget::resetUpdating()
-{
-    for (int i = 0; i < 4; ++i) {
-        loadCounters[i] = 0;
-        loadDone[i] = false;
     }
     lblLoading->setMovie(nullptr);
     if (!donePixmap.isNull())
@@ -1338,7 +886,7 @@ void MspMainWidget::hideEvent(QHideEvent *event)
 void MspMainWidget::onUpdateDateTime()
 {
     lblClock->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
-    for (const QueueStatus &q : qAsConst(queueModel.queues))
+    for (const QueueStatus &q : qAsConst(model().queues))
         updateDisplayedQueueCallsCountAndLht(q);
 }
 
@@ -1358,17 +906,10 @@ void MspMainWidget::adjustTbOperatorColumns()
 
 bool MspMainWidget::close()
 {
-    refreshTimer.stop();
-    refreshCoalesceTimer.stop();
-    waitingDisplayTimer.stop();
-    waitingToShow.clear();
-    statsGate.reset();
-    peerListGate.reset();
     clockTimer.stop();
-    resetTables();
-    const QString ownExtension = queueModel.ownExtension();
-    queueModel = QueueRules::QueueModel();
-    queueModel.setOwnExtension(ownExtension);
-    sessionRunning = false;
+    countsDisplayTimer.stop();
+    countsToShow.clear();
+    if (ownedData)
+        ownedData->endSession();
     return QWidget::close();
 }

@@ -1,14 +1,14 @@
-// The supervisor panel: the live model of the PBX queues, the queue and
-// operator tables, the statistics of a period and the operators' pause and
-// membership changes. For a queue operator it stays hidden and only feeds the
-// queues tab through its signals.
+// The supervisor panel: the queue and operator tables of the queues' data
+// (QueueData), the figures of a period and the operators' pause and
+// membership changes. It is built when the supervisor first opens it, shows
+// what the data holds at once and follows it from then on.
 #pragma once
 
 #include "base/mcticonfig.h"
-#include "base/requestgate.h"
 #include "ctilibtypes.h"
 #include "directory/mctiextendetails.h"
 #include "operatorcell.h"
+#include "queues/queuedata.h"
 #include "queues/queuerules.h"
 #include "queues/queuestatus.h"
 
@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CtiLib;
@@ -46,36 +47,35 @@ class MspMainWidget : public QWidget
     Q_OBJECT
 
 public:
-    // The panel of a logged-in operator or supervisor, for the session that
-    // is running: it follows the queue reports of `cti`, asks it for the
-    // statistics and reads `extensions`, the extension records the directory
-    // keeps up to date (names, busy lamps, accounts); the period dialog runs
-    // through `prompts`. All of them outlive the panel; close() ends the
-    // panel's session.
+    // The window's panel: it shows `data`, the session's queues, whose
+    // session the window begins and ends; it asks the PBX through `cti` for
+    // the supervisor's changes (pauses, members) and runs the period dialog
+    // through `prompts`. All of them outlive the panel.
+    MspMainWidget(CtiLib &cti, QueueData &data, PromptService &prompts, QWidget *parent = nullptr);
+    // A panel with data of its own (tools, benchmarks), for the session that
+    // is running: it follows the queue reports of `cti` and reads
+    // `extensions`, the extension records the directory keeps up to date
+    // (names, busy lamps, accounts); close() ends its session.
     MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, const MctiConfig &config, PromptService &prompts,
                   QWidget *parent = nullptr);
-    // A panel made ahead of its session (its tables and dialogs built while
-    // the log-in is under way): it ignores the client's reports until
-    // beginSession().
+    // The same, made ahead of its session: it ignores the client's reports
+    // until beginSession().
     MspMainWidget(CtiLib &cti, const MctiExtenMap &extensions, PromptService &prompts, QWidget *parent = nullptr);
     ~MspMainWidget() override;
 
-    // The session that has just started: the facts of the log-in are read
-    // from the client, `config` gives the refresh period and the queue
-    // names, and the client's reports are followed from now on.
-    void beginSession(const MctiConfig &config);
+    // The session of the panel's own data has just started (see
+    // QueueData::beginSession()).
+    void beginSession(const MctiConfig &config) { queueData.beginSession(config); }
 
     // The facts a client gives at binding, for a panel without one (tools,
     // benchmarks) or to override them.
     void setSessionFacts(int role, quint32 capabilityWord, const QString &extension)
     {
-        queueRole = role;
-        capabilities = capabilityWord;
-        queueModel.setOwnExtension(extension);
+        queueData.setSessionFacts(role, capabilityWord, extension);
     }
-    void setOwnIdentityNames(const QStringList &names) { ownNames = names; }
+    void setOwnIdentityNames(const QStringList &names) { queueData.setOwnIdentityNames(names); }
     // How long membership events are gathered before one statistics request.
-    void setRefreshCoalesceMs(int ms) { refreshCoalesceTimer.setInterval(ms); }
+    void setRefreshCoalesceMs(int ms) { queueData.setRefreshCoalesceMs(ms); }
 
     // Image shown in the panel's header.
     void updateLogoFile(const QString &path);
@@ -86,68 +86,74 @@ public:
     QList<int> answeredThresholds() const { return answeredCallsThresholds; }
     QList<int> lostThresholds() const { return lostCallsThresholds; }
 
-    const QueueRules::QueueModel &model() const { return queueModel; }
-    QStringList ownIdentityNames() const { return ownNames; }
-    QStringList queueNameFilter() const { return nameFilterList; }
-    int refreshIntervalSecs() const { return refreshSecs; }
+    const QueueData &data() const { return queueData; }
+    const QueueRules::QueueModel &model() const { return queueData.model(); }
+    QStringList ownIdentityNames() const { return queueData.ownIdentityNames(); }
+    QStringList queueNameFilter() const { return queueData.queueNameFilter(); }
+    int refreshIntervalSecs() const { return queueData.refreshIntervalSecs(); }
     // Statistics asked for and not yet in: their answer rebuilds the
     // operators table (and closes a form opened from its last row).
-    bool statsPending() const
-    {
-        return statsGate.isInFlight() || statsGate.isQueued() || refreshCoalesceTimer.isActive();
-    }
-    QDateTime periodFrom() const { return periodStart; }
-    QDateTime periodTo() const { return periodEnd; }
+    bool statsPending() const { return queueData.statsPending(); }
+    QDateTime periodFrom() const { return queueData.periodFrom(); }
+    QDateTime periodTo() const { return queueData.periodTo(); }
 
-    QString resolveQueueName(const QString &id) const;
-    QString resolveQueueId(const QString &name) const;
-    QueueStatus getQueueInfo(const QString &name) const;
+    QString resolveQueueName(const QString &id) const { return queueData.resolveQueueName(id); }
+    QString resolveQueueId(const QString &name) const { return queueData.resolveQueueId(name); }
+    QueueStatus getQueueInfo(const QString &name) const { return queueData.queueInfo(name); }
     // The operators-table item of a member's cell (null when the table has
     // none); row and column of the cell even when it is empty.
     QTableWidgetItem *operatorItem(const QString &queueId, const QString &account, int *row = nullptr,
                                    int *column = nullptr) const;
     std::optional<OperatorCell> operatorCell(const QString &queueId, const QString &account) const;
-    QStringList getIdentityNames(const IdentityList &list) const;
 
-    // Closes and empties the panel and ends its session: from then on it
-    // neither asks the PBX nor follows its reports.
+    // Closes and empties the panel; a panel with data of its own ends its
+    // session: from then on it neither asks the PBX nor follows its reports.
     bool close();
 
 public slots:
-    void refreshQueueStats();
-    void refreshStats();
-    void onQueueStatsRcvd(const QueueStatsList &list);
-    void setIdentities(const IdentityList &list);
+    // The client's reports, handed to the panel's data.
+    void refreshQueueStats() { queueData.refreshQueueStats(); }
+    void refreshStats() { queueData.refreshStats(); }
+    void onQueueStatsRcvd(const QueueStatsList &list) { queueData.onQueueStatsRcvd(list); }
+    void setIdentities(const IdentityList &list) { queueData.setIdentities(list); }
+    void onQueueEvent(const QueueEvent &event) { queueData.onQueueEvent(event); }
+    void onQueueOperatorStatusChanged(const QString &extension) { queueData.onOperatorStatusChanged(extension); }
+    void onQueueMemberPauseChanged(const QueueMember &member, bool isPaused)
+    {
+        queueData.onQueueMemberPauseChanged(member, isPaused);
+    }
+    void onQueueMemberAdded(const QueueMember &member) { queueData.onQueueMemberAdded(member); }
+    void onQueueMemberRemoved(const QueueMember &member) { queueData.onQueueMemberRemoved(member); }
+    void requestPeriodicData() { queueData.requestPeriodicData(); }
+    void onAllQueuePeriodicStatsRcvd(const QueuePeriodicStatsList &list)
+    {
+        queueData.onAllQueuePeriodicStatsRcvd(list);
+    }
+    void onQueuePeriodicStatsRcvd(const QueuePeriodicStats &stats) { queueData.onQueuePeriodicStatsRcvd(stats); }
+    void onAllOperatorPeriodicStatsRcvd(const QueueOperatorPeriodicStatsList &list)
+    {
+        queueData.onAllOperatorPeriodicStatsRcvd(list);
+    }
+    void onOperatorPeriodicStatsRcvd(const QueueOperatorPeriodicStats &stats)
+    {
+        queueData.onOperatorPeriodicStatsRcvd(stats);
+    }
+
+    // The tables.
     void refreshQueuesView();
     void refreshOperatorsView();
     void updateTotalCallsCount();
-    void onQueueEvent(const QueueEvent &event);
-    void onQueueOperatorStatusChanged(const QString &extension);
     void onOperatorPausedRequest(const QString &opNum, const QString &queueId, bool pause);
-    void onQueueMemberPauseChanged(const QueueMember &member, bool isPaused);
-    void onQueueMemberAdded(const QueueMember &member);
-    void onQueueMemberRemoved(const QueueMember &member);
     void ops_cxtMenu(const QPoint &point);
     void addQueueMember();
     void removeQueueMember();
     void onPeriodChanged(int index);
     void openChangePeriodDialog();
-    void requestPeriodicData();
-    void onAllQueuePeriodicStatsRcvd(const QueuePeriodicStatsList &list);
-    void onQueuePeriodicStatsRcvd(const QueuePeriodicStats &stats);
-    void onAllOperatorPeriodicStatsRcvd(const QueueOperatorPeriodicStatsList &list);
-    void onOperatorPeriodicStatsRcvd(const QueueOperatorPeriodicStats &stats);
     void onUpdateDateTime();
     void adjustTbOperatorColumns();
-    void resetUpdating();
 
 signals:
-    void sigGetAllQueuePeriodicStats(CTILIB::PeriodType period, QDateTime from, QDateTime to);
-    void sigGetAllOperatorPeriodicStats(CTILIB::PeriodType period, QDateTime from, QDateTime to);
-    void sigGetQueuePeriodicStats(const QStringList &queueIds, CTILIB::PeriodType period, QDateTime from, QDateTime to);
-    void sigGetOperatorPeriodicStats(const QMap<QString, QStringList> &queueMembers, CTILIB::PeriodType period,
-                                     QDateTime from, QDateTime to);
-
+    // The data's news, as the main window follows them.
     void sigStatsPeriodChanged(QString from, QString to);
     void sigQueueMemberAdded(QString queueId, QString account, int penalty);
     void sigQueueMemberRemoved(QString queueId, QString account);
@@ -168,79 +174,50 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    MspMainWidget(CtiLib &cti, std::unique_ptr<QueueData> ownData, QueueData *sharedData, PromptService &prompts,
+                  QWidget *parent);
     void setupGuiLayout();
+    void followData();
+    void showTables();
     void hoverOperatorCell(const QModelIndex &index);
     void updateVisibleOperatorCells();
     void resetTables();
     void clearOperatorTable();
     void updateDisplayedQueueCallsCountAndLht(const QueueStatus &q);
     void updateDisplayedOperatorsNum(const QueueStatus &q);
+    void showFigures(const QueueStatus &q);
+    void showPeriod();
+    void showLoading(bool loading);
     void showCountsSoon(const QString &queueId);
-    void recalculateOperatorsNum(const QString &queueId);
+    void showMember(const QString &queueId, const QString &account);
+    void showOperatorStatus(const QString &extension);
+    void resetOperatorFigures();
     void addOperatorInfoWdg(const QueueUserStatus &member, const QString &queueId);
     void removeOperatorInfoWdg(const QString &queueId, const QString &account);
     void changeOperatorCell(QTableWidgetItem *item, const std::function<void(OperatorCell &)> &change);
     void changeBlfStatusOnItem(QTableWidgetItem *item, int state, QTableWidget *table);
-    void requestFullRefresh();
-    void requestStatsNow();
     int rowOfAccount(const QString &account) const;
-    // Whether requests may go to the PBX: the panel's session runs and the
+    // Whether requests may go to the PBX: the data's session runs and the
     // client is logged in.
-    bool connected() const;
-    // A report of the client reaches `slot` while the panel's session runs.
-    template <typename Signal, typename... Args> void follow(Signal signal, void (MspMainWidget::*slot)(Args...));
-    int selectedPeriodType() const;
+    bool connected() const { return queueData.connected(); }
     QTableWidgetItem *queueCell(int row, const QueueStatus &q, bool bold = false);
-    void countLoaded(int which);
-    void updateOperatorStats(QueueStatus &status, const QString &memberId, int served, int secondCount,
-                             const QDateTime &lastCall);
-    void resetQueueTablePeriodicStats(bool period, bool lastHour);
-    void resetOperatorTablePeriodicStats();
 
     CtiLib &ctiLib;
-    bool sessionRunning = false; // from beginSession() until close()
-    const MctiExtenMap &extenDetails;
+    // The data of a panel of its own (null for the window's panel).
+    std::unique_ptr<QueueData> ownedData;
+    QueueData &queueData;
     PromptService &prompts;
-    MctiConfig config;
     QString logoPath;
     QList<int> answeredCallsThresholds;
     QList<int> lostCallsThresholds;
 
-    QueueRules::QueueModel queueModel;
-    QStringList ownNames;
-    QStringList nameFilterList;
-    int queueRole = 0;
-    quint32 capabilities = 0;
-    int refreshSecs = 300;
-    bool firstIdentitiesPending = true;
-    bool skipNextPeriodChange = false;
-    QDateTime periodStart;
-    QDateTime periodEnd;
-    int loadCounters[4] = {0, 0, 0, 0};
-    bool loadDone[4] = {false, false, false, false};
-
     QHash<QString, int> accountRows; // row of each account at the last rebuild (checked before use)
-    QTimer refreshTimer;
-    QTimer refreshCoalesceTimer;
     // Operator counts changed by membership events, shown together a moment
     // later: a burst of events paints the queue table a few times, not once
     // per event.
     QTimer countsDisplayTimer;
     QSet<QString> countsToShow;
-    // Waiting calls changed by queue events, likewise: a burst of waiting-call
-    // updates shows the last figures of each queue, and the totals, once.
-    QTimer waitingDisplayTimer;
-    QSet<QString> waitingToShow;
     QTimer clockTimer;
-    // The statistics request: one on its way until its reply, one waiting.
-    bool sendStatsRequest();
-    RequestGate statsGate{QStringLiteral("Queue statistics request"), [this] { return sendStatsRequest(); },
-                          RequestGate::Timing{20000, 1000}};
-    // The peer list has no reply: at most one every 10 s, however often
-    // identity lists come.
-    bool sendPeerListRequest();
-    RequestGate peerListGate{QStringLiteral("Peer list request"), [this] { return sendPeerListRequest(); },
-                             RequestGate::Timing{10000, 0, false}};
     QAction *addMemberAction = nullptr;
     QAction *removeMemberAction = nullptr;
     QPointer<QMenu> contextMenu;
@@ -260,7 +237,6 @@ private:
     MPClickableLabel *lblFromPeriod = nullptr;
     MPClickableLabel *lblToPeriod = nullptr;
     dlgPeriod *periodDialog = nullptr;
-    bool customPeriod = false; // the bounds are the user's own, not the combo's period
     CustomTableWidget *tbQueues = nullptr;
     QTableWidget *tbOperators = nullptr;
     QLabel *lblBottomStatus = nullptr;

@@ -14,6 +14,7 @@
 #include "widgets/screenfit.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -28,7 +29,7 @@ QueuesController::QueuesController(CtiLib &cti, PbxSession &session, MSettingsSt
                                    MctiExtenMap &extensionRecords, const Widgets &widgets,
                                    const MainWindowIcons &windowIcons, PromptService &promptService, QObject *parent)
     : QObject(parent), ctiLib(cti), settings(settingsStore), extensions(extensionRecords), ui(widgets),
-      icons(windowIcons), prompts(promptService)
+      icons(windowIcons), prompts(promptService), data(cti, extensionRecords)
 {
     setObjectName(QStringLiteral("queuesController"));
     pauseAllWatchdog.setObjectName(QStringLiteral("pauseAllWatchdogTimer"));
@@ -49,6 +50,22 @@ QueuesController::QueuesController(CtiLib &cti, PbxSession &session, MSettingsSt
     connect(&cti, &CtiLib::sigCCReportSucceded, this, &QueuesController::onCCReportSucceded);
     connect(&cti, &CtiLib::sigCCReportFailure, this, &QueuesController::onCCReportFailed);
 
+    connect(&data, &QueueData::sigUpdatedQueuesList, this, &QueuesController::onUpdatedQueuesList);
+    connect(&data, &QueueData::sigQueueMemberAdded, this, &QueuesController::onQueueMemberAdded);
+    connect(&data, &QueueData::sigQueueMemberRemoved, this, &QueuesController::onQueueMemberRemoved);
+    connect(&data, &QueueData::sigQueueMemberPauseChange, this, &QueuesController::onQueuePauseStatusChanged);
+    connect(&data, &QueueData::sigGlobalAllQueuesCallsCountUpdated, this,
+            &QueuesController::onEnqueuedCallsCountChanged);
+    connect(&data, &QueueData::sigStatsPeriodChanged, this, &QueuesController::onStatsPeriodChanged);
+    connect(&data, &QueueData::sigQueuePeriodicStatsUpdated, this, &QueuesController::onUpdatedQueuePeriodicStats);
+    connect(&data, &QueueData::sigResetOperatorStats, this, &QueuesController::onResetOperatorStats);
+    connect(&data, &QueueData::sigUpdatedLastCall, this, &QueuesController::onUpdatedOperatorLastCall);
+    connect(&data, &QueueData::sigUpdatedOperatorCompletedCalls, this,
+            &QueuesController::onUpdatedOperatorCompletedCalls);
+    connect(&data, &QueueData::sigQueueCallsStatsUpdated, this, &QueuesController::onUpdatedQueueCallsStats);
+    // The tab's boxes are made when the tab first shows.
+    ui.queueTabWidget->installEventFilter(this);
+
     connect(ui.btnSVP, &QPushButton::clicked, this, &QueuesController::onSupervisorPanelTrigger);
     connect(ui.btnPauseAll, &QPushButton::clicked, this, [this] { togglePauseQs(); });
     connect(ui.queuesGui, &wdgQueues::sigQueuesCountChanged, this, &QueuesController::onQueuesCountChanged);
@@ -61,7 +78,6 @@ QueuesController::QueuesController(CtiLib &cti, PbxSession &session, MSettingsSt
 QueuesController::~QueuesController()
 {
     delete reportDialog.data();
-    delete sparePanel;
     if (supervisorPanel) {
         supervisorPanel->disconnect();
         supervisorPanel->close();
@@ -73,8 +89,7 @@ QueuesController::~QueuesController()
 
 void QueuesController::onOperatorStatusChanged(const QString &extension)
 {
-    if (supervisorPanel)
-        supervisorPanel->onQueueOperatorStatusChanged(extension);
+    data.onOperatorStatusChanged(extension);
 }
 
 void QueuesController::onExtenListRebuilt()
@@ -122,20 +137,15 @@ void QueuesController::releaseSupervisorPanel()
     MspMainWidget *old = supervisorPanel;
     supervisorPanel = nullptr;
     old->disconnect();
+    data.disconnect(old);
     old->close();
     old->deleteLater();
     releasedPanels << QPointer<MspMainWidget>(old);
 }
 
-void QueuesController::prepareSupervisorPanel()
+MspMainWidget *QueuesController::makeSupervisorPanel()
 {
-    if (!sparePanel)
-        sparePanel = makeSupervisorPanel();
-}
-
-MspMainWidget *QueuesController::makeSupervisorPanel() const
-{
-    auto *panel = new MspMainWidget(ctiLib, extensions, prompts, nullptr);
+    auto *panel = new MspMainWidget(ctiLib, data, prompts, nullptr);
     panel->setMinimumSize(950, 650);
     // Sizes that a small screen (or a high scale) bounds.
     ScreenFit::fit(panel, QSize(1024, 768));
@@ -145,34 +155,10 @@ MspMainWidget *QueuesController::makeSupervisorPanel() const
     // It opens over the main window, and above it while the window stays on
     // top.
     OwnedWindow::attach(panel, ui.window);
-    return panel;
-}
-
-void QueuesController::initSupervisorPanel()
-{
-    releaseSupervisorPanel();
-    // The panel made while the log-in was under way, else one made now.
-    supervisorPanel = sparePanel ? std::exchange(sparePanel, nullptr) : makeSupervisorPanel();
-    supervisorPanel->beginSession(settings.getConfig());
-    supervisorPanel->updateThresholdLists(settings.getAnswCallsTimeThresholdList(),
-                                          settings.getLostCallsTimeThresholdList());
+    panel->updateThresholdLists(settings.getAnswCallsTimeThresholdList(), settings.getLostCallsTimeThresholdList());
     if (ui.window)
-        supervisorPanel->setWindowIcon(ui.window->windowIcon());
-
-    MspMainWidget *p = supervisorPanel;
-    connect(p, &MspMainWidget::sigUpdatedQueuesList, this, &QueuesController::onUpdatedQueuesList);
-    connect(p, &MspMainWidget::sigQueueMemberAdded, this, &QueuesController::onQueueMemberAdded);
-    connect(p, &MspMainWidget::sigQueueMemberRemoved, this, &QueuesController::onQueueMemberRemoved);
-    connect(p, &MspMainWidget::sigQueueMemberPauseChange, this, &QueuesController::onQueuePauseStatusChanged);
-    connect(p, &MspMainWidget::sigGlobalAllQueuesCallsCountUpdated, this,
-            &QueuesController::onEnqueuedCallsCountChanged);
-    connect(p, &MspMainWidget::sigStatsPeriodChanged, this, &QueuesController::onStatsPeriodChanged);
-    connect(p, &MspMainWidget::sigQueuePeriodicStatsUpdated, this, &QueuesController::onUpdatedQueuePeriodicStats);
-    connect(p, &MspMainWidget::sigResetOperatorStats, this, &QueuesController::onResetOperatorStats);
-    connect(p, &MspMainWidget::sigUpdatedLastCall, this, &QueuesController::onUpdatedOperatorLastCall);
-    connect(p, &MspMainWidget::sigUpdatedOperatorCompletedCalls, this,
-            &QueuesController::onUpdatedOperatorCompletedCalls);
-    connect(p, &MspMainWidget::sigQueueCallsStatsUpdated, this, &QueuesController::onUpdatedQueueCallsStats);
+        panel->setWindowIcon(ui.window->windowIcon());
+    return panel;
 }
 
 void QueuesController::onSessionStarted(const SessionRules::SessionStart &session)
@@ -183,7 +169,9 @@ void QueuesController::onSessionStarted(const SessionRules::SessionStart &sessio
     ui.queuesGui->setOwnExtension(ctiLib.getUserExtension());
 
     if (features.queueStatus) {
-        initSupervisorPanel();
+        releaseSupervisorPanel();
+        data.endSession();
+        data.beginSession(settings.getConfig());
         ui.lblQueueStatus->show();
         ui.lblLedQueueStatus->show();
         queueCallsCountVisible = settings.isQCallsCountVisible();
@@ -226,7 +214,7 @@ void QueuesController::onSessionEnded(const SessionRules::SessionEnd &end)
     queueRole = SessionRules::QueueRoleNone;
     queueCallsCountVisible = false;
     releaseSupervisorPanel();
-    queuePauseMap.clear();
+    data.endSession();
     pendingPauseChanges = 0;
     anyQueuePaused = false;
     allQueuesPaused = false;
@@ -245,69 +233,62 @@ void QueuesController::onSessionEnded(const SessionRules::SessionEnd &end)
         }
     }
     ui.queuesGui->clear();
+    setOwnQueueIds(QStringList());
     updateQCallsCount();
     checkGlobalPauseState();
 }
 
 QString QueuesController::resolveQueueName(const QString &queueId) const
 {
-    return supervisorPanel ? supervisorPanel->resolveQueueName(queueId) : QString();
+    return data.resolveQueueName(queueId);
 }
 
 void QueuesController::getQueueInfo(const QString &name, QueueStatus &out) const
 {
-    if (!supervisorPanel) {
-        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Requested q info for q " << name << " but MSP is not ready yet!";
+    if (!data.isSessionRunning()) {
+        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Requested q info for q " << name
+                                    << " but the user is no queue member";
         return;
     }
-    out = supervisorPanel->getQueueInfo(name);
+    out = data.queueInfo(name);
 }
 
 // --- memberships and the global pause state ------------------------------------
 
 bool QueuesController::isOwnAccount(const QString &account) const
 {
-    return supervisorPanel && supervisorPanel->ownIdentityNames().contains(account);
+    return data.ownIdentityNames().contains(account);
 }
 
 void QueuesController::onUpdatedQueuesList(const QMap<QString, QString> &queues)
 {
-    if (queues.isEmpty()) {
-        queuePauseMap.clear();
-        ui.queuesGui->clear();
-        return;
-    }
-    for (auto it = queuePauseMap.begin(); it != queuePauseMap.end();) {
-        if (!queues.contains(it.key()))
-            it = queuePauseMap.erase(it);
+    if (queueBoxesBuilt) {
+        if (queues.isEmpty())
+            ui.queuesGui->clear();
         else
-            ++it;
+            ui.queuesGui->updateQueuesList(queues);
     }
-    ui.queuesGui->updateQueuesList(queues);
+    setOwnQueueIds(queues.keys());
 }
 
-void QueuesController::onQueueMemberAdded(const QString &queueId, const QString &account, int)
+void QueuesController::onQueueMemberAdded(const QString &, const QString &account, int)
 {
     // Only the user's own memberships make the global queue state.
     if (!isOwnAccount(account))
         return;
-    queuePauseMap[queueId][account] = false;
     checkGlobalPauseState();
 }
 
-void QueuesController::onQueueMemberRemoved(const QString &queueId, const QString &account)
+void QueuesController::onQueueMemberRemoved(const QString &, const QString &)
 {
-    auto it = queuePauseMap.find(queueId);
-    if (it != queuePauseMap.end())
-        it->remove(account);
     checkGlobalPauseState();
 }
 
 void QueuesController::onQueuePauseStatusChanged(const QString &queueId, const QString &account,
                                                  const QDateTime &lastChange, bool paused)
 {
-    queuePauseMap[queueId][account] = paused;
-    ui.queuesGui->updateOperatorPauseStatus(queueId, account, lastChange, paused);
+    if (queueBoxesBuilt)
+        ui.queuesGui->updateOperatorPauseStatus(queueId, account, lastChange, paused);
     checkGlobalPauseState();
 }
 
@@ -315,7 +296,7 @@ void QueuesController::checkGlobalPauseState()
 {
     if (!clientConnected())
         return;
-    const QueueRules::PauseTotals totals = QueueRules::pauseTotals(queuePauseMap);
+    const QueueRules::PauseTotals totals = QueueRules::pauseTotals(data.ownPauseMap());
     setPaused(totals.paused, totals.total);
 }
 
@@ -377,7 +358,7 @@ void QueuesController::setPaused(int paused, int total)
 void QueuesController::togglePauseQs(const QString &reason)
 {
     const bool target = !anyQueuePaused;
-    const int pending = QueueRules::pendingChanges(queuePauseMap, target);
+    const int pending = QueueRules::pendingChanges(data.ownPauseMap(), target);
     if (!pauseAllQueues(target, reason))
         return; // nothing went out: the controls stay as they are
     pendingPauseChanges = pending;
@@ -405,10 +386,18 @@ void QueuesController::onQueuePauseStatusUpdateRequest(bool pause, const QString
         ctiLib.pauseQueues(pause, QString(), QStringLiteral("OperatorRequest"), queueId);
 }
 
-void QueuesController::onQueuesCountChanged(int count)
+void QueuesController::onQueuesCountChanged(int)
 {
     if (ui.qscrollArea)
         ui.queuesGui->adjustLayout(ui.qscrollArea->viewport()->size());
+}
+
+void QueuesController::setOwnQueueIds(const QStringList &ids)
+{
+    if (ids == ownQueueIds)
+        return;
+    ownQueueIds = ids;
+    const int count = ids.size();
     checkGlobalPauseState();
     bool changed = false;
     const int index = ui.tabContactsWidget->indexOf(ui.queueTabWidget);
@@ -442,6 +431,51 @@ void QueuesController::onQueuesCountChanged(int count)
 
 // --- relays to the queues tab ----------------------------------------------------
 
+bool QueuesController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui.queueTabWidget && event->type() == QEvent::Show && !queueBoxesBuilt)
+        buildQueueBoxes();
+    return QObject::eventFilter(watched, event);
+}
+
+void QueuesController::buildQueueBoxes()
+{
+    // The boxes show at once what the data holds, as boxes made at the
+    // log-in and told everything since would; from now on they are told.
+    queueBoxesBuilt = true;
+    const QueueRules::QueueModel &model = data.model();
+    if (model.ownQueues.isEmpty())
+        return;
+    wdgQueues *tab = ui.queuesGui;
+    tab->updateQueuesList(model.ownQueues);
+    const QueueRules::QueuePauseMap &paused = data.ownPauseMap();
+    for (auto own = model.ownQueues.cbegin(); own != model.ownQueues.cend(); ++own) {
+        const QString &queueId = own.key();
+        const QueueStatus queue = model.queues.value(queueId);
+        if (queue.column >= 0 && !queue.stale && model.hasOwnExtensionMember(queueId))
+            tab->updateEnqueuedCalls(queueId, int(queue.waitingCount), queue.oldestCallTime);
+        const QueueData::Figures figures = data.figures(queueId);
+        if (figures.period) {
+            tab->updateServedCallsStats(queueId, figures.served, figures.meanWait, figures.meanTalk);
+            tab->updateMissedCallsStats(queueId, figures.lost, figures.lostMeanWait);
+        }
+        for (const QueueUserStatus &member : queue.members) {
+            if (member.extension != model.ownExtension())
+                continue;
+            tab->updateOperatorCompletedCalls(queueId, member.memberId, member.completedCalls);
+            tab->updateOperatorLastCall(queueId, member.lastCall);
+        }
+        const QMap<QString, bool> accounts = paused.value(queueId);
+        for (auto account = accounts.cbegin(); account != accounts.cend(); ++account) {
+            const QDateTime lastChange = queue.members.value(account.key()).lastPauseChange;
+            tab->updateOperatorPauseStatus(queueId, account.key(), lastChange, account.value());
+        }
+    }
+    // Laid out (and styled) before the tab's first paint.
+    if (ui.qscrollArea)
+        tab->adjustLayout(ui.qscrollArea->viewport()->size());
+}
+
 void QueuesController::onEnqueuedCallsCountChanged(int count)
 {
     if (ui.lblQueueCount)
@@ -459,28 +493,34 @@ void QueuesController::onStatsPeriodChanged(const QString &from, const QString &
 void QueuesController::onUpdatedQueuePeriodicStats(const QString &queueId, int served, double servedMwt,
                                                    double servedMct, int missed, double missedMwt)
 {
+    if (!queueBoxesBuilt)
+        return;
     ui.queuesGui->updateServedCallsStats(queueId, served, servedMwt, servedMct);
     ui.queuesGui->updateMissedCallsStats(queueId, missed, missedMwt);
 }
 
 void QueuesController::onResetOperatorStats(const QString &queueId)
 {
-    ui.queuesGui->resetOperatorStats(queueId);
+    if (queueBoxesBuilt)
+        ui.queuesGui->resetOperatorStats(queueId);
 }
 
 void QueuesController::onUpdatedOperatorLastCall(const QString &queueId, const QDateTime &lastCall)
 {
-    ui.queuesGui->updateOperatorLastCall(queueId, lastCall);
+    if (queueBoxesBuilt)
+        ui.queuesGui->updateOperatorLastCall(queueId, lastCall);
 }
 
 void QueuesController::onUpdatedOperatorCompletedCalls(const QString &queueId, const QString &operatorNum, int count)
 {
-    ui.queuesGui->updateOperatorCompletedCalls(queueId, operatorNum, count);
+    if (queueBoxesBuilt)
+        ui.queuesGui->updateOperatorCompletedCalls(queueId, operatorNum, count);
 }
 
 void QueuesController::onUpdatedQueueCallsStats(const QString &queueId, int count, const QDateTime &longestWait)
 {
-    ui.queuesGui->updateEnqueuedCalls(queueId, count, longestWait);
+    if (queueBoxesBuilt)
+        ui.queuesGui->updateEnqueuedCalls(queueId, count, longestWait);
 }
 
 // --- counter, panel window, thresholds ----------------------------------------------
@@ -507,8 +547,11 @@ void QueuesController::updateQCallsCount()
 
 void QueuesController::onSupervisorPanelTrigger()
 {
-    if (!supervisorPanel)
+    if (!data.isSessionRunning())
         return;
+    // Built when the supervisor first opens it, from what the data holds.
+    if (!supervisorPanel)
+        supervisorPanel = makeSupervisorPanel();
     supervisorPanel->show();
     ScreenFit::fit(supervisorPanel, supervisorPanel->size());
     supervisorPanel->setWindowState((supervisorPanel->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

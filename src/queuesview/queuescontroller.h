@@ -1,11 +1,13 @@
-// The queues of the main window: the user's queue role, the queue status
-// line, the supervisor panel and its button, the pause of all queues, the
-// queued-calls counter and the operator's queues tab.
+// The queues of the main window: the user's queue role, the session's queue
+// data, the queue status line, the supervisor panel and its button, the pause
+// of all queues, the queued-calls counter and the operator's queues tab. The
+// panel and the tab's boxes are views of the data, built when first shown.
 #pragma once
 
 #include "calls/callmodel.h"
 #include "ctilibtypes.h"
 #include "directory/mctiextendetails.h"
+#include "queues/queuedata.h"
 #include "queues/queuerules.h"
 #include "queues/queuestatus.h"
 #include "session/sessionrules.h"
@@ -70,9 +72,12 @@ public:
     ~QueuesController() override;
 
     int currentQueueRole() const { return queueRole; }
+    // What the session's queues are; its session runs for queue members.
+    const QueueData &queueData() const { return data; }
+    // The supervisor panel, once the supervisor has opened it in this session.
     MspMainWidget *supervisorPanelWidget() const { return supervisorPanel; }
     bool isQueueCallsCountVisible() const { return queueCallsCountVisible; }
-    const QueueRules::QueuePauseMap &pauseMap() const { return queuePauseMap; }
+    const QueueRules::QueuePauseMap &pauseMap() const { return data.ownPauseMap(); }
     bool isAnyQueuePaused() const { return anyQueuePaused; }
     bool areAllQueuesPaused() const { return allQueuesPaused; }
     int pendingPauseChangeCount() const { return pendingPauseChanges; }
@@ -90,9 +95,6 @@ public:
     bool isPauseOnLogoffDue() const;
     // Closes the supervisor panel and releases it on the next event-loop turn.
     void releaseSupervisorPanel();
-    // Builds the supervisor panel of the next session ahead of it (while a
-    // log-in is under way), so that the session's start only binds it.
-    void prepareSupervisorPanel();
 
     QString resolveQueueName(const QString &queueId) const;
 
@@ -102,7 +104,7 @@ public:
     bool queuesPausedAny() const override { return anyQueuePaused; }
     void pauseQueuesForCalls(bool pause, const QString &reason) override;
     // A copy of a queue's record for the local API; `out` stays as it is
-    // while there is no supervisor panel.
+    // while the user is no queue member.
     void getQueueInfo(const QString &name, QueueStatus &out) const;
 
     // The supervisor-panel and pause-all buttons back to their idle look:
@@ -114,7 +116,7 @@ public slots:
     void onSessionStarted(const SessionRules::SessionStart &session);
     void onSessionEnded(const SessionRules::SessionEnd &end);
 
-    // From the supervisor panel.
+    // From the queue data.
     void onUpdatedQueuesList(const QMap<QString, QString> &queues);
     void onQueueMemberAdded(const QString &queueId, const QString &account, int penalty);
     void onQueueMemberRemoved(const QString &queueId, const QString &account);
@@ -131,6 +133,7 @@ public slots:
 
     // From the queues tab and the window.
     void onQueuePauseStatusUpdateRequest(bool pause, const QStringList &accounts, const QString &queueId);
+    // The boxes of the queues tab changed in number: laid out again.
     void onQueuesCountChanged(int count);
     void togglePauseQs(const QString &reason = QString());
     void setPaused(int paused, int total);
@@ -155,12 +158,18 @@ signals:
     // The user's memberships: all paused, some paused (for the tray icon).
     void pauseStateChanged(bool all, bool some);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void onPauseAllTimeout();
 
 private:
-    void initSupervisorPanel();
-    MspMainWidget *makeSupervisorPanel() const;
+    MspMainWidget *makeSupervisorPanel();
+    // The user's queues are these now: the tab, the pause-all controls.
+    void setOwnQueueIds(const QStringList &ids);
+    // The queues tab is shown for the first time: its boxes, from the data.
+    void buildQueueBoxes();
     void showNoQueueStatus();
     bool clientConnected() const;
     bool isOwnAccount(const QString &account) const;
@@ -174,13 +183,14 @@ private:
     PromptService &prompts;
     int queueRole = SessionRules::QueueRoleNone;
     bool queueCallsCountVisible = false;
+    QueueData data;
     MspMainWidget *supervisorPanel = nullptr;
-    // A panel built ahead of the next session, which takes it.
-    MspMainWidget *sparePanel = nullptr;
     // Panels released and not yet deleted by the event loop.
     QList<QPointer<MspMainWidget>> releasedPanels;
+    // The queues tab has been shown: its boxes follow the data.
+    bool queueBoxesBuilt = false;
+    QStringList ownQueueIds; // the user's queues, as the tab and controls show them
 
-    QueueRules::QueuePauseMap queuePauseMap;
     int pendingPauseChanges = 0;
     bool anyQueuePaused = false;
     bool allQueuesPaused = true;

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -580,6 +581,7 @@ void TestSessionCallWiring::supervisorPeriodsFollowTheOneRule()
     ScriptedPrompts prompts;
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
+    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
     MspMainWidget *panel = w.supervisorPanelWidget();
     QVERIFY(panel);
     auto *progress = panel->findChild<QLabel *>(QStringLiteral("lblLoadingProgress"));

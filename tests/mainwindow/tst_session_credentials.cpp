@@ -128,6 +128,7 @@ void TestSessionCredentials::questionComesAfterTheSessionEnd()
     const auto lamp = [](const QString &resource) { return MPGUI::ledPixmap(QIcon(resource), resource).toImage(); };
     QTRY_COMPARE(queueStatus->text(), QStringLiteral("Stato Code: ATTIVE (0/2)"));
     QCOMPARE(queueLamp->pixmap(Qt::ReturnByValue).toImage(), lamp(QStringLiteral(":/images/led_green.png")));
+    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
     QVERIFY(w.supervisorPanelWidget());
 
     QStringList seen;

@@ -3,7 +3,7 @@
 // from what is painted once the focus went on. Without a mark, Tab walked the
 // function buttons unseen and Space toggled "do not disturb" or dialled the
 // voicemail on a button nobody could tell was focused.
-#include "queuesview/wdgqueues.h"
+#include "queuesview/queuescontroller.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "testhelpers.h"
@@ -158,7 +158,7 @@ void TestSessionFocusMark::everyTabStopShowsTheFocus()
         auto *dnd = widgetOf<QWidget>(w, QStringLiteral("btnDnd"));
         QTRY_VERIFY(dnd->isVisible() && dnd->isEnabled());
     }
-    QTRY_VERIFY(widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"))->queueCount() > 0);
+    QTRY_VERIFY(w.queuesController()->queueData().model().ownQueues.size() > 0);
     QTRY_VERIFY(widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"))
                     ->indexOf(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget"))) >= 0);
     MSETTINGS::setFontSizeIncrement(0);

@@ -293,8 +293,13 @@ void TestSessionInterfaceLanguage::queuesPeriod()
     SessionFixture f;
     const auto w = windowIn(f, language);
     QVERIFY(w);
+    // The panel, opened by its button.
+    auto *open = widgetOf<QPushButton>(*w, QStringLiteral("btnSVP"));
+    QTRY_VERIFY(open->isEnabled());
+    open->click();
     MspMainWidget *supervisor = w->supervisorPanelWidget();
-    QTRY_VERIFY(supervisor && supervisor->periodFrom().isValid());
+    QVERIFY(supervisor);
+    QTRY_VERIFY(supervisor->periodFrom().isValid());
     const QDateTime start = supervisor->periodFrom();
     const QString period =
         dayNames.at(start.date().dayOfWeek() - 1) + start.toString(QStringLiteral(" dd/MM/yy hh:mm"));

@@ -5,6 +5,7 @@
 #include "directoryview/directorypanel.h"
 #include "directoryview/wdgcdrfilter.h"
 #include "queuesview/mspmainwidget.h"
+#include "queuesview/queuescontroller.h"
 #include "queuesview/wdgqueues.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
@@ -47,7 +48,7 @@ private slots:
     void firmwareGate();
     void declinedQuitAfterOldFirmwareLogsOut();
     void secondLoginKeepsApiServerAndRenewsPanel();
-    void panelBuiltWhileTheLogInRuns();
+    void panelBuiltWhenFirstOpened();
     void profileInitialAndRing_data();
     void profileInitialAndRing();
     void titleShowsTheModeInForce();
@@ -86,15 +87,24 @@ void TestSessionLogin::connectedState()
     QVERIFY(widgetOf<QWidget>(w, "edtCallerNumber")->isEnabled());
     QVERIFY(widgetOf<QWidget>(w, "btnStartAudioCall")->isEnabled());
 
-    // The local API server runs for every mode; the supervisor panel for
-    // operators and supervisors, hidden until asked for.
+    // The local API server runs for every mode; the queues' data for
+    // operators and supervisors; the supervisor panel is built when the
+    // supervisor first opens it.
     QVERIFY(w.localApiServer());
+    QVERIFY(w.queuesController()->queueData().isSessionRunning());
+    QVERIFY(!w.supervisorPanelWidget());
+    widgetOf<QPushButton>(w, "btnSVP")->click();
     QVERIFY(w.supervisorPanelWidget());
-    QVERIFY(w.supervisorPanelWidget()->isHidden());
+    QVERIFY(w.supervisorPanelWidget()->isVisible());
     QCOMPARE(w.supervisorPanelWidget()->windowTitle(), QStringLiteral("Supervisor Panel"));
-    // (Never larger than the screen it opens on.)
-    QCOMPARE(w.supervisorPanelWidget()->minimumSize(),
-             QSize(950, 650).boundedTo(QGuiApplication::primaryScreen()->availableSize()));
+    // (Never larger than the screen it opens on, its frame included.)
+    const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+    const QSize least = w.supervisorPanelWidget()->minimumSize();
+    QVERIFY(!least.isEmpty());
+    QCOMPARE(least.boundedTo(QSize(950, 650)).boundedTo(screen), least);
+    QVERIFY(w.supervisorPanelWidget()->frameGeometry().width() <= screen.width());
+    QVERIFY(w.supervisorPanelWidget()->frameGeometry().height() <= screen.height());
+    w.supervisorPanelWidget()->close();
 
     // The connected balloon.
     QVERIFY(!prompts.trayMessages.isEmpty());
@@ -283,7 +293,7 @@ void TestSessionLogin::capabilities()
     auto *btnSvp = widgetOf<QPushButton>(w, "btnSVP");
     QCOMPARE(btnSvp->isEnabled(), svp);
     QCOMPARE(!btnSvp->isHidden(), svp);
-    QCOMPARE(bool(w.supervisorPanelWidget()), user != QLatin1String("sara"));
+    QCOMPARE(w.queuesController()->queueData().isSessionRunning(), user != QLatin1String("sara"));
     QCOMPARE(timerOf(w, "identitiesTimer")->interval(), identitiesMs);
     QTimer *rebrandingTimer = timerOf(w, "rebrandingTimer");
     QCOMPARE(rebrandingTimer->isActive(), rebranding);
@@ -424,6 +434,7 @@ void TestSessionLogin::secondLoginKeepsApiServerAndRenewsPanel()
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
     ClientApiServer *server = w.localApiServer();
+    widgetOf<QPushButton>(w, "btnSVP")->click();
     QPointer<MspMainWidget> panel = w.supervisorPanelWidget();
     QVERIFY(server && panel);
 
@@ -436,38 +447,53 @@ void TestSessionLogin::secondLoginKeepsApiServerAndRenewsPanel()
     actionNamed(w, "connectAction")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(w.isSessionUp(), 10000);
     QCOMPARE(w.localApiServer(), server);
-    QVERIFY(w.supervisorPanelWidget());
+    QVERIFY(w.queuesController()->queueData().isSessionRunning());
+    QVERIFY(!w.supervisorPanelWidget());
 }
 
-// The supervisor panel is built while the PBX answers the log-in, not when
-// the session starts: the panel the session shows already existed then, for
-// every log-in.
-void TestSessionLogin::panelBuiltWhileTheLogInRuns()
+// The supervisor panel is built when the supervisor first opens it, not at
+// the log-in: the session's queues are data until then. Closed, it is shown
+// again as it is; the next session builds its own at its first opening.
+void TestSessionLogin::panelBuiltWhenFirstOpened()
 {
     SessionFixture f;
     ScriptedPrompts prompts;
     MPGui w{f.config()};
-    QList<QPointer<MspMainWidget>> atStart;
-    connect(&w, &MPGui::sigSessionStarted, &w, [&atStart] {
-        atStart.clear();
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *panel = qobject_cast<MspMainWidget *>(top))
-                atStart << panel;
-        }
-    });
+    const auto panelsMade = [] {
+        int n = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            n += qobject_cast<MspMainWidget *>(top) ? 1 : 0;
+        return n;
+    };
     QVERIFY(startAndLogin(w));
+    QTRY_VERIFY(w.queuesController()->queueData().hasStatistics());
+    QTRY_VERIFY(!w.queuesController()->queueData().isLoading());
+    QVERIFY(!w.supervisorPanelWidget());
+    QCOMPARE(panelsMade(), 0);
+
+    auto *button = widgetOf<QPushButton>(w, "btnSVP");
+    button->click();
     QPointer<MspMainWidget> first = w.supervisorPanelWidget();
     QVERIFY(first);
-    QVERIFY(atStart.contains(first));
+    QVERIFY(first->isVisible());
+    QCOMPARE(panelsMade(), 1);
+    first->close();
+    QVERIFY(first->isHidden());
+    button->click();
+    QCOMPARE(w.supervisorPanelWidget(), first.data());
+    QVERIFY(first->isVisible());
+    QCOMPARE(panelsMade(), 1);
 
     actionNamed(w, "disconnectAction")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w.isSessionUp(), 5000);
     QTRY_VERIFY(first.isNull());
     actionNamed(w, "connectAction")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(w.isSessionUp(), 10000);
+    QVERIFY(!w.supervisorPanelWidget());
+    QCOMPARE(panelsMade(), 0);
+    button->click();
     QVERIFY(w.supervisorPanelWidget());
-    QVERIFY(atStart.contains(w.supervisorPanelWidget()));
-    QVERIFY(w.supervisorPanelWidget()->isHidden());
+    QVERIFY(w.supervisorPanelWidget()->isVisible());
 }
 
 void TestSessionLogin::profileInitialAndRing_data()

@@ -8,6 +8,7 @@
 #include "messagingview/messagingpanel.h"
 #include "messagingview/voicemailpanel.h"
 #include "messagingview/wdgvoicemailline.h"
+#include "queuesview/queuescontroller.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "settingsview/msettingsdialog.h"
@@ -254,7 +255,7 @@ void TestSessionQuit::teardown()
         }
         if (stage >= 3) {
             QVERIFY(startAndLogin(w));
-            QVERIFY(w.supervisorPanelWidget());
+            QVERIFY(w.queuesController()->queueData().isSessionRunning());
             QVERIFY(w.localApiServer());
         }
         if (stage == 4) {

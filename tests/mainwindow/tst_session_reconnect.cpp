@@ -4,6 +4,7 @@
 // 5000-7999 ms, checked by the rules test) is set by each test, so nothing
 // here waits for it.
 #include "heldsocket.h"
+#include "queuesview/queuescontroller.h"
 #include "scriptedprompts.h"
 #include "session/pbxsession.h"
 #include "sessionfixture.h"
@@ -270,7 +271,7 @@ void TestSessionReconnect::userLogoutDoesNotReconnect()
     MPGui w{f.config("luca", "luca")}; // a queue operator
     w.pbxSession()->setReconnectDelay({0, 0});
     QVERIFY(startAndLogin(w));
-    QVERIFY(w.supervisorPanelWidget());
+    QVERIFY(w.queuesController()->queueData().isSessionRunning());
     prompts.trayMessages.clear();
     QAction *disconnect = actionNamed(w, "disconnectAction");
     QVERIFY(disconnect->isEnabled());

@@ -155,16 +155,18 @@ void TestSessionQueues::operatorPausesOneQueueAndAll()
     QWidget *queuePage = widgetOf<QWidget>(w, QStringLiteral("queueTabWidget"));
 
     // Luca (202) belongs to "Supporto" only; the page and the button come.
-    QTRY_COMPARE(tab->queueCount(), 1);
-    wdgQueueStats *box = tab->queueBox(QStringLiteral("600"));
-    QVERIFY(box);
-    // The box is made ready first, then the page and the button show.
     QTRY_VERIFY(tabs->indexOf(queuePage) >= 0);
     QTRY_COMPARE(status->text(), QStringLiteral("Stato Code: ATTIVE (0/1)"));
     QVERIFY(!pauseAll->isHidden());
     QVERIFY(pauseAll->isEnabled());
     QCOMPARE(shownLamp(w), lamp(QStringLiteral(":/images/led_green.png")));
-    // The box is in the grid.
+    // The page shown: its box, in the grid.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    tabs->setCurrentWidget(queuePage);
+    QCOMPARE(tab->queueCount(), 1);
+    wdgQueueStats *box = tab->queueBox(QStringLiteral("600"));
+    QVERIFY(box);
     QVERIFY(tab->gridLayout()->indexOf(box) >= 0);
 
     // The box's button pauses the queue; the PBX's report changes everything.
@@ -216,8 +218,6 @@ void TestSessionQueues::pauseAllWithoutAnswerGivesControlsBack()
     ScriptedPrompts prompts;
     MPGui w{f.config(QStringLiteral("luca"), QStringLiteral("luca"))};
     QVERIFY(startAndLogin(w));
-    auto *tab = widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"));
-    QTRY_COMPARE(tab->queueCount(), 1);
     auto *status = widgetOf<QLabel>(w, QStringLiteral("lblQueueStatus"));
     QTRY_COMPARE(status->text(), QStringLiteral("Stato Code: ATTIVE (0/1)"));
     QueuesController *queues = w.queuesController();
@@ -244,10 +244,10 @@ void TestSessionQueues::supervisorTablesFill()
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
     QCOMPARE(w.currentQueueRole(), 2);
+    QVERIFY(!w.supervisorPanelWidget());
+    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
     MspMainWidget *panel = w.supervisorPanelWidget();
     QVERIFY(panel);
-    QVERIFY(panel->isHidden());
-    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
     QVERIFY(panel->isVisible());
     auto *queuesTable = panel->findChild<QTableWidget *>(QStringLiteral("tbQueues"));
     auto *operators = panel->findChild<QTableWidget *>(QStringLiteral("tbOperators"));
@@ -268,7 +268,12 @@ void TestSessionQueues::supervisorTablesFill()
     QCOMPARE(queuesTable->item(0, 0)->text(), QStringLiteral("0"));
     // The supervisor is in both queues: both boxes and both memberships.
     auto *tab = widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"));
-    QTRY_COMPARE(tab->queueCount(), 2);
+    auto *tabs = widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    QTRY_VERIFY(tabs->indexOf(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget"))) >= 0);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    tabs->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget")));
+    QCOMPARE(tab->queueCount(), 2);
     QTRY_COMPARE(widgetOf<QLabel>(w, QStringLiteral("lblQueueStatus"))->text(),
                  QStringLiteral("Stato Code: ATTIVE (0/2)"));
     // Only the user's own memberships count in the global state.
@@ -319,8 +324,8 @@ void TestSessionQueues::supervisorAddsAndRemovesMembers()
     ScriptedPrompts prompts;
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
-    MspMainWidget *panel = w.supervisorPanelWidget();
     widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
+    MspMainWidget *panel = w.supervisorPanelWidget();
     auto *operators = panel->findChild<QTableWidget *>(QStringLiteral("tbOperators"));
     QTRY_COMPARE(operators->rowCount(), 8);
     const int row = operatorRow(operators, QStringLiteral("202"));
@@ -360,6 +365,7 @@ void TestSessionQueues::supervisorStatisticsForEachPeriod()
     ScriptedPrompts prompts;
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
+    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
     MspMainWidget *panel = w.supervisorPanelWidget();
     auto *queuesTable = panel->findChild<QTableWidget *>(QStringLiteral("tbQueues"));
     QTRY_COMPARE(queuesTable->columnCount(), 2);
@@ -397,13 +403,17 @@ void TestSessionQueues::disconnectionEmptiesTheQueues()
     MPGui w{f.config(QStringLiteral("luca"), QStringLiteral("luca"))};
     QVERIFY(startAndLogin(w));
     auto *tab = widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"));
-    QTRY_COMPARE(tab->queueCount(), 1);
+    auto *tabs = widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    QTRY_VERIFY(tabs->indexOf(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget"))) >= 0);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    tabs->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget")));
+    QCOMPARE(tab->queueCount(), 1);
     QSignalSpy count(tab, &wdgQueues::sigQueuesCountChanged);
     f.sim->disconnectClients(QStringLiteral("luca"), QStringLiteral("UserRequest"));
     QTRY_COMPARE(tab->queueCount(), 0);
     QVERIFY(w.queuesController()->pauseMap().isEmpty());
     QVERIFY(!w.supervisorPanelWidget());
-    auto *tabs = widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
     QCOMPARE(tabs->indexOf(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget"))), -1);
     QVERIFY(widgetOf<QPushButton>(w, QStringLiteral("btnPauseAll"))->isHidden());
 }

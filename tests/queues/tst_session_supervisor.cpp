@@ -91,10 +91,10 @@ bool useMenu(QTableWidget *t, int row, int column, const QString &actionName)
 // the demo's two queues.
 QTableWidget *openQueueTable(MPGui &w)
 {
+    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
     MspMainWidget *panel = w.supervisorPanelWidget();
     if (!panel)
         return nullptr;
-    widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
     auto *queues = panel->findChild<QTableWidget *>(QStringLiteral("tbQueues"));
     return QTest::qWaitFor([queues] { return queues->columnCount() == 2; }, 10000) ? queues : nullptr;
 }
@@ -148,8 +148,8 @@ void TestSessionSupervisor::membershipReachesTheWindow()
     ScriptedPrompts prompts;
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
-    MspMainWidget *panel = w.supervisorPanelWidget();
     widgetOf<QPushButton>(w, QStringLiteral("btnSVP"))->click();
+    MspMainWidget *panel = w.supervisorPanelWidget();
     auto *operators = panel->findChild<QTableWidget *>(QStringLiteral("tbOperators"));
     QTRY_COMPARE_WITH_TIMEOUT(operators->rowCount(), 8, 10000);
     const int sales = headerColumn(operators, QStringLiteral("Vendite"));
@@ -193,10 +193,10 @@ void TestSessionSupervisor::pauseTextsFitTheQueueBox()
     QVERIFY(startAndLogin(w));
     w.show();
     auto *tab = widgetOf<wdgQueues>(w, QStringLiteral("queuesGui"));
-    QTRY_COMPARE_WITH_TIMEOUT(tab->queueCount(), 1, 10000);
     auto *tabs = widgetOf<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
     QTRY_VERIFY(tabs->indexOf(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget"))) >= 0);
     tabs->setCurrentWidget(widgetOf<QWidget>(w, QStringLiteral("queueTabWidget")));
+    QCOMPARE(tab->queueCount(), 1);
     wdgQueueStats *box = tab->queueBox(QStringLiteral("600"));
     QTRY_VERIFY(box->isVisible());
 
