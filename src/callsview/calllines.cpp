@@ -89,6 +89,8 @@ CallLines::CallLines(const Widgets &widgets, CallModel &callModel, CallControlle
     }
     connect(&session, &PbxSession::started, this, &CallLines::onSessionStarted);
     connect(&session, &PbxSession::ended, this, &CallLines::onSessionEnded);
+    // The form gives the buttons the look of no line, the first one current:
+    // at the start none is styled again.
     updateLinesButtonStatus();
 }
 

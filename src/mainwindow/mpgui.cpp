@@ -172,7 +172,6 @@ void MPGui::start()
     // The views take their saved columns (those of the pages built later
     // when they come).
     directory->showModels();
-    directory->createCdrFilter();
 
     // The window system's window, still hidden: where the platform knows
     // the frame before the window is shown, the placement below counts it.
@@ -195,16 +194,18 @@ void MPGui::start()
     setupUpdates();
 
     // What the first frame does not show waits until the window is on
-    // screen, after its first paint: the chat history store, then the log-in
-    // with the TLS library and the PBX's certificate authorities it needs
-    // (loaded on a worker while the log-in is prepared, as are the local
-    // API's certificate and key, which need the TLS library too), then the
-    // tab pages not shown yet, one per turn of the event loop while the PBX
-    // answers.
+    // screen, after its first paint: the call-history filter (opened only
+    // from the call-history page; the log-in finds it made), the chat
+    // history store, then the log-in with the TLS library and the PBX's
+    // certificate authorities it needs (loaded on a worker while the log-in
+    // is prepared, as are the local API's certificate and key, which need
+    // the TLS library too), then the tab pages not shown yet, one per turn of
+    // the event loop while the PBX answers.
     GuiUtils::runAfterFirstPaint(this, [this] {
         // The window system's frame is known by now: the whole frame keeps
         // to the screen.
         placeAgain();
+        directory->createCdrFilter();
         logLine(UNQL::LOG_INFO) << "void MPGui::start()"
                                 << QStringLiteral("Open mphone db connection for username %1 and pbx address %2")
                                        .arg(settingsStore->getMUsername(), settingsStore->getMAddress());

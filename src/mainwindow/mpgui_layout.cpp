@@ -33,10 +33,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMovie>
 #include <QScreen>
-#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 
@@ -67,29 +65,6 @@ private:
     static void fit(QLabel *label) { label->setMinimumHeight(label->fontMetrics().height()); }
 };
 
-// The form's text fields measure themselves and their clear buttons in their
-// constructors, which polishes them before the form names them: the rules of
-// the style sheets that name them have not reached them (the number field
-// would be drawn white, off its frame). They take their style again, in place.
-void restyleTextFields(QWidget *form)
-{
-    QEvent styleChange(QEvent::StyleChange);
-    for (QLineEdit *field : form->findChildren<QLineEdit *>()) {
-        if (!field->testAttribute(Qt::WA_WState_Polished))
-            continue;
-        QList<QWidget *> parts = field->findChildren<QWidget *>();
-        parts.prepend(field);
-        for (QWidget *part : parts) {
-            if (!part->testAttribute(Qt::WA_WState_Polished))
-                continue;
-            QStyle *style = part->style();
-            style->unpolish(part);
-            style->polish(part);
-            QCoreApplication::sendEvent(part, &styleChange);
-        }
-    }
-}
-
 QString appModeDisplayName(MSETTINGS::AppMode mode)
 {
     switch (mode) {
@@ -119,7 +94,6 @@ void MPGui::setupGuiLayout()
     Ui::wdgVeloraPhone::setupUi(this);
     // The form scrolls inside the window where the screen cannot hold it: it
     // is built inside its scroll area, which takes it now.
-    restyleTextFields(centralwidget);
     formScrollArea->sizeByWindow();
     relinkTabArea();
     reloadBackgroundImage();

@@ -96,7 +96,9 @@ VoicemailPanel::VoicemailPanel(const Widgets &widgets, std::shared_ptr<Voicemail
     if (ui.voicemailStckWidget && ui.pageVoicemail && ui.voicemailStckWidget->indexOf(ui.pageVoicemail) >= 0) {
         const int index = ui.voicemailStckWidget->indexOf(ui.pageVoicemail);
         ui.voicemailStckWidget->removeWidget(ui.pageVoicemail);
-        scrollArea = new QScrollArea;
+        // Made in the stack, where it stays: a widget made apart and moved
+        // into the window takes the window's style all over again.
+        scrollArea = new QScrollArea(ui.voicemailStckWidget);
         scrollArea->setObjectName(QStringLiteral("voicemailScrollArea"));
         scrollArea->setFrameShape(QFrame::NoFrame);
         scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

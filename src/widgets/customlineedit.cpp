@@ -33,11 +33,16 @@ CustomLineEdit::CustomLineEdit(QWidget *parent) : QLineEdit(parent)
     setValidator(new QRegExpValidator(QRegExp(QStringLiteral("([\\d*#])+"), Qt::CaseSensitive, QRegExp::RegExp), this));
 
     connect(this, &QLineEdit::textChanged, this, &CustomLineEdit::updateCloseButton);
+}
 
+QSize CustomLineEdit::minimumSizeHint() const
+{
+    // Asked once the field has its name and its style (not while it is made:
+    // the rules of the style sheets that name it would not reach it).
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const QSize hint = m_clearButton->sizeHint();
-    const QSize own = minimumSizeHint();
-    setMinimumSize(qMax(own.width(), hint.width() + frame * 2 + 2), qMax(own.height(), hint.height() + frame * 2 + 2));
+    const QSize button = m_clearButton->sizeHint();
+    return QLineEdit::minimumSizeHint().expandedTo(
+        QSize(button.width() + frame * 2 + 2, button.height() + frame * 2 + 2));
 }
 
 QToolButton *CustomLineEdit::makeClearButton(QLineEdit *owner)

@@ -17,6 +17,9 @@ class CustomLineEdit : public QLineEdit
 public:
     explicit CustomLineEdit(QWidget *parent = nullptr);
 
+    // At least the room of the clear button inside the frame.
+    QSize minimumSizeHint() const override;
+
     // Key texts (portable key-sequence format) reported through
     // sigShortcutRequested() instead of being handled by the field.
     void setShortcutsList(const QStringList &keys) { m_shortcuts = keys; }

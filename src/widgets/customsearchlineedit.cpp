@@ -12,11 +12,13 @@ CustomSearchLineEdit::CustomSearchLineEdit(QWidget *parent) : QLineEdit(parent)
     setStyleSheet(QStringLiteral("CustomSearchLineEdit { padding-right: 20px; }"));
 
     connect(this, &QLineEdit::textChanged, this, &CustomSearchLineEdit::updateCloseButton);
+}
 
-    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const int side = m_clearButton->sizeHint().height() + frame * 2 + 2;
-    const QSize own = minimumSizeHint();
-    setMinimumSize(qMax(own.width(), side), qMax(own.height(), side));
+QSize CustomSearchLineEdit::minimumSizeHint() const
+{
+    // Asked once the field has its name and its style (customlineedit.cpp).
+    const int side = m_clearButton->sizeHint().height() + style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2 + 2;
+    return QLineEdit::minimumSizeHint().expandedTo(QSize(side, side));
 }
 
 void CustomSearchLineEdit::updateCloseButton(const QString &text)

@@ -13,6 +13,9 @@ class CustomSearchLineEdit : public QLineEdit
 public:
     explicit CustomSearchLineEdit(QWidget *parent = nullptr);
 
+    // At least the clear button's height inside the frame, both ways.
+    QSize minimumSizeHint() const override;
+
     void setShortcutsList(const QStringList &keys) { m_shortcuts = keys; }
     QStringList shortcutsList() const { return m_shortcuts; }
 

@@ -252,7 +252,7 @@ void TestDbHandler::commitAndRollback()
 
     QVERIFY(h.conn().transaction());
     QVERIFY(h.createNewQuery().exec(QStringLiteral("insert into t values (1)")));
-    h.commitAndClose(QStringLiteral("first"));
+    h.commitAndClose(QStringLiteral("commit-1"));
     QCOMPARE(h.type(), QdBaseDbHandler::NoError);
     QVERIFY(!h.conn().isOpen());
 
@@ -277,7 +277,9 @@ void TestDbHandler::commitAndRollback()
     QVERIFY(log.contains(QStringLiteral("second")) &&
             log.contains(QStringLiteral("failed... rolling back transaction")));
     QVERIFY(log.contains(QStringLiteral("Transaction ")) && log.contains(QStringLiteral("third")));
-    QVERIFY(!log.contains(QStringLiteral("first")));
+    // A commit that went through leaves no line (the label is one no path
+    // of the log holds).
+    QVERIFY(!log.contains(QStringLiteral("commit-1")));
 
     QVERIFY(h.openDbConn());
     QSqlQuery rows = h.createNewQuery();

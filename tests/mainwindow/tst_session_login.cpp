@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -598,8 +599,16 @@ void TestSessionLogin::queueGroupFilterByFirmware()
     ScriptedPrompts prompts;
     MPGui w{f.config()};
     w.start();
-    wdgCdrFilter *filter = w.directoryPanel()->cdrFilterWidget();
+    // Made once the window has painted, in the turn of the event loop that
+    // starts the log-in: looked for after each turn, it is found before the
+    // PBX can have answered.
+    wdgCdrFilter *filter = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(filter = w.directoryPanel()->cdrFilterWidget()) && waited.elapsed() < testsupport::kConditionWaitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QVERIFY(filter);
+    QVERIFY(!w.isSessionUp());
     filter->disableQueueGroupCheckboxes(); // as a previous, older PBX left them
     if (boxesEnabled)
         QVERIFY(!filter->findChild<QCheckBox *>("queue_cB")->isEnabled());
