@@ -521,13 +521,7 @@ void QueueData::choosePeriod(int value)
     }
     periodStart = from;
     periodEnd = to;
-    const QString fromText = periodText(from);
-    const QString toText = periodText(to);
-    emit periodChanged();
-    emit sigStatsPeriodChanged(fromText, toText);
-    logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Changing Period: from " << fromText << " to " << toText;
-    setLoading(false);
-    requestPeriodicData();
+    periodTaken();
 }
 
 void QueueData::setCustomPeriod(const QDateTime &from, const QDateTime &to)
@@ -536,6 +530,11 @@ void QueueData::setCustomPeriod(const QDateTime &from, const QDateTime &to)
     customPeriod = true;
     periodStart = from;
     periodEnd = to;
+    periodTaken();
+}
+
+void QueueData::periodTaken()
+{
     const QString fromText = periodText(periodStart);
     const QString toText = periodText(periodEnd);
     emit periodChanged();

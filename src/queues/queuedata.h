@@ -191,6 +191,8 @@ private:
     void announceMember(const QueueUserStatus &member, const QString &queueId);
     void setOwnQueues(const QMap<QString, QString> &queues);
     void setLoading(bool on);
+    // The period just set: told, and its figures asked for.
+    void periodTaken();
     void countLoaded(int which);
     void resetQueueFigures(bool period, bool lastHour);
     void resetOperatorFigures();

@@ -105,22 +105,6 @@ MspMainWidget::~MspMainWidget()
 void MspMainWidget::followData()
 {
     const QueueData *d = &queueData;
-    // Its news for the main window, as the panel's own.
-    connect(d, &QueueData::sigStatsPeriodChanged, this, &MspMainWidget::sigStatsPeriodChanged);
-    connect(d, &QueueData::sigQueueMemberAdded, this, &MspMainWidget::sigQueueMemberAdded);
-    connect(d, &QueueData::sigQueueMemberRemoved, this, &MspMainWidget::sigQueueMemberRemoved);
-    connect(d, &QueueData::sigQueueMemberPauseChange, this, &MspMainWidget::sigQueueMemberPauseChange);
-    connect(d, &QueueData::sigGlobalAllQueuesCallsCountUpdated, this,
-            &MspMainWidget::sigGlobalAllQueuesCallsCountUpdated);
-    connect(d, &QueueData::sigLocalAllQueuesCallsCountUpdated, this,
-            &MspMainWidget::sigLocalAllQueuesCallsCountUpdated);
-    connect(d, &QueueData::sigUpdatedQueuesList, this, &MspMainWidget::sigUpdatedQueuesList);
-    connect(d, &QueueData::sigQueuePeriodicStatsUpdated, this, &MspMainWidget::sigQueuePeriodicStatsUpdated);
-    connect(d, &QueueData::sigResetOperatorStats, this, &MspMainWidget::sigResetOperatorStats);
-    connect(d, &QueueData::sigUpdatedOperatorCompletedCalls, this, &MspMainWidget::sigUpdatedOperatorCompletedCalls);
-    connect(d, &QueueData::sigUpdatedLastCall, this, &MspMainWidget::sigUpdatedLastCall);
-    connect(d, &QueueData::sigQueueCallsStatsUpdated, this, &MspMainWidget::sigQueueCallsStatsUpdated);
-
     // What the tables show.
     connect(d, &QueueData::tablesChanged, this, &MspMainWidget::showTables);
     connect(d, &QueueData::waitingChanged, this, [this](const QString &queueId) {

@@ -152,22 +152,6 @@ public slots:
     void onUpdateDateTime();
     void adjustTbOperatorColumns();
 
-signals:
-    // The data's news, as the main window follows them.
-    void sigStatsPeriodChanged(QString from, QString to);
-    void sigQueueMemberAdded(QString queueId, QString account, int penalty);
-    void sigQueueMemberRemoved(QString queueId, QString account);
-    void sigQueueMemberPauseChange(QString queueId, QString account, QDateTime lastChange, bool paused);
-    void sigGlobalAllQueuesCallsCountUpdated(int count);
-    void sigLocalAllQueuesCallsCountUpdated(int count);
-    void sigUpdatedQueuesList(const QMap<QString, QString> &queues);
-    void sigQueuePeriodicStatsUpdated(QString queueId, int servedCallCount, double servedMwt, double servedMct,
-                                      int missedCallCount, double missedMwt);
-    void sigResetOperatorStats(QString queueId);
-    void sigUpdatedOperatorCompletedCalls(QString queueId, QString memberId, int count);
-    void sigUpdatedLastCall(QString queueId, QDateTime lastCall);
-    void sigQueueCallsStatsUpdated(QString queueId, int callsCount, QDateTime longestHoldTime);
-
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -330,7 +330,7 @@ void TestSessionQueues::supervisorAddsAndRemovesMembers()
     QTRY_COMPARE(operators->rowCount(), 8);
     const int row = operatorRow(operators, QStringLiteral("202"));
     const int sales = headerColumn(operators, QStringLiteral("Vendite"));
-    QSignalSpy added(panel, &MspMainWidget::sigQueueMemberAdded);
+    QSignalSpy added(&panel->data(), &QueueData::sigQueueMemberAdded);
     QVERIFY(useMenu(operators, row, sales, QStringLiteral("addQueueMemberAction")));
     QTRY_VERIFY(simMember(*f.sim, QStringLiteral("601"), QStringLiteral("202")));
     QTRY_VERIFY(hasCell(operators, row, sales));
@@ -372,7 +372,7 @@ void TestSessionQueues::supervisorStatisticsForEachPeriod()
     auto *progress = panel->findChild<QLabel *>(QStringLiteral("lblLoadingProgress"));
     QTRY_COMPARE(progress->text(), QStringLiteral("OK"));
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
-    QSignalSpy periodShown(panel, &MspMainWidget::sigStatsPeriodChanged);
+    QSignalSpy periodShown(&panel->data(), &QueueData::sigStatsPeriodChanged);
     auto *combo = panel->findChild<QComboBox *>(QStringLiteral("cbTimeRange"));
     if (combo->currentIndex() == index)
         combo->setCurrentIndex(index == 0 ? 1 : 0);

@@ -154,8 +154,8 @@ void TestSessionSupervisor::membershipReachesTheWindow()
     QTRY_COMPARE_WITH_TIMEOUT(operators->rowCount(), 8, 10000);
     const int sales = headerColumn(operators, QStringLiteral("Vendite"));
     const int support = headerColumn(operators, QStringLiteral("Supporto"));
-    QSignalSpy added(panel, &MspMainWidget::sigQueueMemberAdded);
-    QSignalSpy removed(panel, &MspMainWidget::sigQueueMemberRemoved);
+    QSignalSpy added(&panel->data(), &QueueData::sigQueueMemberAdded);
+    QSignalSpy removed(&panel->data(), &QueueData::sigQueueMemberRemoved);
 
     // 202 joins "Vendite" too, then leaves it: still a member of "Supporto".
     const int row202 = operatorRow(operators, QStringLiteral("202"));

@@ -130,8 +130,8 @@ void TestSupervisorPanel::tablesFromAReply()
     Panel p;
     QAbstractItemModelTester queuesTester(p.table("tbQueues")->model());
     QAbstractItemModelTester operatorsTester(p.table("tbOperators")->model());
-    QSignalSpy own(&p.panel, &MspMainWidget::sigUpdatedQueuesList);
-    QSignalSpy totals(&p.panel, &MspMainWidget::sigGlobalAllQueuesCallsCountUpdated);
+    QSignalSpy own(&p.panel.data(), &QueueData::sigUpdatedQueuesList);
+    QSignalSpy totals(&p.panel.data(), &QueueData::sigGlobalAllQueuesCallsCountUpdated);
     p.panel.onQueueStatsRcvd(officeReply());
     QCOMPARE(own.size(), 1);
     typedef QMap<QString, QString> NameMap;
@@ -181,7 +181,7 @@ void TestSupervisorPanel::tablesFromAReply()
 void TestSupervisorPanel::followsTheClientUntilClosed()
 {
     Panel p;
-    QSignalSpy own(&p.panel, &MspMainWidget::sigUpdatedQueuesList);
+    QSignalSpy own(&p.panel.data(), &QueueData::sigUpdatedQueuesList);
     emit p.cti.sigAllQueuesStatsReceived(officeReply());
     QTRY_COMPARE(own.size(), 1);
     QCOMPARE(p.panel.model().queues.keys(), (QStringList{"600", "601"}));
@@ -202,7 +202,7 @@ void TestSupervisorPanel::builtAheadFollowsFromItsSession()
     MctiExtenMap extensions;
     ScriptedPrompts prompts;
     MspMainWidget panel(cti, extensions, prompts);
-    QSignalSpy own(&panel, &MspMainWidget::sigUpdatedQueuesList);
+    QSignalSpy own(&panel.data(), &QueueData::sigUpdatedQueuesList);
     emit cti.sigAllQueuesStatsReceived(officeReply());
     QCoreApplication::sendPostedEvents();
     QCOMPARE(own.size(), 0);
@@ -249,7 +249,7 @@ void TestSupervisorPanel::queuesMissingFromAReplyLeftOut()
     Panel p;
     p.panel.onQueueStatsRcvd(officeReply());
     QCOMPARE(p.panel.getQueueInfo("Vendite").waitingCount, 5u);
-    QSignalSpy totals(&p.panel, &MspMainWidget::sigGlobalAllQueuesCallsCountUpdated);
+    QSignalSpy totals(&p.panel.data(), &QueueData::sigGlobalAllQueuesCallsCountUpdated);
     p.panel.onQueueStatsRcvd({officeReply().first()});
     QCOMPARE(totals.last().at(0).toInt(), 2);
     const QueueStatus gone = p.panel.getQueueInfo("Vendite");
@@ -272,9 +272,9 @@ void TestSupervisorPanel::waitingCallsFollowEvents()
 {
     Panel p;
     p.panel.onQueueStatsRcvd(officeReply());
-    QSignalSpy totals(&p.panel, &MspMainWidget::sigGlobalAllQueuesCallsCountUpdated);
-    QSignalSpy own(&p.panel, &MspMainWidget::sigLocalAllQueuesCallsCountUpdated);
-    QSignalSpy perQueue(&p.panel, &MspMainWidget::sigQueueCallsStatsUpdated);
+    QSignalSpy totals(&p.panel.data(), &QueueData::sigGlobalAllQueuesCallsCountUpdated);
+    QSignalSpy own(&p.panel.data(), &QueueData::sigLocalAllQueuesCallsCountUpdated);
+    QSignalSpy perQueue(&p.panel.data(), &QueueData::sigQueueCallsStatsUpdated);
     const auto event = [&](const char *queue, int waiting) {
         QueueEvent e;
         e.queueId = QString::fromLatin1(queue);
@@ -320,7 +320,7 @@ void TestSupervisorPanel::notANumberShownAsZero()
 {
     Panel p;
     p.panel.onQueueStatsRcvd(officeReply());
-    QSignalSpy figures(&p.panel, &MspMainWidget::sigQueuePeriodicStatsUpdated);
+    QSignalSpy figures(&p.panel.data(), &QueueData::sigQueuePeriodicStatsUpdated);
     QueuePeriodicStats s;
     s.queueId = "600";
     s.periodType = 1; // today, the panel's default
@@ -371,7 +371,7 @@ void TestSupervisorPanel::newMembershipAppended()
     m.exten = "202";
     m.queueId = "601";
     m.memberType = 1;
-    QSignalSpy added(&p.panel, &MspMainWidget::sigQueueMemberAdded);
+    QSignalSpy added(&p.panel.data(), &QueueData::sigQueueMemberAdded);
     p.panel.onQueueMemberAdded(m);
     QCOMPARE(p.panel.model().memberQueues.value("202"), (QStringList{"600", "601"}));
     QCOMPARE(added.size(), 1);
@@ -717,7 +717,7 @@ void TestSupervisorPanel::customPeriod()
     auto *fromLabel = p.panel.findChild<QLabel *>(QStringLiteral("lblFromPeriod"));
     const QDateTime todayFrom = p.panel.periodFrom();
     QVERIFY(todayFrom.isValid());
-    QSignalSpy shown(&p.panel, &MspMainWidget::sigStatsPeriodChanged);
+    QSignalSpy shown(&p.panel.data(), &QueueData::sigStatsPeriodChanged);
     const QDateTime from(QDate(2026, 3, 1), QTime(8, 0));
     const QDateTime to(QDate(2026, 3, 31), QTime(18, 0));
     // An end before the start is refused and the dialog stays; then the
