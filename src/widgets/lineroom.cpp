@@ -53,8 +53,11 @@ int widestIn(QWidget *area, std::initializer_list<Parts> kinds)
     texts.info = PeerLabel::roomFor(&info, PeerLabel::Room::Name);
     int widest = 0;
     for (const Parts &parts : kinds) {
-        caption.setText(parts.caption);
-        texts.caption = caption.sizeHint().width();
+        texts.caption = 0;
+        for (const QString &text : parts.captions) {
+            caption.setText(text);
+            texts.caption = qMax(texts.caption, caption.sizeHint().width());
+        }
         if (parts.statesKept) {
             texts.state = PeerLabel::ownTextsRoom(&state, parts.states);
         } else {

@@ -4,7 +4,7 @@
 // level, the call buttons) and what its texts take in the fonts the style
 // gives them: the party's half keeps the room of an ordinary name and number
 // (LineRowLayout), the status half the widest of its buttons, its own state
-// texts and the queue row's caption beside an ordinary queue name. The line
+// texts and the queue row's widest caption beside an ordinary name. The line
 // area keeps that room (CallLines), so a window fitted to its form keeps its
 // width when a call comes.
 #pragma once
@@ -28,14 +28,16 @@ struct Parts {
     // plain label that asks for its text's width.
     QStringList states;
     bool statesKept = true;
-    QString caption; // the queue row's caption
+    // The queue row's captions: a queue's, a group's, the colleague's a call
+    // comes back from; the widest sets the row.
+    QStringList captions;
 };
 
 // What the texts take, with their labels' frames, margins and indents.
 struct TextWidths {
     int party = 0;   // the wider of an ordinary name and number
     int state = 0;   // the state label's least
-    int caption = 0; // the caption label
+    int caption = 0; // the caption label with the widest caption
     int info = 0;    // an ordinary name in the queue row
 };
 

@@ -102,7 +102,7 @@ LineRoom::Parts wdgActiveLine::widestParts(MSETTINGS::AppMode mode)
     parts.buttons = mode == MSETTINGS::AppModeSoftphone || mode == MSETTINGS::AppModeDeskPhone ? 7 : 1;
     parts.peakLevel = mode == MSETTINGS::AppModeSoftphone;
     parts.states = stateTexts();
-    parts.caption = queueCaption();
+    parts.captions = QStringList{queueCaption(), tr("Gruppo:"), tr("Ritorno da:")};
     return parts;
 }
 

@@ -78,7 +78,7 @@ LineRoom::Parts wdgIncomingCallLine::widestParts(MSETTINGS::AppMode mode)
     parts.buttons = mode == MSETTINGS::AppModeSoftphone ? 4 : mode == MSETTINGS::AppModeDeskPhone ? 3 : 1;
     parts.states = QStringList(stateText());
     parts.statesKept = false;
-    parts.caption = queueCaption();
+    parts.captions = QStringList{queueCaption(), tr("Gruppo:"), tr("Ritorno da:")};
     return parts;
 }
 

@@ -2,7 +2,8 @@
 // the window's style gives the lines and their fixed parts, against real
 // line widgets shown in the window's stack as a call shows them: ringing, and
 // in conversation with every button the operating mode may offer, the
-// softphone's microphone level and a queue row; in each operating mode, in
+// softphone's microphone level, and a queue's, a group's or a returning
+// call's row; in each operating mode, in
 // the extended and the slim view with the normal and the large fonts, in each
 // interface language, with the program's fonts and style sheet on a real
 // display (CTest runs it on an X server of its own). The room is as wide as
@@ -116,42 +117,61 @@ void TestLineRoom::roomHoldsTheWidestLine()
     auto *stack = testsupport::child<QStackedWidget>(*w, QStringLiteral("vLineLayout"));
     const auto appMode = MSETTINGS::AppMode(mode);
     int widest = 0;
+    // The queue row's captions: a queue's call, a group's, a call that comes
+    // back from a colleague's transfer (who is named in the row).
+    enum Row { Queue, Group, ReturnedFrom };
+    const char *const rowNames[] = {"queue", "group", "returned from"};
     for (const Caller &caller : callers) {
         const QString name = QString::fromUtf8(caller.name);
         const QString number = QString::fromLatin1(caller.number);
         const QString queue = QString::fromUtf8(caller.queue);
-        // As the line view makes them for the widest calls of the mode (the
-        // phone driven, the mobile number known, recording allowed).
-        auto *ringing = new wdgIncomingCallLine(w.get(), appMode, false);
-        stack->addWidget(ringing);
-        if (appMode != MSETTINGS::AppModeSoftphone)
-            ringing->setMctiMode(true);
-        ringing->setQueueInfo(queue);
-        ringing->setRemoteName(name);
-        ringing->setRemoteNum(number);
-        auto *active = new wdgActiveLine(appMode, true, true, wdgActiveLine::StatusInProgress, -1, false);
-        active->setParent(w.get());
-        stack->addWidget(active);
-        active->setPeakLevelEnabled(appMode == MSETTINGS::AppModeSoftphone);
-        active->setRecordingStatus(true, false);
-        active->setQueueInfo(queue);
-        active->setRemoteName(name);
-        active->setRemoteNum(number);
-        for (QWidget *line : {static_cast<QWidget *>(ringing), static_cast<QWidget *>(active)}) {
-            const QString what = QStringLiteral("%1 line of %2").arg(line == ringing ? "ringing" : "active", name);
-            stack->setCurrentWidget(line);
-            QTRY_VERIFY(line->isVisible());
-            QCoreApplication::processEvents();
-            const int least = line->minimumSizeHint().width();
-            widest = qMax(widest, least);
-            QVERIFY2(least <= room,
-                     qPrintable(QStringLiteral("%1 asks for %2, the room is %3").arg(what).arg(least).arg(room)));
-            // The window keeps its width, and the line reads whole in it.
-            QVERIFY2(
-                w->width() == opened.width(),
-                qPrintable(QStringLiteral("%1: %2, opened at %3").arg(what, sizeText(w->size()), sizeText(opened))));
-            const QStringList cut = testsupport::unreadableTexts(line);
-            QVERIFY2(cut.isEmpty(), qPrintable(what + QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+        for (const Row row : {Queue, Group, ReturnedFrom}) {
+            // As the line view makes them for the widest calls of the mode
+            // (the phone driven, the mobile number known, recording allowed).
+            auto *ringing = new wdgIncomingCallLine(w.get(), appMode, false);
+            stack->addWidget(ringing);
+            if (appMode != MSETTINGS::AppModeSoftphone)
+                ringing->setMctiMode(true);
+            auto *active = new wdgActiveLine(appMode, true, true, wdgActiveLine::StatusInProgress, -1, false);
+            active->setParent(w.get());
+            stack->addWidget(active);
+            active->setPeakLevelEnabled(appMode == MSETTINGS::AppModeSoftphone);
+            active->setRecordingStatus(true, false);
+            switch (row) {
+            case Queue:
+                ringing->setQueueInfo(queue);
+                active->setQueueInfo(queue);
+                break;
+            case Group:
+                ringing->setGroupInfo(queue);
+                active->setGroupInfo(queue);
+                break;
+            case ReturnedFrom:
+                ringing->setXferReturnInfo(name);
+                active->setXferReturnInfo(name);
+                break;
+            }
+            ringing->setRemoteName(name);
+            ringing->setRemoteNum(number);
+            active->setRemoteName(name);
+            active->setRemoteNum(number);
+            for (QWidget *line : {static_cast<QWidget *>(ringing), static_cast<QWidget *>(active)}) {
+                const QString what = QStringLiteral("%1 line of %2 (%3 row)")
+                                         .arg(line == ringing ? "ringing" : "active", name, rowNames[row]);
+                stack->setCurrentWidget(line);
+                QTRY_VERIFY(line->isVisible());
+                QCoreApplication::processEvents();
+                const int least = line->minimumSizeHint().width();
+                widest = qMax(widest, least);
+                QVERIFY2(least <= room,
+                         qPrintable(QStringLiteral("%1 asks for %2, the room is %3").arg(what).arg(least).arg(room)));
+                // The window keeps its width, and the line reads whole in it.
+                QVERIFY2(w->width() == opened.width(),
+                         qPrintable(
+                             QStringLiteral("%1: %2, opened at %3").arg(what, sizeText(w->size()), sizeText(opened))));
+                const QStringList cut = testsupport::unreadableTexts(line);
+                QVERIFY2(cut.isEmpty(), qPrintable(what + QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+            }
         }
     }
     // Not wider than the widest line: the room is what such a line takes.

@@ -5,6 +5,7 @@
 // on. Each race is ordered both ways: the news before the view is first
 // shown, and after.
 #include "ctilib.h"
+#include "operatortable.h"
 #include "paintedtexts.h"
 #include "queuesview/mspmainwidget.h"
 #include "queuesview/operatorcell.h"
@@ -22,27 +23,10 @@
 #include <QTableWidget>
 
 using namespace sessiontest;
+using namespace operatortable;
 
 namespace
 {
-int headerColumn(QTableWidget *t, const QString &name)
-{
-    for (int c = 0; c < t->columnCount(); ++c) {
-        if (t->horizontalHeaderItem(c) && t->horizontalHeaderItem(c)->text() == name)
-            return c;
-    }
-    return -1;
-}
-
-int operatorRow(QTableWidget *t, const QString &account)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, 0) && t->item(r, 0)->data(Qt::UserRole).toString() == account)
-            return r;
-    }
-    return -1;
-}
-
 // The text a table paints in a cell now (scrolled into view first).
 QString painted(QTableWidget *t, int row, int column)
 {

@@ -2,6 +2,7 @@
 // operator pauses and resumes his queues from the queues tab and the pause-all
 // button; a supervisor sees the panel's tables fill and follow the PBX.
 #include "ctilib.h"
+#include "operatortable.h"
 #include "queuesview/dlgreportthreshold.h"
 #include "queuesview/mspmainwidget.h"
 #include "queuesview/operatorcell.h"
@@ -28,6 +29,7 @@
 #include <QTableWidget>
 
 using namespace sessiontest;
+using namespace operatortable;
 
 namespace
 {
@@ -65,12 +67,6 @@ QPushButton *boxPauseButton(wdgQueueStats *box)
     return group ? group->findChild<QPushButton *>(QStringLiteral("btPause"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-bool hasCell(QTableWidget *t, int row, int column)
-{
-    const QTableWidgetItem *item = t->item(row, column);
-    return item && item->data(OperatorRoles::Cell).isValid();
-}
-
 OperatorCell cellAt(QTableWidget *t, int row, int column)
 {
     return t->item(row, column)->data(OperatorRoles::Cell).value<OperatorCell>();
@@ -85,44 +81,6 @@ void clickCellPause(QTableWidget *t, int row, int column)
     QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-int operatorRow(QTableWidget *t, const QString &account)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, 0) && t->item(r, 0)->data(Qt::UserRole).toString() == account)
-            return r;
-    }
-    return -1;
-}
-
-int headerColumn(QTableWidget *t, const QString &name)
-{
-    for (int c = 0; c < t->columnCount(); ++c) {
-        if (t->horizontalHeaderItem(c) && t->horizontalHeaderItem(c)->text() == name)
-            return c;
-    }
-    return -1;
-}
-
-// Right-click on a cell of the operators table, then the menu entry.
-bool useMenu(QTableWidget *t, int row, int column, const QString &actionName)
-{
-    t->setCurrentCell(row, column);
-    emit t->customContextMenuRequested(t->visualRect(t->model()->index(row, column)).center());
-    // The newest menu (the previous one goes at the next event-loop turn).
-    const QList<QMenu *> menus = t->findChildren<QMenu *>(QStringLiteral("operatorsMenu"));
-    if (menus.isEmpty())
-        return false;
-    QMenu *menu = menus.last();
-    for (QAction *a : menu->actions()) {
-        if (a->objectName() == actionName) {
-            a->trigger();
-            menu->close();
-            return true;
-        }
-    }
-    menu->close();
-    return false;
-}
 } // namespace
 
 class TestSessionQueues : public QObject

@@ -6,6 +6,7 @@
 // large-font view; a caller who waits in a queue and hangs up leaves its
 // waiting count, in the panel and in the window's queue figure.
 #include "ctilib.h"
+#include "operatortable.h"
 #include "queuesview/mspmainwidget.h"
 #include "queuesview/operatorcell.h"
 #include "queuesview/queuescontroller.h"
@@ -26,33 +27,10 @@
 #include <QTableWidget>
 
 using namespace sessiontest;
+using namespace operatortable;
 
 namespace
 {
-int headerColumn(QTableWidget *t, const QString &name)
-{
-    for (int c = 0; c < t->columnCount(); ++c) {
-        if (t->horizontalHeaderItem(c) && t->horizontalHeaderItem(c)->text() == name)
-            return c;
-    }
-    return -1;
-}
-
-int operatorRow(QTableWidget *t, const QString &account)
-{
-    for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, 0) && t->item(r, 0)->data(Qt::UserRole).toString() == account)
-            return r;
-    }
-    return -1;
-}
-
-bool hasCell(QTableWidget *t, int row, int column)
-{
-    const QTableWidgetItem *item = t->item(row, column);
-    return item && item->data(OperatorRoles::Cell).isValid();
-}
-
 QString cellText(QTableWidget *t, int row, int column)
 {
     const QTableWidgetItem *item = t->item(row, column);
@@ -65,26 +43,6 @@ bool wholeText(const QLabel *label, const QWidget *box)
     const int needed = label->fontMetrics().size(Qt::TextSingleLine, label->text()).width();
     const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
     return label->isVisible() && label->contentsRect().width() >= needed && inBox.right() < box->width();
-}
-
-// Right-click on a cell of the operators table, then the menu entry.
-bool useMenu(QTableWidget *t, int row, int column, const QString &actionName)
-{
-    t->setCurrentCell(row, column);
-    emit t->customContextMenuRequested(t->visualRect(t->model()->index(row, column)).center());
-    const QList<QMenu *> menus = t->findChildren<QMenu *>(QStringLiteral("operatorsMenu"));
-    if (menus.isEmpty())
-        return false;
-    QMenu *menu = menus.last();
-    for (QAction *a : menu->actions()) {
-        if (a->objectName() == actionName) {
-            a->trigger();
-            menu->close();
-            return true;
-        }
-    }
-    menu->close();
-    return false;
 }
 
 // Opens the supervisor panel by its button: its queue table, once it shows
