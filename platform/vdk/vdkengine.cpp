@@ -1285,6 +1285,7 @@ int VDKEnginePrivate::requestRegistration()
 int VDKEnginePrivate::startRegistration()
 {
     regAuthAnswered = false;
+    regDeclined.clear();
     regFailed = false;
     regStale = false;
     const int port = transport == VDK::TransportTls ? registrarTlsPort : registrarPort;
