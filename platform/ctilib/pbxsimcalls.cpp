@@ -622,7 +622,7 @@ void PbxSimulator::setSipMaxExpires(int secs)
 
 bool PbxSimulator::setSipRealm(const QString &realm)
 {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9._-]{1,4096}$"));
     if (!valid.match(realm).hasMatch())
         return false;
     if (m_sip)

@@ -83,9 +83,10 @@ public:
     // 3600 at first); it applies from the next REGISTER on.
     void setSipMaxExpires(int secs);
     // The digest realm of the registrar and the proxy ("velorapbx" at
-    // first), from their next challenge on. False for an empty realm, one
-    // longer than 64 characters or with characters other than letters,
-    // digits, '.', '-' and '_'.
+    // first), from their next challenge on (a long one plays a registrar
+    // a phone should not follow). False for an empty realm, one longer than
+    // 4096 characters or with characters other than letters, digits, '.',
+    // '-' and '_'.
     bool setSipRealm(const QString &realm);
     // On: the registrar cannot take registrations for now, every REGISTER
     // is answered 503; the registrations it holds stay until they run out.

@@ -32,6 +32,9 @@ enum ErrorCode {
     ErrNoFreeLine = -40,
 };
 
+// sigRegistrationFail()'s code for a registration our side did not go on with.
+constexpr int RegistrationDeclined = -1;
+
 enum LineOnHoldStatusType {
     LineInactive = 0,
     LineOnHold = 1,
@@ -79,8 +82,10 @@ public:
     virtual void sigCallTerminated(int line) = 0;
     virtual void sigRegistrationOk(int account, int code, QString text) = 0;
     // `code`: the registrar's status and reason phrase (a 2xx when its answer
-    // held no binding of ours, or one of under 2 s), or 0 and the error when
-    // no answer came.
+    // held no binding of ours, or one of under 2 s), 0 and the error when no
+    // answer came, or RegistrationDeclined and why when our side did not
+    // answer the registrar's challenge (its realm is unfit to be the
+    // account's): the registrar refused nothing.
     virtual void sigRegistrationFail(int account, int code, QString text) = 0;
     virtual void sigSecureHandshakeRegistrationFail(int account, int code, QString text) = 0;
     virtual void sigIncomingCall(int line, QString caller, QString callee) = 0;
@@ -216,6 +221,10 @@ public:
 
     // --- calls
     // Returns the line of the new call, ErrNoFreeLine (-40) when none is free.
+    // A call whose INVITE the proxy challenges for a realm other than the
+    // account's waits, on its line, for the registration that asks the
+    // registrar for the account's realm: its INVITE goes again once that
+    // registration holds, or it ends with the registration's failure.
     virtual int startAudioCall(const QString &sipAddress) = 0;
     virtual int answerAudioCall(int line) = 0;
     // Ending a call ends it whatever state it has reached since the caller

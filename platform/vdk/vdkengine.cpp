@@ -212,6 +212,14 @@ struct VdkLine {
     uint32_t remoteCSeq = 0;
     std::vector<sa> peers;
     bool credentialsWithheld = false; // logged once
+    // The proxy challenged the call's INVITE for a realm other than the
+    // account's: the call waits for the registration that asks the
+    // registrar for the account's realm, then its INVITE goes again (once).
+    bool awaitingRegistration = false;
+    bool resent = false;
+    // Our side did not answer the proxy's challenge to the call's INVITE:
+    // its realm is not the account's (the registrar, asked, named another).
+    bool realmDeclined = false;
 };
 
 // A call the engine ended: its dialog, the far end's highest CSeq in it and
@@ -273,7 +281,8 @@ public:
     // branches): acknowledged and ended.
     std::unique_ptr<VDK::StrayAnswers> strays;
     void strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *src);
-    void inviteSentCheck(const uint8_t *pkt, size_t len, const sa *dst);
+    // Every request we send, as it goes out (retransmissions too).
+    void requestSent(const uint8_t *pkt, size_t len, const sa *dst);
     // The registration: one at a time. One that is dropped (a new session,
     // a failure, an un-REGISTER) may still be finishing its last exchange
     // (its un-REGISTER): the next one starts once it is done, or that
@@ -294,16 +303,59 @@ public:
     // refused and the request fails as with a wrong password.
     std::optional<std::string> accountRealm;
     bool isAccountRealm(const char *realm) const { return realm && accountRealm && *accountRealm == realm; }
-    void refuseRealm(const char *realm);
-    // Where the 401 or 407 the stack is handling came from: every message
-    // passes the trace handler just before the stack handles it, and the
-    // stack asks for credentials while it handles a challenge.
-    bool challengeKnown = false;
-    sa challengeSource;
-    void noteChallenge(const uint8_t *pkt, size_t len, const sa *src);
-    // Whether that challenge comes from one of the account's servers; the
-    // refusal is logged when it does not.
-    bool challengeFromServer(const char *realm);
+    void setAccountRealm(const char *realm);
+    // The requests we sent, newest last: the branch of their Via and their
+    // method (what the stack matches a response to its request by), where
+    // they went and whether that was one of the account's servers. Whether
+    // a challenge is answered depends on that alone: what a response says
+    // of itself (its source address, port or transport) counts for nothing.
+    struct SentRequest {
+        std::string branch, method;
+        sa dst;
+        bool toServer = false;
+    };
+    std::deque<SentRequest> sentRequests;
+    // Where the account's servers are reached: the registrar and the proxy
+    // as configured (numeric addresses), and where the stack sent our
+    // REGISTERs and the first INVITEs of our calls (to the registrar, and
+    // to the proxy of their route).
+    std::vector<sa> serverHops;
+    void addServerHop(const sa &hop);
+    void addServerHost(const QString &host, int port);
+    bool isServerHop(const sa &hop) const;
+    // The 401 or 407 the stack is handling, and the request of ours it
+    // answers: every message passes the trace handler just before the stack
+    // handles it, and the stack asks for credentials while it handles a
+    // challenge.
+    struct Challenge {
+        bool known = false;    // it answers a request we sent...
+        bool toServer = false; // ...to one of the account's servers
+        sa dst;
+        std::string method, callId;
+        bool firstInvite = false; // the INVITE that opens a call of ours
+    } challenge;
+    void noteChallenge(const uint8_t *pkt, size_t len);
+    // Whether that request went to one of the account's servers; the
+    // refusal is logged when it did not.
+    bool challengeToServer(const char *realm);
+    // One of the account's servers challenged a request for `realm`, which
+    // is not the account's: the registrar is asked for the account's realm
+    // by registering again at once (once for each such realm, not while a
+    // failed registration waits for its retry), and the call whose first
+    // INVITE it was waits for that registration.
+    void serverNamesAnotherRealm(const char *realm);
+    // The log line of a challenge not answered for its realm; `asking`: the
+    // registrar is asked for the account's realm.
+    void refuseRealm(const char *realm, bool asking);
+    enum class RealmCheck { None, Due, Running };
+    RealmCheck realmCheck = RealmCheck::None;
+    std::optional<std::string> realmAsked; // the realm that set off the latest check
+    // The calls waiting for that registration: sent again once it holds,
+    // ended with its failure otherwise.
+    void endRealmCheck(bool registered, int code, const QString &reason);
+    // The registrar's challenge to a REGISTER that our side declined (its
+    // realm is unfit to be the account's): why, for the failure's report.
+    QString regDeclined;
     // Whether the next hop of a dialog's requests (its first route, or the
     // far end's Contact) is one of the account's servers.
     bool nextHopIsServer(const sip_dialog *dlg) const;
@@ -357,6 +409,9 @@ public:
     void trustHost(const QString &host, int port);
     bool isTrusted(const sa &src) const;
     static void addPeer(VdkLine *l, const sip_msg *msg);
+    // The line whose call is the session with this Call-ID; `opening`: only
+    // a call of ours not answered yet.
+    VdkLine *callLineOf(const std::string &callId, bool opening);
     // The line whose dialog (Call-ID and both tags) a request belongs to.
     VdkLine *dialogLine(const sip_msg *msg);
     // The calls ended lately, newest last, and the one a request belongs to.
@@ -422,6 +477,9 @@ public:
     VdkLine *lineAt(int line);
     VdkDevice *device(int id);
     VdkLine *freeLine();
+    // Sends the INVITE of the call the line places (its first, or the one
+    // sent again once the registration waited for holds); 0 when sent.
+    int placeCall(VdkLine *l);
     void releaseLine(VdkLine *l);
     void endLine(VdkLine *l, bool emitTerminated);
     void onTick();
@@ -652,6 +710,10 @@ int VDKEnginePrivate::setupStack()
     trustHost(registrarHost, registrarTlsPort);
     trustHost(proxyHost, proxyPort);
     trustHost(proxyHost, proxyTlsPort);
+    addServerHost(registrarHost, registrarPort);
+    addServerHost(registrarHost, registrarTlsPort);
+    addServerHost(proxyHost, proxyPort);
+    addServerHost(proxyHost, proxyTlsPort);
 
     sa dnsServer;
     sa_set_str(&dnsServer, "127.0.0.1", 53);
@@ -775,9 +837,9 @@ void VDKEnginePrivate::sipTrace(bool tx, enum sip_transp tp, const sa *src, cons
     if (!d)
         return;
     if (tx) {
-        d->inviteSentCheck(pkt, len, dst);
+        d->requestSent(pkt, len, dst);
     } else {
-        d->noteChallenge(pkt, len, src);
+        d->noteChallenge(pkt, len);
         d->strayAnswerCheck(pkt, len, tp, src);
     }
     if (d->sipDebug && !d->logConfig.logDirectory.isEmpty() && d->logConfig.logLevel >= 10000) {
@@ -825,32 +887,99 @@ void VDKEnginePrivate::strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip
     mem_deref(msg);
 }
 
-// The INVITEs that open our calls, as they go out: their answers are the
-// only ones the stray answers may take. They, and the REGISTERs, go to the
-// account's servers (the proxy, the registrar) as the stack resolved them.
-void VDKEnginePrivate::inviteSentCheck(const uint8_t *pkt, size_t len, const sa *dst)
+namespace
 {
-    if (len >= 9 && std::memcmp(pkt, "REGISTER ", 9) == 0) {
+constexpr size_t kMaxSentRequests = 256;
+// The longest realm the account takes from its registrar.
+constexpr size_t kMaxRealm = 256;
+
+std::string plString(const pl &p)
+{
+    return p.p ? std::string(p.p, p.l) : std::string();
+}
+} // namespace
+
+// Every request we send, as it goes out: where it went, by the branch and
+// method a response to it carries. The INVITEs that open our calls, and the
+// REGISTERs, go to the account's servers (the proxy of our route, the
+// registrar) as the stack resolved them; the answers to those INVITEs are
+// the only ones the stray answers may take.
+void VDKEnginePrivate::requestSent(const uint8_t *pkt, size_t len, const sa *dst)
+{
+    if (len < 8 || std::memcmp(pkt, "SIP/2.0 ", 8) == 0 || std::memcmp(pkt, "ACK ", 4) == 0)
+        return; // a response, or a request no response answers
+    sip_msg *msg = VDK::decodeSipMessage(pkt, len);
+    if (!msg)
+        return;
+    const bool registration = pl_strcmp(&msg->met, "REGISTER") == 0;
+    const bool firstInvite = pl_strcmp(&msg->met, "INVITE") == 0 && !pl_isset(&msg->to.tag);
+    if (registration || firstInvite) {
         trustPeer(*dst);
+        addServerHop(*dst);
+    }
+    if (firstInvite && strays)
+        strays->sent(msg);
+    SentRequest sent{plString(msg->via.branch), plString(msg->cseq.met), *dst, isServerHop(*dst)};
+    mem_deref(msg);
+    auto same = std::find_if(sentRequests.begin(), sentRequests.end(), [&sent](const SentRequest &r) {
+        return r.branch == sent.branch && r.method == sent.method;
+    });
+    if (same != sentRequests.end()) {
+        *same = sent; // a retransmission
         return;
     }
-    if (!strays || len < 7 || std::memcmp(pkt, "INVITE ", 7) != 0)
+    if (sentRequests.size() >= kMaxSentRequests)
+        sentRequests.pop_front();
+    sentRequests.push_back(sent);
+}
+
+void VDKEnginePrivate::noteChallenge(const uint8_t *pkt, size_t len)
+{
+    challenge = Challenge();
+    const bool challenged = len >= 11 &&
+                            (std::memcmp(pkt, "SIP/2.0 401", 11) == 0 || std::memcmp(pkt, "SIP/2.0 407", 11) == 0) &&
+                            (len == 11 || pkt[11] == ' ' || pkt[11] == '\r');
+    if (!challenged)
         return;
     sip_msg *msg = VDK::decodeSipMessage(pkt, len);
-    if (msg && !pl_isset(&msg->to.tag)) {
-        trustPeer(*dst);
-        strays->sent(msg);
+    if (!msg)
+        return;
+    for (auto it = sentRequests.rbegin(); it != sentRequests.rend(); ++it) {
+        if (pl_strcmp(&msg->via.branch, it->branch.c_str()) == 0 &&
+            pl_strcmp(&msg->cseq.met, it->method.c_str()) == 0) {
+            challenge.known = true;
+            challenge.toServer = it->toServer;
+            challenge.dst = it->dst;
+            challenge.method = it->method;
+            challenge.callId = plString(msg->callid);
+            // Our INVITE that opens a call has no To tag; the challenge
+            // gives it one.
+            challenge.firstInvite = it->method == "INVITE" && callLineOf(challenge.callId, true);
+            break;
+        }
     }
     mem_deref(msg);
 }
 
-void VDKEnginePrivate::noteChallenge(const uint8_t *pkt, size_t len, const sa *src)
+void VDKEnginePrivate::addServerHop(const sa &hop)
 {
-    challengeKnown = len >= 11 &&
-                     (std::memcmp(pkt, "SIP/2.0 401", 11) == 0 || std::memcmp(pkt, "SIP/2.0 407", 11) == 0) &&
-                     (len == 11 || pkt[11] == ' ' || pkt[11] == '\r');
-    if (challengeKnown)
-        challengeSource = *src;
+    if (isServerHop(hop))
+        return;
+    if (serverHops.size() >= 16)
+        serverHops.erase(serverHops.begin() + 4); // the configured ones stay
+    serverHops.push_back(hop);
+}
+
+void VDKEnginePrivate::addServerHost(const QString &host, int port)
+{
+    sa a;
+    if (!host.isEmpty() && sa_set_str(&a, host.toLatin1().constData(), uint16_t(port)) == 0)
+        addServerHop(a);
+}
+
+bool VDKEnginePrivate::isServerHop(const sa &hop) const
+{
+    return std::any_of(serverHops.begin(), serverHops.end(), [&hop](const sa &s) { return sa_cmp(&s, &hop, SA_ALL); });
 }
 
 // --- registration -----------------------------------------------------------------
@@ -863,37 +992,73 @@ int VDKEnginePrivate::giveCredentials(char **username, char **pass) const
     return err;
 }
 
-void VDKEnginePrivate::refuseRealm(const char *realm)
+void VDKEnginePrivate::setAccountRealm(const char *realm)
 {
-    constexpr int kShown = 64;
-    log(10, QStringLiteral("challenge of realm \"%1\" not answered: %2")
-                .arg(peerText(realm ? realm : "", kShown),
-                     accountRealm
-                         ? QStringLiteral("the account's realm is \"%1\"").arg(peerText(accountRealm->c_str(), kShown))
-                         : QStringLiteral("the account's realm is not known yet")));
+    if (isAccountRealm(realm))
+        return;
+    if (accountRealm) {
+        constexpr int kShown = 64;
+        log(100, QStringLiteral("the registrar names the realm \"%1\" instead of \"%2\"")
+                     .arg(peerText(realm, kShown), peerText(accountRealm->c_str(), kShown)));
+    }
+    accountRealm = std::string(realm);
+    realmAsked.reset(); // another realm named by a server asks the registrar again
 }
 
-bool VDKEnginePrivate::challengeFromServer(const char *realm)
+void VDKEnginePrivate::refuseRealm(const char *realm, bool asking)
 {
-    if (challengeKnown && isTrusted(challengeSource))
+    constexpr int kShown = 64;
+    QString why = accountRealm
+                      ? QStringLiteral("the account's realm is \"%1\"").arg(peerText(accountRealm->c_str(), kShown))
+                      : QStringLiteral("the account's realm is not known yet");
+    if (asking)
+        why += QStringLiteral("; registering again");
+    log(10,
+        QStringLiteral("challenge of realm \"%1\" not answered: %2").arg(peerText(realm ? realm : "", kShown), why));
+}
+
+bool VDKEnginePrivate::challengeToServer(const char *realm)
+{
+    if (challenge.known && challenge.toServer)
         return true;
     constexpr int kShown = 64;
-    char from[64] = "an unknown source";
-    if (challengeKnown)
-        re_snprintf(from, sizeof from, "%J", &challengeSource);
-    log(10, QStringLiteral("challenge of realm \"%1\" from %2 not answered: not one of the account's servers")
-                .arg(peerText(realm ? realm : "", kShown), QLatin1String(from)));
+    char to[64] = "an unknown destination";
+    if (challenge.known)
+        re_snprintf(to, sizeof to, "%J", &challenge.dst);
+    log(10, QStringLiteral("challenge of realm \"%1\" to %2 not answered: not one of the account's servers")
+                .arg(peerText(realm ? realm : "", kShown), QLatin1String(to)));
     return false;
+}
+
+void VDKEnginePrivate::serverNamesAnotherRealm(const char *realm)
+{
+    // Only a realm fit to be the account's; a failed registration waiting
+    // for its retry is not hurried (the call fails as it is).
+    const bool fit = realm && *realm && std::strlen(realm) <= kMaxRealm;
+    const bool backingOff = regRetryAtMs != 0;
+    const bool ask = fit && accountRealm && !backingOff && realmCheck == RealmCheck::None && realmAsked != realm;
+    refuseRealm(realm, ask);
+    if (ask) {
+        realmAsked = std::string(realm);
+        realmCheck = RealmCheck::Due;
+    }
+    VdkLine *l = challenge.firstInvite ? callLineOf(challenge.callId, true) : nullptr;
+    if (!l)
+        return;
+    if (realmCheck != RealmCheck::None && !l->resent)
+        l->awaitingRegistration = true;
+    else if (accountRealm)
+        l->realmDeclined = true;
 }
 
 // Every request but the REGISTER: a call's, a transfer's, a stray dialog's.
 int VDKEnginePrivate::authHandler(char **username, char **pass, const char *realm, void *arg)
 {
     auto *d = static_cast<VDKEnginePrivate *>(arg);
-    if (!d->challengeFromServer(realm))
+    if (!d->challengeToServer(realm))
         return EAUTH;
     if (!d->isAccountRealm(realm)) {
-        d->refuseRealm(realm);
+        d->serverNamesAnotherRealm(realm);
         return EAUTH;
     }
     return d->giveCredentials(username, pass);
@@ -906,21 +1071,17 @@ int VDKEnginePrivate::authHandler(char **username, char **pass, const char *real
 int VDKEnginePrivate::regAuthHandler(char **username, char **pass, const char *realm, void *arg)
 {
     auto *d = static_cast<VDKEnginePrivate *>(arg);
-    if (!d->challengeFromServer(realm))
+    if (!d->challengeToServer(realm))
         return EAUTH; // fails as with a wrong password; the credentials are not marked refused
-    constexpr size_t kMaxRealm = 256;
-    if (!realm || std::strlen(realm) > kMaxRealm) {
-        d->refuseRealm(realm);
+    if (!realm || !*realm) {
+        d->regDeclined = QStringLiteral("the registrar's challenge names no realm");
         return EAUTH;
     }
-    if (!d->isAccountRealm(realm)) {
-        if (d->accountRealm) {
-            constexpr int kShown = 64;
-            d->log(100, QStringLiteral("the registrar names the realm \"%1\" instead of \"%2\"")
-                            .arg(peerText(realm, kShown), peerText(d->accountRealm->c_str(), kShown)));
-        }
-        d->accountRealm = std::string(realm);
+    if (const size_t n = std::strlen(realm); n > kMaxRealm) {
+        d->regDeclined = QStringLiteral("the registrar's realm is %1 bytes long, longer than %2").arg(n).arg(kMaxRealm);
+        return EAUTH;
     }
+    d->setAccountRealm(realm);
     if (d->regAuthAnswered) {
         d->refuseCredentials(401, QStringLiteral("Unauthorized"));
         return EAUTH;
@@ -941,12 +1102,15 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
     // A final answer ends the attempt: the next one (the stack's refresh, a
     // retry) answers its own challenge again.
     const bool credentialsSent = d->regAuthAnswered;
+    const QString declined = d->regDeclined;
     d->regAuthAnswered = false;
+    d->regDeclined.clear();
     d->regPending = false;
     if (err) {
         d->regFailed = true;
         d->logRegistration(10, QStringLiteral("failed %1").arg(err),
                            QStringLiteral("registration failed: %1").arg(errnoText(err)));
+        d->endRealmCheck(false, err == ETIMEDOUT ? 408 : 503, errnoText(err));
         if (d->regStale)
             return; // its session has ended: nobody waits for it
         if (d->transport == VDK::TransportTls) {
@@ -972,6 +1136,7 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
                                    .arg(reason)
                                    .arg(granted));
             d->dropRegistration();
+            d->endRealmCheck(false, msg->scode, plText(msg->reason));
             if (d->regStale)
                 return;
             emit d->q->sigRegistrationFail(0, msg->scode, plText(msg->reason));
@@ -984,15 +1149,30 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
         d->regRetryAtMs = 0;
         d->logRegistration(100, QStringLiteral("registered"),
                            QStringLiteral("registered: the registrar holds our contact for %1 s").arg(granted));
+        d->endRealmCheck(true, msg->scode, plText(msg->reason));
         if (!d->regStale)
             emit d->q->sigRegistrationOk(0, msg->scode, plText(msg->reason));
         return;
     }
     d->regFailed = true;
+    if (!declined.isEmpty() && (msg->scode == 401 || msg->scode == 407)) {
+        // Our side did not answer the challenge: the registrar refused
+        // nothing. Tried again under the usual back-off (a registrar set
+        // right again is followed).
+        d->logRegistration(10, QStringLiteral("declined ") + declined,
+                           QStringLiteral("registration not answered: %1").arg(declined));
+        d->endRealmCheck(false, 401, declined);
+        if (d->regStale)
+            return;
+        emit d->q->sigRegistrationFail(0, VDK::RegistrationDeclined, declined);
+        d->scheduleRegistrationRetry();
+        return;
+    }
     if ((msg->scode == 401 || msg->scode == 403 || msg->scode == 407) && credentialsSent)
         d->refuseCredentials(msg->scode, plText(msg->reason));
     d->logRegistration(10, QStringLiteral("failed %1 %2").arg(msg->scode).arg(reason),
                        QStringLiteral("registration failed: %1 %2").arg(msg->scode).arg(reason));
+    d->endRealmCheck(false, msg->scode, plText(msg->reason));
     if (d->regStale)
         return;
     emit d->q->sigRegistrationFail(0, msg->scode, plText(msg->reason));
@@ -1044,6 +1224,42 @@ void VDKEnginePrivate::logRegistration(int level, const QString &state, const QS
     log(level, text);
 }
 
+// The registration asked for after a server named another realm has its
+// answer (or none comes): the calls that waited for it go again, or end
+// with it when it failed. A call sent again whose INVITE is challenged for
+// a realm still not the account's ends then (the registrar named the
+// account's realm after that realm appeared).
+void VDKEnginePrivate::endRealmCheck(bool registered, int code, const QString &reason)
+{
+    if (realmCheck != RealmCheck::Running)
+        return;
+    realmCheck = RealmCheck::None;
+    for (VdkLine &l : lines) {
+        if (l.state == VdkLine::Free || !l.awaitingRegistration || l.sess)
+            continue;
+        l.awaitingRegistration = false;
+        l.resent = true;
+        int endCode = code;
+        QString endReason = reason;
+        if (registered) {
+            if (placeCall(&l) == 0) {
+                log(100, QStringLiteral("line %1: registered again, the call's INVITE goes again").arg(l.id));
+                continue;
+            }
+            endCode = 503;
+            endReason = QStringLiteral("Service Unavailable");
+        }
+        const int id = l.id;
+        log(10, QStringLiteral("line %1: the call ends: %2 %3")
+                    .arg(id)
+                    .arg(endCode)
+                    .arg(peerText(endReason.toUtf8().constData(), 64)));
+        releaseLine(&l);
+        emit q->sigSipError(id, endCode, endReason);
+        emit q->sigCallTerminated(id);
+    }
+}
+
 // A registration afresh: the one in place is dropped, and the REGISTER goes
 // out once it has finished. Its answer is reported, as is at once a failure
 // for credentials the registrar has refused; nonzero when it cannot be sent.
@@ -1069,6 +1285,7 @@ int VDKEnginePrivate::requestRegistration()
 int VDKEnginePrivate::startRegistration()
 {
     regAuthAnswered = false;
+    regDeclined.clear();
     regFailed = false;
     regStale = false;
     const int port = transport == VDK::TransportTls ? registrarTlsPort : registrarPort;
@@ -1182,7 +1399,7 @@ bool VDKEnginePrivate::nextHopIsServer(const sip_dialog *dlg) const
     const uint16_t port = sip_transp_port(tp, hop->port);
     sa addr;
     if (sa_set(&addr, &host, port) == 0)
-        return isTrusted(addr);
+        return isServerHop(addr);
     // A name: one the account's servers were configured with.
     const QString name = plText(host);
     auto named = [&](const QString &server, int serverPort, int serverTlsPort) {
@@ -1238,6 +1455,18 @@ VdkLine *VDKEnginePrivate::dialogLine(const sip_msg *msg)
     for (VdkLine &l : lines) {
         if (l.state != VdkLine::Free && !l.callId.empty() && pl_strcmp(&msg->callid, l.callId.c_str()) == 0 &&
             pl_strcmp(&msg->to.tag, l.localTag.c_str()) == 0 && pl_strcmp(&msg->from.tag, l.remoteTag.c_str()) == 0)
+            return &l;
+    }
+    return nullptr;
+}
+
+VdkLine *VDKEnginePrivate::callLineOf(const std::string &callId, bool opening)
+{
+    for (VdkLine &l : lines) {
+        if (l.state == VdkLine::Free || !l.sess || (opening && (l.incoming || l.state == VdkLine::Established)))
+            continue;
+        const char *id = sip_dialog_callid(sipsess_dialog(l.sess));
+        if (id && callId == id)
             return &l;
     }
     return nullptr;
@@ -1609,6 +1838,20 @@ void VDKEnginePrivate::closeHandler(int err, const sip_msg *msg, void *arg)
     const int id = l->id;
     const VdkLine::State state = l->state;
     const bool incoming = l->incoming;
+    if (l->awaitingRegistration && d->realmCheck != RealmCheck::None && !incoming && state != VdkLine::Established) {
+        // Its INVITE was challenged for a realm the registrar is being
+        // asked about: the call stays, without a session, until the
+        // registration's answer.
+        if (d->strays)
+            d->strays->ended(sipsess_dialog(l->sess));
+        d->garbage.push_back(l->sess);
+        l->sess = nullptr;
+        d->staleRefs.push_back(l->ref);
+        l->ref = nullptr;
+        l->gen = 0;
+        return;
+    }
+    const bool realmDeclined = l->realmDeclined;
     // The session is finished: it is released with the line.
     d->releaseLine(l);
     if (state == VdkLine::Established) {
@@ -1619,7 +1862,11 @@ void VDKEnginePrivate::closeHandler(int err, const sip_msg *msg, void *arg)
         emit d->q->sigCallCanceled(id);
         return;
     }
-    if (msg && msg->scode >= 300) {
+    if (realmDeclined && msg && (msg->scode == 401 || msg->scode == 407)) {
+        // Not the proxy's refusal but ours: the account is not authorised
+        // in the realm the proxy asks for.
+        emit d->q->sigSipError(id, 401, QStringLiteral("Unauthorized"));
+    } else if (msg && msg->scode >= 300) {
         emit d->q->sigSipError(id, msg->scode, plText(msg->reason));
     } else {
         emit d->q->sigSipError(id, err == ETIMEDOUT ? 408 : 503, errnoText(err));
@@ -1771,8 +2018,25 @@ void VDKEnginePrivate::onTick()
         const int err = startRegistration();
         if (err) {
             regFailed = true;
+            endRealmCheck(false, 503, errnoText(err));
             emit q->sigRegistrationFail(0, 0, errnoText(err));
             scheduleRegistrationRetry();
+        }
+    }
+    if (realmCheck == RealmCheck::Due) {
+        // At once, or with the registration already on its way: its
+        // answer tells the same.
+        realmCheck = RealmCheck::Running;
+        if (!regPending && !regStartWaiting) {
+            const int err = requestRegistration();
+            if (err) {
+                regFailed = true;
+                endRealmCheck(false, 503, errnoText(err));
+                emit q->sigRegistrationFail(0, 0, errnoText(err));
+                scheduleRegistrationRetry();
+            } else if (!reg && !regStartWaiting) {
+                endRealmCheck(false, refused.code, refused.reason); // credentials the registrar refused
+            }
         }
     }
     if (regRetryAtMs != 0 && clock.nowMs() >= regRetryAtMs) {
@@ -2208,6 +2472,7 @@ int VDKEngineBackend::addSipAccount(const QString &authUser, const QString &pass
         d->user = user;
         d->haveAccount = true;
         d->accountRealm.reset(); // the registrar names it again
+        d->realmAsked.reset();
         return 0;
     };
     if (d->initialized)
@@ -2502,6 +2767,10 @@ int VDKEngineBackend::unregisterSipAccount(int account)
         d->regRetryAtMs = 0;
         d->regFailures = 0;
         d->regLogged.clear();
+        if (d->realmCheck != VDKEnginePrivate::RealmCheck::None) {
+            d->realmCheck = VDKEnginePrivate::RealmCheck::Running;
+            d->endRealmCheck(false, 503, QStringLiteral("Service Unavailable"));
+        }
         if (!d->reg)
             return waiting ? 0 : int(VDK::ErrWrongState);
         d->dropRegistration(); // sends REGISTER with Expires 0
@@ -2520,6 +2789,10 @@ int VDKEngineBackend::forgetSipRegistration(int account)
         d->regRetryAtMs = 0;
         d->regFailures = 0;
         d->regLogged.clear(); // the next session's outcome has a line of its own
+        if (d->realmCheck != VDKEnginePrivate::RealmCheck::None) {
+            d->realmCheck = VDKEnginePrivate::RealmCheck::Running;
+            d->endRealmCheck(false, 503, QStringLiteral("Service Unavailable"));
+        }
         return 0;
     });
     return D_TRACE("forgetSipRegistration", QString::number(account), r);
@@ -2830,37 +3103,47 @@ int VDKEngineBackend::startAudioCall(const QString &sipAddress)
         if (!l)
             return VDK::ErrNoFreeLine;
         auto *media = new VDK::MediaStream(d->clockMs());
-        mbuf *desc = nullptr;
-        if (media->open(d->localIp, d->codecs, d->jbMinFrames, d->jbMaxFrames) != 0 || media->encodeOffer(&desc) != 0) {
+        if (media->open(d->localIp, d->codecs, d->jbMinFrames, d->jbMaxFrames) != 0) {
             delete media;
             return VDK::ErrNetwork;
         }
         media->setTos(d->audioTos);
-        const std::string route = d->routeUri();
-        const char *routev[] = {route.c_str()};
-        const std::string aor = d->aor();
-        const std::string hdrs = d->headers();
         l->media = media;
         l->state = VdkLine::Calling;
         l->incoming = false;
         l->remoteUri = to;
-        const int err = sipsess_connect(
-            &l->sess, d->sessSock, to.c_str(), nullptr, aor.c_str(), d->user.toUtf8().constData(), routev, 1,
-            "application/sdp", desc, &VDKEnginePrivate::authHandler, d.get(), false, &VDKEnginePrivate::offerHandler,
-            &VDKEnginePrivate::answerHandler, &VDKEnginePrivate::progressHandler, &VDKEnginePrivate::establishedHandler,
-            &VDKEnginePrivate::infoHandler, &VDKEnginePrivate::referHandler, &VDKEnginePrivate::closeHandler,
-            d->newRef(l), "%s", hdrs.c_str());
-        mem_deref(desc);
-        if (err) {
-            l->sess = nullptr;
+        if (d->placeCall(l) != 0) {
             d->releaseLine(l);
             return VDK::ErrNetwork;
         }
-        d->strays->watch(sipsess_dialog(l->sess));
         ++l->sessions;
         return l->id;
     });
     return D_TRACE("startAudioCall", QString::fromStdString(to), r);
+}
+
+int VDKEnginePrivate::placeCall(VdkLine *l)
+{
+    mbuf *desc = nullptr;
+    if (!l->media || l->media->encodeOffer(&desc) != 0)
+        return ENOMEM;
+    const std::string route = routeUri();
+    const char *routev[] = {route.c_str()};
+    const std::string from = aor();
+    const std::string hdrs = headers();
+    const int err = sipsess_connect(
+        &l->sess, sessSock, l->remoteUri.c_str(), nullptr, from.c_str(), user.toUtf8().constData(), routev, 1,
+        "application/sdp", desc, &VDKEnginePrivate::authHandler, this, false, &VDKEnginePrivate::offerHandler,
+        &VDKEnginePrivate::answerHandler, &VDKEnginePrivate::progressHandler, &VDKEnginePrivate::establishedHandler,
+        &VDKEnginePrivate::infoHandler, &VDKEnginePrivate::referHandler, &VDKEnginePrivate::closeHandler, newRef(l),
+        "%s", hdrs.c_str());
+    mem_deref(desc);
+    if (err) {
+        l->sess = nullptr;
+        return err;
+    }
+    strays->watch(sipsess_dialog(l->sess));
+    return 0;
 }
 
 namespace

@@ -496,6 +496,10 @@ Contact your system administrator to fix the problem.</translation>
         <source>Il centralino ha rifiutato la registrazione del telefono (%1).</source>
         <translation>The PBX refused the phone's registration (%1).</translation>
     </message>
+    <message>
+        <source>Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido).</source>
+        <translation>The phone did not answer the PBX&apos;s request for credentials (invalid realm).</translation>
+    </message>
 </context>
 <context>
     <name>MPGui</name>

@@ -496,6 +496,10 @@ Póngase en contacto con el administrador del sistema para solucionar el problem
         <source>Il centralino ha rifiutato la registrazione del telefono (%1).</source>
         <translation>La centralita rechazó el registro del teléfono (%1).</translation>
     </message>
+    <message>
+        <source>Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido).</source>
+        <translation>El teléfono no respondió a la solicitud de credenciales de la centralita (dominio no válido).</translation>
+    </message>
 </context>
 <context>
     <name>MPGui</name>

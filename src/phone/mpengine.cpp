@@ -83,6 +83,7 @@ bool MPEngine::start()
     logConfig.maxLogFiles = 3;
     engine = new VDKQtEngine(logConfig, engineClock);
     lineSessions.clear();
+    liveCalls.clear();
 
     const MPEngineRules::HostPort registrar = MPEngineRules::parseRegistrar(config.sipRegistrarAddress.value);
     engine->setDefaultSipProxy(registrar.host, registrar.port, 5061);
@@ -736,7 +737,11 @@ void MPEngine::onRegisterAccountFailed(int accountId, int code, const QString &t
         logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Registration of an ended session: left alone";
         return;
     }
-    const QString failure = QStringLiteral("%1 %2").arg(code).arg(MPEngineRules::peerPhrase(text));
+    // A challenge our side did not answer is no refusal of the registrar's.
+    const QString failure =
+        code == VDK::RegistrationDeclined
+            ? QStringLiteral("the registrar's challenge was not answered: %1").arg(MPEngineRules::peerPhrase(text))
+            : QStringLiteral("%1 %2").arg(code).arg(MPEngineRules::peerPhrase(text));
     if ((account && account->isRegistered()) || failure != failureLogged) {
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "SIP account registration failed:" << failure;
         failureLogged = failure;
@@ -794,9 +799,29 @@ bool MPEngine::startAudioCall(QString number)
         return false;
     }
     ++lineSessions[line];
+    ++liveCalls[line];
+    // The line is shown on a later turn of the event loop, and only while
+    // its call lives: the engine's reports of the line's earlier calls came
+    // before this one's start, so the line's count of live calls is this
+    // call's unless the end of this call came first.
     QMetaObject::invokeMethod(
-        this, [this, line, number] { onCallOriginate(line, number); }, Qt::QueuedConnection);
+        this,
+        [this, line, number] {
+            if (liveCalls.value(line) <= 0) {
+                logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "The call on line" << line
+                                        << "ended before its line was shown: no line";
+                return;
+            }
+            onCallOriginate(line, number);
+        },
+        Qt::QueuedConnection);
     return true;
+}
+
+void MPEngine::callEnded(int line)
+{
+    if (liveCalls.value(line) > 0)
+        --liveCalls[line];
 }
 
 void MPEngine::onCallOriginate(int lineId, QString calledNum)
@@ -1105,6 +1130,7 @@ void MPEngine::onCallEstablished(int line)
 void MPEngine::onCallTerminated(int line)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Call terminated - line:" << line;
+    callEnded(line);
     endingLines.removeAll(line);
     stopRinging(line);
     stopRemoteRinging(line);
@@ -1405,6 +1431,7 @@ void MPEngine::onIncomingCall(int lineId, QString caller, QString callee)
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Incoming audio call - line:" << lineId << "from:" << caller
                            << "to:" << callee;
     ++lineSessions[lineId];
+    ++liveCalls[lineId];
     const QPair<QString, QString> nameNum = CTILIB::getNameNumPairFromUri(caller);
     if (redirectEnabled) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Redirect enabled, forwarding incoming call to"
@@ -1422,6 +1449,7 @@ void MPEngine::onIncomingCall(int lineId, QString caller, QString callee)
 void MPEngine::onCallCanceled(int line)
 {
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Received signal callCanceled on line" << line;
+    callEnded(line);
     endingLines.removeAll(line);
     stopRinging(line);
     checkRinging();

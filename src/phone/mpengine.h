@@ -283,6 +283,12 @@ private:
 
     // Calls each engine line took or placed, as the engine counts them.
     QHash<int, int> lineSessions;
+    // Calls on each engine line whose start this object has heard of (the
+    // engine placed it, or reported it ringing) and whose end not yet. The
+    // engine reports a line's calls in order, and every call's end once, so
+    // a call placed whose end came before its line was shown has none.
+    QHash<int, int> liveCalls;
+    void callEnded(int line);
     QList<int> ringingLines;
     QList<int> remoteRingingLines;
     QList<int> micConnectedLines;

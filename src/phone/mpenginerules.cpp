@@ -176,6 +176,10 @@ QString peerPhrase(const QString &phrase)
 
 QString registrationRefusal(int code, const QString &phrase)
 {
+    if (code < 0)
+        return QCoreApplication::translate(
+            "MPEngineRules",
+            "Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido).");
     if (code >= 200 && code < 300)
         return QCoreApplication::translate(
             "MPEngineRules", "Il centralino ha risposto alla registrazione del telefono senza registrarlo.");

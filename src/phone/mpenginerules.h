@@ -59,9 +59,10 @@ QString longDeviceName(const QString &engineName, const QStringList &systemNames
 QString peerPhrase(const QString &phrase);
 
 // What the user is told of a failed registration, by the registrar's status:
-// a refusal (4xx, 6xx, with its reason phrase) or an answer that registered
-// nothing (2xx); empty for the rest (no answer, a server failure), which the
-// engine retries.
+// a refusal (4xx, 6xx, with its reason phrase), an answer that registered
+// nothing (2xx), or a challenge our side did not answer (a negative code:
+// the registrar refused nothing); empty for the rest (no answer, a server
+// failure), which the engine retries.
 QString registrationRefusal(int code, const QString &phrase);
 
 } // namespace MPEngineRules

@@ -9,6 +9,10 @@
 #include "testmain.h"
 #include "vdkqtengine.h"
 
+#include <QSignalSpy>
+
+#include <functional>
+
 using namespace sessiontest;
 
 namespace
@@ -33,6 +37,8 @@ private slots:
     void farEndByeAfterTheHangupNotice();
     void anotherBranchAnswersAsTheCallFails_data();
     void anotherBranchAnswersAsTheCallFails();
+    void callEndingAroundItsLineLeavesNoLine_data();
+    void callEndingAroundItsLineLeavesNoLine();
 };
 
 // A call on hold hears nothing from its far end, for as long as the hold
@@ -172,6 +178,85 @@ void TestSessionSoftphoneCalls::anotherBranchAnswersAsTheCallFails()
                              wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
     QVERIFY(p.calls()->heldLines().isEmpty());
     QCOMPARE(engine->sipEngine()->getNumberOfBusyLines(), 0);
+    QVERIFY(p.prompts.shown.isEmpty());
+}
+
+namespace
+{
+// Holds the first queued call delivered to the softphone's object once
+// armed (the showing of a placed call's line, queued when the call is
+// placed) until `until` holds: what was queued after it is delivered first.
+class FirstQueuedCallHeld : public QObject
+{
+public:
+    explicit FirstQueuedCallHeld(std::function<bool()> until) : until(std::move(until)) {}
+    bool armed = false;
+    bool held = false;
+    bool released = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::MetaCall) {
+            armed = false;
+            held = true;
+            released = QTest::qWaitFor(until, testsupport::kConditionWaitMs);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> until;
+};
+} // namespace
+
+// The user places a call that ends at once: the PBX refuses the number
+// (404), and the end of the call reaches the window before its line is
+// shown; or the call rings, its line is shown, and then the far end gives
+// up. Either way, once the call has ended no line is left in the window,
+// and none comes later.
+void TestSessionSoftphoneCalls::callEndingAroundItsLineLeavesNoLine_data()
+{
+    QTest::addColumn<bool>("endFirst");
+    QTest::newRow("the end before the line") << true;
+    QTest::newRow("the line before the end") << false;
+}
+
+void TestSessionSoftphoneCalls::callEndingAroundItsLineLeavesNoLine()
+{
+    QFETCH(bool, endFirst);
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    MPEngine *engine = p.w->phoneBackends()->engine();
+    QSignalSpy ended(engine, &MPEngine::sigCallTerminated);
+    QSignalSpy originated(engine, &MPEngine::sigCallOriginate);
+    FirstQueuedCallHeld hold([&ended] { return ended.count() >= 1; });
+    engine->installEventFilter(&hold);
+    if (endFirst) {
+        hold.armed = true;
+        p.typeAndEnter(QStringLiteral("0611111404"));
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held && ended.count() == 1, testsupport::kConditionWaitMs);
+        QVERIFY(hold.released);
+        // The line's showing came after the end: it showed nothing.
+        QCoreApplication::processEvents();
+        QVERIFY(originated.isEmpty());
+        QVERIFY(p.calls()->activeLines().isEmpty());
+    } else {
+        p.f.sim->setAnswerDelay(600000);
+        p.typeAndEnter(QStringLiteral("0611111111"));
+        QTRY_COMPARE_WITH_TIMEOUT(p.calls()->activeLines().size(), 1, testsupport::kConditionWaitMs);
+        QString uid;
+        QTRY_VERIFY_WITH_TIMEOUT(!(uid = p.f.sim->sipCallOf(kExten)).isEmpty(), testsupport::kConditionWaitMs);
+        QCOMPARE(p.f.sim->hangup(uid), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, testsupport::kConditionWaitMs);
+        QCOMPARE(originated.count(), 1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(),
+                             wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
+    QVERIFY(p.model()->activeLineIds().isEmpty());
+    QVERIFY(p.calls()->heldLines().isEmpty());
+    QCOMPARE(engine->sipEngine()->getNumberOfBusyLines(), 0);
+    QCOMPARE(p.f.sim->activeCallCount(), 0);
     QVERIFY(p.prompts.shown.isEmpty());
 }
 

@@ -51,6 +51,8 @@ private slots:
     void restartedPbxGetsANewRegistration();
     void refusedRefreshIsNotRegistered();
     void registrarsNewRealmIsFollowed();
+    void realmChangedWhileRegisteredIsFollowedByTheCall();
+    void declinedRealmIsToldAsOurs();
 };
 
 // The PBX is stopped and a new one starts on the same ports; the window logs
@@ -164,6 +166,92 @@ void TestSessionSoftphoneRegistration::registrarsNewRealmIsFollowed()
     QVERIFY(!p.f.sim->sipCallOf(kExten).isEmpty());
     QVERIFY(p.prompts.shown.isEmpty());
     QCOMPARE(p.f.logText().count("SIP account has been registered successfully"), 2);
+}
+
+// The PBX is reconfigured while the phone is registered, without a
+// restart: its registrar and its proxy challenge for another realm from
+// now on, and the registration it holds lasts another hour. The user calls
+// an outside number: the phone registers again at once in the new realm,
+// and the same call goes through, answered, without a second dial; no
+// error is shown, and the window says the phone is registered all along.
+void TestSessionSoftphoneRegistration::realmChangedWhileRegisteredIsFollowedByTheCall()
+{
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    MPGui &w = *p.w;
+    QCOMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    MPEngine *engine = w.phoneBackends()->engine();
+    QSignalSpy errors(engine, &MPEngine::sigSipErrorReceived);
+    QSignalSpy failed(engine, &MPEngine::sigRegistrationFail);
+    const int registers = p.f.sim->sipRegisterRequests(kExten);
+
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip realm quarto")), QStringLiteral("OK"));
+    p.typeAndEnter(QStringLiteral("0611111111"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.calls()->activeLines().size(), 1, testsupport::kConditionWaitMs);
+    const qint64 line = p.calls()->activeLines().firstKey();
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().value(line) &&
+                                 p.calls()->activeLines().value(line)->getCallStatus() == 1,
+                             testsupport::kConditionWaitMs);
+    QVERIFY(!p.f.sim->sipCallOf(kExten).isEmpty());
+    QCOMPARE(p.f.sim->activeCallCount(), 1);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(failed.isEmpty()); // never told "not registered" meanwhile
+    // Registered again: the old binding withdrawn and a new one made, each
+    // REGISTER challenged once in the new realm.
+    QVERIFY(p.f.sim->isSipRegistered(kExten));
+    QCOMPARE(p.f.sim->sipRegisterRequests(kExten), registers + 4);
+    QVERIFY(w.phoneBackends()->isSipRegistered());
+
+    p.key("End");
+    QTRY_VERIFY_WITH_TIMEOUT(p.calls()->activeLines().isEmpty(), testsupport::kConditionWaitMs);
+    QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    QVERIFY(failed.isEmpty());
+    QVERIFY(p.prompts.shown.isEmpty());
+}
+
+// The PBX is reconfigured with a realm of 4,000 characters and restarts;
+// the window logs in again by itself. The phone does not answer the
+// registrar's challenge for that realm: the window says the phone is not
+// registered and tells the user, once, that the phone did not answer (not
+// that the PBX refused it), and the client's log says the same, once. The
+// attempts go on under the back-off (one more on the engine's clock) and
+// tell nothing new.
+void TestSessionSoftphoneRegistration::declinedRealmIsToldAsOurs()
+{
+    InstalledEngineClock clock;
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    MPGui &w = *p.w;
+    QSignalSpy ended(&w, &MPGui::sigSessionEnded);
+    const QString realm(4000, QLatin1Char('r'));
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip realm ") + realm), QStringLiteral("OK"));
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("reboot")), QStringLiteral("OK"));
+    QTRY_VERIFY(ended.count() >= 1);
+    QTRY_VERIFY(w.isSessionUp());
+
+    const QString told = QStringLiteral(
+        "Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido).");
+    QTRY_COMPARE_WITH_TIMEOUT(p.prompts.shown.size(), 1, testsupport::kConditionWaitMs);
+    QCOMPARE(p.prompts.shown.first().message.kind, PromptService::Kind::Critical);
+    QCOMPARE(p.prompts.shown.first().message.text, told);
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
+    QVERIFY(!w.phoneBackends()->isSipRegistered());
+    QVERIFY(!p.f.sim->isSipRegistered(kExten));
+
+    // The next attempt, its wait passed on the engine's clock: declined again.
+    const int registers = p.f.sim->sipRegisterRequests(kExten);
+    clock.advance(46000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.f.sim->sipRegisterRequests(kExten) > registers, testsupport::kConditionWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(p.f.logText().count("SIP account registration failed") >= 1,
+                             testsupport::kConditionWaitMs);
+    QVERIFY(!p.f.sim->isSipRegistered(kExten));
+    QCOMPARE(p.prompts.shown.size(), 1);
+    const QByteArray log = p.f.logText();
+    QCOMPARE(log.count("SIP account registration failed"), 1);
+    QVERIFY(log.contains("the registrar's challenge was not answered"));
+    QVERIFY(!log.contains("rifiutato la registrazione"));
+    QVERIFY(!log.contains("401 Unauthorized"));
 }
 
 DESKLINE_TEST_MAIN(TestSessionSoftphoneRegistration)

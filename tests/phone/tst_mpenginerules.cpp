@@ -293,8 +293,10 @@ private slots:
 
     // What the user is told of a failed registration: the registrar's
     // refusal with its status and reason phrase (shown plain, on one line,
-    // bounded), or an answer that registered nothing; nothing for a failure
-    // the engine retries (no answer, a server failure).
+    // bounded), an answer that registered nothing, or a challenge our side
+    // did not answer (told as ours, not as the registrar's refusal);
+    // nothing for a failure the engine retries (no answer, a server
+    // failure).
     void registrationRefusal_data()
     {
         QTest::addColumn<int>("code");
@@ -313,6 +315,10 @@ private slots:
         QTest::newRow("nothing registered")
             << 200 << "OK"
             << QStringLiteral("Il centralino ha risposto alla registrazione del telefono senza registrarlo.");
+        QTest::newRow("challenge our side declined")
+            << -1 << "the registrar's realm is 4000 bytes long, longer than 256"
+            << QStringLiteral(
+                   "Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido).");
         QTest::newRow("no answer") << 0 << "Connection timed out" << QString();
         QTest::newRow("server failure") << 503 << "Service Unavailable" << QString();
         QTest::newRow("redirection") << 302 << "Moved Temporarily" << QString();

@@ -1001,8 +1001,10 @@ void TestCtiSession::controlAnswersExactly_data()
     row("sip expires", true, "sip expires 30", "OK");
     row("sip realm", true, "sip realm other.realm", "OK");
     row("sip realm with a quote", true, "sip realm a\"b", "ERROR usage: sip realm <realm>");
-    row("sip realm too long", true, "sip realm rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr",
-        "ERROR usage: sip realm <realm>");
+    const QByteArray longRealm = "sip realm " + QByteArray(4096, 'r');
+    row("sip realm of 4096 characters", true, longRealm.constData(), "OK");
+    const QByteArray tooLong = "sip realm " + QByteArray(4097, 'r');
+    row("sip realm too long", true, tooLong.constData(), "ERROR usage: sip realm <realm>");
     row("sip refuse", true, "sip refuse on", "OK");
     row("sip refuse without on or off", true, "sip refuse", sipUsage);
     row("sip tone out of range", true, "sip tone 4000", "ERROR usage: sip tone <0-3900|-1>");

@@ -8,6 +8,8 @@
 
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 #include <QVector>
 
@@ -174,7 +176,8 @@ struct SipPeer {
     // its SDP. `cseqOffset` moves its CSeq off the INVITE's; `extra` are
     // more header lines (a Record-Route).
     void respondToInvite(const QByteArray &invite, const QByteArray &status, quint16 to, const QByteArray &tag = "far",
-                         quint16 contactPort = 0, int cseqOffset = 0, const QByteArray &extra = QByteArray())
+                         quint16 contactPort = 0, int cseqOffset = 0, const QByteArray &extra = QByteArray(),
+                         const QByteArray &contactParams = QByteArray())
     {
         QByteArray r = "SIP/2.0 " + status + "\r\n";
         for (const char *name : {"Via", "From", "Call-ID"})
@@ -186,7 +189,7 @@ struct SipPeer {
         const QByteArray sdp = answer ? kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio : QByteArray();
         if (answer)
             r += "Contact: <sip:far@127.0.0.1:" + QByteArray::number(contactPort ? contactPort : port()) +
-                 ">\r\nContent-Type: application/sdp\r\n";
+                 contactParams + ">\r\nContent-Type: application/sdp\r\n";
         send(r + "Content-Length: " + QByteArray::number(sdp.size()) + "\r\n\r\n" + sdp, to);
     }
     // Challenges a request that came: 401 with WWW-Authenticate, or 407
@@ -242,6 +245,81 @@ struct SipPeer {
         return answered;
     }
 };
+// A SIP peer that takes the phone's TCP connection (the far end of a call
+// whose Contact asks for TCP): collects the requests that come over it.
+struct TcpSipPeer {
+    QTcpServer server;
+    QTcpSocket *conn = nullptr;
+    QByteArray pending;
+    QList<QByteArray> responses; // final responses, in order
+    QList<QByteArray> requests;  // in order
+
+    bool listen() { return server.listen(QHostAddress(QHostAddress::LocalHost), 0); }
+    quint16 port() const { return server.serverPort(); }
+    void read()
+    {
+        if (!conn && server.hasPendingConnections())
+            conn = server.nextPendingConnection();
+        if (!conn)
+            return;
+        pending += conn->readAll();
+        for (;;) {
+            while (pending.startsWith("\r\n"))
+                pending.remove(0, 2);
+            const int end = pending.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const int length = headerOf(pending.left(end + 2), "Content-Length").toInt();
+            if (pending.size() < end + 4 + length)
+                return;
+            const QByteArray m = pending.left(end + 4 + length);
+            pending.remove(0, end + 4 + length);
+            if (!m.startsWith("SIP/2.0 "))
+                requests << m;
+            else if (!m.startsWith("SIP/2.0 1"))
+                responses << m;
+        }
+    }
+    QByteArray requestOf(const QByteArray &method, const QByteArray &callId)
+    {
+        QByteArray found;
+        waitFor([&] {
+            read();
+            for (const QByteArray &r : qAsConst(requests)) {
+                if (found.isEmpty() && r.startsWith(method + ' ') && callIdOf(r) == callId)
+                    found = r;
+            }
+            return !found.isEmpty();
+        });
+        return found;
+    }
+    QList<QByteArray> credentialed(const QByteArray &method, const QByteArray &callId)
+    {
+        read();
+        QList<QByteArray> found;
+        for (const QByteArray &r : qAsConst(requests)) {
+            if (r.startsWith(method + ' ') && callIdOf(r) == callId && r.contains("Authorization: Digest"))
+                found << r;
+        }
+        return found;
+    }
+    // Everything the phone sent over the connection before has come once
+    // it has answered a request sent over it after that.
+    bool sync()
+    {
+        read();
+        if (!conn)
+            return false;
+        const QByteArray options = sipRequest("OPTIONS", port()).replace("SIP/2.0/UDP", "SIP/2.0/TCP");
+        conn->write(options);
+        return waitFor([&] {
+            read();
+            return std::any_of(responses.cbegin(), responses.cend(),
+                               [&](const QByteArray &r) { return callIdOf(r) == callIdOf(options); });
+        });
+    }
+};
+
 // The REGISTERs a registrar of the test got, in order, each once
 // (retransmissions left out).
 QList<QByteArray> registersAt(SipPeer &registrar)
@@ -394,6 +472,36 @@ class TestVdkEngine : public QObject
         if (unregister.isEmpty())
             return false;
         registrar.answer(unregister, "200 OK", sipPortOf(p));
+        return true;
+    }
+
+    // The phone, registered at `registrar`, registers again: the registrar
+    // takes the withdrawal of its binding, then answers the new REGISTER
+    // with `status`.
+    bool refuseNextRegistration(Phone &p, SipPeer &registrar, const QByteArray &status)
+    {
+        const quint16 port = sipPortOf(p);
+        QByteArray withdrawal, next;
+        waitFor([&] {
+            for (const QByteArray &r : registersAt(registrar)) {
+                if (expiresOf(r) == 0)
+                    withdrawal = r;
+            }
+            return !withdrawal.isEmpty();
+        });
+        if (withdrawal.isEmpty())
+            return false;
+        grantRegistration(registrar, withdrawal, 0, port);
+        waitFor([&] {
+            for (const QByteArray &r : registersAt(registrar)) {
+                if (callIdOf(r) != callIdOf(withdrawal))
+                    next = r;
+            }
+            return !next.isEmpty();
+        });
+        if (next.isEmpty())
+            return false;
+        registrar.answer(next, status, port);
         return true;
     }
 
@@ -888,11 +996,16 @@ private slots:
     // there only the realm its registrar named when it challenged the
     // latest REGISTER (a new REGISTER challenged for another realm by the
     // registrar names the account's realm anew). A challenge of another
-    // realm from the PBX's own address, any challenge from the host a stray
-    // answer's Contact leads to, or any challenge before the registrar has
-    // named its realm, is not answered: the request fails as with a wrong
-    // password, the call or dialog ends, and one line of the engine's log
-    // names the realm as plain, bounded text.
+    // realm from the PBX itself, any challenge to a request sent to the host
+    // a stray answer's Contact leads to, or any challenge before the
+    // registrar has named its realm, is not answered: the request fails, the
+    // call or dialog ends, and one line of the engine's log names the realm
+    // as plain, bounded text. The PBX naming another realm that could be the
+    // account's asks its registrar again (a REGISTER at once): a call whose
+    // INVITE it challenged waits for that registration and ends with its
+    // failure (here the registrar cannot take it, 503); the realm too long
+    // to be the account's asks nothing, and the call ends as not authorised
+    // in that realm.
     void credentialsOnlyForTheAccountsRealm_data()
     {
         QTest::addColumn<QString>("request");
@@ -900,26 +1013,30 @@ private slots:
         QTest::addColumn<QByteArray>("realm");
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QByteArray>("logged"); // the start of the realm as the log shows it
+        QTest::addColumn<int>("failure");       // the status the requester sees; 0: answered
         const QByteArray other = "elsewhere.invalid";
         const QByteArray hostile = "evil\x01\x1b[31m" + QByteArray(300, 'x');
         const QString bye = QStringLiteral("BYE"), stray = QStringLiteral("stray BYE"),
                       reg = QStringLiteral("REGISTER"), invite = QStringLiteral("INVITE");
-        QTest::newRow("BYE, 401 of another realm") << bye << 401 << other << false << other + '"';
-        QTest::newRow("BYE, 407 of another realm") << bye << 407 << other << false << other + '"';
-        QTest::newRow("BYE, 401 of the account's realm") << bye << 401 << kAccountRealm << true << QByteArray();
-        QTest::newRow("stray answer's BYE, 401 of another realm") << stray << 401 << other << false << other + '"';
+        QTest::newRow("BYE, 401 of another realm") << bye << 401 << other << false << other + '"' << 401;
+        QTest::newRow("BYE, 407 of another realm") << bye << 407 << other << false << other + '"' << 407;
+        QTest::newRow("BYE, 401 of the account's realm") << bye << 401 << kAccountRealm << true << QByteArray() << 0;
+        QTest::newRow("stray answer's BYE, 401 of another realm")
+            << stray << 401 << other << false << other + '"' << 401;
         QTest::newRow("stray answer's BYE, 407 of the account's realm")
-            << stray << 407 << kAccountRealm << false << kAccountRealm + '"';
-        QTest::newRow("REGISTER, 401 of another realm") << reg << 401 << other << true << QByteArray();
-        QTest::newRow("REGISTER, 401 of the account's realm") << reg << 401 << kAccountRealm << true << QByteArray();
-        QTest::newRow("INVITE, 407 of another realm") << invite << 407 << other << false << other + '"';
+            << stray << 407 << kAccountRealm << false << kAccountRealm + '"' << 407;
+        QTest::newRow("REGISTER, 401 of another realm") << reg << 401 << other << true << QByteArray() << 0;
+        QTest::newRow("REGISTER, 401 of the account's realm")
+            << reg << 401 << kAccountRealm << true << QByteArray() << 0;
+        QTest::newRow("INVITE, 407 of another realm") << invite << 407 << other << false << other + '"' << 503;
         QTest::newRow("INVITE, 407 of the account's realm in capitals")
-            << invite << 407 << kAccountRealm.toUpper() << false << kAccountRealm.toUpper() + '"';
+            << invite << 407 << kAccountRealm.toUpper() << false << kAccountRealm.toUpper() + '"' << 503;
         QTest::newRow("INVITE, 407 of a long realm with control characters")
-            << invite << 407 << hostile << false << QByteArray("evil??[31mxxxx");
-        QTest::newRow("INVITE, 407 of the account's realm") << invite << 407 << kAccountRealm << true << QByteArray();
+            << invite << 407 << hostile << false << QByteArray("evil??[31mxxxx") << 401;
+        QTest::newRow("INVITE, 407 of the account's realm")
+            << invite << 407 << kAccountRealm << true << QByteArray() << 0;
         QTest::newRow("INVITE before any registration, 407")
-            << QStringLiteral("unregistered INVITE") << 407 << kAccountRealm << false << kAccountRealm + '"';
+            << QStringLiteral("unregistered INVITE") << 407 << kAccountRealm << false << kAccountRealm + '"' << 407;
     }
     void credentialsOnlyForTheAccountsRealm()
     {
@@ -928,6 +1045,7 @@ private slots:
         QFETCH(QByteArray, realm);
         QFETCH(bool, answered);
         QFETCH(QByteArray, logged);
+        QFETCH(int, failure);
         QTemporaryDir logDir;
         QVERIFY(logDir.isValid());
         VDKLogConfig log;
@@ -1003,8 +1121,13 @@ private slots:
                 QVERIFY(waitCount(regFail, 1));
                 QCOMPARE(regFail.first().at(1).toInt(), code);
             } else if (method == "INVITE") {
+                if (failure == 503) {
+                    // The phone registers again at once: its binding
+                    // withdrawn, then a REGISTER the registrar cannot take.
+                    QVERIFY(refuseNextRegistration(p, far, "503 Service Unavailable"));
+                }
                 QVERIFY(waitCount(sipError, 1));
-                QCOMPARE(sipError.first().at(1).toInt(), code);
+                QCOMPARE(sipError.first().at(1).toInt(), failure);
                 QVERIFY(waitCount(terminated, 1));
             }
             // Nothing more goes out for that request, with credentials or
@@ -1129,7 +1252,7 @@ private slots:
         QCOMPARE(refusals.size(), byeChallenge ? 1 : 0);
         if (byeChallenge) {
             const QByteArray expected = "realm \"" + kAccountRealm +
-                                        "\" from 127.0.0.1:" + QByteArray::number(elsewhere.port()) +
+                                        "\" to 127.0.0.1:" + QByteArray::number(elsewhere.port()) +
                                         " not answered: not one of the account's servers";
             QVERIFY2(refusals.first().contains(expected), refusals.first().constData());
         }
@@ -1207,6 +1330,274 @@ private slots:
         pbx.challenge(invite, 407, realm, port);
         QVERIFY(waitFor([&] { return !pbx.credentialed("INVITE", callIdOf(invite)).isEmpty(); }));
         QVERIFY(pbx.credentialed("INVITE", callIdOf(invite)).first().contains("realm=\"" + realm + '"'));
+    }
+
+    // The phone calls through its proxy; the answer's Contact names the
+    // callee's own device, over UDP or TCP, where the call's BYE and its
+    // Hold re-INVITE go. That device challenges them (401 or 407, in the
+    // account's realm), its datagram sent from the PBX's own address (over
+    // UDP also for a request sent over TCP: the stack takes a response by
+    // its branch). The challenge is not answered: nothing with credentials
+    // reaches the device, and the engine's log names where the request had
+    // gone, once.
+    void challengeJudgedByWhereTheRequestWent_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("tcp");
+        for (const bool tcp : {false, true}) {
+            for (const int code : {401, 407}) {
+                const char *tp = tcp ? "TCP" : "UDP";
+                QTest::addRow("BYE over %s, %d from the PBX's address", tp, code) << QByteArray("BYE") << code << tcp;
+                QTest::addRow("Hold re-INVITE over %s, %d from the PBX's address", tp, code)
+                    << QByteArray("INVITE") << code << tcp;
+            }
+        }
+    }
+    void challengeJudgedByWhereTheRequestWent()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, code);
+        QFETCH(bool, tcp);
+        QTemporaryDir logDir;
+        QVERIFY(logDir.isValid());
+        VDKLogConfig log;
+        log.logDirectory = logDir.path();
+        log.logLevel = 10; // errors, as the client writes them
+        SipPeer pbx, udpDevice;
+        TcpSipPeer tcpDevice;
+        QVERIFY(pbx.bind() && udpDevice.bind() && tcpDevice.listen());
+        Phone p = makePhoneBehind(pbx.port(), pbx.port(), log);
+        const quint16 port = sipPortOf(p);
+        QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        const quint16 devicePort = tcp ? tcpDevice.port() : udpDevice.port();
+        auto requestAtDevice = [&](const QByteArray &m, const QByteArray &callId) {
+            return tcp ? tcpDevice.requestOf(m, callId) : udpDevice.requestOf(m, callId);
+        };
+        auto credentialedAtDevice = [&](const QByteArray &m, const QByteArray &callId) {
+            return tcp ? tcpDevice.credentialed(m, callId) : udpDevice.credentialed(m, callId);
+        };
+
+        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+        QVERIFY(line >= 0);
+        const QByteArray invite = pbx.requestOf("INVITE", QByteArray());
+        QVERIFY(!invite.isEmpty());
+        const QByteArray callId = callIdOf(invite);
+        pbx.challenge(invite, 407, kAccountRealm, port);
+        QByteArray authorised;
+        QVERIFY(waitFor([&] {
+            authorised = pbx.credentialed("INVITE", callId).value(0);
+            return !authorised.isEmpty();
+        }));
+        pbx.respondToInvite(authorised, "200 OK", port, "far", devicePort, 0, QByteArray(),
+                            tcp ? QByteArray(";transport=tcp") : QByteArray());
+        QVERIFY(waitCount(established, 1));
+        QVERIFY(!requestAtDevice("ACK", callId).isEmpty());
+
+        if (method == "BYE")
+            QCOMPARE(p->abortCall(line), 0);
+        else
+            QCOMPARE(p->setLineOnHoldStatus(line, VDK::LineOnHold), 0);
+        const QByteArray request = requestAtDevice(method, callId);
+        QVERIFY(!request.isEmpty());
+        QVERIFY2(!request.contains("Authorization:"), request.constData());
+        // The device knows the request's branch, Call-ID and tags; the
+        // PBX's socket sends its challenge.
+        pbx.challenge(request, code, kAccountRealm, port);
+        QVERIFY(pbx.sync(port));
+        QVERIFY(tcp ? tcpDevice.sync() : udpDevice.sync(port));
+        QVERIFY(credentialedAtDevice(method, callId).isEmpty());
+        // The PBX had the call's INVITE with credentials, and nothing since.
+        QCOMPARE(pbx.credentialed(method, callId).size(), method == "INVITE" ? 1 : 0);
+
+        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QList<QByteArray> refusals;
+        if (logFile.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &text : logFile.readAll().split('\n')) {
+                if (text.contains("not answered"))
+                    refusals << text;
+            }
+        }
+        QCOMPARE(refusals.size(), 1);
+        const QByteArray expected = "realm \"" + kAccountRealm + "\" to 127.0.0.1:" + QByteArray::number(devicePort) +
+                                    " not answered: not one of the account's servers";
+        QVERIFY2(refusals.first().contains(expected), refusals.first().constData());
+    }
+
+    // The PBX is reconfigured while the phone is registered: its proxy
+    // challenges the next call's INVITE for a realm that is not the
+    // account's. The phone registers again at once (one REGISTER, no wait
+    // for its refresh) to learn the realm from its registrar. When the
+    // registrar names the new realm, the call's INVITE goes again and is
+    // authorised in it, without a second dial; when the registrar keeps the
+    // account's realm, the call ends as not authorised (401) while the
+    // phone stays registered; when the registrar refuses the registration,
+    // the call ends with that refusal and the phone is not registered.
+    void proxyNamesAnotherRealm_data()
+    {
+        QTest::addColumn<QByteArray>("registrarRealm"); // empty: the registrar refuses the REGISTER (403)
+        QTest::addColumn<bool>("callGoes");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("the registrar names it too: the call goes") << QByteArray("quarto") << true << 0;
+        QTest::newRow("the registrar keeps the account's realm: not authorised") << kAccountRealm << false << 401;
+        QTest::newRow("the registrar refuses the registration") << QByteArray() << false << 403;
+    }
+    void proxyNamesAnotherRealm()
+    {
+        QFETCH(QByteArray, registrarRealm);
+        QFETCH(bool, callGoes);
+        QFETCH(int, failure);
+        const QByteArray newRealm = "quarto";
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port(), pbx.port());
+        const quint16 port = sipPortOf(p);
+        QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
+        const QByteArray firstRegistration = callIdOf(registersAt(pbx).first());
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QSignalSpy sipError(p.relay.get(), &Relay::sipError);
+
+        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+        QVERIFY(line >= 0);
+        const QByteArray invite = pbx.requestOf("INVITE", QByteArray());
+        QVERIFY(!invite.isEmpty());
+        pbx.challenge(invite, 407, newRealm, port);
+
+        // At once: the binding withdrawn, then a REGISTER of its own.
+        QByteArray withdrawal, next;
+        QVERIFY(waitFor([&] {
+            for (const QByteArray &r : registersAt(pbx)) {
+                if (expiresOf(r) == 0)
+                    withdrawal = r;
+            }
+            return !withdrawal.isEmpty();
+        }));
+        QCOMPARE(callIdOf(withdrawal), firstRegistration);
+        grantRegistration(pbx, withdrawal, 0, port);
+        QVERIFY(waitFor([&] {
+            for (const QByteArray &r : registersAt(pbx)) {
+                if (callIdOf(r) != firstRegistration)
+                    next = r;
+            }
+            return !next.isEmpty();
+        }));
+        QVERIFY(!next.contains("Authorization:"));
+        if (registrarRealm.isEmpty()) {
+            pbx.answer(next, "403 Forbidden", port);
+        } else {
+            pbx.challenge(next, 401, registrarRealm, port);
+            QByteArray answered;
+            QVERIFY(waitFor([&] {
+                answered = pbx.credentialed("REGISTER", callIdOf(next)).value(0);
+                return !answered.isEmpty();
+            }));
+            QVERIFY(answered.contains("realm=\"" + registrarRealm + '"'));
+            grantRegistration(pbx, answered, 3600, port);
+            QVERIFY(waitCount(ok, 1));
+        }
+
+        if (!registrarRealm.isEmpty()) {
+            // The call's INVITE goes again, on its line, challenged in turn.
+            QByteArray again;
+            QVERIFY(waitFor([&] {
+                pbx.read();
+                for (const QByteArray &r : qAsConst(pbx.requests)) {
+                    if (r.startsWith("INVITE ") && callIdOf(r) != callIdOf(invite))
+                        again = r;
+                }
+                return !again.isEmpty();
+            }));
+            pbx.challenge(again, 407, newRealm, port);
+            if (callGoes) {
+                QByteArray authorised;
+                QVERIFY(waitFor([&] {
+                    authorised = pbx.credentialed("INVITE", callIdOf(again)).value(0);
+                    return !authorised.isEmpty();
+                }));
+                QVERIFY(authorised.contains("realm=\"" + newRealm + '"'));
+                pbx.respondToInvite(authorised, "200 OK", port);
+                QVERIFY(waitCount(established, 1));
+                QCOMPARE(established.first().at(0).toInt(), line);
+            } else {
+                QVERIFY(pbx.sync(port));
+                QVERIFY(pbx.credentialed("INVITE", callIdOf(again)).isEmpty());
+            }
+        }
+        if (!callGoes) {
+            QVERIFY(waitCount(sipError, 1));
+            QCOMPARE(sipError.first().at(0).toInt(), line);
+            QCOMPARE(sipError.first().at(1).toInt(), failure);
+            QVERIFY(waitCount(terminated, 1));
+            QCOMPARE(p->getNumberOfBusyLines(), 0);
+        }
+        // The state reported is the registrar's answer, once; nothing more
+        // went to the registrar.
+        QVERIFY(pbx.sync(port));
+        QCOMPARE(ok.count(), registrarRealm.isEmpty() ? 0 : 1);
+        QCOMPARE(fail.count(), registrarRealm.isEmpty() ? 1 : 0);
+        if (!fail.isEmpty())
+            QCOMPARE(fail.first().at(1).toInt(), 403);
+        QSet<QByteArray> registrations;
+        for (const QByteArray &r : registersAt(pbx))
+            registrations.insert(callIdOf(r));
+        QCOMPARE(registrations.size(), 2);
+        QCOMPARE(callGoes, sipError.isEmpty());
+    }
+
+    // A registrar whose challenge names a realm of 4,000 bytes: our side
+    // does not answer it, and says so as its own decision (not as the
+    // registrar's refusal), once in the log, at each attempt to the client.
+    // The attempts go on under the usual back-off.
+    void declinedRealmIsToldAsOurs()
+    {
+        QTemporaryDir logDir;
+        QVERIFY(logDir.isValid());
+        VDKLogConfig log;
+        log.logDirectory = logDir.path();
+        log.logLevel = 100;
+        SipPeer pbx;
+        QVERIFY(pbx.bind());
+        Phone p = makePhoneBehind(pbx.port(), 0, log);
+        const quint16 port = sipPortOf(p);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        const QByteArray realm(4000, 'r');
+        QCOMPARE(p->registerSipAccount(0), 0);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QByteArray request;
+            QVERIFY(waitFor([&] {
+                request = registersAt(pbx).value(attempt);
+                return !request.isEmpty();
+            }));
+            pbx.challenge(request, 401, realm, port);
+            QVERIFY(waitCount(fail, attempt + 1));
+            QCOMPARE(fail.at(attempt).at(1).toInt(), int(VDK::RegistrationDeclined));
+            QVERIFY2(fail.at(attempt).at(2).toString().contains(QLatin1String("4000 bytes")),
+                     qPrintable(fail.at(attempt).at(2).toString()));
+            m_clock.advance(46000); // past the first retry's wait
+        }
+        QVERIFY(pbx.sync(port));
+        const QList<QByteArray> registers = registersAt(pbx);
+        QCOMPARE(registers.size(), 2);
+        for (const QByteArray &r : registers)
+            QVERIFY2(!r.contains("Authorization:"), r.constData());
+        QVERIFY(ok.isEmpty());
+
+        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QList<QByteArray> states;
+        if (logFile.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &text : logFile.readAll().split('\n')) {
+                if (text.contains("regist") || text.contains("realm"))
+                    states << text;
+            }
+        }
+        QCOMPARE(states.size(), 1);
+        QVERIFY2(states.first().contains("registration not answered: the registrar's realm is 4000 bytes long"),
+                 states.first().constData());
     }
 
     // A registrar's 200 that holds no binding of ours (0 s, our Contact
