@@ -18,6 +18,7 @@ bool KeyboardHome::goesHome(const Situation &situation)
         return false;
     switch (situation.cause) {
     case Cause::ViewChange:
+    case Cause::Reactivated:
         return true;
     case Cause::Click:
     case Cause::DialKey:
@@ -139,6 +140,12 @@ bool KeyboardHome::eventFilter(QObject *watched, QEvent *event)
         QCoreApplication::sendEvent(&home, key);
         return true;
     }
+    case QEvent::WindowActivate:
+        // Sent before the window gives the keyboard back to its own control:
+        // without one, it would take the first of its Tab order.
+        if (watched == &window && !window.focusWidget())
+            settle(Cause::Reactivated, false);
+        break;
     case QEvent::EnabledChange:
         if (watched == &home && home.isEnabled() && !enabledPending) {
             enabledPending = true;

@@ -6,6 +6,8 @@
 // - after a switch of the window's view;
 // - as soon as the field is enabled again (a new session), unless the user
 //   is typing in another field meanwhile;
+// - when the window is active again and none of its controls has the
+//   keyboard (the one that had it went while a box was open);
 // and a digit, "*" or "#" typed while such a control has the keyboard (a key
 // reached with Tab) goes to the field, with the keyboard. What takes typing
 // keeps the keyboard the user gave it: the text fields, the lists, the date
@@ -33,6 +35,7 @@ public:
         DialKey,     // a dial character typed on a control of the window
         ViewChange,  // the window switched its view
         HomeEnabled, // the field was enabled
+        Reactivated, // the window is active again, no control of its own has the keyboard
     };
     struct Situation {
         Cause cause = Cause::Click;

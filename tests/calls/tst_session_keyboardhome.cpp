@@ -33,6 +33,7 @@ const QString Caller = QStringLiteral("00612345678");
 // it (or once a window of the program over it has closed).
 bool activate(MPGui &w)
 {
+    w.activateWindow();
     QApplication::setActiveWindow(&w);
     return QTest::qWaitForWindowActive(&w, testsupport::kConditionWaitMs);
 }

@@ -106,6 +106,7 @@ private slots:
     void dialKeysOnAControl();
     void fieldEnabledAgain_data();
     void fieldEnabledAgain();
+    void activeAgainWithoutTheControl();
     void rule_data();
     void rule();
 };
@@ -241,6 +242,36 @@ void TestKeyboardHome::fieldEnabledAgain()
     QCOMPARE(QApplication::focusWidget(), w.named(after));
 }
 
+// The keyboard on a button that goes while another window is active (a box
+// over the window): active again, the window gives the keyboard to the
+// field, not to the first control of its Tab order.
+void TestKeyboardHome::activeAgainWithoutTheControl()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *first = new QPushButton(QStringLiteral("First"), &window);
+    auto *home = new QLineEdit(&window);
+    auto *passing = new QPushButton(QStringLiteral("Answer"), &window);
+    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(home), static_cast<QWidget *>(passing)})
+        layout->addWidget(w);
+    new KeyboardHome(window, *home, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    passing->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(passing->hasFocus());
+    QWidget box;
+    box.show();
+    QApplication::setActiveWindow(&box);
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    delete passing;
+    QVERIFY(!window.focusWidget());
+    box.hide();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), home);
+}
+
 void TestKeyboardHome::rule_data()
 {
     using Cause = KeyboardHome::Cause;
@@ -261,6 +292,9 @@ void TestKeyboardHome::rule_data()
         << int(Cause::HomeEnabled) << true << false << false << true;
     QTest::newRow("the field enabled, the user in a list") << int(Cause::HomeEnabled) << true << false << true << false;
     QTest::newRow("the field enabled under an open menu") << int(Cause::HomeEnabled) << true << true << false << false;
+    QTest::newRow("active again, no control with the keyboard")
+        << int(Cause::Reactivated) << true << false << false << true;
+    QTest::newRow("active again, the field disabled") << int(Cause::Reactivated) << false << false << false << false;
 }
 
 void TestKeyboardHome::rule()
