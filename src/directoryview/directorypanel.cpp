@@ -536,7 +536,8 @@ void DirectoryPanel::createCdrFilter()
     if (cdrFilter)
         return;
     cdrFilter = new wdgCdrFilter(settings, nullptr);
-    OwnedWindow::attach(cdrFilter, ui.window);
+    // It filters the window's call history: kept above it while open.
+    OwnedWindow::attach(cdrFilter, ui.window, OwnedWindow::Stacking::AboveOwner);
     connect(cdrFilter, &wdgCdrFilter::sigCdrFilterChanged, this, &DirectoryPanel::cdrFilterChanged);
     connect(cdrFilter, &wdgCdrFilter::sigCdrFilterClosed, this, &DirectoryPanel::cdrFilterClosed);
 }

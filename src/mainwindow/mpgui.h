@@ -70,6 +70,7 @@ class DirectoryPanel;
 struct MctiExtenDetails;
 class DlgContactEdit;
 class DlgRedirect;
+class KeyboardHome;
 class MSettingsDialog;
 class MSettingsStore;
 class MessagingPanel;
@@ -705,6 +706,9 @@ private:
     QMap<QString, QAction *> actionKeys; // the window's actions by their keys
 
     // --- views
+    // Where the keyboard goes back to: the number field, after a click on a
+    // control that takes no typing, a switch of view, a new session.
+    KeyboardHome *keyboardHome = nullptr;
     QIcon currentIconValue;
     int tabNotifications = 0; // bit 0 missed call, bit 1 unread chat
     bool cdrBlinkPhase = false;
@@ -720,11 +724,17 @@ private:
     FormFontFit formFit; // the form's fixed sizes under the large-font view
     // The client size the form and the window mode ask for at least.
     QSize leastWindowSize() const;
-    // The window system's frame as frameGeometry() tells it now, and as the
-    // last placement took it: the frame is known only once the window
-    // manager has framed the window.
+    // The window system's frame as it tells it now, and as the last
+    // placement took it: the frame is known only once the window manager
+    // has framed the window.
     QMargins windowFrameMargins() const;
     QMargins placedFrame;
+    // The frame a placement goes by: the window system's, but the one the
+    // window had in its normal state while the window system still tells the
+    // maximized window's after the window left that state.
+    QMargins placementFrame();
+    QMargins normalFrame;
+    QMargins maximizedFrame;
     // Where the last placement put the window (the frame's top-left and the
     // client size): the window system confirms a move later, until then
     // pos() and size() tell the place before.
@@ -736,6 +746,9 @@ private:
     QSize placedLeast;
     // Places the window again where it was last placed, the frame now known.
     void placeAgain();
+    // Gives the window `size` with its frame's top-left corner at
+    // `position`, by the window system's `frame`.
+    void placeFrame(const QPoint &position, const QSize &size, const QMargins &frame);
     // After a switch of view: the window takes `size` (none: the size a start
     // in the view gives), its frame's top-left corner at `position` as far as
     // the screen allows.

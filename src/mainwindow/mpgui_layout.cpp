@@ -6,6 +6,7 @@
 #include "session/pbxsession.h"
 
 #include "widgets/balloonboard.h"
+#include "widgets/keyboardhome.h"
 
 #include "base/globallogger.h"
 #include "calls/callcontroller.h"
@@ -96,6 +97,7 @@ void MPGui::setupGuiLayout()
     // is built inside its scroll area, which takes it now.
     formScrollArea->sizeByWindow();
     relinkTabArea();
+    keyboardHome = new KeyboardHome(*this, *edtCallerNumber, this);
     reloadBackgroundImage();
 
     // The profile picture, empty, and the presence the user picks on it.

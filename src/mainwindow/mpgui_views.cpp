@@ -17,6 +17,7 @@
 #include "phone/phonebackends.h"
 #include "settings/msettings.h"
 #include "settingsview/msettingsdialog.h"
+#include "widgets/keyboardhome.h"
 #include "widgets/mpguiassets.h"
 #include "windowplacement.h"
 #include "windowrules.h"
@@ -40,6 +41,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 namespace
 {
@@ -300,10 +302,34 @@ QSize MPGui::leastWindowSize() const
 
 QMargins MPGui::windowFrameMargins() const
 {
+    // The window system's account of the frame, read again after each of
+    // its moves and sizes of the window (the widget's own copy is renewed
+    // only when the widget hears of one).
+    if (const QWindow *handle = windowHandle())
+        return handle->frameMargins();
     const QRect inner = geometry();
     const QRect outer = frameGeometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                     outer.bottom() - inner.bottom());
+}
+
+QMargins MPGui::placementFrame()
+{
+    const QMargins frame = windowFrameMargins();
+    if (frame.isNull() || isMinimized())
+        return frame;
+    if (isMaximized()) {
+        maximizedFrame = frame;
+        return frame;
+    }
+    // Out of the maximized state, the window system may tell the maximized
+    // window's frame for a while (it announces the normal state before it
+    // frames the window anew): the window gets back the frame it had, and
+    // is placed by it.
+    if (frame == maximizedFrame && !normalFrame.isNull())
+        return normalFrame;
+    normalFrame = frame;
+    return frame;
 }
 
 void MPGui::moveEvent(QMoveEvent *event)
@@ -313,7 +339,7 @@ void MPGui::moveEvent(QMoveEvent *event)
     // keeps to the screen as well. Otherwise a place the placement did not
     // ask for (the user's) is the one to keep.
     if (formScrollArea && isVisible() && !isMinimized() && !normalStateWait.isWaiting() &&
-        windowFrameMargins() != placedFrame)
+        placementFrame() != placedFrame)
         placeAgain();
     else if (placedGeometry.isValid()) {
         if (pos() == placedGeometry.topLeft())
@@ -335,7 +361,7 @@ void MPGui::placeWindow(const QRect &wanted)
     in.preferred = size();
     in.least = leastWindowSize();
     placedLeast = in.least;
-    in.frame = windowFrameMargins();
+    in.frame = placementFrame();
     placedFrame = in.frame;
     QScreen *primary = QGuiApplication::primaryScreen();
     if (primary)
@@ -370,8 +396,7 @@ void MPGui::placeWindow(const QRect &wanted)
         placedGeometry = QRect(placed.position, placed.size);
         sizePending = placed.size != size();
         positionPending = placed.position != pos();
-        resize(placed.size);
-        move(placed.position);
+        placeFrame(placed.position, placed.size, in.frame);
         if (layout())
             layout()->activate();
         if (!barBelow && formScrollArea && (slimMode || largeFontLists) &&
@@ -387,6 +412,24 @@ void MPGui::placeWindow(const QRect &wanted)
         in.least.setWidth(minimumWidth());
         in.wanted = placedGeometry;
     }
+}
+
+void MPGui::placeFrame(const QPoint &position, const QSize &size, const QMargins &frame)
+{
+    if (!testAttribute(Qt::WA_WState_Created) || !windowHandle()) {
+        // Not on screen yet: the window system puts the frame's corner
+        // where it is asked, whatever frame it gives the window.
+        resize(size);
+        move(position);
+        return;
+    }
+    // The client area that puts the frame the placement went by at
+    // `position`. Moved by its frame's corner, the window would be turned
+    // into its client area by the widget's own copy of the frame, renewed
+    // only as the window system moves or sizes the window: just out of the
+    // maximized state that is still the maximized window's frame, and the
+    // window would land a border's width beside its place.
+    setGeometry(QRect(position + QPoint(frame.left(), frame.top()), size));
 }
 
 void MPGui::fitListsToView()
@@ -557,6 +600,7 @@ void MPGui::onSlimModeSelected()
     setMinimumHeight(WindowRules::SlimMinimumHeight);
     slimWidthBeforeGrowth = 0;
     fitWindowToView(position);
+    keyboardHome->viewChanged();
 }
 
 void MPGui::onExtendedModeSelected()
@@ -576,6 +620,7 @@ void MPGui::onExtendedModeSelected()
     // At the size it had when the window left it, or the size a start
     // gives the first time.
     fitWindowToView(position, extendedSize);
+    keyboardHome->viewChanged();
 }
 
 void MPGui::measureForm()

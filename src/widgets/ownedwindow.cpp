@@ -19,15 +19,17 @@ const char *const LinkName = "ownedWindowLink";
 class Link : public QObject
 {
 public:
-    Link(QWidget *window, QWidget *owner) : QObject(window), window(window)
+    Link(QWidget *window, QWidget *owner, OwnedWindow::Stacking stacking)
+        : QObject(window), window(window), stacking(stacking)
     {
         setObjectName(QLatin1String(LinkName));
         window->installEventFilter(this);
-        setOwner(owner);
+        setOwner(owner, stacking);
     }
 
-    void setOwner(QWidget *newOwner)
+    void setOwner(QWidget *newOwner, OwnedWindow::Stacking newStacking)
     {
+        stacking = newStacking;
         if (QWidget *top = ownerWindow())
             top->removeEventFilter(this);
         owner = newOwner;
@@ -37,13 +39,15 @@ public:
 
     QWidget *ownerWindow() const { return owner ? owner->window() : nullptr; }
 
-    // Modal, or its owner stays on top: the window manager keeps the window
-    // above its owner (an owner out of sight takes no window with it).
+    // Always kept above, modal, or its owner stays on top: the window
+    // manager keeps the window above its owner (an owner out of sight takes
+    // no window with it).
     bool wantsAbove() const
     {
         const QWidget *top = ownerWindow();
         return top && top != window && top->isVisible() && !top->isMinimized() &&
-               (window->isModal() || top->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+               (stacking == OwnedWindow::Stacking::AboveOwner || window->isModal() ||
+                top->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 
     bool keptAbove() const
@@ -67,6 +71,10 @@ public:
             if (!(flags & Qt::CustomizeWindowHint))
                 flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                          Qt::WindowCloseButtonHint;
+            // One always above its owner goes and comes with it: no button
+            // minimizes it alone, out of the user's sight.
+            if (stacking == OwnedWindow::Stacking::AboveOwner)
+                flags = (flags | Qt::CustomizeWindowHint) & ~Qt::WindowMinimizeButtonHint;
             flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
         }
         if (handle->flags() != flags)
@@ -142,6 +150,7 @@ public:
 
     QWidget *const window;
     QPointer<QWidget> owner;
+    OwnedWindow::Stacking stacking;
     bool reopening = false;
 };
 
@@ -155,14 +164,14 @@ Link *linkOf(const QWidget *window)
 namespace OwnedWindow
 {
 
-void attach(QWidget *window, QWidget *owner)
+void attach(QWidget *window, QWidget *owner, Stacking stacking)
 {
     if (!window || !owner)
         return;
     if (Link *link = linkOf(window))
-        link->setOwner(owner);
+        link->setOwner(owner, stacking);
     else
-        new Link(window, owner);
+        new Link(window, owner, stacking);
 }
 
 void place(QWidget *window)

@@ -10,9 +10,11 @@
 // is made smaller). While it is modal, or while its owner stays on top of the
 // other windows, the window manager keeps it above its owner: a window that
 // stays on top would otherwise cover it, and a modal one would leave the
-// owner deaf to the user with nothing to answer in sight. The tie is the
-// window system's only (the transient parent): a window without a parent
-// keeps its own look and its own life.
+// owner deaf to the user with nothing to answer in sight. A window that
+// works on its owner's view (the call history's filter) is kept above it
+// always, as a dialog of the owner's: a click on the owner never hides it.
+// The tie is the window system's only (the transient parent): a window
+// without a parent keeps its own look and its own life.
 #pragma once
 
 #include <QRect>
@@ -23,10 +25,16 @@ class QWidget;
 namespace OwnedWindow
 {
 
+// When the window manager keeps the window above its owner.
+enum class Stacking {
+    AsNeeded,   // while it is modal or its owner stays on top
+    AboveOwner, // always, while both are shown
+};
+
 // Makes `window`, a top-level window, a window of `owner`'s window, from its
 // next opening on. The link goes with the window; a window whose owner is
 // gone opens where the window system puts it.
-void attach(QWidget *window, QWidget *owner);
+void attach(QWidget *window, QWidget *owner, Stacking stacking = Stacking::AsNeeded);
 // Centres an attached window on its owner once more, as its opening did (for
 // a window that takes its size in its own show event, after the opening
 // placed it). Nothing for a window without owner.

@@ -11,7 +11,9 @@
 // - a conversation keeps room for its messages, in the chat tab at the
 //   default size and in a window of its own as it opens;
 // - every secondary window opens over the window it belongs to, whole on the
-//   screen, and is painted above the main window when that stays on top.
+//   screen, and is painted above the main window when that stays on top;
+// - the call history's filter stays above the window while it is open, when
+//   the user clicks on the window.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
 #include "directoryview/directoryactions.h"
@@ -108,6 +110,22 @@ double foreignShare(QWidget *window, const QRect &over)
         }
     }
     return double(differing) / (qint64(screen.width()) * screen.height());
+}
+
+// An X property of the root window, as the window manager keeps it: the
+// window ids it lists, in order.
+QList<WId> rootWindowList(const char *property)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), QLatin1String(property)});
+    QList<WId> ids;
+    if (!xprop.waitForFinished(testsupport::kConditionWaitMs))
+        return ids;
+    const QString text = QString::fromLatin1(xprop.readAll());
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("0x[0-9a-fA-F]+")).globalMatch(text);
+    while (it.hasNext())
+        ids << WId(it.next().captured(0).toULongLong(nullptr, 16));
+    return ids;
 }
 
 QWidget *shownWindowNamed(const QString &name)
@@ -218,6 +236,7 @@ private slots:
     void conversationShowsItsMessages();
     void secondaryWindowsOverTheWindow_data();
     void secondaryWindowsOverTheWindow();
+    void historyFilterStaysAboveTheWindow();
 
 private:
     // Checks one secondary window, open now: on the screen, centred on the
@@ -860,6 +879,64 @@ void TestSessionWindowShape::secondaryWindowsOverTheWindow()
     }
 
     QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults of the secondary windows").arg(m_faults.size())));
+}
+
+// The call history's filter, opened by its button on the window's call
+// history: the user clicks on the window beside it, and the window manager
+// raises and activates the window, as it does at a click on it. The filter
+// stays above the window, painted whole, each time. Closed, it opens again
+// from its button, above the window.
+void TestSessionWindowShape::historyFilterStaysAboveTheWindow()
+{
+    PhoneWindow p;
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    QVERIFY(p.start(0));
+    MPGui &w = *p.w;
+    QVERIFY(settled(&w));
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    QTest::mouseClick(
+        tabs->tabBar(), Qt::LeftButton, {},
+        tabs->tabBar()->tabRect(tabs->indexOf(child<QWidget>(w, QStringLiteral("cdrTabWidget")))).center());
+    QTRY_VERIFY(w.findChild<QPushButton *>(QStringLiteral("cdrFilterButton")));
+    auto *filterButton = child<QPushButton>(w, QStringLiteral("cdrFilterButton"));
+    QTRY_VERIFY(filterButton->isVisible() && filterButton->isEnabled());
+    auto *statusLine = child<QWidget>(w, QStringLiteral("wdgStatusLine"));
+    for (int opening = 1; opening <= 2; ++opening) {
+        QTest::mouseClick(filterButton, Qt::LeftButton);
+        QWidget *filter = nullptr;
+        QTRY_VERIFY((filter = shownWindowNamed(QStringLiteral("wdgCdrFilter"))));
+        QCOMPARE(filter->windowTitle(), QStringLiteral("Filtro Registro Chiamate"));
+        QVERIFY(settled(filter));
+        for (int click = 1; click <= 2; ++click) {
+            const QString step = QStringLiteral("opening %1, click %2 on the window").arg(opening).arg(click);
+            // Beside the filter: the status line's left end.
+            QTest::mouseClick(statusLine, Qt::LeftButton, {}, QPoint(4, statusLine->height() / 2));
+            w.raise();
+            w.activateWindow();
+            // The window manager has answered: the window is its active one.
+            const WId main = w.windowHandle()->winId();
+            QTRY_VERIFY_WITH_TIMEOUT(rootWindowList("_NET_ACTIVE_WINDOW").value(0) == main, kWindowManagerWaitMs);
+            QTRY_VERIFY(w.isActiveWindow());
+            const WId own = filter->windowHandle()->winId();
+            const auto stacked = [&] {
+                const QList<WId> order = rootWindowList("_NET_CLIENT_LIST_STACKING"); // bottom first
+                return order.indexOf(own) > order.indexOf(main) && order.indexOf(main) >= 0;
+            };
+            (void)QTest::qWaitFor(stacked, kWindowManagerWaitMs);
+            (void)QTest::qWaitFor([&] { return foreignShare(filter, frameOnScreen(filter)) < 0.05; },
+                                  kWindowManagerWaitMs);
+            saveScreen(QStringLiteral("history filter %1").arg(step));
+            QVERIFY2(filter->isVisible(), qPrintable(step));
+            QVERIFY2(stacked(), qPrintable(QStringLiteral("%1: the filter is stacked under the window").arg(step)));
+            const double share = foreignShare(filter, frameOnScreen(filter));
+            QVERIFY2(
+                share < 0.05,
+                qPrintable(
+                    QStringLiteral("%1: %2% of the filter shows another window").arg(step).arg(qRound(share * 100))));
+        }
+        filter->close();
+        QTRY_VERIFY(filterButton->isEnabled());
+    }
 }
 
 DESKLINE_TEST_MAIN(TestSessionWindowShape)

@@ -1,6 +1,7 @@
 // A secondary window and the window it belongs to: it opens centred on its
 // owner, whole on the owner's screen, and the window system is asked to keep
-// it above the owner while it is modal or the owner stays on top.
+// it above the owner while it is modal or the owner stays on top, or always
+// for a window that works on its owner's view.
 #include "testmain.h"
 #include "widgets/ownedwindow.h"
 
@@ -18,6 +19,7 @@ private slots:
     void opensOverItsOwner();
     void keptAboveWhileModalOrOwnerOnTop_data();
     void keptAboveWhileModalOrOwnerOnTop();
+    void keptAboveAlways();
     void ownerGone();
 };
 
@@ -119,6 +121,31 @@ void TestOwnedWindow::keptAboveWhileModalOrOwnerOnTop()
         QTRY_VERIFY(!window.windowHandle()->transientParent());
         QVERIFY(window.isVisible());
         QCOMPARE(window.windowHandle()->type(), Qt::Window);
+    }
+}
+
+// The call history's filter: a plain window, kept above its owner whether
+// or not the owner stays on top, each time it opens. It goes and comes with
+// its owner: no button of its own minimizes it.
+void TestOwnedWindow::keptAboveAlways()
+{
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Filtro Registro Chiamate"));
+    OwnedWindow::attach(&window, &owner, OwnedWindow::Stacking::AboveOwner);
+    for (int opening = 0; opening < 2; ++opening) {
+        window.show();
+        QVERIFY(window.windowHandle());
+        QCOMPARE(window.windowHandle()->transientParent(), owner.windowHandle());
+        QCOMPARE(window.windowHandle()->type(), Qt::Dialog);
+        const Qt::WindowFlags flags = window.windowHandle()->flags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QCOMPARE(window.windowType(), Qt::Window);
+        window.close();
     }
 }
 
