@@ -164,6 +164,8 @@ private slots:
     void usersWidthsHold();
     void longTextsReadWhole_data();
     void longTextsReadWhole();
+    void shortTextsBesideALongName_data();
+    void shortTextsBesideALongName();
 
 private:
     // Reads the list as the user reads it, every top-level row and each of
@@ -590,6 +592,105 @@ void TestSessionListColumns::longTextsReadWhole()
     readList(contacts, QStringLiteral("phone book"), width > 0 && !large ? QList<int>{1, 2, 3, 4} : QList<int>{1, 2, 3},
              {1, 2, 3, 4});
 
+    for (const QString &fault : qAsConst(faults))
+        qWarning().noquote() << row << "fault:" << fault;
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1, %2 faults:\n%3").arg(row).arg(faults.size()).arg(faults.join('\n'))));
+}
+
+void TestSessionListColumns::shortTextsBesideALongName_data()
+{
+    QTest::addColumn<bool>("calls");       // the call history, else the phone book
+    QTest::addColumn<QString>("name");     // a caller's name, or a contact's company
+    QTest::addColumn<QList<int>>("whole"); // the columns whose every text reads whole
+    // A caller's name of 40 letters, wide, plain, accented: every number,
+    // date and duration reads whole beside it.
+    const QList<int> shortCallTexts{2, 3, 4};
+    QTest::newRow("history-wide") << true << QStringLiteral("Mwangi Wambui Wanjiku Mwamba Wahome Ouma")
+                                  << shortCallTexts;
+    QTest::newRow("history-plain") << true << QStringLiteral("Maria Vittoria Benedetta Castelnuovo Lai")
+                                   << shortCallTexts;
+    QTest::newRow("history-accents") << true << QStringLiteral("Ève-Marie Łukasiewicz-Wróblewska de Sade")
+                                     << shortCallTexts;
+    // A company of 40 letters: the names and the departments read whole.
+    const QList<int> shortContactTexts{1, 2, 4};
+    QTest::newRow("book-wide") << false << QStringLiteral("Trasporti Internazionali Wolkmann Mwangi")
+                               << shortContactTexts;
+    QTest::newRow("book-plain") << false << QStringLiteral("Società Cooperativa Agricola Val di Sole")
+                                << shortContactTexts;
+}
+
+// The window at its default size in the CTI mode; the callers and contacts
+// of the longer names above ring and give up, or are in the phone book,
+// beside one caller or company of 40 letters. The long name gives way: the
+// shorter texts of every column, the stretching one's included, read whole,
+// and a text is cut only where no other column leaves room unused beside its
+// texts.
+void TestSessionListColumns::shortTextsBesideALongName()
+{
+    QFETCH(bool, calls);
+    QFETCH(QString, name);
+    QFETCH(QList<int>, whole);
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+
+    PhoneWindow p;
+    PbxSimData data = longOffice();
+    if (!calls)
+        data.sharedContacts << PbxSimData::contact(QStringLiteral("pb-long-company"), QStringLiteral("Giacomo"),
+                                                   QStringLiteral("Zanella"), name, QStringLiteral("Logistica"),
+                                                   QStringLiteral("+39 0463 901234"));
+    p.f.sim->setData(data);
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    QVERIFY(p.start(0));
+    MPGui &w = *p.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(formFilledByLogin(w));
+    DirectoryPanel *directory = w.directoryPanel();
+    QTRY_VERIFY(w.formPages()->allBuilt());
+
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    CustomTreeView *view = nullptr;
+    if (calls) {
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("cdrTabWidget")));
+        view = child<CustomTreeView>(w, QStringLiteral("tvCdr"));
+        QTRY_VERIFY(view->isVisible() && view->model() && view->model()->rowCount() > 0);
+        QList<QPair<QString, QString>> callers;
+        for (const Caller &caller : kLongCallers)
+            callers << qMakePair(QString::fromUtf8(caller.name), QString::fromLatin1(caller.number));
+        callers << qMakePair(name, QStringLiteral("+390612340040"));
+        for (const auto &[caller, number] : qAsConst(callers)) {
+            QVERIFY(!p.f.sim->injectIncomingCall(number, QStringLiteral("201"), QString(), caller).isEmpty());
+            QTRY_COMPARE(p.calls()->ringingLines().size(), 1);
+            QVERIFY(p.f.sim->hangup(number) > 0);
+            QTRY_VERIFY(p.calls()->ringingLines().isEmpty());
+        }
+        const auto shows = [view](const QString &caller) {
+            const QAbstractItemModel *model = view->model();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                if (model->index(r, 1).data().toString() == caller)
+                    return true;
+            }
+            return false;
+        };
+        for (const auto &caller : qAsConst(callers))
+            QTRY_VERIFY2(shows(caller.first), qPrintable(caller.first));
+        QTRY_VERIFY(!directory->isCdrBuildPending());
+    } else {
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("contactsTabWidget")));
+        view = child<CustomTreeView>(w, QStringLiteral("tvContacts"));
+        QTRY_VERIFY(view->isVisible() && view->model() && view->model()->rowCount() == data.sharedContacts.size() + 1);
+    }
+    QCoreApplication::processEvents();
+    saveScreen(QStringLiteral("short-%1").arg(row));
+    QStringList widths;
+    for (int c = 0; c < view->header()->count(); ++c)
+        widths << QString::number(view->header()->sectionSize(c));
+    qInfo().noquote() << row << "in a viewport of" << view->viewport()->width() << "columns"
+                      << widths.join(QLatin1Char(' ')) << "window" << w.size();
+    QStringList faults =
+        listFaults(view, calls ? QStringLiteral("call history") : QStringLiteral("phone book"), whole, {1, 2, 3, 4});
+    for (const QString &fault : testsupport::unreadableTitles(view->header()))
+        faults << fault;
     for (const QString &fault : qAsConst(faults))
         qWarning().noquote() << row << "fault:" << fault;
     QVERIFY2(faults.isEmpty(),
