@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 
@@ -171,10 +172,14 @@ private:
     // Reads the list as the user reads it, every top-level row and each of
     // `columns` scrolled into view: the faults, named by `list`. A text of
     // `whole` not painted whole is one; a text of `columns` cut while another
-    // of `columns` leaves room unused beside the widest of its texts (and is
-    // wider than its title needs) is one.
+    // of `columns` leaves room unused beside the widest of its texts on the
+    // same screen (and is wider than its title needs) is one.
     static QStringList listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
                                   const QList<int> &columns);
+    // The faults of the screen of the list shown now: a text of `columns`
+    // cut while another of `columns` in view leaves room unused beside the
+    // widest of its texts in view (and is wider than its title needs).
+    static QStringList screenFaults(CustomTreeView *view, const QString &list, const QList<int> &columns);
 };
 
 void TestSessionListColumns::initTestCase()
@@ -203,45 +208,80 @@ void TestSessionListColumns::listsReadWhole_data()
 QStringList TestSessionListColumns::listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
                                                const QList<int> &columns)
 {
-    // A pixel for the rounding of a text's advance, and one for a style that
-    // puts its margin on one side of a cell only.
-    const int unusedAllowed = 2;
     QStringList faults;
-    QStringList cut;
-    QHash<int, int> unused; // by column: the room beside its widest text
+    // The screens read: the list's columns are measured for the rows it
+    // shows, so each screen is read as a whole (once).
+    QSet<QString> screens;
     QAbstractItemModel *model = view->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         for (const int column : columns) {
             const QModelIndex index = model->index(row, column);
             view->scrollTo(index);
             QCoreApplication::processEvents();
-            const QStringList unread = testsupport::unreadableCells(view, row, {column});
-            for (const QString &fault : unread) {
-                const QString named = QStringLiteral("%1: %2").arg(list, fault);
-                cut << named;
-                if (whole.contains(column))
-                    faults << named;
+            if (whole.contains(column)) {
+                for (const QString &fault : testsupport::unreadableCells(view, row, {column}))
+                    faults << QStringLiteral("%1: %2").arg(list, fault);
             }
-            // A column that cuts a text has no room to spare.
-            if (!unread.isEmpty()) {
-                unused[column] = 0;
-                continue;
-            }
-            for (const testsupport::PaintedCell &cell : testsupport::paintedCells(view)) {
-                if (cell.index != index || cell.text.isEmpty())
-                    continue;
-                // Beyond the text on its right, less the margin on its left.
-                const int beside =
-                    (cell.cellRect.right() - cell.textRect.right()) - (cell.textRect.left() - cell.cellRect.left());
-                unused[column] = qMin(unused.value(column, INT_MAX), beside);
+            QStringList screen{QString::number(view->verticalScrollBar()->value()),
+                               QString::number(view->horizontalScrollBar()->value())};
+            for (int c = 0; c < view->header()->count(); ++c)
+                screen << QString::number(view->header()->sectionSize(c));
+            const QString key = screen.join(QLatin1Char(' '));
+            if (!screens.contains(key)) {
+                screens.insert(key);
+                faults << screenFaults(view, list, columns);
             }
         }
     }
     view->scrollToTop();
-    if (cut.isEmpty())
-        return faults;
+    faults.removeDuplicates();
+    return faults;
+}
+
+QStringList TestSessionListColumns::screenFaults(CustomTreeView *view, const QString &list, const QList<int> &columns)
+{
+    // A pixel for the rounding of a text's advance, and one for a style that
+    // puts its margin on one side of a cell only.
+    const int unusedAllowed = 2;
+    const QAbstractItemModel *model = view->model();
     const QHeaderView *header = view->header();
+    const QRect shown = view->viewport()->rect();
+    // The columns whose cells are in view across: those partly scrolled out
+    // sideways are read when they are scrolled to.
+    QList<int> across;
     for (const int column : columns) {
+        const int left = header->sectionViewportPosition(column);
+        if (!header->isSectionHidden(column) && left >= 0 && left + header->sectionSize(column) <= shown.width())
+            across << column;
+    }
+    QStringList cut;
+    QHash<int, int> unused; // by column: the room beside its widest text in view
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!view->visualRect(model->index(row, 0)).intersects(shown))
+            continue;
+        for (const int column : qAsConst(across)) {
+            const QStringList unread = testsupport::unreadableCells(view, row, {column});
+            for (const QString &fault : unread)
+                cut << QStringLiteral("%1: %2").arg(list, fault);
+            // A column that cuts a text has no room to spare.
+            if (!unread.isEmpty())
+                unused[column] = 0;
+        }
+    }
+    if (cut.isEmpty())
+        return {};
+    for (const testsupport::PaintedCell &cell : testsupport::paintedCells(view)) {
+        const int column = cell.index.column();
+        if (cell.index.parent().isValid() || !across.contains(column) || cell.text.isEmpty() ||
+            unused.value(column, INT_MAX) == 0)
+            continue;
+        // Beyond the text on its right, less the margin on its left.
+        const int beside =
+            (cell.cellRect.right() - cell.textRect.right()) - (cell.textRect.left() - cell.cellRect.left());
+        unused[column] = qMin(unused.value(column, INT_MAX), beside);
+    }
+    QStringList faults;
+    for (const int column : qAsConst(across)) {
         const int room = unused.value(column, 0);
         if (room > unusedAllowed && header->sectionSize(column) > header->sectionSizeHint(column))
             faults << QStringLiteral(
@@ -477,9 +517,10 @@ void TestSessionListColumns::longTextsReadWhole_data()
 // names and companies. The window at its default size, made wider (in the
 // normal and the large-font view), or started wider, and the call history
 // showing only the missed calls: every
-// name, number and date of the call history, and every text of the phone
-// book, is painted whole where the list has the room, and a text is cut only
-// where no other column leaves room unused beside its texts.
+// name, number, date and duration of the call history, and every text of
+// the phone book, is painted whole where the list has the room (the widest
+// texts give way first where it has not), and a text is cut only where no
+// other column leaves room unused beside its texts.
 void TestSessionListColumns::longTextsReadWhole()
 {
     QFETCH(int, width);
@@ -576,20 +617,18 @@ void TestSessionListColumns::longTextsReadWhole()
         for (const QString &fault : testsupport::unreadableTitles(view->header()))
             faults << QStringLiteral("%1: %2").arg(list, fault);
     };
-    // Each call's name, number and date, at any of these sizes; the
-    // durations too in the wider window.
-    readList(calls, QStringLiteral("call history"), width > 0 ? QList<int>{1, 2, 3, 4} : QList<int>{1, 2, 3},
-             {1, 2, 3, 4});
+    // Each call's name, number, date and duration, at any of these sizes.
+    readList(calls, QStringLiteral("call history"), {1, 2, 3, 4}, {1, 2, 3, 4});
 
     tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("contactsTabWidget")));
     auto *contacts = child<CustomTreeView>(w, QStringLiteral("tvContacts"));
     QTRY_VERIFY(contacts->isVisible() && contacts->model() &&
                 contacts->model()->rowCount() == longOffice().sharedContacts.size() + 1);
-    // The names and companies at any of these sizes; the departments too in
+    // The names and departments at any of these sizes; the companies too in
     // the wider window of the normal view (at the default size, and in the
-    // large-font view, the longest of them takes the room that is left, as
-    // far as it goes).
-    readList(contacts, QStringLiteral("phone book"), width > 0 && !large ? QList<int>{1, 2, 3, 4} : QList<int>{1, 2, 3},
+    // large-font view, the longest of them, the widest texts of the list,
+    // give way as far as the others need).
+    readList(contacts, QStringLiteral("phone book"), width > 0 && !large ? QList<int>{1, 2, 3, 4} : QList<int>{1, 2, 4},
              {1, 2, 3, 4});
 
     for (const QString &fault : qAsConst(faults))
