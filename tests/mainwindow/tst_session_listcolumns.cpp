@@ -19,7 +19,11 @@
 // widths the user gives the columns by dragging come back at the next start;
 // columns he has not sized are measured again, and share the list's width
 // as the window grows. Names and companies longer than usual take the room a
-// wider window gives the list, as the rows come and as a filter changes them.
+// wider window gives the list, as the rows come and as a filter changes them;
+// where the list is short of room, the widest of them give way, and beside
+// one caller or company of 40 letters every number, date, duration and
+// department reads whole. The columns are measured for the rows in view, so
+// each screen of a list is read as a whole.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
 #include "directory/cdrmodel.h"
