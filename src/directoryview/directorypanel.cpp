@@ -30,6 +30,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QtConcurrent>
@@ -224,11 +226,10 @@ void DirectoryPanel::readShownRows(CustomTreeView *view, FirstWidths &columns)
         if (!h->isSectionHidden(c) && h->sectionResizeMode(c) == QHeaderView::Stretch)
             read << c;
     }
-    // As many rows as Qt's own sizing of a column to its contents looks at:
-    // a list of tens of thousands of contacts is not gone through.
-    const int precision = h->resizeContentsPrecision();
-    const int rows = precision > 0 ? qMin(precision, MaxRowsRead) : MaxRowsRead;
-    columns.rows = ListColumns::widestTexts(model, read, view->font(), rows);
+    // The rows the list shows: a list of tens of thousands of contacts is
+    // not gone through.
+    const ListColumns::InView shown = ListColumns::rowsInView(view);
+    columns.rows = ListColumns::widestTexts(model, read, view->font(), shown.first, shown.count);
 }
 
 void DirectoryPanel::rowsChanged(const QHeaderView *header)
@@ -243,10 +244,16 @@ void DirectoryPanel::rowsChanged(const QHeaderView *header)
 void DirectoryPanel::showChangedRows()
 {
     for (int i = 0; i < atFirstWidths.size(); ++i) {
-        const FirstWidths &columns = atFirstWidths.at(i);
+        FirstWidths &columns = atFirstWidths[i];
         // A list hidden is measured when it is shown; one whose header the
         // user's mouse is on, once he lets go.
         if (columns.rowsCurrent || !columns.view || !columns.view->isVisible() || mouseOnHeader == columns.header)
+            continue;
+        const ListColumns::RowTexts before = columns.rows;
+        readShownRows(columns.view, columns);
+        // The same widest texts in view (a search that keeps the rows at the
+        // list's top, a sort of other rows): the widths they gave hold.
+        if (columns.rows == before)
             continue;
         showFirstWidths(columns.view);
     }
@@ -298,10 +305,15 @@ void DirectoryPanel::showFirstWidths(CustomTreeView *view)
         });
         // The rows the list shows tell what its columns' texts take: read
         // again when they change (a caller who gave up, a filter, a sort,
-        // a delivery), as long as the columns are at their first widths.
+        // a delivery) and when others come into view (the list scrolled, a
+        // contact's numbers shown or hidden), as long as the columns are at
+        // their first widths.
         if (QAbstractItemModel *model = view->model()) {
             const QPointer<QHeaderView> measured(h);
             const auto changed = [this, measured] { rowsChanged(measured); };
+            connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, changed);
+            connect(view, &QTreeView::expanded, this, changed);
+            connect(view, &QTreeView::collapsed, this, changed);
             const auto topRowsChanged = [changed](const QModelIndex &parent) {
                 if (!parent.isValid())
                     changed();
@@ -350,8 +362,16 @@ bool DirectoryPanel::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
         if (!settingFirstWidths) {
             auto *view = qobject_cast<CustomTreeView *>(watched->parent());
-            if (view && view->viewport() == watched && firstWidthsOf(view->header()))
-                showFirstWidths(view);
+            FirstWidths *columns = view && view->viewport() == watched ? firstWidthsOf(view->header()) : nullptr;
+            if (!columns)
+                break;
+            // A taller or lower list shows more or fewer rows.
+            if (event->type() == QEvent::Resize) {
+                const auto *resize = static_cast<QResizeEvent *>(event);
+                if (resize->size().height() != resize->oldSize().height())
+                    columns->rowsCurrent = false;
+            }
+            showFirstWidths(view);
         }
         break;
     case QEvent::MouseButtonPress:
@@ -387,8 +407,10 @@ void DirectoryPanel::fitHeadersToFont()
         QHeaderView *h = view ? view->header() : nullptr;
         if (!h)
             continue;
-        // Columns at their first widths take those of the new font.
-        if (firstWidthsOf(h)) {
+        // Columns at their first widths take those of the new font, with
+        // the rows its row height shows.
+        if (FirstWidths *columns = firstWidthsOf(h)) {
+            columns->rowsCurrent = false;
             showFirstWidths(view);
             continue;
         }

@@ -356,9 +356,10 @@ private:
     // its width leaves them, with what the rows it shows take.
     void showFirstWidths(CustomTreeView *view);
     // A list whose columns are at their first widths: the user has not sized
-    // nor moved them since. What its rows show in those columns and the
-    // stretching one is read when it is shown, and again once its rows have
-    // changed (rows come or go, a filter or a sort, a text changed).
+    // nor moved them since. What its rows in view show in those columns and
+    // the stretching one is read when it is shown, and again once its rows
+    // have changed (rows come or go, a filter or a sort, a text changed) or
+    // it shows more or fewer of them.
     struct FirstWidths {
         QPointer<QHeaderView> header;
         QPointer<CustomTreeView> view;
@@ -368,20 +369,20 @@ private:
     QList<FirstWidths> atFirstWidths;
     FirstWidths *firstWidthsOf(const QHeaderView *header);
     const FirstWidths *firstWidthsOf(const QHeaderView *header) const;
-    // Reads the widest texts of the list's first rows into `columns` when
-    // they changed since last read and the list is shown.
+    // Reads the widest texts of the rows a screen of the list shows from its
+    // top into `columns` when they changed since last read and the list is
+    // shown.
     void readShownRows(CustomTreeView *view, FirstWidths &columns);
-    // The rows of a list at its first widths changed: its columns are
-    // measured again at the next turn of the event loop, with every change
-    // of that turn (showChangedRows()).
+    // The rows of a list at its first widths changed: its rows in view are
+    // read again at the next turn of the event loop, with every change of
+    // that turn, and its columns measured again when their widest texts
+    // changed (showChangedRows()).
     void rowsChanged(const QHeaderView *header);
     void showChangedRows();
     QTimer rowsChangedTimer;
     // The header the user's mouse button went down on, until just after it
     // is released: the sizes it brings are the user's.
     QPointer<QHeaderView> mouseOnHeader;
-    // The rows looked at for that at most.
-    static constexpr int MaxRowsRead = 1000;
     bool settingFirstWidths = false;
     bool modelsShown = false;
     int rowHeight = NormalRowHeight;

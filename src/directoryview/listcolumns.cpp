@@ -228,10 +228,25 @@ QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const
         }
         return widths;
     }
-    if (floors + stretchLeast <= room)
-        return floor;
-    const int rest = int(qBound<qint64>(INT_MIN, qint64(room) - stretchLeast, INT_MAX));
-    return rowsKnown ? shareLevel(floor, least, rest) : shareRoom(floor, least, rest);
+    if (!rowsKnown) {
+        // Without the rows' texts: the stretching column down to its title,
+        // then the others in proportion down to theirs.
+        if (floors + stretchLeast <= room)
+            return floor;
+        const int rest = int(qBound<qint64>(INT_MIN, qint64(room) - stretchLeast, INT_MAX));
+        return shareRoom(floor, least, rest);
+    }
+    // The stretching column's texts count as a column's: none above the
+    // level the room allows, so the shorter texts of every column, its own
+    // included, stay whole and the widest give way. It takes what the
+    // others leave, which is at least its share.
+    QVector<int> needed = floor;
+    QVector<int> titles = least;
+    needed << int(stretch);
+    titles << stretchLeast;
+    QVector<int> shared = shareLevel(needed, titles, room);
+    shared.removeLast();
+    return shared;
 }
 
 int titleWidth(const QHeaderView *header, int column)
@@ -257,7 +272,8 @@ int titleWidth(const QHeaderView *header, int column)
     return title + qMax(0, qMax(text - label.width(), label.left() + text - arrow.left()));
 }
 
-RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int rows)
+RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int first,
+                     int rows)
 {
     RowTexts texts;
     if (!model)
@@ -279,11 +295,12 @@ RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &column
         }
         return width;
     };
-    const int count = qMin(rows, model->rowCount());
+    const int from = qBound(0, first, model->rowCount());
+    const int to = from + qBound(0, rows, model->rowCount() - from);
     for (const int column : columns) {
         QVector<QPair<qreal, QString>> found;
         qreal widest = 0;
-        for (int row = 0; row < count; ++row) {
+        for (int row = from; row < to; ++row) {
             const QString text = model->index(row, column).data(Qt::DisplayRole).toString();
             if (text.isEmpty())
                 continue;
@@ -313,6 +330,23 @@ int usedWidth(const QTreeView *view, const QStringList &texts)
     for (const QString &text : texts)
         widest = qMax(widest, naturalWidth(text, view->font()));
     return texts.isEmpty() ? 0 : qCeil(widest) + cellPadding(view);
+}
+
+InView rowsInView(const QTreeView *view)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model || model->rowCount() == 0)
+        return {};
+    InView rows;
+    QModelIndex top = view->indexAt(QPoint(0, 0));
+    while (top.parent().isValid())
+        top = top.parent();
+    if (top.isValid())
+        rows.first = top.row();
+    // The rows of a list are alike in height (its delegate's).
+    const int rowHeight = qMax(1, view->sizeHintForRow(0));
+    rows.count = qMax(1, (view->viewport()->height() + rowHeight - 1) / rowHeight);
+    return rows;
 }
 
 QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>> &columns, const RowTexts &rows)

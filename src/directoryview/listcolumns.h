@@ -4,9 +4,10 @@
 // list's font (the large-font view's, at any scale) and as the list's style
 // lays a cell's text out, and for the column's title. Where the list is too
 // narrow for that, the columns give up first the room their rows leave
-// unused, so that the stretching column shows what its rows hold, and the
-// room goes to the texts that would be cut before the stretching column
-// takes what is left.
+// unused, so that the stretching column shows what its rows hold; where even
+// that is short, the widest texts give way first, the stretching column's
+// among them, so that the shorter ones read whole. The rows looked at are
+// those the list shows.
 #pragma once
 
 #include <QHash>
@@ -70,12 +71,13 @@ QVector<int> shareLevel(const QVector<int> &needed, const QVector<int> &least, i
 //    leaves the stretching column what its rows use;
 //  - else they give up the room their rows leave unused, in proportion to
 //    it, as far as the stretching column needs;
-//  - else, each at what its rows use, the stretching column takes what is
-//    left down to its title;
-//  - else the stretching column keeps its title and they share the rest:
-//    the columns whose texts need less keep them whole and the wider texts
-//    take what is left (shareLevel()); while their rows are not known, in
-//    proportion down to their titles (shareRoom()).
+//  - else they and the stretching column, whose texts count as a column's,
+//    share the room: the columns whose texts need less keep them whole and
+//    the wider texts take what is left (shareLevel()), so that a long name
+//    gives way before a duration or a department is cut;
+//  - while their rows are not known: each at what it wants, the stretching
+//    column taking what is left down to its title, else in proportion down
+//    to their titles (shareRoom()).
 QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const QVector<int> &least, int stretchUsed,
                      int stretchLeast, int room);
 
@@ -84,14 +86,24 @@ QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const
 // they were read in, a dozen at most), to be measured again in another font.
 using RowTexts = QHash<int, QStringList>;
 
-// The widest texts of `columns` among the first `rows` top-level rows of
-// `model`, by their advance in `font`: an empty list for a column whose
+// The widest texts of `columns` among `rows` top-level rows of `model` from
+// row `first`, by their advance in `font`: an empty list for a column whose
 // rows hold no text there.
-RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int rows);
+RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int first,
+                     int rows);
 
 // The width a cell of `view` takes to show the widest of `texts` whole (0
 // for none).
 int usedWidth(const QTreeView *view, const QStringList &texts);
+
+// The top-level rows `view` shows: from the one at its viewport's top (or
+// whose child rows are there), as many as its viewport's height holds, the
+// last one seen in part counted.
+struct InView {
+    int first = 0;
+    int count = 0;
+};
+InView rowsInView(const QTreeView *view);
 
 // The first widths of `columns` of `view` in the room its viewport leaves
 // them beside its other columns, the stretching column keeping what `rows`

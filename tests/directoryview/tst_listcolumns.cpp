@@ -4,13 +4,15 @@
 // a stretching column, they first give up the room their rows leave unused;
 // a column whose rows hold longer texts than it usually does takes the room
 // they need where the list has it, and in a list too narrow for every text
-// the shorter texts stay whole and the longer ones take what is left. The
-// widest texts of a list's rows are found in a bounded number of rows.
+// the shorter texts stay whole, the stretching column's among them, and the
+// longer ones take what is left. The widest texts of a list's rows are found
+// in a bounded number of rows: those a screen of the list shows.
 #include "directoryview/listcolumns.h"
 #include "testmain.h"
 
 #include <QAbstractItemModelTester>
 #include <QStandardItemModel>
+#include <QTreeView>
 
 class TestListColumns : public QObject
 {
@@ -23,6 +25,8 @@ private slots:
     void giveWay_data();
     void giveWay();
     void widestTexts();
+    void rowsInView_data();
+    void rowsInView();
 };
 
 void TestListColumns::shareRoom_data()
@@ -131,11 +135,24 @@ void TestListColumns::giveWay_data()
         << names << rows << titles << 120 << 680 << QVector<int>{176, 188, 195};
     QTest::newRow("a pixel short") << names << rows << titles << 120 << 719 << QVector<int>{199, 199, 199};
     QTest::newRow("all their unused room") << names << rows << titles << 120 << 550 << rows;
-    QTest::newRow("then the stretching column down to its title") << names << rows << titles << 120 << 500 << rows;
-    QTest::newRow("the stretching column at its title") << names << rows << titles << 120 << 490 << rows;
+    // Then the widest texts give way, the stretching column's counted as a
+    // column's: it keeps its 120 while wider texts are cut.
+    QTest::newRow("then the widest texts give way, the stretching column's whole")
+        << names << rows << titles << 120 << 500 << QVector<int>{100, 140, 140};
+    QTest::newRow("the widest give way, down to the next")
+        << names << rows << titles << 120 << 490 << QVector<int>{100, 135, 135};
     QTest::newRow("then the shorter texts whole, the longer ones take the rest")
-        << names << rows << titles << 120 << 400 << QVector<int>{100, 120, 120};
-    QTest::newRow("no text whole: alike") << names << rows << titles << 120 << 335 << QVector<int>{92, 92, 91};
+        << names << rows << titles << 120 << 400 << QVector<int>{100, 100, 100};
+    QTest::newRow("no text whole: alike") << names << rows << titles << 120 << 335 << QVector<int>{84, 84, 84};
+    // The call history: a caller's name of 40 letters beside numbers, dates
+    // and durations (the stretching column) that need far less: the name
+    // gives up what is missing, the durations read whole.
+    QTest::newRow("a long name gives way before the stretching column's texts")
+        << QVector<int>{190, 150, 160} << QVector<int>{300, 130, 140} << titles << 70 << 600
+        << QVector<int>{260, 130, 140};
+    QTest::newRow("a long name gives way down to the next widest texts")
+        << QVector<int>{190, 150, 160} << QVector<int>{300, 130, 140} << titles << 70 << 430
+        << QVector<int>{120, 120, 120};
     QTest::newRow("rows not known: in proportion down to the titles, as without rows")
         << names << unknown << titles << 0 << 480 << QVector<int>{140, 140, 140};
     QTest::newRow("rows not known: all they want when that fits") << names << unknown << titles << 0 << 660 << names;
@@ -145,8 +162,8 @@ void TestListColumns::giveWay_data()
         << names << longer << titles << 120 << 1000 << QVector<int>{300, 200, 200};
     QTest::newRow("rows wider than what a column wants: the others' unused room first")
         << names << longer << titles << 120 << 800 << QVector<int>{300, 185, 194};
-    QTest::newRow("rows wider than what a column wants: the room the others' texts leave")
-        << names << longer << titles << 120 << 600 << QVector<int>{210, 150, 180};
+    QTest::newRow("rows wider than what a column wants: the widest gives way first")
+        << names << longer << titles << 120 << 600 << QVector<int>{165, 150, 165};
     QTest::newRow("rows narrower than the title: the title")
         << names << QVector<int>{20, 150, 180} << titles << 120 << 500 << QVector<int>{50, 150, 180};
     QTest::newRow("an empty stretching column") << names << rows << titles << 0 << 660 << names;
@@ -180,7 +197,7 @@ void TestListColumns::widestTexts()
     }
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QFont font;
-    const ListColumns::RowTexts texts = ListColumns::widestTexts(&model, {0, 1, 2}, font, 1000);
+    const ListColumns::RowTexts texts = ListColumns::widestTexts(&model, {0, 1, 2}, font, 0, 1000);
     // The two widest names (within a tenth of each other).
     QStringList widest = texts.value(0);
     widest.sort();
@@ -188,9 +205,81 @@ void TestListColumns::widestTexts()
     QCOMPARE(texts.value(1), QStringList{QStringLiteral("Ufficio")});
     // Only in a row past those looked at: none there.
     QVERIFY(texts.contains(2) && texts.value(2).isEmpty());
-    QVERIFY(ListColumns::widestTexts(&model, {2}, font, 2000).value(2) ==
+    QVERIFY(ListColumns::widestTexts(&model, {2}, font, 0, 2000).value(2) ==
             QStringList{QStringLiteral("Amministrazione e Contabilità")});
-    QVERIFY(ListColumns::widestTexts(nullptr, {0}, font, 10).isEmpty());
+    // The rows from one further down, those beyond the list's end aside.
+    QVERIFY(ListColumns::widestTexts(&model, {2}, font, 1490, 20).value(2) ==
+            QStringList{QStringLiteral("Amministrazione e Contabilità")});
+    QVERIFY(ListColumns::widestTexts(&model, {2}, font, 1501, 20).value(2).isEmpty());
+    QCOMPARE(ListColumns::widestTexts(&model, {1}, font, 1990, 100).value(1), QStringList{QStringLiteral("Ufficio")});
+    QVERIFY(ListColumns::widestTexts(&model, {1}, font, 2000, 100).value(1).isEmpty());
+    QVERIFY(ListColumns::widestTexts(nullptr, {0}, font, 0, 10).isEmpty());
+}
+
+void TestListColumns::rowsInView_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("viewportHeight");
+    QTest::addColumn<int>("atTop");       // the row scrolled to the top; -1: none
+    QTest::addColumn<bool>("childAtTop"); // that row's numbers shown, its second at the top
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::newRow("thousands of rows: a screenful") << 5000 << 20 << 400 << -1 << false << 0 << 20;
+    QTest::newRow("the last row seen in part counts") << 5000 << 20 << 410 << -1 << false << 0 << 21;
+    QTest::newRow("taller rows, fewer of them") << 5000 << 32 << 400 << -1 << false << 0 << 13;
+    QTest::newRow("scrolled: from the row at the top") << 5000 << 20 << 400 << 2500 << false << 2500 << 20;
+    QTest::newRow("a contact's numbers at the top: from the contact")
+        << 5000 << 20 << 400 << 2500 << true << 2500 << 20;
+    QTest::newRow("fewer rows than a screen holds: the screen's") << 3 << 20 << 400 << -1 << false << 0 << 20;
+    QTest::newRow("no rows") << 0 << 20 << 400 << -1 << false << 0 << 0;
+}
+
+// The rows looked at for a list's widest texts: those its viewport shows,
+// however many the list holds.
+void TestListColumns::rowsInView()
+{
+    QFETCH(int, rows);
+    QFETCH(int, rowHeight);
+    QFETCH(int, viewportHeight);
+    QFETCH(int, atTop);
+    QFETCH(bool, childAtTop);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    QStandardItemModel model(0, 2);
+    const auto row = [rowHeight](const QString &name, const QString &number) {
+        QList<QStandardItem *> items{new QStandardItem(name), new QStandardItem(number)};
+        for (QStandardItem *item : items)
+            item->setSizeHint(QSize(80, rowHeight));
+        return items;
+    };
+    for (int r = 0; r < rows; ++r) {
+        model.appendRow(row(QStringLiteral("Contatto %1").arg(r), QStringLiteral("+39 02 %1").arg(r)));
+        if (r == atTop && childAtTop) {
+            for (int n = 0; n < 3; ++n)
+                model.item(r)->appendRow(row(QString(), QStringLiteral("+39 333 %1").arg(n)));
+        }
+    }
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(300, viewportHeight + 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.viewport()->setFixedHeight(viewportHeight);
+    QTRY_COMPARE(view.viewport()->height(), viewportHeight);
+    if (atTop >= 0) {
+        QModelIndex top = model.index(atTop, 0);
+        if (childAtTop) {
+            view.expand(top);
+            top = model.index(1, 0, top);
+        }
+        view.scrollTo(top, QAbstractItemView::PositionAtTop);
+        QTRY_COMPARE(view.indexAt(QPoint(0, 0)), top);
+    }
+    const ListColumns::InView shown = ListColumns::rowsInView(&view);
+    QCOMPARE(shown.first, first);
+    QCOMPARE(shown.count, count);
 }
 
 DESKLINE_TEST_MAIN(TestListColumns)

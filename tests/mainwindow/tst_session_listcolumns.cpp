@@ -19,7 +19,11 @@
 // widths the user gives the columns by dragging come back at the next start;
 // columns he has not sized are measured again, and share the list's width
 // as the window grows. Names and companies longer than usual take the room a
-// wider window gives the list, as the rows come and as a filter changes them.
+// wider window gives the list, as the rows come and as a filter changes them;
+// where the list is short of room, the widest of them give way, and beside
+// one caller or company of 40 letters every number, date, duration and
+// department reads whole. The columns are measured for the rows in view, so
+// each screen of a list is read as a whole.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
 #include "directory/cdrmodel.h"
@@ -37,6 +41,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 
@@ -164,15 +169,21 @@ private slots:
     void usersWidthsHold();
     void longTextsReadWhole_data();
     void longTextsReadWhole();
+    void shortTextsBesideALongName_data();
+    void shortTextsBesideALongName();
 
 private:
     // Reads the list as the user reads it, every top-level row and each of
     // `columns` scrolled into view: the faults, named by `list`. A text of
     // `whole` not painted whole is one; a text of `columns` cut while another
-    // of `columns` leaves room unused beside the widest of its texts (and is
-    // wider than its title needs) is one.
+    // of `columns` leaves room unused beside the widest of its texts on the
+    // same screen (and is wider than its title needs) is one.
     static QStringList listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
                                   const QList<int> &columns);
+    // The faults of the screen of the list shown now: a text of `columns`
+    // cut while another of `columns` in view leaves room unused beside the
+    // widest of its texts in view (and is wider than its title needs).
+    static QStringList screenFaults(CustomTreeView *view, const QString &list, const QList<int> &columns);
 };
 
 void TestSessionListColumns::initTestCase()
@@ -201,45 +212,80 @@ void TestSessionListColumns::listsReadWhole_data()
 QStringList TestSessionListColumns::listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
                                                const QList<int> &columns)
 {
-    // A pixel for the rounding of a text's advance, and one for a style that
-    // puts its margin on one side of a cell only.
-    const int unusedAllowed = 2;
     QStringList faults;
-    QStringList cut;
-    QHash<int, int> unused; // by column: the room beside its widest text
+    // The screens read: the list's columns are measured for the rows it
+    // shows, so each screen is read as a whole (once).
+    QSet<QString> screens;
     QAbstractItemModel *model = view->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         for (const int column : columns) {
             const QModelIndex index = model->index(row, column);
             view->scrollTo(index);
             QCoreApplication::processEvents();
-            const QStringList unread = testsupport::unreadableCells(view, row, {column});
-            for (const QString &fault : unread) {
-                const QString named = QStringLiteral("%1: %2").arg(list, fault);
-                cut << named;
-                if (whole.contains(column))
-                    faults << named;
+            if (whole.contains(column)) {
+                for (const QString &fault : testsupport::unreadableCells(view, row, {column}))
+                    faults << QStringLiteral("%1: %2").arg(list, fault);
             }
-            // A column that cuts a text has no room to spare.
-            if (!unread.isEmpty()) {
-                unused[column] = 0;
-                continue;
-            }
-            for (const testsupport::PaintedCell &cell : testsupport::paintedCells(view)) {
-                if (cell.index != index || cell.text.isEmpty())
-                    continue;
-                // Beyond the text on its right, less the margin on its left.
-                const int beside =
-                    (cell.cellRect.right() - cell.textRect.right()) - (cell.textRect.left() - cell.cellRect.left());
-                unused[column] = qMin(unused.value(column, INT_MAX), beside);
+            QStringList screen{QString::number(view->verticalScrollBar()->value()),
+                               QString::number(view->horizontalScrollBar()->value())};
+            for (int c = 0; c < view->header()->count(); ++c)
+                screen << QString::number(view->header()->sectionSize(c));
+            const QString key = screen.join(QLatin1Char(' '));
+            if (!screens.contains(key)) {
+                screens.insert(key);
+                faults << screenFaults(view, list, columns);
             }
         }
     }
     view->scrollToTop();
-    if (cut.isEmpty())
-        return faults;
+    faults.removeDuplicates();
+    return faults;
+}
+
+QStringList TestSessionListColumns::screenFaults(CustomTreeView *view, const QString &list, const QList<int> &columns)
+{
+    // A pixel for the rounding of a text's advance, and one for a style that
+    // puts its margin on one side of a cell only.
+    const int unusedAllowed = 2;
+    const QAbstractItemModel *model = view->model();
     const QHeaderView *header = view->header();
+    const QRect shown = view->viewport()->rect();
+    // The columns whose cells are in view across: those partly scrolled out
+    // sideways are read when they are scrolled to.
+    QList<int> across;
     for (const int column : columns) {
+        const int left = header->sectionViewportPosition(column);
+        if (!header->isSectionHidden(column) && left >= 0 && left + header->sectionSize(column) <= shown.width())
+            across << column;
+    }
+    QStringList cut;
+    QHash<int, int> unused; // by column: the room beside its widest text in view
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!view->visualRect(model->index(row, 0)).intersects(shown))
+            continue;
+        for (const int column : qAsConst(across)) {
+            const QStringList unread = testsupport::unreadableCells(view, row, {column});
+            for (const QString &fault : unread)
+                cut << QStringLiteral("%1: %2").arg(list, fault);
+            // A column that cuts a text has no room to spare.
+            if (!unread.isEmpty())
+                unused[column] = 0;
+        }
+    }
+    if (cut.isEmpty())
+        return {};
+    for (const testsupport::PaintedCell &cell : testsupport::paintedCells(view)) {
+        const int column = cell.index.column();
+        if (cell.index.parent().isValid() || !across.contains(column) || cell.text.isEmpty() ||
+            unused.value(column, INT_MAX) == 0)
+            continue;
+        // Beyond the text on its right, less the margin on its left.
+        const int beside =
+            (cell.cellRect.right() - cell.textRect.right()) - (cell.textRect.left() - cell.cellRect.left());
+        unused[column] = qMin(unused.value(column, INT_MAX), beside);
+    }
+    QStringList faults;
+    for (const int column : qAsConst(across)) {
         const int room = unused.value(column, 0);
         if (room > unusedAllowed && header->sectionSize(column) > header->sectionSizeHint(column))
             faults << QStringLiteral(
@@ -475,9 +521,10 @@ void TestSessionListColumns::longTextsReadWhole_data()
 // names and companies. The window at its default size, made wider (in the
 // normal and the large-font view), or started wider, and the call history
 // showing only the missed calls: every
-// name, number and date of the call history, and every text of the phone
-// book, is painted whole where the list has the room, and a text is cut only
-// where no other column leaves room unused beside its texts.
+// name, number, date and duration of the call history, and every text of
+// the phone book, is painted whole where the list has the room (the widest
+// texts give way first where it has not), and a text is cut only where no
+// other column leaves room unused beside its texts.
 void TestSessionListColumns::longTextsReadWhole()
 {
     QFETCH(int, width);
@@ -574,22 +621,119 @@ void TestSessionListColumns::longTextsReadWhole()
         for (const QString &fault : testsupport::unreadableTitles(view->header()))
             faults << QStringLiteral("%1: %2").arg(list, fault);
     };
-    // Each call's name, number and date, at any of these sizes; the
-    // durations too in the wider window.
-    readList(calls, QStringLiteral("call history"), width > 0 ? QList<int>{1, 2, 3, 4} : QList<int>{1, 2, 3},
-             {1, 2, 3, 4});
+    // Each call's name, number, date and duration, at any of these sizes.
+    readList(calls, QStringLiteral("call history"), {1, 2, 3, 4}, {1, 2, 3, 4});
 
     tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("contactsTabWidget")));
     auto *contacts = child<CustomTreeView>(w, QStringLiteral("tvContacts"));
     QTRY_VERIFY(contacts->isVisible() && contacts->model() &&
                 contacts->model()->rowCount() == longOffice().sharedContacts.size() + 1);
-    // The names and companies at any of these sizes; the departments too in
+    // The names and departments at any of these sizes; the companies too in
     // the wider window of the normal view (at the default size, and in the
-    // large-font view, the longest of them takes the room that is left, as
-    // far as it goes).
-    readList(contacts, QStringLiteral("phone book"), width > 0 && !large ? QList<int>{1, 2, 3, 4} : QList<int>{1, 2, 3},
+    // large-font view, the longest of them, the widest texts of the list,
+    // give way as far as the others need).
+    readList(contacts, QStringLiteral("phone book"), width > 0 && !large ? QList<int>{1, 2, 3, 4} : QList<int>{1, 2, 4},
              {1, 2, 3, 4});
 
+    for (const QString &fault : qAsConst(faults))
+        qWarning().noquote() << row << "fault:" << fault;
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1, %2 faults:\n%3").arg(row).arg(faults.size()).arg(faults.join('\n'))));
+}
+
+void TestSessionListColumns::shortTextsBesideALongName_data()
+{
+    QTest::addColumn<bool>("calls");       // the call history, else the phone book
+    QTest::addColumn<QString>("name");     // a caller's name, or a contact's company
+    QTest::addColumn<QList<int>>("whole"); // the columns whose every text reads whole
+    // A caller's name of 40 letters, wide, plain, accented: every number,
+    // date and duration reads whole beside it.
+    const QList<int> shortCallTexts{2, 3, 4};
+    QTest::newRow("history-wide") << true << QStringLiteral("Mwangi Wambui Wanjiku Mwamba Wahome Ouma")
+                                  << shortCallTexts;
+    QTest::newRow("history-plain") << true << QStringLiteral("Maria Vittoria Benedetta Castelnuovo Lai")
+                                   << shortCallTexts;
+    QTest::newRow("history-accents") << true << QStringLiteral("Ève-Marie Łukasiewicz-Wróblewska de Sade")
+                                     << shortCallTexts;
+    // A company of 40 letters: the names and the departments read whole.
+    const QList<int> shortContactTexts{1, 2, 4};
+    QTest::newRow("book-wide") << false << QStringLiteral("Trasporti Internazionali Wolkmann Mwangi")
+                               << shortContactTexts;
+    QTest::newRow("book-plain") << false << QStringLiteral("Società Cooperativa Agricola Val di Sole")
+                                << shortContactTexts;
+}
+
+// The window at its default size in the CTI mode; the callers and contacts
+// of the longer names above ring and give up, or are in the phone book,
+// beside one caller or company of 40 letters. The long name gives way: the
+// shorter texts of every column, the stretching one's included, read whole,
+// and a text is cut only where no other column leaves room unused beside its
+// texts.
+void TestSessionListColumns::shortTextsBesideALongName()
+{
+    QFETCH(bool, calls);
+    QFETCH(QString, name);
+    QFETCH(QList<int>, whole);
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+
+    PhoneWindow p;
+    PbxSimData data = longOffice();
+    if (!calls)
+        data.sharedContacts << PbxSimData::contact(QStringLiteral("pb-long-company"), QStringLiteral("Giacomo"),
+                                                   QStringLiteral("Zanella"), name, QStringLiteral("Logistica"),
+                                                   QStringLiteral("+39 0463 901234"));
+    p.f.sim->setData(data);
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    QVERIFY(p.start(0));
+    MPGui &w = *p.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(formFilledByLogin(w));
+    DirectoryPanel *directory = w.directoryPanel();
+    QTRY_VERIFY(w.formPages()->allBuilt());
+
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    CustomTreeView *view = nullptr;
+    if (calls) {
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("cdrTabWidget")));
+        view = child<CustomTreeView>(w, QStringLiteral("tvCdr"));
+        QTRY_VERIFY(view->isVisible() && view->model() && view->model()->rowCount() > 0);
+        QList<QPair<QString, QString>> callers;
+        for (const Caller &caller : kLongCallers)
+            callers << qMakePair(QString::fromUtf8(caller.name), QString::fromLatin1(caller.number));
+        callers << qMakePair(name, QStringLiteral("+390612340040"));
+        for (const auto &[caller, number] : qAsConst(callers)) {
+            QVERIFY(!p.f.sim->injectIncomingCall(number, QStringLiteral("201"), QString(), caller).isEmpty());
+            QTRY_COMPARE(p.calls()->ringingLines().size(), 1);
+            QVERIFY(p.f.sim->hangup(number) > 0);
+            QTRY_VERIFY(p.calls()->ringingLines().isEmpty());
+        }
+        const auto shows = [view](const QString &caller) {
+            const QAbstractItemModel *model = view->model();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                if (model->index(r, 1).data().toString() == caller)
+                    return true;
+            }
+            return false;
+        };
+        for (const auto &caller : qAsConst(callers))
+            QTRY_VERIFY2(shows(caller.first), qPrintable(caller.first));
+        QTRY_VERIFY(!directory->isCdrBuildPending());
+    } else {
+        tabs->setCurrentWidget(child<QWidget>(w, QStringLiteral("contactsTabWidget")));
+        view = child<CustomTreeView>(w, QStringLiteral("tvContacts"));
+        QTRY_VERIFY(view->isVisible() && view->model() && view->model()->rowCount() == data.sharedContacts.size() + 1);
+    }
+    QCoreApplication::processEvents();
+    saveScreen(QStringLiteral("short-%1").arg(row));
+    QStringList widths;
+    for (int c = 0; c < view->header()->count(); ++c)
+        widths << QString::number(view->header()->sectionSize(c));
+    qInfo().noquote() << row << "in a viewport of" << view->viewport()->width() << "columns"
+                      << widths.join(QLatin1Char(' ')) << "window" << w.size();
+    QStringList faults =
+        listFaults(view, calls ? QStringLiteral("call history") : QStringLiteral("phone book"), whole, {1, 2, 3, 4});
+    for (const QString &fault : testsupport::unreadableTitles(view->header()))
+        faults << fault;
     for (const QString &fault : qAsConst(faults))
         qWarning().noquote() << row << "fault:" << fault;
     QVERIFY2(faults.isEmpty(),
