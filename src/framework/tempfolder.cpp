@@ -11,7 +11,7 @@ bool isUsable(const QString &path)
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return false;
     const QFileInfo info(path);
-    return info.isDir() && info.canonicalFilePath() != QDir::rootPath();
+    return info.exists() && info.canonicalFilePath() != QDir::rootPath();
 }
 
 QString path()

@@ -4,8 +4,8 @@
 // The environment may name one that is not there (QDir::tempPath() then
 // gives an empty path, and a name built on it would land in the filesystem's
 // root), or the root itself: such a folder is passed over for the system's
-// usual ones. Nothing here writes: a folder that is there but full is found
-// out by its users.
+// usual ones. Nothing here writes: one that is there but takes nothing (full,
+// not a folder) is kept, and found out and told by its users.
 #pragma once
 
 #include <QString>
@@ -13,8 +13,8 @@
 namespace TempFolder
 {
 
-// Whether `path` can serve as the temporary folder: an existing folder,
-// given as an absolute path, other than the filesystem's root.
+// Whether `path` can be taken as the temporary folder: an absolute path to
+// something that is there, other than the filesystem's root.
 bool isUsable(const QString &path);
 
 // The temporary folder the environment names when it is usable, else the
