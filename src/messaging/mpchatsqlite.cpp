@@ -939,7 +939,7 @@ void MPChatSqlite::close()
             // they go straight into the history file with all the copy holds,
             // through memory.
             logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Error storing entries into chat_table: " << error << "-"
-                                       << count << "chat messages written straight into" << m_file;
+                                       << count << "chat messages go straight into" << m_file;
             QByteArray image;
             error = imageWithRows(m_handler->workingCopyPath(), m_user, m_pbxAddress, m_unwrittenRows, m_unwrittenTimes,
                                   &image);
@@ -948,6 +948,7 @@ void MPChatSqlite::close()
             m_unwrittenRows.clear();
             m_unwrittenTimes.clear();
             if (error.isEmpty()) {
+                logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << count << "chat messages written straight into" << m_file;
                 m_handler->discardWorkingCopy();
                 m_handler.reset();
                 m_savedGeneration = m_writeGeneration;
