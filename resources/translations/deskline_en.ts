@@ -939,6 +939,22 @@ I messaggi restano conservati e saranno salvati al prossimo avvio.</source>
 %1
 The messages are kept and will be saved at the next start.</translation>
     </message>
+    <message>
+        <source>Non è stato possibile aprire la cronologia della chat nel file:
+%1
+La cartella temporanea non può contenere la sua copia di lavoro: i messaggi di questa sessione non saranno conservati.</source>
+        <translation>The chat history in the file:
+%1
+could not be opened: the temporary folder cannot hold its working copy. The messages of this session will not be kept.</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+%2 messaggi ricevuti mentre il disco era pieno sono andati persi.</source>
+        <translation>The chat history could not be saved to the file:
+%1
+%2 messages received while the disk was full have been lost.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>

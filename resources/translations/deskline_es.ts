@@ -939,6 +939,22 @@ I messaggi restano conservati e saranno salvati al prossimo avvio.</source>
 %1
 Los mensajes se conservan y se guardarán en el próximo inicio.</translation>
     </message>
+    <message>
+        <source>Non è stato possibile aprire la cronologia della chat nel file:
+%1
+La cartella temporanea non può contenere la sua copia di lavoro: i messaggi di questa sessione non saranno conservati.</source>
+        <translation>No se ha podido abrir el historial del chat del archivo:
+%1
+La carpeta temporal no puede contener su copia de trabajo: los mensajes de esta sesión no se conservarán.</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+%2 messaggi ricevuti mentre il disco era pieno sono andati persi.</source>
+        <translation>No se ha podido guardar el historial del chat en el archivo:
+%1
+Se han perdido %2 mensajes recibidos mientras el disco estaba lleno.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>

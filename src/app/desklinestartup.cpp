@@ -15,6 +15,7 @@
 #include "framework/promptservice.h"
 #include "framework/qdparamparser.h"
 #include "framework/simpleobfuscator.h"
+#include "framework/tempfolder.h"
 #include "mainwindow/mpgui.h"
 #include "messagingview/messagingpanel.h"
 #include "passwordpromptdialog.h"
@@ -303,20 +304,24 @@ bool ensureSettingsDir(const QString &path, const QString &defaultPath)
     }
     if (!S_ISDIR(st.st_mode))
         return false;
-    if (st.st_uid != ::geteuid() || (st.st_mode & 0777) == 0700)
+    // Only group's and others' rights are taken away: an owner who took his
+    // own write right away (a folder locked against changes) keeps it so.
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) == 0 || !(st.st_mode & S_IWUSR))
         return true;
     const QDir dir(dirPath);
     const bool ours = dirPath == QDir::cleanPath(QDir(defaultPath).absolutePath()) ||
                       dir.exists(QStringLiteral("mcti.ini")) || dir.exists(QStringLiteral("mphone.log")) ||
                       dir.exists(QStringLiteral("ctilib.log"));
     if (ours)
-        ::chmod(native.constData(), 0700);
+        ::chmod(native.constData(), st.st_mode & 0700);
     return true;
 }
 
 void removeTempLeftovers()
 {
-    const QString root = QDir::tempPath();
+    const QString root = TempFolder::path();
+    if (root.isEmpty())
+        return;
     const QString program = QCoreApplication::applicationName();
     const uint owner = ::getuid();
     QtConcurrent::run([root, program, owner] {

@@ -88,11 +88,12 @@ int processCommandLine(QDParamParser &parser, int argc, char **argv, const AppId
                        MctiConfig *config);
 
 // Step 15: creates the settings directory (with its missing parents) readable
-// by the owner only. An existing one is tightened to 0700 when it is ours: the
-// default location, or a directory of the current user that already holds the
-// program's settings file or logs. Any other existing directory (one the user
-// named with -o for other uses) is left as it is. False when it cannot be
-// created.
+// by the owner only. An existing one loses what group and others may do when
+// it is ours: the default location, or a directory of the current user that
+// already holds the program's settings file or logs; its owner's rights stay
+// as they are (a folder its owner made read-only is left as it is). Any other
+// existing directory (one the user named with -o for other uses) is left as
+// it is. False when it cannot be created.
 bool ensureSettingsDir(const QString &path, const QString &defaultPath);
 
 // Starts removing, on a worker, the temporary folders that sessions of the

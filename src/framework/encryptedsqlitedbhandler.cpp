@@ -2,7 +2,9 @@
 
 #include "simpleobfuscator.h"
 #include "storedisk.h"
+#include "tempfolder.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
@@ -92,16 +94,15 @@ bool holdsData(const QString &copy)
     return QFileInfo(copy).size() > 0 || QFileInfo(copy + QStringLiteral("-wal")).size() > 0;
 }
 
-// Scrambles the plain file into a sibling temporary file of `encryptedPath`,
-// syncs it, gives it `modified` as its time and moves it over the old file.
-bool writeScrambled(const QString &plainPath, const QString &encryptedPath, const QDateTime &modified)
+// Scrambles the plain database read from `in` into a sibling temporary file
+// of `encryptedPath`, syncs it, gives it `modified` as its time and moves it
+// over the old file.
+bool writeScrambled(QIODevice &in, const QString &encryptedPath, const QDateTime &modified)
 {
     const QFileInfo target(encryptedPath);
     QDir().mkpath(target.absolutePath());
-    QFile in(plainPath);
     QTemporaryFile out(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-    if (!in.open(QIODevice::ReadOnly) || !out.open() || !EncryptedSqliteDbHandler::scrambleCopy(in, out, true) ||
-        ::fsync(out.handle()) != 0)
+    if (!out.open() || !EncryptedSqliteDbHandler::scrambleCopy(in, out, true) || ::fsync(out.handle()) != 0)
         return false;
     if (modified.isValid())
         out.setFileTime(modified, QFileDevice::FileModificationTime);
@@ -117,6 +118,12 @@ bool writeScrambled(const QString &plainPath, const QString &encryptedPath, cons
         ::close(dirFd);
     }
     return true;
+}
+
+bool writeScrambled(const QString &plainPath, const QString &encryptedPath, const QDateTime &modified)
+{
+    QFile in(plainPath);
+    return in.open(QIODevice::ReadOnly) && writeScrambled(static_cast<QIODevice &>(in), encryptedPath, modified);
 }
 
 } // namespace
@@ -143,7 +150,10 @@ EncryptedSqliteDbHandler::~EncryptedSqliteDbHandler()
 
 QString EncryptedSqliteDbHandler::workingDirectory()
 {
-    const QString dir = QDir::tempPath() + QStringLiteral("/qddbh-") + QString::number(::getuid());
+    const QString temp = TempFolder::path();
+    if (temp.isEmpty())
+        return QString();
+    const QString dir = temp + QStringLiteral("/qddbh-") + QString::number(::getuid());
     return makePrivateDirectory(dir) ? dir : QString();
 }
 
@@ -215,6 +225,23 @@ bool EncryptedSqliteDbHandler::saveSnapshot(const QString &plainDb, const QStrin
     const bool saved = QFileInfo(snapshot).size() > 0 && writeScrambled(snapshot, encryptedPath, started);
     removeWorkingCopyFiles(snapshot);
     return saved || fail(QStringLiteral("unable to write %1").arg(encryptedPath));
+}
+
+bool EncryptedSqliteDbHandler::saveImage(const QByteArray &plainDatabase, const QString &encryptedPath)
+{
+    QBuffer in;
+    in.setData(plainDatabase);
+    return !plainDatabase.isEmpty() && in.open(QIODevice::ReadOnly) &&
+           writeScrambled(static_cast<QIODevice &>(in), encryptedPath, QDateTime());
+}
+
+void EncryptedSqliteDbHandler::discardWorkingCopy()
+{
+    if (db.isOpen())
+        closeDbConn();
+    m_unsaved = false;
+    removeWorkingCopyFiles(workingFilePath);
+    workingFilePath.clear();
 }
 
 EncryptedSqliteDbHandler::Recovery EncryptedSqliteDbHandler::recoverWorkingCopy(const QString &copy) const
@@ -425,6 +452,14 @@ bool EncryptedSqliteDbHandler::scrambleCopy(QIODevice &source, QIODevice &destin
 
 bool EncryptedSqliteDbHandler::encryptOrDecryptFile(const QString &source, const QString &destination, bool encrypt)
 {
+    return copyScrambling(source, destination, encrypt, nullptr);
+}
+
+bool EncryptedSqliteDbHandler::copyScrambling(const QString &source, const QString &destination, bool encrypt,
+                                              bool *destinationFailed)
+{
+    if (destinationFailed)
+        *destinationFailed = false;
     QFile in(source);
     if (!in.exists() || !in.open(QIODevice::ReadOnly)) {
         qDebug() << Q_FUNC_INFO << "Unable to open " << source;
@@ -433,11 +468,16 @@ bool EncryptedSqliteDbHandler::encryptOrDecryptFile(const QString &source, const
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qDebug() << Q_FUNC_INFO << "Unable to open " << destination;
+        if (destinationFailed)
+            *destinationFailed = true;
         return false;
     }
     if (!scrambleCopy(in, out, encrypt)) {
+        const bool readFailed = in.error() != QFileDevice::NoError;
         qDebug() << Q_FUNC_INFO << "Error copying" << source << "to" << destination << ":"
-                 << (in.error() != QFileDevice::NoError ? in.errorString() : out.errorString());
+                 << (readFailed ? in.errorString() : out.errorString());
+        if (destinationFailed)
+            *destinationFailed = !readFailed;
         return false;
     }
     return true;
@@ -458,8 +498,10 @@ bool EncryptedSqliteDbHandler::decryptDb()
         QFile::remove(encryptedFilePath);
     }
 
+    m_workingCopyFailed = false;
     if (!createWorkingCopy()) {
         qDebug() << Q_FUNC_INFO << "Error creating a temporary file";
+        m_workingCopyFailed = true;
         return false;
     }
     workingFilePath = m_workingCopyName;
@@ -467,10 +509,11 @@ bool EncryptedSqliteDbHandler::decryptDb()
     if (!QFile::exists(encryptedFilePath))
         return true;
 
-    if (encryptOrDecryptFile(encryptedFilePath, workingFilePath, false))
+    if (copyScrambling(encryptedFilePath, workingFilePath, false, &m_workingCopyFailed))
         return QFile::exists(workingFilePath);
 
-    qDebug() << Q_FUNC_INFO << "Unable to decrypt " << encryptedFilePath;
+    qDebug() << Q_FUNC_INFO << "Unable to decrypt " << encryptedFilePath
+             << (m_workingCopyFailed ? "into its working copy" : "");
     removeWorkingCopyFiles(workingFilePath);
     workingFilePath.clear();
     return false;
@@ -491,6 +534,16 @@ bool EncryptedSqliteDbHandler::encryptDb()
 
     if (db.isOpen())
         closeDbConn();
+
+    // A write-ahead log that closing could not fold back into the copy (its
+    // disk is full) holds rows the copy's file lacks: the copy is kept for
+    // the next start, which reads it whole, and the scrambled file stays.
+    if (QFileInfo(workingFilePath + QStringLiteral("-wal")).size() > 0) {
+        qDebug() << Q_FUNC_INFO << "The log of" << workingFilePath
+                 << "could not be folded back into it: keeping it and the previous encrypted file...";
+        m_unsaved = true;
+        return false;
+    }
 
     // Write the new scrambled file beside the old one and move it over it
     // only once it is complete on disk.

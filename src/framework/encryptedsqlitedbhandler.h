@@ -74,12 +74,30 @@ public:
     // The working copy holds changes the scrambled file lacks: the last save
     // failed, or it is a leftover that could not be written back.
     bool holdsUnsavedChanges() const { return m_unsaved; }
+    // The last decryptDb() failed for want of a working copy (the temporary
+    // folder is full, missing or not ours), not for the scrambled file.
+    bool workingCopyFailed() const { return m_workingCopyFailed; }
+
+    // Writes a whole plain database held in memory into the scrambled file,
+    // replacing it only once the new one is complete on disk; it needs no
+    // room in the temporary folder.
+    static bool saveImage(const QByteArray &plainDatabase, const QString &encryptedPath);
+    // The scrambled file already holds all the working copy holds (saved
+    // through saveImage()): closes the connection and removes the copy.
+    void discardWorkingCopy();
 
 protected:
+    // For a derived handler whose set-up of the working copy failed on its
+    // disk (workingCopyFailed()).
+    void markWorkingCopyFailed() { m_workingCopyFailed = true; }
+
     QString encryptedFilePath;
     QString workingFilePath;
 
 private:
+    // encryptOrDecryptFile(), telling whether it failed at the destination.
+    static bool copyScrambling(const QString &source, const QString &destination, bool encrypt,
+                               bool *destinationFailed);
     bool claimWorkingCopyName();
     bool createWorkingCopy();
     void removeStaleWorkingCopies();
@@ -93,4 +111,5 @@ private:
     QString m_workingCopyName; // fixed for the handler's life once claimed
     int m_lockFd = -1;         // held lock on m_workingCopyName + ".lock"
     bool m_unsaved = false;    // holdsUnsavedChanges()
+    bool m_workingCopyFailed = false;
 };

@@ -1,5 +1,7 @@
 #include "processtempdirs.h"
 
+#include "tempfolder.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -79,7 +81,9 @@ QString folderTemplate(const QString &root, const QString &program)
 
 QString folderTemplate()
 {
-    const QString root = QDir::tempPath();
+    const QString root = TempFolder::path();
+    if (root.isEmpty())
+        return QString();
     const QString program = QCoreApplication::applicationName();
     OwnFolders &own = ownFolders();
     QMutexLocker locker(&own.lock);

@@ -32,9 +32,11 @@ constexpr int FreshFolderSecs = 60;
 QString folderTemplate(const QString &root, const QString &program);
 
 // The template for a new folder of this process (QTemporaryDir replaces the
-// six X): inside this process's folder in the system's temporary directory,
-// named after the application. Should that folder not be made, a folder of
-// the template above, without a lock.
+// six X): inside this process's folder in the system's temporary directory
+// (TempFolder), named after the application. Should that folder not be made,
+// a folder of the template above, without a lock. Empty when there is no
+// temporary folder: no folder is to be made then (QTemporaryDir would take
+// an empty template for its own default).
 QString folderTemplate();
 
 // A process's folder in `root`, named by folderTemplate(root, program),

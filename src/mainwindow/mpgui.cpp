@@ -239,6 +239,12 @@ void MPGui::tellSaveFailures()
                                "conservate alla chiusura.")
                                 .arg(file));
     }
+    const QString unopened = messaging ? messaging->takeChatHistoryUnavailable() : QString();
+    if (!unopened.isEmpty())
+        postSaveFailure(tr("Non è stato possibile aprire la cronologia della chat nel file:\n%1\nLa cartella "
+                           "temporanea non può contenere la sua copia di lavoro: i messaggi di questa sessione non "
+                           "saranno conservati.")
+                            .arg(QDir::toNativeSeparators(unopened)));
     const QString chatFile = messaging ? messaging->takeChatHistorySaveFailure() : QString();
     if (!chatFile.isEmpty())
         postSaveFailure(tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nI messaggi restano "

@@ -26,6 +26,7 @@
 #include "directoryview/wdgcdrfilter.h"
 #include "dlgauthentication.h"
 #include "framework/promptservice.h"
+#include "framework/qdapplication.h"
 #include "framework/sslserver.h"
 #include "messagingview/messagingpanel.h"
 #include "messagingview/voicemailpanel.h"
@@ -557,7 +558,21 @@ bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)
 
     if (messaging && messaging->chatStore()) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Delete ChatDB manager";
-        messaging->closeChatDb();
+        const int lost = messaging->closeChatDb();
+        // The user was told they were kept: that they could not be is said
+        // before the program ends (not while the system shuts down).
+        if (lost > 0 && !QdApplication::ShutdownInProgress) {
+            PromptService::Message msg;
+            msg.kind = PromptService::Kind::Warning;
+            msg.title = MSETTINGS::getLongApplicationName();
+            msg.text = tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 messaggi ricevuti "
+                          "mentre il disco era pieno sono andati persi.")
+                           .arg(QDir::toNativeSeparators(
+                               QDir::cleanPath(MSETTINGS::getSettingsDirPath() + QStringLiteral("/chat.db"))))
+                           .arg(lost);
+            msg.buttons = QMessageBox::Ok;
+            prompts().message(nullptr, msg);
+        }
     }
 
     session->close();

@@ -163,6 +163,21 @@ bool MPChatSqlite::MPChatSqliteDbHandler::tableExists()
     return check.exec(QLatin1String(TableCheck)) && check.next();
 }
 
+void MPChatSqlite::MPChatSqliteDbHandler::noteDiskError(const QSqlError &error)
+{
+    // The scrambled file was read whole by now: an error of the disk under
+    // the working copy is its folder's, not the history's.
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        markWorkingCopyFailed();
+        break;
+    default:
+        break;
+    }
+}
+
 bool MPChatSqlite::MPChatSqliteDbHandler::open()
 {
     if (!decryptDb()) {
@@ -171,6 +186,7 @@ bool MPChatSqlite::MPChatSqliteDbHandler::open()
     }
     if (!openDbConn()) {
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to open connection to SQLite db...";
+        noteDiskError(db.lastError());
         return false;
     }
     {
@@ -193,6 +209,7 @@ bool MPChatSqlite::MPChatSqliteDbHandler::open()
             logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO
                                         << "Error initializing SQLite db... Unable to create chat_table table. - error:"
                                         << query.lastError().text();
+            noteDiskError(query.lastError());
             createFailed = true;
         } else {
             logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Chat_table created in chat db";
@@ -287,6 +304,29 @@ const SqliteApi *sqliteApi()
                  resolveSqlite(library, "sqlite3_open_v2", api.open_v2) &&
                  resolveSqlite(library, "sqlite3_busy_timeout", api.busy_timeout) &&
                  resolveSqlite(library, "sqlite3_close", api.close);
+        }
+    } loaded;
+    return loaded.ok ? &loaded.api : nullptr;
+}
+
+// SQLite's image of a database in memory (sqlite3_serialize() and the free
+// for what it returns), from the library the driver loaded; null when it
+// lacks them.
+struct SqliteImage {
+    decltype(&::sqlite3_serialize) serialize;
+    decltype(&::sqlite3_free) free;
+};
+
+const SqliteImage *sqliteImage()
+{
+    static const struct Loaded {
+        SqliteImage api{};
+        bool ok = false;
+        Loaded()
+        {
+            QLibrary library(QStringLiteral(DESKLINE_SQLITE3_SONAME));
+            ok = library.load() && resolveSqlite(library, "sqlite3_serialize", api.serialize) &&
+                 resolveSqlite(library, "sqlite3_free", api.free);
         }
     } loaded;
     return loaded.ok ? &loaded.api : nullptr;
@@ -639,6 +679,71 @@ QString MPChatSqlite::writeRows(const QString &workingCopy, const QString &usern
     return error;
 }
 
+QString MPChatSqlite::imageWithRows(const QString &workingCopy, const QString &username, const QString &pbxAddress,
+                                    const ChatMessageList &messages, const QList<QDateTime> &times, QByteArray *image)
+{
+    const SqliteImage *sq = sqliteImage();
+    if (!sq)
+        return QStringLiteral("no SQLite image functions");
+    QString error;
+    const QString connection = QStringLiteral("chat-image-") + QUuid::createUuid().toString();
+    {
+        // A database in memory: the working copy's rows, in their order,
+        // then these; nothing of it is written to disk.
+        QSqlDatabase db = QSqlDatabase::addDatabase(DRIVER_QSQLITE, connection);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            bool ok = query.exec(QLatin1String(CreateTable)) &&
+                      query.exec(QStringLiteral("CREATE INDEX chat_id_idx ON chat_table (id)")) &&
+                      query.exec(QStringLiteral("CREATE INDEX chat_exten_idx ON chat_table (exten)"));
+            ok = ok && query.prepare(QStringLiteral("ATTACH DATABASE :file AS working"));
+            if (ok) {
+                query.bindValue(QStringLiteral(":file"), workingCopy);
+                ok = query.exec();
+            }
+            ok = ok && db.transaction();
+            ok = ok && query.exec(QStringLiteral(
+                           "INSERT INTO main.chat_table (id, exten, body, datetime, direction, username, pbxaddress) "
+                           "SELECT id, exten, body, datetime, direction, username, pbxaddress "
+                           "FROM working.chat_table ORDER BY rowid"));
+            ok = ok && query.prepare(QLatin1String(InsertStatement));
+            for (int i = 0; ok && i < messages.size(); ++i) {
+                bindRow(query, messages.at(i), times.at(i), username, pbxAddress);
+                ok = query.exec();
+            }
+            if (!ok)
+                error = query.lastError().text().isEmpty() ? db.lastError().text() : query.lastError().text();
+            ok = ok && db.commit();
+            if (ok) {
+                query.exec(QStringLiteral("DETACH DATABASE working"));
+                query.finish();
+                const QVariant handle = db.driver()->handle();
+                sqlite3 *raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                                   ? *static_cast<sqlite3 *const *>(handle.constData())
+                                   : nullptr;
+                sqlite3_int64 size = 0;
+                unsigned char *bytes = raw ? sq->serialize(raw, "main", &size, 0) : nullptr;
+                if (bytes && size > 0)
+                    *image = QByteArray(reinterpret_cast<const char *>(bytes), int(size));
+                else
+                    error = QStringLiteral("no image of the database");
+                sq->free(bytes);
+            } else {
+                if (error.isEmpty())
+                    error = db.lastError().text();
+                db.rollback();
+            }
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return error;
+}
+
 bool MPChatSqlite::MPChatSqliteDbHandler::saveChatEntry(const ChatMessage &msg, const QDateTime &time)
 {
     if (!openDbConn()) {
@@ -773,7 +878,22 @@ bool MPChatSqlite::open()
         }
         createHandler();
     }
-    if (!m_handler->open()) {
+    const bool opened = m_handler->open();
+    if (!opened && m_handler->workingCopyFailed()) {
+        // The temporary folder cannot hold the working copy (full, missing):
+        // the history is sound and stays as it is; this session's messages
+        // cannot be kept, which the user is told.
+        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "No room for the working copy of the chat history" << m_file
+                                    << "in the temporary folder: running without it";
+        m_handler.reset();
+        if (!m_unavailableReported) {
+            m_unavailableReported = true;
+            m_unavailableUntaken = true;
+            emit historyUnavailable();
+        }
+        return false;
+    }
+    if (!opened) {
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO
                                     << "Failed to initilize Chat db. Trying again after dropping existent files...";
         m_handler.reset();
@@ -813,12 +933,31 @@ void MPChatSqlite::close()
         return;
     if (!m_unwrittenRows.isEmpty()) {
         const int count = m_unwrittenRows.size();
-        const QString error = writeWithUnwritten(m_handler->workingCopyPath(), m_user, m_pbxAddress, {}, {});
+        QString error = writeWithUnwritten(m_handler->workingCopyPath(), m_user, m_pbxAddress, {}, {});
         if (!error.isEmpty()) {
-            logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Error storing entries into chat_table: " << error << "-"
-                                        << count << "chat messages lost";
+            // The working copy still does not take them (its folder is full):
+            // they go straight into the history file with all the copy holds,
+            // through memory.
+            logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Error storing entries into chat_table: " << error << "-"
+                                       << count << "chat messages go straight into" << m_file;
+            QByteArray image;
+            error = imageWithRows(m_handler->workingCopyPath(), m_user, m_pbxAddress, m_unwrittenRows, m_unwrittenTimes,
+                                  &image);
+            if (error.isEmpty() && !EncryptedSqliteDbHandler::saveImage(image, m_handler->scrambledFilePath()))
+                error = QStringLiteral("unable to write %1").arg(m_handler->scrambledFilePath());
             m_unwrittenRows.clear();
             m_unwrittenTimes.clear();
+            if (error.isEmpty()) {
+                logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << count << "chat messages written straight into" << m_file;
+                m_handler->discardWorkingCopy();
+                m_handler.reset();
+                m_savedGeneration = m_writeGeneration;
+                m_failedWrites = 0;
+                return;
+            }
+            logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the chat history:" << error << "-" << count
+                                        << "chat messages lost";
+            m_lostRows += count;
             writeFailed();
         }
     }
@@ -829,6 +968,20 @@ void MPChatSqlite::close()
     m_handler.reset();
     m_savedGeneration = m_writeGeneration;
     m_failedWrites = 0;
+}
+
+int MPChatSqlite::takeLostRows()
+{
+    const int lost = m_lostRows;
+    m_lostRows = 0;
+    return lost;
+}
+
+bool MPChatSqlite::takeHistoryUnavailable()
+{
+    const bool untaken = m_unavailableUntaken;
+    m_unavailableUntaken = false;
+    return untaken;
 }
 
 bool MPChatSqlite::takeSaveFailure()

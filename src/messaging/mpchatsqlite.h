@@ -16,8 +16,14 @@
 // not take are tried again with the next write, a checkpoint that failed is
 // tried again after a quiet time that doubles with each failure, and a store
 // closed while the scrambled file could not be written leaves its working
-// copy for the next open. The first failure in the store's life is announced
-// (saveFailed()).
+// copy for the next open. Rows the working copy still does not take at the
+// close go straight into the scrambled file, with all the copy holds, through
+// memory (its folder may be full while the settings folder has room); only
+// when that file cannot be written either are they lost, and counted
+// (takeLostRows()). The first failure in the store's life is announced
+// (saveFailed()). A history whose working copy cannot be made (the temporary
+// folder is full or missing) is left as it is and not opened, announced once
+// (historyUnavailable()).
 //
 // Rows are written on the store's own writer thread, over a connection of
 // its own, so a very long message or a flood never holds the window; the
@@ -31,6 +37,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QSqlError>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -65,6 +72,9 @@ public:
 
     private:
         bool tableExists();
+        // An error of the working copy's disk (full, failing) is told as a
+        // working copy that could not be made (workingCopyFailed()).
+        void noteDiskError(const QSqlError &error);
         void bindCommon(QSqlQuery &query, const ChatMessage &msg, const QDateTime &time);
 
         QString m_username;
@@ -101,6 +111,11 @@ public:
     // error text, empty on success.
     static QString writeRows(const QString &workingCopy, const QString &username, const QString &pbxAddress,
                              const ChatMessageList &messages, const QList<QDateTime> &times);
+    // The plain image of the working copy's history with the rows after it,
+    // built in memory (no room on any disk needed) into `image`; the error
+    // text, empty on success.
+    static QString imageWithRows(const QString &workingCopy, const QString &username, const QString &pbxAddress,
+                                 const ChatMessageList &messages, const QList<QDateTime> &times, QByteArray *image);
     bool insertChatMessage(const ChatMessage &msg, const QDateTime &time);
     // Inserts a batch in one transaction; with `saveNow` the scrambled file
     // is written back at once (in the background), else after the quiet time.
@@ -121,6 +136,12 @@ public:
     // Whether a write failed that was not taken yet: once in the store's
     // life, the first time one fails.
     bool takeSaveFailure();
+    // Rows lost at a close since last taken: neither the working copy nor
+    // the scrambled file could take them.
+    int takeLostRows();
+    // Whether the history could not be opened for want of a working copy,
+    // not taken yet; once in the store's life.
+    bool takeHistoryUnavailable();
 
     QString fileName() const { return m_file; }
     QString user() const { return m_user; }
@@ -138,6 +159,9 @@ signals:
     // A write of the history failed for the first time in the store's life
     // (takeSaveFailure()).
     void saveFailed();
+    // The history could not be opened for want of a working copy, for the
+    // first time in the store's life (takeHistoryUnavailable()).
+    void historyUnavailable();
 
 private:
     bool createHandler();
@@ -168,6 +192,9 @@ private:
     int m_failedWrites = 0; // in a row: the retry waits longer
     bool m_saveFailureReported = false;
     bool m_saveFailureUntaken = false;
+    bool m_unavailableReported = false;
+    bool m_unavailableUntaken = false;
+    int m_lostRows = 0;
     // Rows the working copy did not take; only the writer thread touches
     // them (and close(), once it is idle).
     ChatMessageList m_unwrittenRows;

@@ -31,6 +31,7 @@ MessagingPanel::MessagingPanel(const Widgets &widgets, wdgChatPanel &chat, const
 {
     setObjectName(QStringLiteral("messagingPanel"));
     connect(chatDb.get(), &MPChatSqlite::saveFailed, this, &MessagingPanel::chatHistorySaveFailed);
+    connect(chatDb.get(), &MPChatSqlite::historyUnavailable, this, &MessagingPanel::chatHistorySaveFailed);
     VoicemailPanel::Widgets voicemailWidgets;
     voicemailWidgets.voicemailStckWidget = widgets.voicemailStckWidget;
     voicemailWidgets.pageVoicemailNoResults = widgets.pageVoicemailNoResults;
@@ -116,6 +117,11 @@ QString MessagingPanel::takeChatHistorySaveFailure()
     return chatDb->takeSaveFailure() ? QDir::cleanPath(chatDb->fileName()) : QString();
 }
 
+QString MessagingPanel::takeChatHistoryUnavailable()
+{
+    return chatDb->takeHistoryUnavailable() ? QDir::cleanPath(chatDb->fileName()) : QString();
+}
+
 // The rows the chat holds back go to the history open so far.
 void MessagingPanel::openChatDb(const QString &file, const QString &user, const QString &pbxAddress)
 {
@@ -123,10 +129,11 @@ void MessagingPanel::openChatDb(const QString &file, const QString &user, const 
     chatDb->open(file, user, pbxAddress);
 }
 
-void MessagingPanel::closeChatDb()
+int MessagingPanel::closeChatDb()
 {
     chatCtl->storePending();
     chatDb->close();
+    return chatDb->takeLostRows();
 }
 
 void MessagingPanel::createChat(const Clock &clock)

@@ -84,8 +84,9 @@ public:
     // Opens the chat history store of this user on this PBX (the one open
     // so far is closed first).
     void openChatDb(const QString &file, const QString &user, const QString &pbxAddress);
-    // Writes the history back and closes it.
-    void closeChatDb();
+    // Writes the history back and closes it; the number of messages that
+    // could be kept nowhere (lost).
+    int closeChatDb();
 
     // The chat (a child of this object).
     ChatController *chat() const { return chatCtl; }
@@ -102,6 +103,10 @@ public:
     // not taken yet (chatHistorySaveFailed()), else empty; once in the
     // store's life.
     QString takeChatHistorySaveFailure();
+    // The chat history's file when it could not be opened for want of room
+    // in the temporary folder and that was not taken yet, else empty; once in
+    // the store's life.
+    QString takeChatHistoryUnavailable();
     bool isDndActive() const { return services.isDndActive(); }
     bool isUfwdActive() const { return services.isForwardActive(); }
     bool isChatConnected() const { return chatCtl->isChatConnected(); }
@@ -148,7 +153,8 @@ signals:
     void serviceCallRequested(const QString &number);
     // The shown DND or forward state changed (tray icon and title follow).
     void servicesShownChanged();
-    // The chat history could not be written (takeChatHistorySaveFailure()).
+    // The chat history could not be written (takeChatHistorySaveFailure()),
+    // or opened (takeChatHistoryUnavailable()).
     void chatHistorySaveFailed();
 
 private:

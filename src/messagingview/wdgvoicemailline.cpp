@@ -19,7 +19,7 @@ wdgVoicemailLine::wdgVoicemailLine(const VoicemailMessage &message, std::shared_
     : QWidget(parent), ui(new Ui::wdgVoicemailLine), m_id(message.id), m_uuid(message.uuid),
       m_senderNum(message.senderNum), m_senderName(message.senderName), m_folder(message.folder),
       m_arrival(message.arrival), m_duration(message.duration), m_unheard(message.unheard), m_urgent(message.urgent),
-      tmpDir(ProcessTempDirs::folderTemplate()), link(std::move(vmLink)), players(playerMaker), prompts(promptService),
+      tmpDir(makeTemporaryDir()), link(std::move(vmLink)), players(playerMaker), prompts(promptService),
       pauseIcon(QStringLiteral(":/images/pausa_gray.png")), playIcon(QStringLiteral(":/images/play.png"))
 {
     qDebug() << "VM MITTENTE: " << m_senderName << m_senderNum << m_duration << m_id << m_uuid << m_folder;
@@ -49,6 +49,14 @@ wdgVoicemailLine::~wdgVoicemailLine()
     delete ui;
 }
 
+std::unique_ptr<QTemporaryDir> wdgVoicemailLine::makeTemporaryDir()
+{
+    // Without a temporary folder there is none: an empty template would make
+    // one in the filesystem's root.
+    const QString pattern = ProcessTempDirs::folderTemplate();
+    return pattern.isEmpty() ? nullptr : std::make_unique<QTemporaryDir>(pattern);
+}
+
 QString wdgVoicemailLine::senderText(const VoicemailMessage &message)
 {
     QString sender = message.senderName.trimmed();
@@ -63,22 +71,22 @@ QString wdgVoicemailLine::senderText(const VoicemailMessage &message)
 void wdgVoicemailLine::startDownload()
 {
     qDebug() << "Starting download...";
-    if (!tmpDir.isValid()) {
+    if (!tmpDir || !tmpDir->isValid()) {
         qCritical() << "Cannot open temporary directory for download!";
         prompts.critical(this, tr("Errore!"), tr("Impossibile scaricare il messaggio vocale"));
         return;
     }
-    link->downloadMessage(m_id, m_uuid, tmpDir.path());
+    link->downloadMessage(m_id, m_uuid, tmpDir->path());
 }
 
 // The reported file is played only when it is a file inside this row's own
 // directory: the report comes from outside.
 void wdgVoicemailLine::onVoiceMailDownloaded(const QString &filePath)
 {
-    const QString dir = QDir(tmpDir.path()).canonicalPath();
+    const QString dir = tmpDir ? QDir(tmpDir->path()).canonicalPath() : QString();
     const QFileInfo file(filePath);
     const QString canonical = file.canonicalFilePath();
-    if (!tmpDir.isValid() || dir.isEmpty() || canonical.isEmpty() || !file.isFile() ||
+    if (!tmpDir || !tmpDir->isValid() || dir.isEmpty() || canonical.isEmpty() || !file.isFile() ||
         !canonical.startsWith(dir + QLatin1Char('/'))) {
         qWarning() << "Voicemail file outside the message's directory refused:" << filePath;
         return;

@@ -38,7 +38,7 @@ public:
     bool isPlaying() const { return playing; }
     // The audio file being played; empty before a download was accepted.
     QString audioFile() const { return m_audioFile; }
-    QString temporaryPath() const { return tmpDir.path(); }
+    QString temporaryPath() const { return tmpDir ? tmpDir->path() : QString(); }
     VoicemailPlayer *player() const { return m_player; } // null before the audio
     // The sender text with its mark: "*" new, "!" urgent.
     static QString senderText(const VoicemailMessage &message);
@@ -58,13 +58,15 @@ public slots:
     void deleteMessage();
 
 private:
+    static std::unique_ptr<QTemporaryDir> makeTemporaryDir();
+
     Ui::wdgVoicemailLine *ui;
     QString m_id, m_uuid, m_senderNum, m_senderName, m_folder;
     QDateTime m_arrival;
     int m_duration = 0;
     bool m_unheard = false;
     bool m_urgent = false;
-    QTemporaryDir tmpDir;
+    std::unique_ptr<QTemporaryDir> tmpDir; // none without a temporary folder
     std::shared_ptr<VoicemailLink> link;
     VoicemailPlayer::Maker &players;
     PromptService &prompts;

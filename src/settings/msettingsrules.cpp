@@ -9,8 +9,13 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <QTextCodec>
+
 #include <algorithm>
 #include <cctype>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace MSettingsRules
 {
@@ -73,8 +78,12 @@ QStringList semicolonList(const QString &text)
 
 QStringList numberedSubgroups(QSettings &settings)
 {
+    return numberedSubgroups(settings.childGroups());
+}
+
+QStringList numberedSubgroups(const QStringList &groups)
+{
     QList<QPair<quint64, QString>> numbered;
-    const QStringList groups = settings.childGroups();
     for (const QString &name : groups) {
         if (name.isEmpty() || name.size() > 9)
             continue;
@@ -107,17 +116,55 @@ bool ensurePrivateDir(const QString &dirPath)
                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+namespace
+{
+// The owner's bits (Qt's "user" flags are what this process may do, which
+// for root is everything, and are set as the owner's).
+const QFileDevice::Permissions kOwnerRights = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+} // namespace
+
 bool commitPrivate(QSettings &settings)
 {
-    ensurePrivateDir(QFileInfo(settings.fileName()).absolutePath());
+    const QString path = settings.fileName();
+    ensurePrivateDir(QFileInfo(path).absolutePath());
+    const bool existed = QFileInfo::exists(path);
+    const QFileDevice::Permissions before = QFile::permissions(path);
     settings.sync();
     // FormatError only says the file read before did not parse; it was written.
     const bool ok = settings.status() != QSettings::AccessError;
-    const QString path = settings.fileName();
-    QFileInfo info(path);
-    if (info.exists() && info.isFile())
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QFileInfo info(path);
+    // The file written anew gets the owner's rights it had, and no more.
+    if (ok && info.exists() && info.isFile())
+        QFile::setPermissions(path, existed ? before & kOwnerRights : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ok;
+}
+
+bool isWriteProtected(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    if (st.st_uid == ::geteuid())
+        return !(st.st_mode & S_IWUSR);
+    bool inGroup = st.st_gid == ::getegid();
+    if (!inGroup) {
+        std::vector<gid_t> groups(size_t(qMax(::getgroups(0, nullptr), 0)));
+        groups.resize(size_t(qMax(groups.empty() ? 0 : ::getgroups(int(groups.size()), groups.data()), 0)));
+        inGroup = std::find(groups.cbegin(), groups.cend(), st.st_gid) != groups.cend();
+    }
+    return !(st.st_mode & (inGroup ? S_IWGRP : S_IWOTH));
+}
+
+bool isSettingsText(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7f)
+            return false;
+    }
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 FileState settingsFileState(const QString &path)
@@ -131,12 +178,8 @@ FileState settingsFileState(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return FileState::Unusable;
-    QSettings settings(path, QSettings::IniFormat);
-    // The file is read at the first look at its keys, and only then has a status.
-    const bool nothingRead = settings.allKeys().isEmpty();
-    if (settings.status() == QSettings::AccessError)
-        return FileState::Unusable;
-    if (settings.status() == QSettings::FormatError && nothingRead && file.readAll().contains('\0'))
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || !isSettingsText(bytes))
         return FileState::Unusable;
     return FileState::Usable;
 }
@@ -265,16 +308,18 @@ int scrubSerializedVariants(const QString &path)
         return 0;
     const QByteArray text = in.readAll();
     in.close();
-    if (!text.contains("@Variant("))
+    // Spelled out or with its "@" escaped, a serialized variant holds this.
+    if (!text.contains("Variant("))
         return 0;
     int dropped = 0;
     const QByteArray clean = withoutSerializedVariants(text, &dropped);
     if (dropped == 0)
         return 0;
+    const QFileDevice::Permissions before = QFile::permissions(path);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(clean) != clean.size() || !out.commit())
         return -1;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(path, before & kOwnerRights);
     return dropped;
 }
 

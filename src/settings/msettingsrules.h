@@ -41,24 +41,41 @@ QStringList semicolonList(const QString &text);
 // Child groups of the settings' current group whose names are positive decimal
 // numbers, in ascending numeric order (gaps in the numbering are fine).
 QStringList numberedSubgroups(QSettings &settings);
+// The same of a list of group names.
+QStringList numberedSubgroups(const QStringList &groups);
 
 // Creates the settings directory readable by its owner only. An existing
 // directory is left as it is. Returns false when it cannot be created.
 bool ensurePrivateDir(const QString &dirPath);
 
-// Writes the pending changes of `settings` to disk, gives the file owner-only
-// permissions and returns whether the write succeeded. A file that did not
-// parse when it was read is no write failure.
+// Writes the pending changes of `settings` to disk and returns whether the
+// write succeeded. A file it creates is made owner-only (0600); an existing
+// one loses what group and others may do, and keeps its owner's rights as
+// they were (write access is never added); a write that fails changes no
+// permission. A file that did not parse when it was read is no write failure.
 bool commitPrivate(QSettings &settings);
+
+// Whether the file or folder at `path` exists and its permission bits deny
+// writing to this process's user: the owner's bits when the user owns it,
+// else the group's when it is of one of the user's groups, else the others'.
+// Judged by the bits alone, so that a file or folder its owner (or an
+// administrator) locked is taken as locked whoever runs the program, root
+// included, whom the system lets write anyway.
+bool isWriteProtected(const QString &path);
+
+// Whether `bytes` read as settings text: valid UTF-8 (the plain ASCII that
+// QSettings writes among it, with its own escapes for everything else), and
+// no control byte but tab, carriage return and line feed. Anything else (a
+// file of another kind, random bytes, text in another encoding, NUL bytes
+// left by a crash) is no settings file.
+bool isSettingsText(const QByteArray &bytes);
 
 // What the settings file at `path` is to the program: missing (a first
 // start), usable, or there but not to be read: not a regular file (a
-// directory, a pipe), unreadable, or damaged: nothing in it reads as a
-// setting and it holds NUL bytes, which no settings text holds (what a crash
-// or a failing disk leaves in place of the text, or a file of another kind).
-// A file that reads only in part, or garbage text, is usable: what it holds
-// is read, and a save writes it anew. Looked at after
-// scrubSerializedVariants().
+// directory, a pipe), unreadable, or not settings text (isSettingsText()).
+// Judged on the bytes alone, before anything parses or changes the file: a
+// file found unusable is neither scrubbed, read nor written. Text that reads
+// only in part, or reads as nothing, is usable: what it holds is read.
 enum class FileState { Missing, Usable, Unusable };
 FileState settingsFileState(const QString &path);
 
@@ -74,7 +91,9 @@ bool isAcceptableSipAddress(const QString &value);
 QByteArray withoutSerializedVariants(const QByteArray &iniText, int *dropped = nullptr);
 
 // Rewrites the settings file at `path` without serialized variants when it
-// holds any, keeping it owner-only. Returns the number of lines dropped.
+// holds any; it keeps its owner's rights and loses group's and others'. Only
+// for a usable file the program may write. Returns the number of lines
+// dropped, -1 when it could not be rewritten.
 int scrubSerializedVariants(const QString &path);
 
 } // namespace MSettingsRules

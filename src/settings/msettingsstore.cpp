@@ -2,10 +2,13 @@
 
 #include "base/globallogger.h"
 #include "framework/simpleobfuscator.h"
+#include "framework/tempfolder.h"
 #include "msettingsrules.h"
+#include "settingskeys.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegExp>
 #include <QSettings>
 #include <QTemporaryFile>
@@ -94,65 +97,55 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
         lostCallsThresholds.append(kThresholdNotSet);
     }
 
+    // The start-up values given, as a first start writes them: they stand
+    // over what the file holds, whether or not the file takes them.
     const MctiConfig &config = values.config;
-    scrubFile();
-    // Where the start-up values go and the file is read from: the settings
-    // file, or for one that cannot be read a private stand-in of a first
-    // start, which holds the start-up values only and goes once read.
-    QString file = MSETTINGS::getSettingsConfigFile();
+    const struct {
+        const char *key;
+        bool given;
+        QVariant value;
+    } startupValues[] = {
+        {"Maddress", config.pbxAddress.given, config.pbxAddress.value},
+        {"user", config.username.given, config.username.value},
+        {"password", config.password.given, config.password.value},
+        {"AppMode", config.appMode.given, config.appMode.value},
+        {"SIPProxyAddress", config.sipProxyAddress.given, config.sipProxyAddress.value},
+        {"SIPRegistrarAddress", config.sipRegistrarAddress.given, config.sipRegistrarAddress.value},
+        {"account", config.account.given, config.account.value},
+    };
+    for (const auto &entry : startupValues) {
+        if (entry.given)
+            startValues.append(qMakePair(QString::fromLatin1(entry.key), entry.value));
+    }
+
+    // Looked at before anything touches it: a file that cannot be read, or
+    // one its owner locked, stays as it is, bytes and permissions.
+    const QString file = MSETTINGS::getSettingsConfigFile();
     if (MSettingsRules::settingsFileState(file) == MSettingsRules::FileState::Unusable) {
-        // Neither read nor written: what it holds stays as it is.
         fileUnreadable = true;
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to read the settings file" << file
                                     << "- running with the defaults and the start-up values, saving nothing";
         reportSaveFailure(SaveFailure::Unreadable, file);
-        standIn = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/deskline-settings-XXXXXX.ini"));
-        if (standIn->open()) {
-            standIn->close();
-            file = standIn->fileName();
-        } else {
-            logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO
-                                        << "Unable to hold the start-up values:" << standIn->errorString();
-            standIn.reset();
-            file.clear();
+    } else if (isWriteProtected()) {
+        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "The settings file" << file
+                                    << "or its folder is write-protected - reading it, saving nothing";
+        reportSaveFailure(SaveFailure::Settings, file);
+    } else {
+        scrubFile();
+        if (!startValues.isEmpty()) {
+            QSettings settings(file, iniFormat());
+            settings.beginGroup(kGroupCti);
+            for (const auto &entry : qAsConst(startValues))
+                settings.setValue(entry.first, entry.second);
+            settings.endGroup();
+            finishWrite(settings);
         }
-    }
-    if (!file.isEmpty()) {
-        QSettings settings(file, iniFormat());
-        settings.beginGroup(kGroupCti);
-        const struct {
-            const char *key;
-            bool given;
-            QVariant value;
-        } startupValues[] = {
-            {"Maddress", config.pbxAddress.given, config.pbxAddress.value},
-            {"user", config.username.given, config.username.value},
-            {"password", config.password.given, config.password.value},
-            {"AppMode", config.appMode.given, config.appMode.value},
-            {"SIPProxyAddress", config.sipProxyAddress.given, config.sipProxyAddress.value},
-            {"SIPRegistrarAddress", config.sipRegistrarAddress.given, config.sipRegistrarAddress.value},
-            {"account", config.account.given, config.account.value},
-        };
-        bool written = false;
-        for (const auto &entry : startupValues) {
-            if (entry.given) {
-                settings.setValue(QLatin1String(entry.key), entry.value);
-                written = true;
-            }
-        }
-        settings.endGroup();
-        if (written)
-            finishWrite(settings, SaveFailure::Settings, !standIn);
     }
 
-    int language = 0;
-    if (!file.isEmpty() && QFile::exists(file)) {
-        QSettings settings(file, iniFormat());
-        settings.beginGroup(kGroupCti);
-        language = MSettingsRules::intInRange(settings.value(QStringLiteral("Language"), 0), 0, kLanguageCount - 1, 0);
-        settings.endGroup();
-    }
-    values.config.language.set(language);
+    SettingsKeys keys = fileKeys();
+    keys.beginGroup(kGroupCti);
+    values.config.language.set(
+        MSettingsRules::intInRange(keys.value(QStringLiteral("Language"), 0), 0, kLanguageCount - 1, 0));
 }
 
 MSettingsStore::~MSettingsStore() = default;
@@ -184,12 +177,24 @@ bool MSettingsStore::finishWrite(QSettings &settings, SaveFailure kind, bool rep
     return false;
 }
 
+bool MSettingsStore::isWriteProtected() const
+{
+    const QString file = MSETTINGS::getSettingsConfigFile();
+    return MSettingsRules::isWriteProtected(file) || MSettingsRules::isWriteProtected(QFileInfo(file).absolutePath());
+}
+
+bool MSettingsStore::isWritable() const
+{
+    return !fileUnreadable && !isWriteProtected();
+}
+
 bool MSettingsStore::fileTakesWrites(SaveFailure kind)
 {
-    if (!fileUnreadable)
+    if (isWritable())
         return true;
-    // The other changes are lost as the user was told at the start.
-    if (kind == SaveFailure::Favourites)
+    // Unreadable: the other changes are lost as the user was told at the
+    // start. Locked (at the start or since): told as a write that failed.
+    if (kind == SaveFailure::Favourites || !fileUnreadable)
         reportSaveFailure(kind, MSETTINGS::getSettingsConfigFile());
     return false;
 }
@@ -220,6 +225,51 @@ void MSettingsStore::scrubFile()
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to drop serialized data from the settings file";
 }
 
+SettingsKeys MSettingsStore::fileKeys()
+{
+    const QString file = MSETTINGS::getSettingsConfigFile();
+    SettingsKeys keys;
+    if (!fileUnreadable && QFileInfo(file).isFile()) {
+        if (isWritable()) {
+            scrubFile();
+            keys = SettingsKeys::readFrom(file);
+        } else {
+            keys = readUnscrubbed(file);
+        }
+    }
+    keys.beginGroup(kGroupCti);
+    for (const auto &entry : qAsConst(startValues))
+        keys.setValue(entry.first, entry.second);
+    keys.endGroup();
+    return keys;
+}
+
+SettingsKeys MSettingsStore::readUnscrubbed(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return SettingsKeys();
+    int dropped = 0;
+    const QByteArray clean = MSettingsRules::withoutSerializedVariants(in.readAll(), &dropped);
+    if (dropped == 0)
+        return SettingsKeys::readFrom(file);
+    // The file stays as it is: a private copy without the serialized data
+    // is read, and goes at once.
+    const QString temp = TempFolder::path();
+    if (!temp.isEmpty()) {
+        QTemporaryFile copy(temp + QStringLiteral("/deskline-settings-XXXXXX.ini"));
+        if (copy.open() && copy.write(clean) == clean.size() && copy.flush()) {
+            logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Leaving out" << dropped
+                                       << "settings holding serialized data; they read as their defaults";
+            return SettingsKeys::readFrom(copy.fileName());
+        }
+    }
+    logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to read the settings file" << file
+                                << "without its serialized data - running with the defaults";
+    reportSaveFailure(SaveFailure::Unreadable, file);
+    return SettingsKeys();
+}
+
 void MSettingsStore::init()
 {
     readFile();
@@ -234,19 +284,17 @@ void MSettingsStore::announceCopyToCall()
 
 bool MSettingsStore::readFile()
 {
-    if (fileUnreadable && !standIn)
-        return true; // not a first start: the user is told why nothing is read
-    const QString file = standIn ? standIn->fileName() : MSETTINGS::getSettingsConfigFile();
-    // Read once; its values are in memory from now on.
-    const std::unique_ptr<QTemporaryFile> readStandIn = std::move(standIn);
-    if (!QFile::exists(file)) {
+    // Without a file and without start-up values there is nothing to read:
+    // a first start. A file that cannot be read is not read, and the start
+    // is no first one: the user is told why.
+    const QString file = MSETTINGS::getSettingsConfigFile();
+    if (!fileUnreadable && !QFileInfo::exists(file) && startValues.isEmpty()) {
         values.firstRun = true;
         return false;
     }
 
-    if (!readStandIn)
-        scrubFile();
-    QSettings settings(file, iniFormat());
+    // Read once; its values are in memory from now on.
+    SettingsKeys settings = fileKeys();
     legacyMigrated = false;
     readCtiGroup(settings);
 
@@ -257,7 +305,7 @@ bool MSettingsStore::readFile()
     // Entries are read by the subgroups that exist, in numeric order, so a
     // gap in the numbering loses nothing; empty entries are dropped.
     settings.beginGroup(kGroupFavourites);
-    for (const QString &group : MSettingsRules::numberedSubgroups(settings)) {
+    for (const QString &group : MSettingsRules::numberedSubgroups(settings.childGroups())) {
         settings.beginGroup(group);
         const QString contact = settings.value(QStringLiteral("contact")).toString();
         settings.endGroup();
@@ -267,7 +315,7 @@ bool MSettingsStore::readFile()
     settings.endGroup();
 
     settings.beginGroup(kGroupActions);
-    for (const QString &group : MSettingsRules::numberedSubgroups(settings)) {
+    for (const QString &group : MSettingsRules::numberedSubgroups(settings.childGroups())) {
         settings.beginGroup(group);
         // Every action the file holds is kept, as stored (a value that is no
         // number reads as 0): one the program cannot run is skipped when its
@@ -282,19 +330,21 @@ bool MSettingsStore::readFile()
 
     readGuiGroup(settings);
 
+    // The arrays as QSettings writes them: elements numbered from 1.
     const struct {
         const char *array;
         QList<int> *list;
     } thresholdArrays[] = {{kAnsweredThresholds, &answeredCallsThresholds}, {kLostThresholds, &lostCallsThresholds}};
     for (const auto &entry : thresholdArrays) {
         entry.list->clear();
-        settings.beginReadArray(QLatin1String(entry.array));
+        settings.beginGroup(QLatin1String(entry.array));
         for (int i = 0; i < kThresholdCount; ++i) {
-            settings.setArrayIndex(i);
+            settings.beginGroup(QString::number(i + 1));
             entry.list->append(MSettingsRules::intInRange(settings.value(QStringLiteral("threshold"), kThresholdNotSet),
                                                           INT_MIN, INT_MAX, kThresholdNotSet));
+            settings.endGroup();
         }
-        settings.endArray();
+        settings.endGroup();
     }
 
     settings.beginGroup(kGroupReport);
@@ -303,16 +353,24 @@ bool MSettingsStore::readFile()
     reportFileName = settings.value(QStringLiteral("outputFileName")).toString();
     settings.endGroup();
 
-    // The legacy registrar migration writes to the file while reading it.
-    if (legacyMigrated)
-        finishWrite(settings);
+    // The legacy registrar is moved in the file too, when it takes writes.
+    if (legacyMigrated && isWritable()) {
+        QSettings s(file, iniFormat());
+        s.beginGroup(kGroupCti);
+        s.remove(QStringLiteral("SIPaddress"));
+        if (!legacyRegistrar.isEmpty())
+            s.setValue(QStringLiteral("SIPRegistrarAddress"), legacyRegistrar);
+        s.endGroup();
+        finishWrite(s);
+    }
+    heldKeys = settings;
 
     emit actionsChanged();
     emit changed();
     return true;
 }
 
-void MSettingsStore::readCtiGroup(QSettings &s)
+void MSettingsStore::readCtiGroup(SettingsKeys &s)
 {
     using namespace MSettingsRules;
     MctiConfig &config = values.config;
@@ -326,10 +384,10 @@ void MSettingsStore::readCtiGroup(QSettings &s)
         intInRange(s.value(QStringLiteral("AppMode"), values.selectedAppMode), 0, kAppModeCount - 1, 0);
 
     if (!s.contains(QStringLiteral("SIPRegistrarAddress")) && s.contains(QStringLiteral("SIPaddress"))) {
-        const QString legacy = s.value(QStringLiteral("SIPaddress")).toString();
+        legacyRegistrar = s.value(QStringLiteral("SIPaddress")).toString();
         s.remove(QStringLiteral("SIPaddress"));
-        if (!legacy.isEmpty())
-            s.setValue(QStringLiteral("SIPRegistrarAddress"), legacy);
+        if (!legacyRegistrar.isEmpty())
+            s.setValue(QStringLiteral("SIPRegistrarAddress"), legacyRegistrar);
         legacyMigrated = true;
     }
     config.sipProtocol.set(s.value(QStringLiteral("SIPProtocol"), QStringLiteral("UDP")).toString());
@@ -408,7 +466,7 @@ void MSettingsStore::readCtiGroup(QSettings &s)
     s.endGroup();
 }
 
-void MSettingsStore::readGuiGroup(QSettings &s)
+void MSettingsStore::readGuiGroup(SettingsKeys &s)
 {
     using namespace MSettingsRules;
     s.beginGroup(kGroupGui);
@@ -947,8 +1005,12 @@ CTILIB::PeriodType MSettingsStore::getLastReportPeriod() const
 
 QByteArray MSettingsStore::savedLayoutState(const QString &key) const
 {
-    if (fileUnreadable)
-        return QByteArray();
+    // A file that takes no writes holds what was read from it.
+    if (!isWritable()) {
+        SettingsKeys held = heldKeys;
+        held.beginGroup(kGroupGui);
+        return held.value(key).toByteArray();
+    }
     QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
     s.beginGroup(kGroupGui);
     const QByteArray state = s.value(key).toByteArray();

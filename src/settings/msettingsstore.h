@@ -1,8 +1,9 @@
 // The client's settings and their file "mcti.ini", without any widget.
 //
 // The constructor seeds the start-up values the configuration record marks as
-// given into the file; init() reads the whole file once; saveParameters()
-// writes the values in force back. A few setters write their own keys at once
+// given into the file, and holds them: they are in force whether or not the
+// file (or the disk) takes them. init() reads the whole file once;
+// saveParameters() writes the values in force back. A few setters write their own keys at once
 // (favourites, splitter and header states, layout lock, report parameters,
 // audio volumes). Every reader of a setting uses the getters here; the
 // settings dialog shows and edits the same values through this store.
@@ -21,17 +22,17 @@
 #include "mctiaction.h"
 #include "msettings.h"
 #include "msettingschange.h"
+#include "settingskeys.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPoint>
 #include <QStringList>
-
-#include <memory>
+#include <QVariant>
 
 class QSettings;
-class QTemporaryFile;
 
 class MSettingsStore : public QObject
 {
@@ -47,18 +48,20 @@ public:
 
     // Settings file.
     // What a write of the file that failed has lost: settings in general, or
-    // a change of the favourites (undone in memory too). Unreadable: the file
-    // was there at the start but could not be read (not a file, unreadable,
-    // damaged); the defaults and the start-up values given are in force and
+    // a change of the favourites (undone in memory too). A write-protected
+    // file, or one in a write-protected folder, is a write that fails from
+    // the start: it is read, never written. Unreadable: the file was there at
+    // the start but could not be read (not a file, unreadable, not settings
+    // text); the defaults and the start-up values given are in force and
     // nothing is written to it this time, so no change is kept.
     enum class SaveFailure { Settings, Favourites, Unreadable };
     // The kinds of failed writes not taken yet, in the order they first
     // failed: each kind once in the store's life, whether or not anyone
     // listened to saveFailed() then (the first ones come before the window).
     QList<SaveFailure> takeSaveFailures();
-    // Reads the whole file; without a file it marks the first run and returns
-    // false. A file that could not be read at the start is not read: the
-    // values stay those given at the start.
+    // Reads the whole file; without a file (nor start-up values) it marks the
+    // first run and returns false. A file that could not be read at the start
+    // is not read: the values are the defaults and those given at the start.
     bool readFile();
     // readFile(), then announces the copy-to-call state in force.
     void init();
@@ -238,14 +241,25 @@ private:
     // Whether a write of `kind` may go to the file: never to one that could
     // not be read at the start, which stays as it is (the user is told that
     // no change is kept; a refused change of the favourites is reported as a
+    // failed write), nor to one that is write-protected, or in a folder that
+    // is (its owner's choice, kept whoever runs the program; reported as a
     // failed write).
     bool fileTakesWrites(SaveFailure kind);
+    bool isWriteProtected() const;
+    // Neither unreadable nor write-protected.
+    bool isWritable() const;
     void reportSaveFailure(SaveFailure kind, const QString &fileName);
     void writeReportParameters();
     // Takes serialized variants out of the settings file before QSettings reads it.
     void scrubFile();
-    void readCtiGroup(QSettings &settings);
-    void readGuiGroup(QSettings &settings);
+    // What the readers read: the file's keys (none for a file that cannot be
+    // read or is missing) under the start-up values given. A file that takes
+    // writes is scrubbed first; one that does not is read as it is, or
+    // through a private copy without its serialized variants.
+    SettingsKeys fileKeys();
+    SettingsKeys readUnscrubbed(const QString &file);
+    void readCtiGroup(SettingsKeys &settings);
+    void readGuiGroup(SettingsKeys &settings);
 
     MSettingsValues values;
     int presetAppMode = -1; // from the start-up record, -1 none
@@ -255,11 +269,16 @@ private:
     bool visuallyImpaired = false;
     bool playTones = false;
     bool fileUnreadable = false; // at the start: the file is neither read nor written
-    // In its place until read: the start-up values, as a first start writes them.
-    std::unique_ptr<QTemporaryFile> standIn;
+    // The start-up values given ("CTI" keys and values as the file holds
+    // them), held here whatever the file or the disk can take.
+    QList<QPair<QString, QVariant>> startValues;
+    // What readFile() read, for the states read later from a file that is
+    // not written.
+    SettingsKeys heldKeys;
     QList<SaveFailure> failedKinds;     // every kind that failed so far
     QList<SaveFailure> untakenFailures; // of those, the ones not taken yet
     bool legacyMigrated = false;
+    QString legacyRegistrar;
     bool dumpCtilibMessages = false;
     int sipRegisterExpiration = 300;
     int clientApiServerLocalPort = 5039;

@@ -1,6 +1,7 @@
 #include "baseupdater.h"
 
 #include "framework/simplexmlparser.h"
+#include "framework/tempfolder.h"
 #include "programlauncher.h"
 #include "qufw.h"
 #include "systemtrust.h"
@@ -486,9 +487,15 @@ void BaseUpdater::downloadNewVersion()
         return;
     }
     if (m_downloadDir.isEmpty()) {
-        m_tempDir.reset(new QTemporaryDir);
+        // Never a folder in the filesystem's root, where an empty temporary
+        // path would put the default one.
+        const QString temp = TempFolder::path();
+        m_tempDir.reset(temp.isEmpty()
+                            ? nullptr
+                            : new QTemporaryDir(temp + QLatin1Char('/') + QCoreApplication::applicationName() +
+                                                QStringLiteral("-XXXXXX")));
         m_installerStartedFromTemp = false;
-        if (m_tempDir->isValid()) {
+        if (m_tempDir && m_tempDir->isValid()) {
             m_downloadDir = m_tempDir->path();
             logLine(UNQL::LOG_WARNING,
                     QStringLiteral("Downloading to a temporary directory, removed at exit: ") + m_downloadDir);

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace DesklineStartup;
 
 namespace
@@ -58,6 +60,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void settingsPathOption();
+    void settingsFolderKeepsItsOwnersRights_data();
+    void settingsFolderKeepsItsOwnersRights();
     void updateSettings_data();
     void updateSettings();
     void appConfig();
@@ -504,6 +508,47 @@ void TestStartup::upgradeQuitsOnceWhenWiredAgain()
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&catcher);
     QCOMPARE(catcher.calls, 1);
+}
+
+void TestStartup::settingsFolderKeepsItsOwnersRights_data()
+{
+    QTest::addColumn<int>("mode");     // -1: no folder yet
+    QTest::addColumn<bool>("ours");    // it holds the program's settings file
+    QTest::addColumn<int>("expected"); // its mode after the step
+    QTest::newRow("new") << -1 << false << 0700;
+    QTest::newRow("ours, open to others") << 0755 << true << 0700;
+    QTest::newRow("ours, open to the group") << 0770 << true << 0700;
+    QTest::newRow("ours, private") << 0700 << true << 0700;
+    // Its owner took his own write right away: left as it is.
+    QTest::newRow("ours, read-only") << 0555 << true << 0555;
+    QTest::newRow("ours, read-only for the owner alone") << 0500 << true << 0500;
+    QTest::newRow("someone else's use") << 0755 << false << 0755;
+}
+
+// The settings folder loses what group and others may do when it is the
+// program's; its owner's own rights are never added to, whoever runs the
+// program (root too, whom the permissions do not stop).
+void TestStartup::settingsFolderKeepsItsOwnersRights()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, ours);
+    QFETCH(int, expected);
+    QTemporaryDir base;
+    const QString dir = base.filePath(QStringLiteral("settings"));
+    if (mode >= 0) {
+        QVERIFY(QDir().mkdir(dir));
+        if (ours) {
+            QFile ini(dir + QStringLiteral("/mcti.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), mode_t(mode)), 0);
+    }
+    QVERIFY(ensureSettingsDir(dir, base.filePath(QStringLiteral("default"))));
+    struct stat st {
+    };
+    QCOMPARE(::stat(QFile::encodeName(dir).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), expected);
+    ::chmod(QFile::encodeName(dir).constData(), 0700);
 }
 
 DESKLINE_TEST_MAIN(TestStartup)

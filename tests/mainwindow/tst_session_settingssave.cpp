@@ -1,16 +1,20 @@
 // A settings file that cannot be written, in a window logged in to the PBX
 // simulator: the user is told once for each kind of loss (the settings, the
 // favourites), in a box over the shown window, never before it shows; a star
-// the file could not keep is not shown set. A settings file that cannot be
-// read gives way to the start-up values (the command line's address, user
-// and password log in as without a file), is told as what it is, and is left
-// as it was.
+// the file could not keep is not shown set. A file or folder its owner made
+// read-only stays so, untouched, whoever runs the program. A settings file
+// that cannot be read gives way to the start-up values (the command line's
+// address, user and password log in as without a file), also without a
+// temporary folder to hold them, is told as what it is, and is left as it
+// was.
 #include "directory/directoryroles.h"
 #include "directoryview/directorypanel.h"
 #include "modalanswerer.h"
+#include "scopedenv.h"
 #include "scriptedprompts.h"
 #include "sessionfixture.h"
 #include "settings/msettingsstore.h"
+#include "smalltmpfs.h"
 #include "testhelpers.h"
 #include "testmain.h"
 #include "widgets/customtreeview.h"
@@ -24,6 +28,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sessiontest;
@@ -128,6 +133,10 @@ private slots:
     void unreadableFileGivesWayToTheStartValues();
     void unwritableFromTheStartIsToldOnceShown();
     void lostWhileShownIsToldAtOnce();
+    void lockedFileOrFolderStaysAsItIs_data();
+    void lockedFileOrFolderStaysAsItIs();
+    void startValuesNeedNoTemporaryFolder_data();
+    void startValuesNeedNoTemporaryFolder();
 };
 
 void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues_data()
@@ -342,6 +351,140 @@ void TestSessionSettingsSave::lostWhileShownIsToldAtOnce()
     QVERIFY(onDisk(settingsFile()).contains("contact=E203"));
     QVERIFY(prompts.settle(&w));
     QCOMPARE(prompts.shown.size(), 4); // and the restart's question
+}
+
+void TestSessionSettingsSave::lockedFileOrFolderStaysAsItIs_data()
+{
+    QTest::addColumn<bool>("lockFolder"); // else the file
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only settings folder") << true;
+}
+
+// The user made the settings file, or its folder, read-only: the command
+// line's address, user and password log in, the rest of the file is in
+// force, the user is told once that changes are not kept, and after a
+// session and a quit the file holds the same bytes with the same
+// permissions, and so does the folder (judged by its permissions, so root
+// too, whom they do not stop, leaves them).
+void TestSessionSettingsSave::lockedFileOrFolderStaysAsItIs()
+{
+    QFETCH(bool, lockFolder);
+    SessionFixture f;
+    WatchingPrompts prompts;
+    const QString file = settingsFile();
+    const QString folder = f.dir.path();
+    // The user's own seven lines.
+    const QByteArray mine = "[CTI]\nMaddress=10.9.9.9\nuser=other\nPopupCall=0\n[GUI]\nslimMode=1\nkeypad=0\n";
+    {
+        QFile ini(file);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QCOMPARE(ini.write(mine), qint64(mine.size()));
+    }
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                            (lockFolder ? QFileDevice::WriteOwner : QFileDevice::Permissions())));
+    if (lockFolder)
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const QFile::Permissions fileMode = QFile::permissions(file);
+    const QFile::Permissions folderMode = QFile::permissions(folder);
+    const auto unchanged = [&] {
+        return onDisk(file) == mine && QFile::permissions(file) == fileMode && QFile::permissions(folder) == folderMode;
+    };
+
+    {
+        MPGui w{f.config()};
+        QVERIFY(startAndLogin(w));
+        QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
+        QVERIFY(w.store()->isSlimMode());
+        QVERIFY(!w.store()->isPopupCallEnabled());
+        QTRY_COMPARE(prompts.count(kSettingsLost.arg(file)), 1);
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.overShownWindow, QList<bool>{true});
+        QVERIFY(unchanged());
+
+        bool quit = false;
+        QTimer::singleShot(0, &w, [&] { quit = w.quitApplication(false, false); });
+        QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
+        QVERIFY(quit);
+        QVERIFY(prompts.settle(&w));
+    }
+    QCOMPARE(prompts.shown.size(), 1);
+    QVERIFY(unchanged());
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+}
+
+namespace
+{
+// What the program could have left in the filesystem's root: files and
+// folders named as its temporary ones.
+QStringList programEntriesInRoot()
+{
+    return QDir::root().entryList({QStringLiteral("deskline-settings-*"), QStringLiteral("qddbh-*"),
+                                   QCoreApplication::applicationName() + QStringLiteral("-*")},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+const QString kChatUnavailable = QStringLiteral(
+    "Non è stato possibile aprire la cronologia della chat nel file:\n%1\nLa cartella temporanea non può contenere la "
+    "sua copia di lavoro: i messaggi di questa sessione non saranno conservati.");
+} // namespace
+
+void TestSessionSettingsSave::startValuesNeedNoTemporaryFolder_data()
+{
+    QTest::addColumn<bool>("full"); // else missing
+    QTest::newRow("the temporary folder is missing") << false;
+    QTest::newRow("the temporary folder is full") << true;
+}
+
+// A settings file that cannot be read, and a temporary folder that is full
+// or missing: the command line's address, user and password log in all the
+// same, the user is told what cannot be kept, and nothing is made outside a
+// temporary folder (never in the filesystem's root).
+void TestSessionSettingsSave::startValuesNeedNoTemporaryFolder()
+{
+    QFETCH(bool, full);
+    testsupport::SmallTmpfs small(256 * 1024);
+    SessionFixture f;
+    WatchingPrompts prompts;
+    const QString file = settingsFile();
+    const QByteArray zeros(4096, '\0');
+    {
+        QFile ini(file);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QCOMPARE(ini.write(zeros), qint64(zeros.size()));
+    }
+    const QFile::Permissions mode = QFile::permissions(file);
+    // Full: a small file system filled up; where none can be mounted, one
+    // of the kernel's folders, in which nothing can be made either.
+    QByteArray temp = "/nonexistent-temporary-folder";
+    if (full) {
+        temp = small.isMounted() ? QFile::encodeName(small.path()) : QByteArray("/proc/self/fdinfo");
+        small.fill();
+    }
+    const QStringList inRoot = programEntriesInRoot();
+    const QString chatFile = QDir::cleanPath(f.dir.filePath(QStringLiteral("chat.db")));
+    {
+        ScopedEnv tmpdir("TMPDIR", temp);
+        MPGui w{f.config()};
+        QVERIFY(startAndLogin(w));
+        QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
+        QTRY_COMPARE(prompts.count(kUnreadable.arg(file)), 1);
+        // Without room for it, the chat history is not opened, and the user
+        // is told so; a missing folder gives way to the system's own.
+        QTRY_COMPARE(prompts.count(kChatUnavailable.arg(chatFile)), full ? 1 : 0);
+        QVERIFY(prompts.settle(&w));
+        QCOMPARE(prompts.shown.size(), full ? 2 : 1);
+
+        bool quit = false;
+        QTimer::singleShot(0, &w, [&] { quit = w.quitApplication(false, false); });
+        QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
+        QVERIFY(quit);
+        QVERIFY(prompts.settle(&w));
+        QCOMPARE(programEntriesInRoot(), inRoot);
+    }
+    QCOMPARE(prompts.shown.size(), full ? 2 : 1);
+    QCOMPARE(onDisk(file), zeros);
+    QCOMPARE(QFile::permissions(file), mode);
+    QCOMPARE(programEntriesInRoot(), inRoot);
 }
 
 DESKLINE_TEST_MAIN(TestSessionSettingsSave)

@@ -93,6 +93,7 @@ private slots:
     void leftoverWorkingCopyIsRecoveredAfterKill();
     void unsavedHistoryKeptUntilTheDiskHasRoom();
     void rowsTheWorkingCopyRefusedAreWrittenLater();
+    void rowsTheWorkingCopyRefusesAtTheCloseGoStraightIntoTheFile();
 
 private:
     QString dbPath() const { return m_dir->filePath(QStringLiteral("chat.db")); }
@@ -477,6 +478,51 @@ void TestMPChatSqlite::rowsTheWorkingCopyRefusedAreWrittenLater()
     MPChatSqlite reader(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
     QVERIFY(reader.readDBChat());
     QCOMPARE(ids(reader.messageList), (QStringList{"first", "second"}));
+}
+
+// Rows the working copy still does not take when the store closes (another
+// connection holds its write lock, as a full folder would refuse them) go
+// straight into the scrambled file, after the rows the copy holds, in their
+// order, with the file's own form: the next open finds them all, once.
+void TestMPChatSqlite::rowsTheWorkingCopyRefusesAtTheCloseGoStraightIntoTheFile()
+{
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-60);
+    const QStringList schema = [this, t] {
+        MPChatSqlite store(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
+        store.insertChatMessage(message("saved", "201", 0), t);
+        store.close();
+        return sqliteMaster(dbPath());
+    }();
+    QVERIFY(!schema.isEmpty());
+    MPChatSqlite store(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
+    QSignalSpy failed(&store, &MPChatSqlite::saveFailed);
+    QVERIFY(store.insertChatMessage(message("kept", "201", 1), t.addSecs(1)));
+    QTRY_VERIFY(!store.isWriting() && !store.hasPendingWrites());
+    const QStringList copies = workingCopiesOf(dbPath());
+    QCOMPARE(copies.size(), 1);
+    const QString working = EncryptedSqliteDbHandler::workingDirectoryFor(dbPath()) + QLatin1Char('/') + copies.first();
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        locker.setDatabaseName(working);
+        QVERIFY(locker.open());
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(store.insertChatMessage(message("refused1", "201", 0), t.addSecs(2)));
+        QVERIFY(store.insertChatMessage(message("refused2", "202", 0), t.addSecs(3)));
+        QTRY_VERIFY(!store.isWriting());
+        QVERIFY(failed.size() >= 1);
+        store.close();
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock.finish();
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    QCOMPARE(store.takeLostRows(), 0);
+    QVERIFY(workingCopiesOf(dbPath()).isEmpty());
+    QCOMPARE(sqliteMaster(dbPath()), schema);
+    MPChatSqlite reader(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
+    QVERIFY(reader.readDBChat());
+    QCOMPARE(ids(reader.messageList), (QStringList{"saved", "kept", "refused1", "refused2"}));
 }
 
 DESKLINE_TEST_MAIN(TestMPChatSqlite)

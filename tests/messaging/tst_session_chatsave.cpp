@@ -3,8 +3,12 @@
 // are shown, the user is told once that the history could not be saved and
 // will be kept for the next start, and after a quit and a start with room
 // again every message is in the history file and in the conversation, from
-// the client's own history alone (the PBX has lost its own by then).
+// the client's own history alone (the PBX has lost its own by then). The same
+// when it is the temporary folder, which holds the history's working copy,
+// that fills up; should the settings folder be full too, the user is told
+// at the quit that the messages could not be kept.
 #include "../mainwindow/sessionfixture.h"
+#include "chatworkingcopy.h"
 #include "fillingdisk.h"
 #include "framework/encryptedsqlitedbhandler.h"
 #include "messagingview/chatcontroller.h"
@@ -12,7 +16,9 @@
 #include "messagingview/wdgchat.h"
 #include "messagingview/wdgchatmsg.h"
 #include "messagingview/wdgchatpanel.h"
+#include "scopedenv.h"
 #include "scriptedprompts.h"
+#include "smalltmpfs.h"
 #include "testmain.h"
 
 #include <QListWidget>
@@ -30,6 +36,8 @@ namespace
 
 const QString kChatNotSaved = QStringLiteral("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n"
                                              "I messaggi restano conservati e saranno salvati al prossimo avvio.");
+const QString kChatLost = QStringLiteral("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n"
+                                         "%2 messaggi ricevuti mentre il disco era pieno sono andati persi.");
 
 // The bodies of the messages the history file holds (read without opening a
 // store on it, which would write it back).
@@ -121,6 +129,8 @@ class TestSessionChatSave : public QObject
     Q_OBJECT
 private slots:
     void messagesKeptWhileTheDiskIsFull();
+    void messagesKeptWhileTheTemporaryFolderIsFull_data();
+    void messagesKeptWhileTheTemporaryFolderIsFull();
 };
 
 void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
@@ -186,6 +196,81 @@ void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
     const QStringList shown = readBack(w, panel, QStringLiteral("202"));
     QVERIFY2(holdsAll(shown, all), qPrintable(shown.join(QLatin1Char('|'))));
     QCOMPARE(prompts.texts().count(told), 1);
+}
+
+void TestSessionChatSave::messagesKeptWhileTheTemporaryFolderIsFull_data()
+{
+    QTest::addColumn<bool>("settingsFolderFull");
+    QTest::newRow("the settings folder has room") << false;
+    QTest::newRow("the settings folder is full too") << true;
+}
+
+void TestSessionChatSave::messagesKeptWhileTheTemporaryFolderIsFull()
+{
+    QFETCH(bool, settingsFolderFull);
+    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
+    if (!temp.isMounted())
+        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
+    SessionFixture f;
+    testsupport::FillingDisk disk(f.dir.path());
+    ScriptedPrompts prompts;
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
+    const QString told = kChatNotSaved.arg(QDir::toNativeSeparators(chatFile));
+    const QString lost = kChatLost.arg(QDir::toNativeSeparators(chatFile)).arg(20);
+    const QStringList before = numbered(QStringLiteral("Prima della cartella piena %1"), 1, 10);
+    const QStringList during = numbered(QStringLiteral("Con la cartella temporanea piena %1"), 1, 20);
+    {
+        MPGui w{f.config()};
+        QVERIFY(startAndLogin(w));
+        auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+        QVERIFY(panel && w.messagingPanel());
+        QTRY_VERIFY(w.messagingPanel()->chat()->isChatConnected());
+        QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying());
+        for (const QString &body : before)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), before));
+        QTRY_VERIFY(holdsAll(storedBodies(chatFile), before));
+
+        // The temporary folder fills up while twenty more come: the working
+        // copy takes none of them; they are shown, and said to be kept.
+        temp.fill();
+        if (settingsFolderFull)
+            disk.fill();
+        for (const QString &body : during)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), during));
+        QTRY_COMPARE(prompts.texts().count(told), 1);
+        QVERIFY(std::none_of(during.cbegin(), during.cend(), [&temp](const QString &body) {
+            return testsupport::workingCopyHolds(temp.path(), body);
+        }));
+
+        // Still full at the quit.
+        QVERIFY(w.quitApplication(false, false));
+        QCOMPARE(prompts.texts().count(told), 1);
+        QCOMPARE(prompts.texts().count(lost), settingsFolderFull ? 1 : 0);
+        QCOMPARE(f.logText().contains("chat messages lost"), settingsFolderFull);
+    }
+
+    // Room again, and a PBX that no longer has the messages: the history
+    // alone brings them back.
+    temp.giveRoom();
+    disk.giveRoom();
+    f.killSimulator();
+    QVERIFY(f.reviveSimulator());
+    const QStringList kept = settingsFolderFull ? before : before + during;
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    const QStringList stored = storedBodies(chatFile);
+    QVERIFY2(holdsAll(stored, kept), qPrintable(stored.join(QLatin1Char('|'))));
+    auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+    QVERIFY(panel);
+    QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying() && panel->chatFor(QStringLiteral("202")) &&
+                panel->chatFor(QStringLiteral("202"))->messageCount() >= kept.size());
+    const QStringList shown = readBack(w, panel, QStringLiteral("202"));
+    QVERIFY2(holdsAll(shown, kept), qPrintable(shown.join(QLatin1Char('|'))));
+    QCOMPARE(prompts.texts().count(told), 1);
+    QCOMPARE(prompts.texts().count(lost), settingsFolderFull ? 1 : 0);
 }
 
 DESKLINE_TEST_MAIN(TestSessionChatSave)

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestMSettingsRules : public QObject
 {
@@ -35,6 +37,10 @@ private slots:
     void sipAddresses();
     void settingsFileState_data();
     void settingsFileState();
+    void writtenFilesAreSettingsText();
+    void writeProtection_data();
+    void writeProtection();
+    void commitNeverAddsAnOwnersRight();
 };
 
 void TestMSettingsRules::intRules_data()
@@ -301,14 +307,25 @@ void TestMSettingsRules::settingsFileState_data()
     QTest::newRow("hash comment") << "file" << QByteArray("# by hand\n[CTI]\nuser=demo\n") << usable;
     QTest::newRow("byte-order mark") << "file" << QByteArray("\xef\xbb\xbf[CTI]\nuser=demo\n") << usable;
     QTest::newRow("unclosed section") << "file" << QByteArray("[CTI\nuser=demo\n") << usable;
-    QTest::newRow("zeros after settings")
-        << "file" << QByteArray("[CTI]\nuser=demo\n") + QByteArray(512, '\0') << usable;
+    QTest::newRow("names in UTF-8") << "file"
+                                    << QByteArray("[CTI]\nuser=Nicol\xc3\xb2\r\nqueueNames=\tCoda \xe2\x82\xac\n")
+                                    << usable;
     // Text that reads as nothing is written anew by a save.
-    QTest::newRow("garbage text") << "file" << QByteArray(300, '\x02') << usable;
-    // What no settings text holds, and nothing that reads.
+    QTest::newRow("garbage text") << "file" << QByteArray("[[[=garbage\n=\n[CTI\nuser") << usable;
+    // What no settings text holds.
+    QTest::newRow("zeros after settings")
+        << "file" << QByteArray("[CTI]\nuser=demo\n") + QByteArray(512, '\0') << unusable;
+    QTest::newRow("control bytes") << "file" << QByteArray(300, '\x02') << unusable;
     QTest::newRow("zeros") << "file" << QByteArray(4096, '\0') << unusable;
     QTest::newRow("another kind of file")
         << "file" << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << unusable;
+    QByteArray random(4096, Qt::Uninitialized);
+    QRandomGenerator generator(96);
+    generator.fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    QTest::newRow("random bytes") << "file" << random << unusable;
+    // Settings, but in another encoding than the one the store writes.
+    QTest::newRow("invalid UTF-8") << "file" << QByteArray("[CTI]\nuser=Nicol\xf2\nMaddress=pbx\n") << unusable;
+    QTest::newRow("UTF-8 cut short") << "file" << QByteArray("[CTI]\nuser=Nicol\xc3") << unusable;
 }
 
 void TestMSettingsRules::settingsFileState()
@@ -326,6 +343,93 @@ void TestMSettingsRules::settingsFileState()
         QCOMPARE(file.write(content), qint64(content.size()));
     }
     QCOMPARE(int(MSettingsRules::settingsFileState(path)), state);
+}
+
+// Every file the settings store writes reads as settings text: its escapes
+// for control characters, quotes and non-ASCII text, byte arrays and numbers.
+void TestMSettingsRules::writtenFilesAreSettingsText()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mcti.ini"));
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue("CTI/user", QString::fromUtf8("Nicol\xc3\xb2 \"o'\\; = , \t\x01\x7f\xe2\x82\xac"));
+        s.setValue("CTI/password", QString(QChar(0)) + QStringLiteral("\x1f@Variant(x)"));
+        s.setValue(QString::fromUtf8("FAVOURITES/1/contact \xc3\xa0"), QString::fromUtf8("E\xe4\xb8\xad"));
+        s.setValue("GUI/mainSplitterState", QByteArray("\x00\xff\x01\n\r", 5));
+        s.setValue("GUI/width", 508);
+        s.beginWriteArray("AnsweredCallsTimeThreshold", 1);
+        s.setArrayIndex(0);
+        s.setValue("threshold", 99999999);
+        s.endArray();
+        QVERIFY(MSettingsRules::commitPrivate(s));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(MSettingsRules::isSettingsText(file.readAll()));
+    QCOMPARE(MSettingsRules::settingsFileState(path), MSettingsRules::FileState::Usable);
+}
+
+void TestMSettingsRules::writeProtection_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("file 0600") << false << 0600 << false;
+    QTest::newRow("file 0644") << false << 0644 << false;
+    QTest::newRow("file 0444") << false << 0444 << true;
+    QTest::newRow("file 0400") << false << 0400 << true;
+    QTest::newRow("file 0466: others may write, its owner may not") << false << 0466 << true;
+    QTest::newRow("folder 0700") << true << 0700 << false;
+    QTest::newRow("folder 0555") << true << 0555 << true;
+    QTest::newRow("folder 0500") << true << 0500 << true;
+}
+
+// Judged by the permission bits, so that root too takes a file or folder
+// its owner locked as locked.
+void TestMSettingsRules::writeProtection()
+{
+    QFETCH(bool, folder);
+    QFETCH(int, mode);
+    QFETCH(bool, locked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mcti.ini"));
+    if (folder) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    QCOMPARE(MSettingsRules::isWriteProtected(path), locked);
+    QVERIFY(!MSettingsRules::isWriteProtected(dir.filePath(QStringLiteral("missing"))));
+    ::chmod(QFile::encodeName(path).constData(), 0700);
+}
+
+// A write takes group's and others' rights away, never gives the owner one
+// he took away (root, whom the bits do not stop, leaves the file read-only);
+// a write that fails leaves the file as it was, its permissions too.
+void TestMSettingsRules::commitNeverAddsAnOwnersRight()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mcti.ini"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("[CTI]\nuser=u\n") > 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0464), 0);
+    QSettings s(file, QSettings::IniFormat);
+    s.setValue("CTI/user", "v");
+    const bool written = MSettingsRules::commitPrivate(s);
+    QCOMPARE(written, ::geteuid() == 0);
+    struct stat st {
+    };
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), written ? 0400 : 0464);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), written ? QByteArray("[CTI]\nuser=v\n") : QByteArray("[CTI]\nuser=u\n"));
 }
 
 DESKLINE_TEST_MAIN(TestMSettingsRules)

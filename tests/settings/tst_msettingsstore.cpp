@@ -1,5 +1,6 @@
 // The settings store without any widget: it runs under a QCoreApplication.
 #include "framework/simpleobfuscator.h"
+#include "scopedenv.h"
 #include "settings/msettings.h"
 #include "settings/msettingsstore.h"
 #include "settingsentries.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 using settingstest::entriesShowing;
 
@@ -151,6 +154,8 @@ private slots:
     void actionsKeptAsStored();
     void unreadableFileGivesWayToStartValues_data();
     void unreadableFileGivesWayToStartValues();
+    void lockedFileStaysAsItIs_data();
+    void lockedFileStaysAsItIs();
 
 private:
     void writeIni(const QByteArray &text)
@@ -600,7 +605,8 @@ void TestMSettingsStore::savedGeometryBounded()
 
 void TestMSettingsStore::garbageFileIsNoWriteFailure()
 {
-    writeIni(QByteArray("\x00\x01[[[=\xff\xfe garbage\n=\n[CTI\nuser") + QByteArray(300, '\x02'));
+    // Text, but no settings: what reads is read, and a save writes it anew.
+    writeIni(QByteArray("[[[=\xc3\xa9 garbage\n=\n[CTI\nuser\n") + QByteArray(300, '='));
     MSettingsStore store{MctiConfig()};
     store.init();
     QSignalSpy failed(&store, &MSettingsStore::saveFailed);
@@ -633,31 +639,92 @@ void TestMSettingsStore::actionsKeptAsStored()
     QCOMPARE(again.getEventActions(7).size(), 1);
 }
 
+namespace
+{
+// A folder nothing can be made in, whoever runs the test (root included): one
+// of the kernel's own.
+const char *const kFolderTakingNothing = "/proc/self/fdinfo";
+
+struct FileImage {
+    bool exists = false;
+    QByteArray bytes;
+    int mode = -1;
+    bool operator==(const FileImage &o) const { return exists == o.exists && bytes == o.bytes && mode == o.mode; }
+};
+
+FileImage imageOf(const QString &path)
+{
+    FileImage image;
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return image;
+    image.exists = true;
+    image.mode = int(st.st_mode & 07777);
+    QFile f(path);
+    if (S_ISREG(st.st_mode) && f.open(QIODevice::ReadOnly))
+        image.bytes = f.readAll();
+    return image;
+}
+
+// What the program could have left in the filesystem's root: files and
+// folders named as its temporary ones.
+QStringList programEntriesInRoot()
+{
+    return QDir::root().entryList({QStringLiteral("deskline-settings-*"), QStringLiteral("qddbh-*"),
+                                   QCoreApplication::applicationName() + QStringLiteral("-*")},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(96);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+} // namespace
+
 void TestMSettingsStore::unreadableFileGivesWayToStartValues_data()
 {
     QTest::addColumn<bool>("directory");
-    QTest::newRow("a directory") << true;
-    QTest::newRow("zeros in place of the text") << false;
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("temp"); // the temporary folder, empty for the usual one
+    const QByteArray zeros(2048, '\0');
+    QTest::newRow("a directory") << true << QByteArray() << QByteArray();
+    QTest::newRow("zeros in place of the text") << false << zeros << QByteArray();
+    QTest::newRow("random bytes") << false << randomBytes(4096) << QByteArray();
+    QTest::newRow("invalid UTF-8") << false << QByteArray("[CTI]\nuser=caf\xe9\nMaddress=10.9.9.9\n[GUI]\nslimMode=1\n")
+                                   << QByteArray();
+    // Damaged, and holding a line the store would take out of a file it reads.
+    QTest::newRow("zeros and a serialized value")
+        << false
+        << QByteArray(300, '\0') + "\n[GUI]\ngeom=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\aQRect)\n" + QByteArray(100, '\0')
+        << QByteArray();
+    // The start-up values need no temporary folder, and nothing is made
+    // outside one (never in the filesystem's root).
+    QTest::newRow("zeros, no temporary folder") << false << zeros << QByteArray("/nonexistent-temporary-folder");
+    QTest::newRow("zeros, a temporary folder that takes nothing") << false << zeros << QByteArray(kFolderTakingNothing);
 }
 
 // The start-up values are in force as a first start reads them back (the
 // password in clear, the mode in range), the rest at its defaults; the file
-// is not written, and the user is told once that it cannot be read.
+// is not written nor changed in any way (its permissions too), and the user
+// is told once that it cannot be read.
 void TestMSettingsStore::unreadableFileGivesWayToStartValues()
 {
     QFETCH(bool, directory);
-    const QByteArray zeros(2048, '\0');
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, temp);
     if (directory)
         QVERIFY(QDir().mkdir(iniPath()));
     else
-        writeIni(zeros);
-    const auto unchanged = [&] {
-        return directory ? QFileInfo(iniPath()).isDir() && QDir(iniPath()).isEmpty()
-                         : QFileInfo(iniPath()).isFile() && [this] {
-                               QFile f(iniPath());
-                               return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                           }() == zeros;
-    };
+        writeIni(content);
+    QVERIFY(QFile::setPermissions(iniPath(), QFile::permissions(iniPath()) | QFileDevice::ReadGroup));
+    const FileImage before = imageOf(iniPath());
+    const auto unchanged = [&] { return imageOf(iniPath()) == before && (!directory || QDir(iniPath()).isEmpty()); };
+    const QStringList inRoot = programEntriesInRoot();
+    std::unique_ptr<ScopedEnv> tmpdir(temp.isEmpty() ? nullptr : new ScopedEnv("TMPDIR", temp));
     MctiConfig config;
     config.pbxAddress.set("10.0.0.1:7777");
     config.username.set("demo");
@@ -666,6 +733,7 @@ void TestMSettingsStore::unreadableFileGivesWayToStartValues()
     {
         MSettingsStore store(config);
         QSignalSpy failed(&store, &MSettingsStore::saveFailed);
+        QCOMPARE(programEntriesInRoot(), inRoot);
         store.init();
         QVERIFY(!store.isFirstRun());
         QCOMPARE(store.getMAddress(), QString("10.0.0.1:7777"));
@@ -674,6 +742,7 @@ void TestMSettingsStore::unreadableFileGivesWayToStartValues()
         QCOMPARE(store.getSelectedAppMode(), MSETTINGS::AppModeDeskPhone);
         QCOMPARE(store.getSipRegistrarAddress(), QString("10.0.0.1:7777"));
         QCOMPARE(store.getSavedWidth(), 508);
+        QVERIFY(!store.isSlimMode());
         QCOMPARE(store.takeSaveFailures(), QList<MSettingsStore::SaveFailure>{MSettingsStore::SaveFailure::Unreadable});
         QVERIFY(unchanged());
 
@@ -694,6 +763,81 @@ void TestMSettingsStore::unreadableFileGivesWayToStartValues()
     QVERIFY(unchanged());
     const QStringList left = QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     QCOMPARE(left, QStringList{"mcti.ini"});
+    QCOMPARE(programEntriesInRoot(), inRoot);
+}
+
+void TestMSettingsStore::lockedFileStaysAsItIs_data()
+{
+    QTest::addColumn<bool>("lockFolder"); // else the file
+    QTest::addColumn<QByteArray>("extra");
+    QTest::newRow("read-only file") << false << QByteArray();
+    QTest::newRow("read-only folder") << true << QByteArray();
+    // A line the store takes out of a file it may write (a list that claims
+    // 2^31-1 items: decoding it would abort): read without it, the file
+    // left as it is.
+    QTest::newRow("read-only file holding a serialized value")
+        << false << QByteArray("AppMode=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+}
+
+// A file its owner (or an administrator) locked, or one in a locked folder,
+// is read and never written, whoever runs the program: bytes and permissions
+// stay as they are through the start-up values, the session and the quit.
+// The start-up values are in force all the same, the user is told once that
+// changes are not kept, and once for a favourite.
+void TestMSettingsStore::lockedFileStaysAsItIs()
+{
+    QFETCH(bool, lockFolder);
+    QFETCH(QByteArray, extra);
+    writeIni("[CTI]\nMaddress=10.9.9.9\nuser=mine\nLanguage=2\n" + extra +
+             "[GUI]\nslimMode=1\nmainSplitterState=@ByteArray(abc)\n[FAVOURITES]\n1\\contact=E202\n");
+    const QString folder = dir->path();
+    QVERIFY(QFile::setPermissions(iniPath(), lockFolder ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                              QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                        : QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                              QFileDevice::ReadOther));
+    if (lockFolder)
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const FileImage file = imageOf(iniPath());
+    const FileImage folderBefore = imageOf(folder);
+    const QStringList entries = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    const auto unchanged = [&] {
+        return imageOf(iniPath()) == file && imageOf(folder) == folderBefore &&
+               QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden) == entries;
+    };
+
+    MctiConfig config;
+    config.pbxAddress.set("10.0.0.1:7777");
+    config.username.set("demo");
+    config.password.set(SimpleObfuscator::hide(QStringLiteral("demo")));
+    {
+        MSettingsStore store(config);
+        QSignalSpy failed(&store, &MSettingsStore::saveFailed);
+        QVERIFY(unchanged());
+        store.init();
+        QVERIFY(!store.isFirstRun());
+        QCOMPARE(store.getMAddress(), QString("10.0.0.1:7777"));
+        QCOMPARE(store.getMUsername(), QString("demo"));
+        QCOMPARE(store.getMPassword(), QString("demo"));
+        // The rest as the file holds it.
+        QVERIFY(store.isSlimMode());
+        QCOMPARE(store.getLanguageId(), 2);
+        QCOMPARE(store.getSelectedAppMode(), MSETTINGS::AppModeCtiOnly);
+        QVERIFY(store.isContactFavourite("E202"));
+        QCOMPARE(store.savedLayoutState("mainSplitterState"), QByteArray("abc"));
+        QCOMPARE(store.takeSaveFailures(), QList<MSettingsStore::SaveFailure>{MSettingsStore::SaveFailure::Settings});
+
+        store.saveLayoutsLock(true);
+        store.saveAudioVolumes(40, 60);
+        store.saveLayouts("x", "y");
+        store.saveParameters();
+        QVERIFY(!store.addFavourites("E205"));
+        QVERIFY(!store.isContactFavourite("E205"));
+        QCOMPARE(store.takeSaveFailures(), QList<MSettingsStore::SaveFailure>{MSettingsStore::SaveFailure::Favourites});
+        QCOMPARE(failed.size(), 1); // the favourite's: the file's was told at the start
+        QVERIFY(unchanged());
+    }
+    QVERIFY(unchanged());
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
 int main(int argc, char *argv[])

@@ -1,0 +1,37 @@
+// The keys of a settings file as read once, by their full names
+// ("CTI/user"), for the readers of the settings: they walk its groups as they
+// would a QSettings, and nothing they do reaches the file. Values set here
+// (the start-up values given on the command line) stand over the file's.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+class SettingsKeys
+{
+public:
+    SettingsKeys() = default;
+    // Every key of the INI file at `path`, as QSettings reads it; none when
+    // there is no such file.
+    static SettingsKeys readFrom(const QString &path);
+
+    bool isEmpty() const { return keys.isEmpty(); }
+
+    // Names below are relative to the group entered, as with QSettings.
+    void beginGroup(const QString &group);
+    void endGroup();
+    QVariant value(const QString &key, const QVariant &fallback = QVariant()) const;
+    bool contains(const QString &key) const;
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+    // The groups directly inside the group entered.
+    QStringList childGroups() const;
+
+private:
+    QString fullName(const QString &key) const;
+
+    QVariantMap keys;
+    QStringList groups;
+};
