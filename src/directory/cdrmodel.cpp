@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <algorithm>
+
 namespace
 {
 struct Header {
@@ -35,6 +37,7 @@ void CdrModel::appendCalls(const QVector<Call> &calls)
     for (const Call &call : calls) {
         Row row;
         row.call = call;
+        row.made = rows.size();
         row.folded = SearchWords::folded(searchText(row));
         auto cls = classes.constFind(call.key);
         if (cls == classes.constEnd())
@@ -60,6 +63,8 @@ void CdrModel::orderRows(int column, Qt::SortOrder sortOrder)
         orderColumn = -1;
         return;
     }
+    if (column == orderColumn && sortOrder == order)
+        return;
     sortRows(rows, sortOrder, [column](const Row &r) -> const QString & {
         const Call &c = r.call;
         switch (column) {
@@ -75,6 +80,49 @@ void CdrModel::orderRows(int column, Qt::SortOrder sortOrder)
     });
     orderColumn = column;
     order = sortOrder;
+}
+
+CdrModel::Made CdrModel::made() const
+{
+    Made made;
+    made.rows = rows;
+    made.orderColumn = orderColumn;
+    made.order = order;
+    return made;
+}
+
+void CdrModel::takeRows(const Made &made, const std::function<QString(const QString &)> &nameOf, int column,
+                        Qt::SortOrder sortOrder)
+{
+    QVector<Row> taken = made.rows;
+    bool renamed = false;
+    for (int at = 0; at < taken.size(); ++at) {
+        const Call &call = taken.at(at).call;
+        QString name = nameOf ? nameOf(call.number) : QString();
+        if (name.isEmpty())
+            name = call.given;
+        if (name == call.name)
+            continue;
+        Row &row = taken[at];
+        row.call.name = name;
+        row.folded = SearchWords::folded(searchText(row));
+        renamed = true;
+    }
+    const int wanted = column > TypeColumn && column < ColumnCount ? column : -1;
+    const bool ordered =
+        made.orderColumn == wanted && (wanted < 0 || made.order == sortOrder) && !(renamed && wanted == NameColumn);
+    if (!ordered && made.orderColumn >= 0) {
+        // Back in the order they were made in: the sort leaves equal texts
+        // as it leaves those of a build.
+        std::sort(taken.begin(), taken.end(), [](const Row &a, const Row &b) { return a.made < b.made; });
+    }
+    beginResetModel();
+    rows.swap(taken);
+    orderColumn = ordered ? made.orderColumn : -1;
+    order = ordered ? made.order : Qt::AscendingOrder;
+    endResetModel();
+    if (!ordered)
+        orderRows(column, sortOrder);
 }
 
 bool CdrModel::rowsInOrder(int column, Qt::SortOrder sortOrder) const

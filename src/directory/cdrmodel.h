@@ -11,9 +11,13 @@
 #include <QIcon>
 #include <QVector>
 
+#include <functional>
+
 class CdrModel : public QAbstractTableModel, public PreparedRowTexts
 {
     Q_OBJECT
+    struct Row;
+
 public:
     enum Column { TypeColumn = 0, NameColumn, NumberColumn, StartColumn, DurationColumn, ColumnCount };
 
@@ -27,6 +31,7 @@ public:
         QString number;
         QString start;    // as received
         QString duration; // as shown
+        QString given;    // the name the record gives (its number when none): shown unless the number names someone
     };
     // Appends the rows (the model is being built, nobody watches it yet).
     void appendCalls(const QVector<Call> &calls);
@@ -45,6 +50,28 @@ public:
     // the model is shown: it tells no view).
     void orderRows(int column, Qt::SortOrder order);
 
+    // The rows as a build made them, shared with the model (it never
+    // changes them once shown).
+    class Made
+    {
+    public:
+        bool isEmpty() const { return rows.isEmpty(); }
+
+    private:
+        friend class CdrModel;
+        QVector<Row> rows;
+        int orderColumn = -1;
+        Qt::SortOrder order = Qt::AscendingOrder;
+    };
+    Made made() const;
+    // The rows of another build of the same records (before the model is
+    // shown), each call named as `nameOf` names its number now (the name
+    // the record gives when it names nobody), in the order of the view's
+    // sort by `column`: the model a build of the records with those names
+    // ordered so makes, for a copy of the rows whose name stays.
+    void takeRows(const Made &made, const std::function<QString(const QString &)> &nameOf, int column,
+                  Qt::SortOrder order);
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -57,6 +84,7 @@ private:
         QString folded;
         qint64 day = 0;
         int callClass = 0;
+        int made = 0; // its place among the records the rows were made of
     };
     QString searchText(const Row &row) const;
 

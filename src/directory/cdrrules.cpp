@@ -262,6 +262,7 @@ CdrModel *buildModel(const Cdr &cdr, const QDateTime &cutOffTime, const NameReso
         const QString &sideName = incoming ? e.callerName : e.calledName;
         call.number = incoming ? e.callerNum : e.calledNum;
         call.name = sideName.isEmpty() ? call.number : sideName;
+        call.given = call.name;
         if (call.number.isEmpty())
             call.number = MPGuiText::tr("num. non valido");
         const QString resolved = resolve ? resolve(call.number) : QString();

@@ -318,10 +318,62 @@ void ContactNumberIndex::add(const QString &cleanedNumber, const Contact &contac
 {
     if (cleanedNumber.isEmpty())
         return;
+    if (!changes.isEmpty()) {
+        const Contact *listed = find(cleanedNumber);
+        if (!listed || listed->name.isEmpty())
+            changes.insert(cleanedNumber, contact);
+        return;
+    }
     // One lookup: a number taken has a contact with a name.
     Contact &listed = names[cleanedNumber];
     if (listed.name.isEmpty())
         listed = contact;
+}
+
+void ContactNumberIndex::setContact(const QString &cleanedNumber, const Contact &contact)
+{
+    if (cleanedNumber.isEmpty())
+        return;
+    const auto it = names.constFind(cleanedNumber);
+    if (it == names.constEnd() ? contact.name.isEmpty()
+                               : it->name == contact.name && it->company == contact.company && it->unit == contact.unit)
+        changes.remove(cleanedNumber);
+    else
+        changes.insert(cleanedNumber, contact);
+}
+
+void ContactNumberIndex::settle()
+{
+    if (changes.size() <= 256 || changes.size() * 16 <= names.size())
+        return;
+    QHash<QString, Contact> settled = names;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it->name.isEmpty())
+            settled.remove(it.key());
+        else
+            settled.insert(it.key(), it.value());
+    }
+    names.swap(settled);
+    changes.clear();
+}
+
+int ContactNumberIndex::size() const
+{
+    int count = names.size();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        count += (it->name.isEmpty() ? 0 : 1) - (names.contains(it.key()) ? 1 : 0);
+    return count;
+}
+
+const ContactNumberIndex::Contact *ContactNumberIndex::find(const QString &cleanedNumber) const
+{
+    if (!changes.isEmpty()) {
+        const auto changed = changes.constFind(cleanedNumber);
+        if (changed != changes.constEnd())
+            return changed->name.isEmpty() ? nullptr : &changed.value();
+    }
+    const auto it = names.constFind(cleanedNumber);
+    return it != names.constEnd() ? &it.value() : nullptr;
 }
 
 ContactNumberIndex::Contact ContactNumberIndex::contactOf(const QString &number) const
@@ -329,13 +381,11 @@ ContactNumberIndex::Contact ContactNumberIndex::contactOf(const QString &number)
     const QString key = DirectoryModels::cleanPhoneNumber(number);
     if (key.isEmpty())
         return Contact();
-    auto it = names.constFind(key);
-    if (it != names.constEnd())
-        return it.value();
+    const Contact *found = find(key);
     // The same number written with the international prefix in the other form.
-    if (key.startsWith(QLatin1Char('+')))
-        it = names.constFind(QLatin1String("00") + key.mid(1));
-    else if (key.startsWith(QLatin1String("00")))
-        it = names.constFind(QLatin1Char('+') + key.mid(2));
-    return it != names.constEnd() ? it.value() : Contact();
+    if (!found && key.startsWith(QLatin1Char('+')))
+        found = find(QLatin1String("00") + key.midRef(1));
+    else if (!found && key.startsWith(QLatin1String("00")))
+        found = find(QLatin1Char('+') + key.midRef(2));
+    return found ? *found : Contact();
 }

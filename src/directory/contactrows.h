@@ -61,14 +61,26 @@ public:
                              const QString &unit);
     void add(const QString &cleanedNumber, const Contact &contact);
     void reserve(int numbers) { names.reserve(numbers); }
+    // The contact of a cleaned number from now on (an empty name: none),
+    // whatever it was. An index made from another by a few of these shares
+    // the other's numbers: they are copied into one table of its own once
+    // the changes are many (see settle()).
+    void setContact(const QString &cleanedNumber, const Contact &contact);
+    // Copies the shared numbers with the changes into one table when the
+    // changes have grown many beside them.
+    void settle();
     // The contact with that number (separators ignored); an empty name when none.
     Contact contactOf(const QString &number) const;
     // Its name, or "".
     QString nameOf(const QString &number) const { return contactOf(number).name; }
-    int size() const { return names.size(); }
+    // The numbers that name a contact.
+    int size() const;
 
 private:
+    const Contact *find(const QString &cleanedNumber) const;
     QHash<QString, Contact> names;
+    // Over `names`: the numbers set since it was made (an empty name: none).
+    QHash<QString, Contact> changes;
 };
 
 // The texts a contacts build keeps, copied on the building thread. The

@@ -9,9 +9,11 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -45,6 +47,41 @@ QString ContactsModel::cellText(const PhoneBookEntry &entry, int column)
 // Every field of an entry is copied below: one added to the record must be too.
 static_assert(sizeof(PhoneBookEntry) == sizeof(QList<ContactEntry>) + 12 * sizeof(QString) + sizeof(qint64),
               "makeRow() keeps a copy of every field of PhoneBookEntry");
+
+static_assert(sizeof(ContactEntry) == 3 * sizeof(QString) + sizeof(void *),
+              "sameEntry() compares every field of ContactEntry");
+
+namespace
+{
+// QString's equality, inline: a delivery is compared with the rows text by
+// text, tens of thousands of times.
+inline bool sameText(const QString &a, const QString &b)
+{
+    const int size = a.size();
+    return size == b.size() && (a.constData() == b.constData() ||
+                                std::memcmp(a.constData(), b.constData(), size_t(size) * sizeof(QChar)) == 0);
+}
+
+// PhoneBookEntry's equality, field by field (the fields most likely to
+// differ first).
+bool sameEntry(const PhoneBookEntry &a, const PhoneBookEntry &b)
+{
+    if (a.lastModified != b.lastModified || !sameText(a.id, b.id) || !sameText(a.lastName, b.lastName) ||
+        !sameText(a.firstName, b.firstName) || !sameText(a.displayName, b.displayName) ||
+        !sameText(a.company, b.company) || !sameText(a.department, b.department) || !sameText(a.jobTitle, b.jobTitle) ||
+        !sameText(a.email, b.email) || !sameText(a.extension, b.extension) || !sameText(a.phone, b.phone) ||
+        !sameText(a.mobile, b.mobile) || !sameText(a.home, b.home) || a.contacts.size() != b.contacts.size())
+        return false;
+    for (int i = 0; i < a.contacts.size(); ++i) {
+        const ContactEntry &x = a.contacts.at(i);
+        const ContactEntry &y = b.contacts.at(i);
+        if (x.preferred != y.preferred || !sameText(x.value, y.value) || !sameText(x.kind, y.kind) ||
+            !sameText(x.subtype, y.subtype))
+            return false;
+    }
+    return true;
+}
+} // namespace
 
 ContactsModel::Row ContactsModel::makeRow(const PhoneBookEntry &entry, const QString &source, const QString &visibility,
                                           KeptTexts &texts, const QString *cleaned)
@@ -374,9 +411,160 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     childCounts.swap(builtCounts);
     orderColumn = sortable ? column : -1;
     order = sortOrder;
+    builtOrder = true;
+    builtFrom = int(sources.size());
     forgetPlaces();
     if (sortable)
         places[column].swap(builtPlaces);
+    endResetModel();
+}
+
+void ContactsModel::buildKeeping(const Snapshot &shown, const Snapshot::Kept &kept, const PhoneBookList &books,
+                                 int column, Qt::SortOrder sortOrder)
+{
+    struct Source {
+        const PhoneBookEntry *entry;
+        const PhoneBook *book;
+    };
+    std::vector<Source> sources;
+    for (const PhoneBook &book : books) {
+        for (const PhoneBookEntry &entry : book.entries)
+            sources.push_back({&entry, &book});
+    }
+    const int total = int(sources.size());
+    if (kept.same.size() != total) {
+        buildFrom(books, column, sortOrder);
+        return;
+    }
+    // The records in the books' order: the rows kept are copied (their
+    // texts are shared, not made again), the others made.
+    QVector<Row> built;
+    layOut(built, total);
+    Row *const out = built.data();
+    QVector<Parallel::Range> ranges = Parallel::split(total);
+    const auto makeRange = [&](const Parallel::Range &range) {
+        KeptTexts texts;
+        for (int r = range.begin; r < range.end; ++r) {
+            if (kept.same.at(r)) {
+                out[r] = shown.rows.at(kept.from.at(r));
+            } else {
+                const Source &source = sources[size_t(r)];
+                out[r] = makeRow(*source.entry, source.book->source, source.book->visibility, texts);
+            }
+            out[r].delivered = r;
+        }
+    };
+    Parallel::run(ranges, makeRange);
+
+    // The order of the rows shown: where they stand as the build of the
+    // shown list left them by the same column, the rows kept stay in that
+    // order (equal texts in the books' order, as the entries keep their
+    // places) and the others are put among them; otherwise sorted whole.
+    const bool sortable = sortsBy(column);
+    QVector<int> sorted;
+    QVector<int> sortPlaces;
+    if (sortable && shown.orderColumn == column && shown.order == sortOrder &&
+        shown.shownOrder.size() == shown.rows.size()) {
+        const auto before = [out, column, sortOrder](int a, int b) {
+            const int c = out[a].cells[column].compare(out[b].cells[column]);
+            if (c != 0)
+                return sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+            return a < b;
+        };
+        QVector<int> stay;
+        stay.reserve(kept.count);
+        for (const int record : shown.shownOrder) {
+            const int r = shown.rows.at(record).delivered;
+            if (r >= 0 && r < total && kept.same.at(r) && kept.from.at(r) == record)
+                stay.append(r);
+        }
+        QVector<int> made;
+        made.reserve(total - kept.count);
+        for (int r = 0; r < total; ++r) {
+            if (!kept.same.at(r))
+                made.append(r);
+        }
+        std::sort(made.begin(), made.end(), before);
+        sorted.reserve(total);
+        if (made.size() * 16 < stay.size()) {
+            // A few rows made: each found its place among the others.
+            auto from = stay.cbegin();
+            for (const int r : qAsConst(made)) {
+                const auto at = std::lower_bound(from, stay.cend(), r, before);
+                std::copy(from, at, std::back_inserter(sorted));
+                sorted.append(r);
+                from = at;
+            }
+            std::copy(from, stay.cend(), std::back_inserter(sorted));
+        } else {
+            std::merge(stay.cbegin(), stay.cend(), made.cbegin(), made.cend(), std::back_inserter(sorted), before);
+        }
+        // Each record's place in the order of the column's texts (the
+        // ascending order's, whichever way the rows stand).
+        sortPlaces.resize(total);
+        int groups = 0;
+        for (int at = 0; at < total; ++at) {
+            if (at > 0 && out[sorted.at(at)].cells[column] != out[sorted.at(at - 1)].cells[column])
+                ++groups;
+            sortPlaces[sorted.at(at)] = groups;
+        }
+        if (sortOrder == Qt::DescendingOrder) {
+            for (int &place : sortPlaces)
+                place = groups - place;
+        }
+    } else if (sortable) {
+        QVector<QString> keys;
+        keys.reserve(total);
+        for (int r = 0; r < total; ++r)
+            keys.append(out[r].cells[column]);
+        sortPlaces = placesOf(keys);
+        QVector<int> counts;
+        orderByPlaces(
+            total, [&sortPlaces](int i) { return sortPlaces.at(i); }, sortOrder, counts, sorted);
+    } else {
+        sorted.resize(total);
+        std::iota(sorted.begin(), sorted.end(), 0);
+    }
+    // The places of the other columns stay where every record keeps the
+    // text of the row it replaces: equal texts still share a place, and
+    // the order of the places is the order of the texts.
+    QVector<int> keptPlaces[ColumnCount];
+    for (int c = FirstNameColumn; c < ColumnCount; ++c) {
+        if (c == column || shown.places[c].size() != shown.rows.size())
+            continue;
+        QVector<int> known(total);
+        bool all = true;
+        for (int r = 0; r < total && all; ++r) {
+            const int record = kept.from.at(r);
+            all = record >= 0 && (kept.same.at(r) || shown.rows.at(record).cells[c] == out[r].cells[c]);
+            if (all)
+                known[r] = shown.places[c].at(record);
+        }
+        if (all)
+            keptPlaces[c].swap(known);
+    }
+    QVector<QString> builtFolded;
+    builtFolded.reserve(total);
+    QVector<int> builtCounts;
+    builtCounts.reserve(total);
+    for (const int r : qAsConst(sorted)) {
+        builtFolded.append(out[r].folded);
+        builtCounts.append(out[r].children.size());
+    }
+    beginResetModel();
+    rows.swap(built);
+    storedAt.swap(sorted);
+    folded.swap(builtFolded);
+    childCounts.swap(builtCounts);
+    orderColumn = sortable ? column : -1;
+    order = sortOrder;
+    builtOrder = true;
+    builtFrom = total;
+    forgetPlaces();
+    for (int c = FirstNameColumn; c < ColumnCount; ++c)
+        places[c].swap(keptPlaces[c]);
+    if (sortable)
+        places[column].swap(sortPlaces);
     endResetModel();
 }
 
@@ -470,6 +658,8 @@ void ContactsModel::clear()
     childCounts.clear();
     orderColumn = LastNameColumn;
     order = Qt::AscendingOrder;
+    builtOrder = false;
+    builtFrom = 0;
     forgetPlaces();
     endResetModel();
 }
@@ -487,6 +677,15 @@ ContactsModel::Snapshot ContactsModel::snapshot() const
 {
     Snapshot taken;
     taken.rows = rows;
+    if (builtOrder && orderColumn >= 0)
+        taken.shownOrder = storedAt;
+    taken.orderColumn = orderColumn;
+    taken.order = order;
+    taken.builtFrom = builtFrom;
+    for (int c = FirstNameColumn; c < ColumnCount; ++c) {
+        if (hasPlaces(c))
+            taken.places[c] = places[c];
+    }
     return taken;
 }
 
@@ -520,40 +719,141 @@ QStringList ContactsModel::Snapshot::unconfirmedIds(CTILIB::PhonebookTypeFlags k
 
 bool ContactsModel::Snapshot::holds(const PhoneBookList &books) const
 {
+    return kept(books).all;
+}
+
+ContactsModel::Snapshot::Kept ContactsModel::Snapshot::kept(const PhoneBookList &books) const
+{
     std::vector<std::pair<const PhoneBookEntry *, const PhoneBook *>> delivered;
     for (const PhoneBook &book : books) {
         for (const PhoneBookEntry &entry : book.entries)
             delivered.emplace_back(&entry, &book);
     }
-    if (size_t(rows.size()) != delivered.size())
-        return false;
-    std::vector<bool> seen(delivered.size(), false);
-    for (const Row &row : rows) {
+    const int total = int(delivered.size());
+    Kept found;
+    found.from.fill(-1, total);
+    found.same.fill(false, total);
+    // The row made from each entry of the books built from, by the entry's
+    // place there. The rows are those books whole when each of their places
+    // has its row, and no row was added, changed or removed here.
+    found.whole = rows.size() == builtFrom;
+    std::vector<bool> placed(size_t(rows.size()), false);
+    for (int record = 0; record < rows.size(); ++record) {
+        const Row &row = rows.at(record);
         const int at = row.delivered;
-        if (at < 0 || size_t(at) >= delivered.size() || seen[size_t(at)] || !row.confirmed)
-            return false;
-        seen[size_t(at)] = true;
+        if (at < 0 || !row.confirmed) {
+            found.whole = false;
+            continue;
+        }
+        if (at >= rows.size() || placed[size_t(at)])
+            found.whole = false;
+        else
+            placed[size_t(at)] = true;
+        if (at < total)
+            found.from[at] = record;
     }
-    // The texts are compared in ranges of the rows side by side: a periodic
-    // refresh compares the whole phone book, a delivery with a change until
-    // it meets it. Every range stops once one has found a difference.
-    std::atomic<bool> differs{false};
-    QVector<Parallel::Range> ranges = Parallel::split(rows.size());
+    // The texts are compared in ranges side by side.
+    std::atomic<int> same{0};
+    const int *const from = found.from.constData();
+    bool *const sameAt = found.same.data();
+    QVector<Parallel::Range> ranges = Parallel::split(total);
     const auto compare = [&](const Parallel::Range &range) {
-        for (int i = range.begin; i < range.end; ++i) {
-            if ((i & 255) == 0 && differs.load(std::memory_order_relaxed))
-                return;
-            const Row &row = rows.at(i);
-            const auto &from = delivered[size_t(row.delivered)];
-            if (row.source != from.second->source || row.visibility != from.second->visibility ||
-                row.entry != *from.first) {
-                differs.store(true, std::memory_order_relaxed);
-                return;
+        int count = 0;
+        for (int at = range.begin; at < range.end; ++at) {
+            const int record = from[at];
+            if (record < 0)
+                continue;
+            const Row &row = rows.at(record);
+            const auto &entry = delivered[size_t(at)];
+            if (sameText(row.source, entry.second->source) && sameText(row.visibility, entry.second->visibility) &&
+                sameEntry(row.entry, *entry.first)) {
+                sameAt[at] = true;
+                ++count;
             }
         }
+        same += count;
     };
     Parallel::run(ranges, compare);
-    return !differs.load();
+    found.count = same.load();
+    found.all = found.whole && found.count == total && rows.size() == total;
+    return found;
+}
+
+ContactNumberIndex ContactsModel::Snapshot::numberIndex(const ContactNumberIndex &before, const Kept &kept,
+                                                        const PhoneBookList &books) const
+{
+    if (!kept.whole)
+        return ContactNumberIndex();
+    std::vector<const PhoneBookEntry *> entries;
+    for (const PhoneBook &book : books) {
+        for (const PhoneBookEntry &entry : book.entries)
+            entries.push_back(&entry);
+    }
+    const int total = int(entries.size());
+    if (kept.same.size() != total)
+        return ContactNumberIndex();
+    // The numbers named by a contact that changed, came or goes.
+    QSet<QString> touched;
+    const auto addRowNumbers = [&touched](const Row &row) {
+        for (int i = 0; i < row.children.size() && i < row.entry.contacts.size(); ++i) {
+            if (row.entry.contacts.at(i).kind == QLatin1String("phone") && !row.children.at(i).value.isEmpty())
+                touched.insert(row.children.at(i).value);
+        }
+    };
+    for (int at = 0; at < total; ++at) {
+        if (kept.same.at(at))
+            continue;
+        for (const ContactEntry &field : entries[size_t(at)]->contacts) {
+            if (field.kind == QLatin1String("phone")) {
+                const QString cleaned = DirectoryModels::cleanPhoneNumber(field.value);
+                if (!cleaned.isEmpty())
+                    touched.insert(cleaned);
+            }
+        }
+    }
+    for (int record = 0; record < rows.size(); ++record) {
+        const int at = rows.at(record).delivered;
+        if (at < 0 || at >= total || !kept.same.at(at) || kept.from.at(at) != record)
+            addRowNumbers(rows.at(record));
+    }
+    ContactNumberIndex index = before;
+    if (touched.isEmpty())
+        return index;
+    // Each is named again by the first contact of the books listing it, as
+    // the index of the books made whole would name it; none when none does.
+    for (int at = 0; at < total && !touched.isEmpty(); ++at) {
+        const PhoneBookEntry &entry = *entries[size_t(at)];
+        ContactNumberIndex::Contact contact;
+        bool named = false;
+        const auto take = [&](const QString &number) {
+            if (!touched.contains(number))
+                return;
+            if (!named) {
+                contact = ContactNumberIndex::contactOfEntry(entry);
+                named = true;
+            }
+            if (contact.name.isEmpty())
+                return;
+            index.setContact(number, contact);
+            touched.remove(number);
+        };
+        if (kept.same.at(at)) {
+            const Row &row = rows.at(kept.from.at(at));
+            for (int i = 0; i < row.children.size() && i < row.entry.contacts.size(); ++i) {
+                if (row.entry.contacts.at(i).kind == QLatin1String("phone"))
+                    take(row.children.at(i).value);
+            }
+        } else {
+            for (const ContactEntry &field : entry.contacts) {
+                if (field.kind == QLatin1String("phone"))
+                    take(DirectoryModels::cleanPhoneNumber(field.value));
+            }
+        }
+    }
+    for (const QString &number : qAsConst(touched))
+        index.setContact(number, ContactNumberIndex::Contact());
+    index.settle();
+    return index;
 }
 
 void ContactsModel::forgetPlaces()
@@ -657,6 +957,7 @@ void ContactsModel::sort(int column, Qt::SortOrder sortOrder)
     permuteInPlace(sortedRows, storedAt, folded, childCounts);
     orderColumn = column;
     order = sortOrder;
+    builtOrder = false;
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

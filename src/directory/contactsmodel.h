@@ -20,6 +20,7 @@
 
 #include <memory>
 
+class ContactNumberIndex;
 struct ContactNumbers;
 struct ContactRowRoom;
 class KeptTexts;
@@ -79,11 +80,54 @@ public:
         // a model built from the books would show the same.
         bool holds(const PhoneBookList &books) const;
 
+        // What a delivery of `books` can keep of the rows: the row made from
+        // the entry at the same place of the books the model was built from,
+        // where it is still as it came and the entry is the same. The entries
+        // are compared in ranges side by side.
+        struct Kept {
+            // Per entry of the books, in their order: the row made from the
+            // entry at its place before (-1: none, or changed here since), and
+            // whether that row holds the entry as it comes.
+            QVector<int> from;
+            QVector<bool> same;
+            int count = 0; // entries whose row is kept
+            // Every row was made from the books the model was built from, none
+            // of them changed, added or removed here since.
+            bool whole = false;
+            // The rows are the books' contacts as they come: nothing to build.
+            bool all = false;
+        };
+        Kept kept(const PhoneBookList &books) const;
+
+        // The number index of `books`, from `before`, the index of the books
+        // the rows were built from (as buildContactsModel() made it): the
+        // numbers of the entries not kept, and of the rows that go, are
+        // indexed again, the first contact listing a number naming it.
+        // Only for rows kept `whole`; empty otherwise.
+        ContactNumberIndex numberIndex(const ContactNumberIndex &before, const Kept &kept,
+                                       const PhoneBookList &books) const;
+
     private:
         friend class ContactsModel;
         QVector<Row> rows;
+        // The rows as shown, by record, while they stand in the order the
+        // build of the model left them in by `orderColumn` (equal texts in
+        // the books' order); empty once sorted otherwise here.
+        QVector<int> shownOrder;
+        int orderColumn = -1;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        QVector<int> places[ColumnCount];
+        int builtFrom = 0;
     };
     Snapshot snapshot() const;
+    // Builds the model of `books` (into an empty model, as buildFrom() does),
+    // taking over the rows of `shown` that `kept` found still as they come
+    // and making the others; the rows stand in the order of the list's sort
+    // by `column` in `order`, the places of the other columns are taken over
+    // where the texts allow it. A delivery with a few contacts changed costs
+    // a copy of the rows kept instead of a build of them all.
+    void buildKeeping(const Snapshot &shown, const Snapshot::Kept &kept, const PhoneBookList &books,
+                      int column = LastNameColumn, Qt::SortOrder order = Qt::AscendingOrder);
     // The kind of phone book a source names: the PBX's own (shared and
     // personal) or an outside address book; none for other sources.
     static CTILIB::PhonebookTypeFlag bookKind(const QString &source);
@@ -174,6 +218,10 @@ private:
     QVector<int> childCounts;         // the rows' child row counts
     int orderColumn = LastNameColumn; // the rows stand in this column's order, -1 when not
     Qt::SortOrder order = Qt::AscendingOrder;
+    // The rows stand as a build left them: equal texts of orderColumn in the
+    // order of the books built from.
+    bool builtOrder = false;
+    int builtFrom = 0; // the entries of the books the rows were built from
     // Each record's place in the order of a column's texts (equal texts,
     // equal places): the sorted column's made with the records, the others'
     // by findPlacesLater(); empty for column 0, and once a record is added or

@@ -10,9 +10,23 @@
 
 namespace ExtenList
 {
-Prepared prepare(const PhoneBookList &books, const QString &ownExtension)
+Prepared prepare(const PhoneBookList &books, const QString &ownExtension, const std::shared_ptr<const Made> &before)
 {
     Prepared result;
+    if (before && before->ownExtension == ownExtension && before->books == books) {
+        // Copies of their own: the install changes the records and the
+        // names, the live states the rows.
+        result.names = before->names;
+        result.names.detach();
+        result.records = before->records;
+        result.records.detach();
+        result.favouriteKeys = before->favouriteKeys;
+        result.ownListed = before->ownListed;
+        result.model = new ExtensionsModel();
+        result.model->setLayout(before->layout);
+        result.made = before;
+        return result;
+    }
     int total = 0;
     for (const PhoneBook &book : books)
         total += book.entries.size();
@@ -90,6 +104,20 @@ Prepared prepare(const PhoneBookList &books, const QString &ownExtension)
     }
     result.model = new ExtensionsModel();
     result.model->setRows(rows);
+    auto made = std::make_shared<Made>();
+    made->books = books;
+    made->ownExtension = ownExtension;
+    made->layout = result.model->layout();
+    // The model's rows and the install's records and names are changed
+    // where they are used: these stay as made.
+    made->layout.rows.detach();
+    made->names = result.names;
+    made->names.detach();
+    made->records = result.records;
+    made->records.detach();
+    made->favouriteKeys = result.favouriteKeys;
+    made->ownListed = result.ownListed;
+    result.made = std::move(made);
     return result;
 }
 

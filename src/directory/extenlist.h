@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ctilibtypes.h"
+#include "extensionsmodel.h"
 #include "mctiextendetails.h"
 
 #include <QHash>
@@ -11,8 +12,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
-
-class ExtensionsModel;
+#include <memory>
 
 namespace ExtenList
 {
@@ -29,6 +29,8 @@ struct Rebuild {
     MctiExtenMap retired;             // the map's records before, for the caller to free where it suits
 };
 
+struct Made;
+
 // What the texts of a delivery make, with nothing of the live state: built
 // on a worker, installed on the GUI thread.
 struct Prepared {
@@ -41,11 +43,29 @@ struct Prepared {
     // The number a record's star is kept under, where it is not its own.
     QHash<QString, QString> favouriteKeys;
     bool ownListed = false;
+    // All of the above as made, for the next delivery's prepare().
+    std::shared_ptr<const Made> made;
+};
+
+// What prepare() made of the "exten" phone books of a delivery for the own
+// extension, as made (no live state, no star): the next delivery that brings
+// the same books is prepared as a copy of it.
+struct Made {
+    PhoneBookList books;
+    QString ownExtension;
+    ExtensionsModel::Layout layout;
+    QHash<QString, QString> names;
+    MctiExtenMap records;
+    QHash<QString, QString> favouriteKeys;
+    bool ownListed = false;
 };
 
 // The rows and records of the "exten" phone books' extensions. Touches nothing
 // but its arguments (runs on any thread); the model has the caller's thread.
-Prepared prepare(const PhoneBookList &books, const QString &ownExtension);
+// From `before` when it was made of the same books for the same own
+// extension: the books are compared, and copied instead of made again.
+Prepared prepare(const PhoneBookList &books, const QString &ownExtension,
+                 const std::shared_ptr<const Made> &before = nullptr);
 
 // Reconciles `map` with a prepared delivery: the listed extensions' records
 // are those of the delivery with the live state they had, the own

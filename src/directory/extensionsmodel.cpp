@@ -45,9 +45,12 @@ ExtensionsModel::ExtensionsModel(QObject *parent) : TwoLevelModel(parent) {}
 
 void ExtensionsModel::setRows(QVector<Row> newRows)
 {
-    std::stable_sort(newRows.begin(), newRows.end(), [](const Row &a, const Row &b) {
+    const auto byNumber = [](const Row &a, const Row &b) {
         return a.cells[NumberColumn].compare(b.cells[NumberColumn], Qt::CaseSensitive) < 0;
-    });
+    };
+    // The PBX lists its extensions in number order, mostly: nothing to move.
+    if (!std::is_sorted(newRows.cbegin(), newRows.cend(), byNumber))
+        std::stable_sort(newRows.begin(), newRows.end(), byNumber);
     QVector<QString> newFolded;
     newFolded.reserve(newRows.size());
     QHash<QString, int> newFirst;
@@ -61,6 +64,21 @@ void ExtensionsModel::setRows(QVector<Row> newRows)
     firstChanged = lastChanged = -1; // the views read every row again
     rows.swap(newRows);
     folded.swap(newFolded);
+    firstRow.swap(newFirst);
+    numberOrder = true;
+    endResetModel();
+}
+
+void ExtensionsModel::setLayout(const Layout &layout)
+{
+    QVector<Row> newRows = layout.rows;
+    newRows.detach();
+    QHash<QString, int> newFirst = layout.firstRow;
+    newFirst.detach();
+    beginResetModel();
+    firstChanged = lastChanged = -1;
+    rows.swap(newRows);
+    folded = layout.folded;
     firstRow.swap(newFirst);
     numberOrder = true;
     endResetModel();

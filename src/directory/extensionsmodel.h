@@ -63,6 +63,17 @@ public:
 
     // Replaces every row; the rows are put in number order (stable).
     void setRows(QVector<Row> rows);
+    // The rows as setRows() laid them out, with what it made of them (the
+    // search texts, the first row of each number), shared with the model.
+    struct Layout {
+        QVector<Row> rows;
+        QVector<QString> folded;
+        QHash<QString, int> firstRow;
+    };
+    Layout layout() const { return {rows, folded, firstRow}; }
+    // Replaces every row with those of a layout, as they are (a copy of its
+    // own, made here: the live changes of this model stay its own).
+    void setLayout(const Layout &layout);
     void clear();
     // Gives every row the live state `stateOf` sets (it gets the row's own first).
     void setLiveStates(const std::function<void(const Row &, LiveState &)> &stateOf);

@@ -633,6 +633,8 @@ void DirectoryPanel::onSessionEnded(const SessionRules::DisconnectReason &reason
         pendingNumbersReady = false;
         cdrHasPendingNames = false;
         lastCdr.clear();
+        cdrMade = CdrMade();
+        releaseExtenMade(std::exchange(extenMade, nullptr));
         // Builds still running belong to the ended session.
         pendingWatcher = nullptr;
         partialDeliveries.clear();
@@ -876,8 +878,10 @@ void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::Phoneb
         contactsProxy->shownSortColumn() >= 0 ? contactsProxy->shownSortColumn() : int(ContactsModel::LastNameColumn);
     const Qt::SortOrder order = contactsProxy->shownSortOrder();
     DirectoryPanel *panel = this;
+    // The index of the list shown, for a build that keeps most of its rows.
+    const ContactNumberIndex shownNumbers = contactNumbers;
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [contacts, kept, keptKinds, gui, column, order,
-                                                                         panel, serial]() mutable {
+                                                                         panel, serial, shownNumbers]() mutable {
         // The PBX's books first, then the outside ones: the first
         // contact listing a number names it.
         PhoneBookList books;
@@ -891,26 +895,45 @@ void DirectoryPanel::buildContacts(const PhoneBookList &contacts, CTILIB::Phoneb
                     books.append(book);
             }
         }
+        // The call history waits for the names of the numbers: told as soon
+        // as they are indexed. (The panel waits for its builds before it
+        // goes, and a call queued to it goes with it.)
+        const auto tellNames = [panel, serial](const ContactNumberIndex &names) {
+            QMetaObject::invokeMethod(
+                panel, [panel, serial, names] { panel->onContactNumbersReady(serial, names); }, Qt::QueuedConnection);
+        };
         // The periodic refresh mostly brings the phone book shown: then
         // the list and its index stay, and nothing is built or installed.
+        // With a few contacts changed, the rows of the others are kept.
         if (!keptKinds) {
-            const bool unchanged = kept.holds(books);
-            kept = ContactsModel::Snapshot(); // the list's rows are its own again
-            if (unchanged) {
+            const ContactsModel::Snapshot::Kept same = kept.kept(books);
+            if (same.all) {
+                kept = ContactsModel::Snapshot(); // the list's rows are its own again
                 ContactsBuild shown;
                 shown.unchanged = true;
                 return shown;
             }
+            if (!same.from.isEmpty() && same.count * 2 >= same.from.size()) {
+                ContactsBuild build;
+                build.index = kept.numberIndex(shownNumbers, same, books);
+                if (!same.whole) {
+                    ContactNumbers numbers = DirectoryModels::collectNumbers(books, false);
+                    build.index = DirectoryModels::indexNumbers(numbers);
+                }
+                tellNames(build.index);
+                build.model = DirectoryModels::initContactsBookModel();
+                build.model->buildKeeping(kept, same, books, column, order);
+                build.model->moveToThread(gui);
+                kept = ContactsModel::Snapshot();
+                return build;
+            }
+            kept = ContactsModel::Snapshot();
         }
         ContactNumbers numbers = DirectoryModels::collectNumbers(books, false, column);
-        // The index of the numbers is made beside the rows; the call
-        // history waits for the names alone: told as soon as they are
-        // indexed. (The panel waits for its builds before it goes, and a
-        // call queued to it goes with it.)
-        const auto index = [&numbers, panel, serial] {
+        // The index of the numbers is made beside the rows.
+        const auto index = [&numbers, &tellNames] {
             ContactNumberIndex names = DirectoryModels::indexNumbers(numbers);
-            QMetaObject::invokeMethod(
-                panel, [panel, serial, names] { panel->onContactNumbersReady(serial, names); }, Qt::QueuedConnection);
+            tellNames(names);
             return names;
         };
         QFuture<ContactNumberIndex> indexed = QtConcurrent::run(QThreadPool::globalInstance(), index);
@@ -1064,8 +1087,10 @@ void DirectoryPanel::recvdExtenList(const PhoneBookList &books)
     liveExtenWatchers.append(watcher);
     QThread *gui = thread();
     const QString own = cti.getUserExtension();
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [books, own, gui]() {
-        auto prepared = std::make_shared<ExtenList::Prepared>(ExtenList::prepare(books, own));
+    // The same extensions as the list shown's are copied from it.
+    const std::shared_ptr<const ExtenList::Made> before = extenMade;
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [books, own, gui, before]() {
+        auto prepared = std::make_shared<ExtenList::Prepared>(ExtenList::prepare(books, own, before));
         prepared->model->moveToThread(gui);
         return prepared;
     }));
@@ -1091,6 +1116,10 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
         return;
     }
     pendingExtenWatcher = nullptr;
+    // What the list was made of, for the next delivery; what it replaces is
+    // freed on a worker.
+    if (prepared->made != extenMade)
+        releaseExtenMade(std::exchange(extenMade, prepared->made));
     // The states of the extensions are asked for once there are records
     // to put them in.
     const bool firstList = extenDetails.isEmpty();
@@ -1148,6 +1177,12 @@ void DirectoryPanel::onExtenModelReady(QFutureWatcher<ExtenPrepared> *watcher)
             queueInstall([this] { emit extenListRebuilt(); }, InstallTurn::Next);
         },
         InstallTurn::Next);
+}
+
+void DirectoryPanel::releaseExtenMade(std::shared_ptr<const ExtenList::Made> made)
+{
+    if (made)
+        QtConcurrent::run(QThreadPool::globalInstance(), [made = std::move(made)]() mutable { made.reset(); });
 }
 
 void DirectoryPanel::getFavoriteList()
@@ -1541,18 +1576,30 @@ void DirectoryPanel::recvdCdr(const Cdr &cdr)
     const Cdr entries = lastCdr;
     const int sortColumn = cdrProxy->shownSortColumn();
     const Qt::SortOrder sortOrder = cdrProxy->shownSortOrder();
+    const CdrMade before = cdrMade;
     logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << "Update new CDR model entries..."
                            << "startTs:" << timestamp();
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [=]() {
         CdrBuild build;
+        build.records = entries;
+        build.cut = cut;
         const auto resolve = [&](const QString &number) {
             const QString key = number.trimmed();
             const auto ext = extenNames.constFind(key);
             return ext != extenNames.constEnd() ? ext.value() : contacts.nameOf(key);
         };
-        build.model = CdrRules::buildModel(entries, cut, resolve, icons, &build.notes, &build.unknownTypes);
-        // In the list's current order: the filter shows the rows as they stand.
-        build.model->orderRows(sortColumn, sortOrder);
+        // The same records as the list shown's (a refresh mostly brings
+        // them): its rows, named again.
+        if (!before.rows.isEmpty() && before.cut == cut && before.records == entries) {
+            build.model = new CdrModel(icons);
+            build.model->takeRows(before.rows, resolve, sortColumn, sortOrder);
+            build.notes = before.notes;
+            build.unknownTypes = before.unknownTypes;
+        } else {
+            build.model = CdrRules::buildModel(entries, cut, resolve, icons, &build.notes, &build.unknownTypes);
+            // In the list's current order: the filter shows the rows as they stand.
+            build.model->orderRows(sortColumn, sortOrder);
+        }
         build.model->moveToThread(gui);
         return build;
     }));
@@ -1576,6 +1623,11 @@ void DirectoryPanel::onCdrModelReady(QFutureWatcher<CdrBuild> *watcher)
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Unable to find a proper icon for type" << key;
     CdrModel *old = cdrModel;
     cdrModel = build.model;
+    // What the list shown was made of; what it replaces (records that may
+    // be held by nothing else) is freed on a worker.
+    auto previous = std::make_shared<CdrMade>(
+        std::exchange(cdrMade, {build.records, build.cut, cdrModel->made(), build.notes, build.unknownTypes}));
+    QtConcurrent::run(QThreadPool::globalInstance(), [previous]() { *previous = CdrMade(); });
     cdrProxy->setSourceModel(cdrModel);
     releaseModel(old);
     logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "New CDR model has" << cdrModel->rowCount() << "rows."

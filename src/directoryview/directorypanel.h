@@ -6,6 +6,7 @@
 #include "base/mcticonfig.h"
 #include "base/requestgate.h"
 #include "ctilibtypes.h"
+#include "directory/cdrmodel.h"
 #include "directory/contactrows.h"
 #include "directory/extenlist.h"
 #include "directory/mctiextendetails.h"
@@ -255,6 +256,8 @@ private:
         CdrModel *model = nullptr;
         QStringList notes;
         QStringList unknownTypes; // call type keys without an icon
+        Cdr records;              // what it was made of: the records and their cut-off
+        QDateTime cut;
     };
     // A prepared extension list, held once: what its install leaves is freed
     // away from the GUI thread, not with the finished task.
@@ -316,8 +319,23 @@ private:
     CTILIB::PhonebookTypeFlags pendingReplaced; // the kinds pendingWatcher's build replaces
     QFutureWatcher<ExtenPrepared> *pendingExtenWatcher = nullptr;
     QList<QFutureWatcher<ExtenPrepared> *> liveExtenWatchers;
+    // What the extension list shown was made of: a delivery of the same
+    // extensions is made from it.
+    std::shared_ptr<const ExtenList::Made> extenMade;
+    // Frees what an extension list was made of on a worker.
+    void releaseExtenMade(std::shared_ptr<const ExtenList::Made> made);
     QFutureWatcher<CdrBuild> *pendingCdrWatcher = nullptr;
     QList<QFutureWatcher<CdrBuild> *> liveCdrWatchers;
+    // What the call history shown was made of (its rows shared with its
+    // model): a build of the same records names its rows again instead of
+    // making them.
+    struct CdrMade {
+        Cdr records;
+        QDateTime cut;
+        CdrModel::Made rows;
+        QStringList notes;
+        QStringList unknownTypes;
+    } cdrMade;
     QHash<QString, QIcon> cdrIcons;
     void releaseModel(QAbstractItemModel *old);
     extenItemDelegate *extenDelegate = nullptr;

@@ -73,10 +73,13 @@ private slots:
     void cleanNumber_data();
     void cleanNumber();
     void contactIndex();
+    void indexChangedOverAShownOne();
     void largeBookBuiltInRanges();
     void indexMadeBesideTheRows();
     void largeSnapshotComparedInRanges_data();
     void largeSnapshotComparedInRanges();
+    void deliveryKeepsTheRowsShown_data();
+    void deliveryKeepsTheRowsShown();
     void searchWords_data();
     void searchWords();
     void cdrFlags_data();
@@ -88,7 +91,11 @@ private slots:
     void cdrDuration_data();
     void cdrDuration();
     void cdrModelRows();
+    void cdrRowsNamedAgain_data();
+    void cdrRowsNamedAgain();
     void extenReconcile();
+    void extenListMadeFromTheListShown_data();
+    void extenListMadeFromTheListShown();
     void extenStatesTakenAtInstall();
     void extenStatesTakenAfterReconcile();
     void extenLiveStatus_data();
@@ -383,6 +390,52 @@ void TestDirectoryRules::contactIndex()
     }
 }
 
+// An index made from the shown one by a few changes answers with them and
+// leaves the shown one as it was; once the changes are many beside the
+// numbers it shares, they are settled into one table that answers the same.
+void TestDirectoryRules::indexChangedOverAShownOne()
+{
+    ContactNumberIndex shown;
+    for (int i = 0; i < 400; ++i)
+        shown.add(QStringLiteral("+3902%1").arg(i), {QStringLiteral("Nome %1").arg(i), "ACME", "Vendite"});
+    ContactNumberIndex next = shown;
+    next.setContact("+39020", {"Anna Verdi", "Beta", "Acquisti"});
+    next.setContact("+39021", ContactNumberIndex::Contact());
+    next.setContact("+390299999", {"Nuovo", "", ""});
+    next.setContact("+39022", {"Nome 2", "ACME", "Vendite"}); // as it was
+    QCOMPARE(next.size(), 400);
+    QCOMPARE(next.nameOf("0039020"), QStringLiteral("Anna Verdi"));
+    QCOMPARE(next.contactOf("+39 02 0").unit, QStringLiteral("Acquisti"));
+    QCOMPARE(next.nameOf("+39021"), QString());
+    QCOMPARE(next.nameOf("+390299999"), QStringLiteral("Nuovo"));
+    QCOMPARE(next.nameOf("+39022"), QStringLiteral("Nome 2"));
+    // The first listing wins over a number taken by no change.
+    next.add("+39023", {"Altro", "", ""});
+    QCOMPARE(next.nameOf("+39023"), QStringLiteral("Nome 3"));
+    next.add("+39021", {"Bruno Neri", "", ""});
+    QCOMPARE(next.nameOf("+39021"), QStringLiteral("Bruno Neri"));
+    QCOMPARE(shown.nameOf("+39020"), QStringLiteral("Nome 0"));
+    QCOMPARE(shown.nameOf("+39021"), QStringLiteral("Nome 1"));
+    QCOMPARE(shown.nameOf("+390299999"), QString());
+    QCOMPARE(shown.size(), 400);
+
+    // Many changes: settled, the same answers.
+    ContactNumberIndex many = next;
+    for (int i = 100; i < 400; ++i)
+        many.setContact(QStringLiteral("+3902%1").arg(i),
+                        i % 2 ? ContactNumberIndex::Contact() : ContactNumberIndex::Contact{"Pari", "", ""});
+    ContactNumberIndex settled = many;
+    settled.settle();
+    QCOMPARE(settled.size(), many.size());
+    QCOMPARE(settled.size(), 100 + 150 + 1);
+    for (int i = 0; i < 400; ++i) {
+        const QString number = QStringLiteral("+3902%1").arg(i);
+        QCOMPARE(settled.nameOf(number), many.nameOf(number));
+    }
+    QCOMPARE(settled.nameOf("+390299999"), QStringLiteral("Nuovo"));
+    QCOMPARE(next.nameOf("+390299"), QStringLiteral("Nome 99"));
+}
+
 namespace
 {
 // A shared phone book of `count` contacts, each number listed twice half a
@@ -506,6 +559,223 @@ void TestDirectoryRules::largeSnapshotComparedInRanges()
     if (changed >= 0)
         delivered[0].entries[changed].lastName = QStringLiteral("Cambiato");
     QCOMPARE(model->snapshot().holds(delivered), changed < 0);
+}
+
+namespace
+{
+// Phone books of people whose last names, first names and companies repeat
+// (equal texts keep the books' order), some numbers listed by two contacts
+// (the first listing a number names it), some contacts without a number.
+PhoneBookList mixedBooks(int shared)
+{
+    const QStringList lastNames{"Rossi", "Bianchi", "Verdi", "Esposito", "Colombo", "Ricci", "Bruno"};
+    const QStringList firstNames{"Anna", "Marco", "Giulia", "Luca", "Sara", "Paolo", "Elena", "Piero", "Ida"};
+    const QStringList companies{"ACME", "Beta Srl", "", "Gamma SpA"};
+    PhoneBook book;
+    book.source = QStringLiteral("velora");
+    book.visibility = QStringLiteral("Public");
+    for (int i = 0; i < shared; ++i) {
+        QList<ContactEntry> fields;
+        if (i % 7 != 3)
+            fields << field("phone", "work", QStringLiteral("+39 02 %1").arg(i % (shared / 2), 4, 10, QChar('0')));
+        if (i % 5 == 0)
+            fields << field("phone", "mobile", QStringLiteral("333 %1").arg(1000 + i));
+        if (i % 4 == 1)
+            fields << field("email", "", QStringLiteral("p%1@example.com").arg(i));
+        PhoneBookEntry e = person(QStringLiteral("s%1").arg(i), firstNames.at(i % firstNames.size()),
+                                  lastNames.at((i * 3) % lastNames.size()), fields);
+        e.company = companies.at(i % companies.size());
+        e.department = i % 2 ? QStringLiteral("Vendite") : QString();
+        book.entries << e;
+    }
+    PhoneBook personal = book;
+    personal.visibility = QStringLiteral("Private");
+    personal.entries.clear();
+    for (int i = 0; i < 6; ++i)
+        personal.entries << person(QStringLiteral("p%1").arg(i), firstNames.at(i), lastNames.at(6 - i),
+                                   {field("phone", "home", QStringLiteral("06 %1").arg(500 + i))});
+    PhoneBook outlook = personal;
+    outlook.source = QStringLiteral("outlook");
+    outlook.entries.clear();
+    for (int i = 0; i < 6; ++i)
+        outlook.entries << person(QStringLiteral("o%1").arg(i), firstNames.at(8 - i), lastNames.at(i),
+                                  {field("phone", "work", QStringLiteral("+39 02 %1").arg(i * 3, 4, 10, QChar('0')))});
+    return {book, personal, outlook};
+}
+
+// Every row of both models (of a large one every cell of a sample of rows),
+// every role, and the number and address rows, as the lists show them.
+void compareShown(const ContactsModel &a, const ContactsModel &b)
+{
+    const int stride = a.rowCount() > 1000 ? 97 : 1;
+    const QList<int> roles = {Qt::DisplayRole,     Qt::ToolTipRole,    Qt::AccessibleTextRole, DirRole::Source,
+                              DirRole::Visibility, DirRole::EntryId,   DirRole::SearchText,    DirRole::FullLabel,
+                              DirRole::Personal,   DirRole::Confirmed, DirRole::ChildValue};
+    QCOMPARE(a.rowCount(), b.rowCount());
+    for (int row = 0; row < a.rowCount(); ++row) {
+        QCOMPARE(*a.entryAt(row), *b.entryAt(row));
+        QCOMPARE(a.foldedSearchText(row), b.foldedSearchText(row));
+        if (row % stride != 0 && a.entryAt(row)->lastName != QLatin1String("Zanetti"))
+            continue;
+        for (int c = 0; c < ContactsModel::ColumnCount; ++c) {
+            for (int role : roles)
+                QCOMPARE(a.index(row, c).data(role), b.index(row, c).data(role));
+        }
+        const QModelIndex pa = a.index(row, 0);
+        const QModelIndex pb = b.index(row, 0);
+        QCOMPARE(a.rowCount(pa), b.rowCount(pb));
+        for (int child = 0; child < a.rowCount(pa); ++child) {
+            for (int role : roles)
+                QCOMPARE(a.index(child, 0, pa).data(role), b.index(child, 0, pb).data(role));
+        }
+    }
+}
+} // namespace
+
+void TestDirectoryRules::deliveryKeepsTheRowsShown_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::addColumn<int>("shared"); // contacts in the shared book
+    const int last = ContactsModel::LastNameColumn;
+    const int first = ContactsModel::FirstNameColumn;
+    const int company = ContactsModel::CompanyColumn;
+    QTest::newRow("nothing changed") << "" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a last name changed") << "last name" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a last name changed, shown descending") << "last name" << last << Qt::DescendingOrder << 120;
+    QTest::newRow("a last name changed, shown by first name") << "last name" << first << Qt::AscendingOrder << 120;
+    QTest::newRow("a first name changed") << "first name" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a company changed, shown by it") << "company" << company << Qt::DescendingOrder << 120;
+    QTest::newRow("the name of a number's first contact") << "owner" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a number taken by an earlier contact") << "number" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a number given up") << "number gone" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a contact more") << "more" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("the last contact gone") << "less" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a contact gone in the middle") << "gone" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("two contacts swapped") << "swapped" << first << Qt::DescendingOrder << 120;
+    QTest::newRow("the shared book made private") << "private" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("many last names changed") << "many" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("sorted here by another column") << "sorted" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a contact edited here") << "edited" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a contact removed here") << "removed" << last << Qt::AscendingOrder << 120;
+    QTest::newRow("a large book, one contact changed") << "last name" << last << Qt::AscendingOrder << 20000;
+}
+
+// A delivery with some contacts changed keeps the rows of the others
+// (their texts are not made again) and shows what a build of the whole
+// delivery shows: the same rows in the same order, the same numbers named
+// by the same contacts, the same order after a click on any title.
+void TestDirectoryRules::deliveryKeepsTheRowsShown()
+{
+    QFETCH(QString, change);
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    QFETCH(int, shared);
+    const PhoneBookList books = mixedBooks(shared);
+    const ContactsBuild built = DirectoryModels::buildContactsModel(books, QThread::currentThread(), column, order);
+    QScopedPointer<ContactsModel> shown(built.model);
+    PhoneBookList delivered = books;
+    QList<PhoneBookEntry> &entries = delivered[0].entries;
+    if (change == "last name") {
+        entries[7].lastName = QStringLiteral("Zanetti");
+    } else if (change == "first name") {
+        entries[8].firstName = QStringLiteral("Adele");
+    } else if (change == "company") {
+        entries[9].company = QStringLiteral("Omega");
+    } else if (change == "owner") {
+        entries[2].lastName = QStringLiteral("Bassi"); // "+39 02 0002" is also listed by entry 62
+    } else if (change == "number") {
+        entries[10].contacts[0].value = QStringLiteral("+39 02 0040"); // listed by entry 40 until now
+    } else if (change == "number gone") {
+        entries[4].contacts[0].value = QStringLiteral("+39 02 9999"); // entry 64 names "+39 02 0004" now
+    } else if (change == "more") {
+        entries << person("s-new", "Nadia", "Bianchi", {field("phone", "work", "+39 02 0005")});
+    } else if (change == "less") {
+        delivered[2].entries.removeLast();
+    } else if (change == "gone") {
+        entries.removeAt(30);
+    } else if (change == "swapped") {
+        entries.swapItemsAt(11, 12);
+    } else if (change == "private") {
+        delivered[0].visibility = QStringLiteral("Private");
+    } else if (change == "many") {
+        for (int i = 0; i < entries.size(); i += 3)
+            entries[i].lastName = QStringLiteral("Nuovo%1").arg(i % 5);
+    } else if (change == "sorted") {
+        shown->sort(ContactsModel::FirstNameColumn, Qt::DescendingOrder);
+        shown->sort(ContactsModel::LastNameColumn, Qt::AscendingOrder);
+        entries[7].lastName = QStringLiteral("Zanetti");
+    } else if (change == "edited") {
+        PhoneBookEntry edited = entries[5];
+        edited.firstName = QStringLiteral("Irene");
+        QVERIFY(shown->replaceContact(shown->rowOfEntry(edited.id), edited));
+        entries[7].lastName = QStringLiteral("Zanetti");
+    } else if (change == "removed") {
+        QVERIFY(shown->removeContact(shown->rowOfEntry(QStringLiteral("o5"))));
+        delivered[2].entries.removeLast();
+        entries[7].lastName = QStringLiteral("Zanetti");
+    }
+    const ContactsModel::Snapshot snapshot = shown->snapshot();
+    const ContactsModel::Snapshot::Kept kept = snapshot.kept(delivered);
+    QCOMPARE(kept.all, change.isEmpty());
+    QCOMPARE(kept.whole, change != "edited" && change != "removed");
+    QCOMPARE(snapshot.holds(delivered), change.isEmpty());
+
+    ContactsModel keeping;
+    // The tester walks every row at each change: the small books' rows.
+    QScopedPointer<QAbstractItemModelTester> tester;
+    if (shared <= 1000)
+        tester.reset(new QAbstractItemModelTester(&keeping, QAbstractItemModelTester::FailureReportingMode::QtTest));
+    keeping.buildKeeping(snapshot, kept, delivered, column, order);
+    const ContactsBuild whole = DirectoryModels::buildContactsModel(delivered, QThread::currentThread(), column, order);
+    QScopedPointer<ContactsModel> wholeModel(whole.model);
+    compareShown(keeping, *wholeModel);
+    QVERIFY(keeping.rowsInOrder(column, order));
+
+    // The rows kept share the texts of the rows shown.
+    int sharedRows = 0;
+    for (int row = 0; row < keeping.rowCount(); ++row) {
+        const PhoneBookEntry *entry = keeping.entryAt(row);
+        const int before = shown->rowOfEntry(entry->id);
+        if (before >= 0 && entry->lastName.constData() == shown->entryAt(before)->lastName.constData())
+            ++sharedRows;
+    }
+    QCOMPARE(sharedRows, kept.count);
+    if (change.isEmpty() || change == "last name" || change == "owner" || change == "sorted")
+        QCOMPARE(kept.count, keeping.rowCount() - 1 + int(change.isEmpty()));
+
+    // The numbers are named by the same contacts.
+    if (kept.whole) {
+        const ContactNumberIndex index = snapshot.numberIndex(built.index, kept, delivered);
+        QCOMPARE(index.size(), whole.index.size());
+        for (const PhoneBookList &from : {books, delivered}) {
+            for (const PhoneBook &book : from) {
+                for (int at = 0; at < book.entries.size(); ++at) {
+                    // Of a large book, a sample and the contact changed.
+                    if (book.entries.size() > 1000 && at % 13 != 0 && at != 7)
+                        continue;
+                    for (const ContactEntry &number : book.entries.at(at).contacts) {
+                        const ContactNumberIndex::Contact a = index.contactOf(number.value);
+                        const ContactNumberIndex::Contact b = whole.index.contactOf(number.value);
+                        QCOMPARE(a.name, b.name);
+                        QCOMPARE(a.company, b.company);
+                        QCOMPARE(a.unit, b.unit);
+                    }
+                }
+            }
+        }
+    }
+
+    // A click on any title puts both in the same order.
+    for (int c = ContactsModel::FirstNameColumn; c < ContactsModel::ColumnCount; ++c) {
+        for (const Qt::SortOrder way : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            keeping.sort(c, way);
+            wholeModel->sort(c, way);
+            for (int row = 0; row < keeping.rowCount(); ++row)
+                QCOMPARE(keeping.entryAt(row)->id, wholeModel->entryAt(row)->id);
+        }
+    }
 }
 
 void TestDirectoryRules::searchWords_data()
@@ -688,6 +958,183 @@ void TestDirectoryRules::cdrModelRows()
     // Unknown type: no icon, no text.
     QCOMPARE(model->index(3, 0).data(Qt::ToolTipRole).toString(), QString());
     QVERIFY(model->index(3, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+namespace
+{
+// Every cell of both call histories, every role.
+void compareCalls(const CdrModel &a, const CdrModel &b)
+{
+    const QList<int> roles = {Qt::DisplayRole,     Qt::ToolTipRole, Qt::AccessibleTextRole, DirRole::Source,
+                              DirRole::Visibility, DirRole::Entry,  DirRole::SearchText};
+    QCOMPARE(a.rowCount(), b.rowCount());
+    for (int row = 0; row < a.rowCount(); ++row) {
+        QCOMPARE(a.foldedSearchText(row), b.foldedSearchText(row));
+        QCOMPARE(a.callClass(row), b.callClass(row));
+        QCOMPARE(a.startDay(row), b.startDay(row));
+        for (int c = 0; c < CdrModel::ColumnCount; ++c) {
+            for (int role : roles)
+                QCOMPARE(a.index(row, c).data(role), b.index(row, c).data(role));
+        }
+    }
+    for (int c = 0; c < CdrModel::ColumnCount; ++c) {
+        for (const Qt::SortOrder way : {Qt::AscendingOrder, Qt::DescendingOrder})
+            QCOMPARE(a.rowsInOrder(c, way), b.rowsInOrder(c, way));
+    }
+}
+} // namespace
+
+void TestDirectoryRules::cdrRowsNamedAgain_data()
+{
+    QTest::addColumn<QString>("names"); // how the numbers are named now
+    QTest::addColumn<int>("column");    // the sort the list shows now
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::newRow("the same names") << "same" << int(CdrModel::StartColumn) << Qt::DescendingOrder;
+    QTest::newRow("a contact renamed") << "renamed" << int(CdrModel::StartColumn) << Qt::DescendingOrder;
+    QTest::newRow("a contact gone") << "gone" << int(CdrModel::StartColumn) << Qt::DescendingOrder;
+    QTest::newRow("a contact renamed, shown by name") << "renamed" << int(CdrModel::NameColumn) << Qt::AscendingOrder;
+    QTest::newRow("the same names, shown by name") << "same" << int(CdrModel::NameColumn) << Qt::AscendingOrder;
+    QTest::newRow("shown by number now") << "same" << int(CdrModel::NumberColumn) << Qt::DescendingOrder;
+    QTest::newRow("shown unsorted now") << "renamed" << -1 << Qt::AscendingOrder;
+}
+
+// The call history of the records shown, named again after a phone book
+// changed, from the rows shown: what a build of the records shows, in the
+// same order (equal names as a build leaves them).
+void TestDirectoryRules::cdrRowsNamedAgain()
+{
+    QFETCH(QString, names);
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    Cdr cdr;
+    const QStringList numbers{"+39 02 1234567", "201", "333 7654321", "0612345", "202"};
+    for (int i = 0; i < 40; ++i) {
+        const bool in = i % 3 != 0;
+        const QString number = numbers.at(i % numbers.size());
+        const QString time = QStringLiteral("%1 %2:00:00").arg(today).arg(8 + i % 10, 2, 10, QChar('0'));
+        cdr << CdrEntry{QString::number(i),
+                        in ? number : QStringLiteral("200"),
+                        in ? QStringLiteral("200") : number,
+                        in && i % 4 == 1 ? QStringLiteral("Chi chiama") : QString(),
+                        QString(),
+                        in ? "in" : "out",
+                        time,
+                        i * 7,
+                        0,
+                        in ? "ANSWER_IN" : "ANSWER_OUT"};
+    }
+    const auto before = [](const QString &number) {
+        if (number == QLatin1String("+39 02 1234567"))
+            return QStringLiteral("Anna Verdi");
+        if (number == QLatin1String("0612345"))
+            return QStringLiteral("Bruno Neri");
+        return number == QLatin1String("201") ? QStringLiteral("Zeno Bassi") : QString();
+    };
+    const auto now = [names, before](const QString &number) {
+        if (names == "renamed" && number == QLatin1String("+39 02 1234567"))
+            return QStringLiteral("Anna Zanetti");
+        if (names == "renamed" && number == QLatin1String("201"))
+            return QStringLiteral("Bruno Neri"); // the same name as another number's
+        if (names == "gone" && number == QLatin1String("0612345"))
+            return QString();
+        return before(number);
+    };
+    const QDateTime cut = CdrRules::cutOff(QDateTime::currentDateTime(), 1);
+    QScopedPointer<CdrModel> shown(CdrRules::buildModel(cdr, cut, before));
+    shown->orderRows(CdrModel::StartColumn, Qt::DescendingOrder);
+
+    CdrModel named;
+    QAbstractItemModelTester tester(&named, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    named.takeRows(shown->made(), now, column, order);
+    QScopedPointer<CdrModel> built(CdrRules::buildModel(cdr, cut, now));
+    built->orderRows(column, order);
+    compareCalls(named, *built);
+    // The rows shown keep their names.
+    QScopedPointer<CdrModel> again(CdrRules::buildModel(cdr, cut, before));
+    again->orderRows(CdrModel::StartColumn, Qt::DescendingOrder);
+    compareCalls(*shown, *again);
+}
+
+void TestDirectoryRules::extenListMadeFromTheListShown_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("the same extensions") << "" << true;
+    QTest::newRow("a name changed") << "name" << false;
+    QTest::newRow("an extension more") << "more" << false;
+    QTest::newRow("another own extension") << "own" << false;
+}
+
+// A delivery of the extensions shown is prepared as a copy of what the list
+// shown was made of, and makes what a preparation of the delivery makes.
+void TestDirectoryRules::extenListMadeFromTheListShown()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, copied);
+    const QList<QPair<QString, QString>> listed{{"201", "Giulia"}, {"205", "Luca"}, {"203", "Sara"}, {"204", "Ada"}};
+    const PhoneBookList books{extenBook(listed)};
+    const ExtenList::Prepared first = ExtenList::prepare(books, "203");
+    QScopedPointer<ExtensionsModel> firstModel(first.model);
+    QVERIFY(first.made);
+    // The list shown takes its live states: what it was made of stays as made.
+    MctiExtenMap map;
+    map["201"] = MctiExtenDetails("201", "Giulia Rossi");
+    map["201"].blfState = 8;
+    ExtenList::Prepared shownParts = first;
+    shownParts.model = firstModel.take();
+    ExtenList::Rebuild shown =
+        ExtenList::install(shownParts, map, "203", "IO", [](const QString &x) { return x == QLatin1String("204"); });
+    QScopedPointer<ExtensionsModel> shownModel(shown.model);
+    QCOMPARE(shownModel->index(0, 1).data(DirRole::Blf).toInt(), 8);
+
+    PhoneBookList delivered{extenBook(listed)};
+    QString own = QStringLiteral("203");
+    if (change == "name")
+        delivered[0].entries[2].firstName = QStringLiteral("Sara Maria");
+    else if (change == "more")
+        delivered[0].entries << extenBook({{"202", "Piero"}}).entries;
+    else if (change == "own")
+        own = QStringLiteral("201");
+    const ExtenList::Prepared next = ExtenList::prepare(delivered, own, first.made);
+    QScopedPointer<ExtensionsModel> nextModel(next.model);
+    QAbstractItemModelTester tester(nextModel.data(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(next.made == first.made, copied);
+    const ExtenList::Prepared fresh = ExtenList::prepare(delivered, own);
+    QScopedPointer<ExtensionsModel> freshModel(fresh.model);
+    QCOMPARE(next.ownListed, fresh.ownListed);
+    QCOMPARE(next.names, fresh.names);
+    QCOMPARE(next.favouriteKeys, fresh.favouriteKeys);
+    QCOMPARE(next.records.keys(), fresh.records.keys());
+    for (auto it = fresh.records.cbegin(); it != fresh.records.cend(); ++it) {
+        const MctiExtenDetails &a = next.records.value(it.key());
+        QCOMPARE(a.name, it->name);
+        QCOMPARE(a.number, it->number);
+        QCOMPARE(a.email, it->email);
+        QCOMPARE(a.mobile, it->mobile);
+        QCOMPARE(a.company, it->company);
+        QCOMPARE(a.blfState, it->blfState);
+        QCOMPARE(a.favourite, it->favourite);
+    }
+    QCOMPARE(nextModel->rowCount(), freshModel->rowCount());
+    const QList<int> roles = {Qt::DisplayRole,    Qt::ToolTipRole,   Qt::AccessibleTextRole, DirRole::Extension,
+                              DirRole::Blf,       DirRole::Presence, DirRole::Favourite,     DirRole::SearchText,
+                              DirRole::FullLabel, DirRole::EntryId,  DirRole::ChildValue};
+    for (int row = 0; row < freshModel->rowCount(); ++row) {
+        QCOMPARE(nextModel->foldedSearchText(row), freshModel->foldedSearchText(row));
+        QCOMPARE(nextModel->rowOf(freshModel->extensionAt(row)), freshModel->rowOf(freshModel->extensionAt(row)));
+        for (int c = 0; c < ExtensionsModel::ColumnCount; ++c) {
+            for (int role : roles)
+                QCOMPARE(nextModel->index(row, c).data(role), freshModel->index(row, c).data(role));
+        }
+        const QModelIndex pa = nextModel->index(row, 0);
+        const QModelIndex pb = freshModel->index(row, 0);
+        QCOMPARE(nextModel->rowCount(pa), freshModel->rowCount(pb));
+        for (int child = 0; child < nextModel->rowCount(pa); ++child) {
+            for (int role : roles)
+                QCOMPARE(nextModel->index(child, 0, pa).data(role), freshModel->index(child, 0, pb).data(role));
+        }
+    }
 }
 
 void TestDirectoryRules::extenReconcile()
