@@ -130,6 +130,7 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField_data()
     } rows[] = {
         // The call line's buttons.
         {"desk phone, answer", 1, "answer", true},
+        {"softphone, answer", 2, "answer", true},
         {"CTI, refuse", 0, "refuse", false},
         {"desk phone, refuse", 1, "refuse", false},
         {"softphone, refuse", 2, "refuse", false},
