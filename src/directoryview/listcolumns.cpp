@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionViewItem>
@@ -338,11 +339,17 @@ InView rowsInView(const QTreeView *view)
     if (!model || model->rowCount() == 0)
         return {};
     InView rows;
-    QModelIndex top = view->indexAt(QPoint(0, 0));
-    while (top.parent().isValid())
-        top = top.parent();
-    if (top.isValid())
-        rows.first = top.row();
+    // A list at its top shows its first row, whatever layout of its rows is
+    // still to come (one that shortens the list only moves its scroll bar
+    // up). Elsewhere the row at the top is asked of the view, which lays
+    // its rows out first if they changed.
+    if (view->verticalScrollBar()->value() > 0) {
+        QModelIndex top = view->indexAt(QPoint(0, 0));
+        while (top.parent().isValid())
+            top = top.parent();
+        if (top.isValid())
+            rows.first = top.row();
+    }
     // The rows of a list are alike in height (its delegate's).
     const int rowHeight = qMax(1, view->sizeHintForRow(0));
     rows.count = qMax(1, (view->viewport()->height() + rowHeight - 1) / rowHeight);
