@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <sys/stat.h>
@@ -146,6 +147,9 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues_data()
     // As a crash can leave a file: zeros where the text was.
     QTest::newRow("damaged: zeros") << "zeros";
     QTest::newRow("damaged: another kind of file") << "binary";
+    // Not settings text, though parts of it would read as keys.
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("invalid UTF-8") << "latin1";
     QTest::newRow("unreadable") << "unreadable";
 }
 
@@ -168,8 +172,17 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues()
         QVERIFY(note.open(QIODevice::WriteOnly));
         QVERIFY(note.write("left as it was") > 0);
     } else {
-        held = kind == QLatin1String("zeros") ? QByteArray(4096, '\0')
-                                              : QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x01\x02", 18);
+        if (kind == QLatin1String("zeros")) {
+            held = QByteArray(4096, '\0');
+        } else if (kind == QLatin1String("random")) {
+            held.resize(4096);
+            QRandomGenerator generator(4096);
+            generator.fillRange(reinterpret_cast<quint32 *>(held.data()), held.size() / 4);
+        } else if (kind == QLatin1String("latin1")) {
+            held = "[CTI]\nuser=caf\xe9\nMaddress=10.9.9.9\n[GUI]\nslimMode=1\n";
+        } else {
+            held = QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x01\x02", 18);
+        }
         QFile damaged(file);
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         QCOMPARE(damaged.write(held), qint64(held.size()));
