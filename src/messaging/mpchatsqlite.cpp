@@ -279,34 +279,41 @@ template <typename F> bool resolveSqlite(QLibrary &library, const char *name, F 
     return function != nullptr;
 }
 
-const SqliteApi *sqliteApi()
+// The functions `resolve` takes from the SQLite library the driver loaded,
+// resolved once; null when one of them is missing.
+template <typename Api, typename Resolve> const Api *resolvedOnce(Resolve resolve)
 {
     static const struct Loaded {
-        SqliteApi api{};
+        Api api{};
         bool ok = false;
-        Loaded()
+        explicit Loaded(const Resolve &take)
         {
             // Never unloaded: the driver holds it anyway.
             QLibrary library(QStringLiteral(DESKLINE_SQLITE3_SONAME));
-            if (!library.load())
-                return;
-            ok = resolveSqlite(library, "sqlite3_prepare_v2", api.prepare_v2) &&
-                 resolveSqlite(library, "sqlite3_errmsg", api.errmsg) &&
-                 resolveSqlite(library, "sqlite3_bind_text", api.bind_text) &&
-                 resolveSqlite(library, "sqlite3_bind_parameter_index", api.bind_parameter_index) &&
-                 resolveSqlite(library, "sqlite3_column_text", api.column_text) &&
-                 resolveSqlite(library, "sqlite3_column_bytes", api.column_bytes) &&
-                 resolveSqlite(library, "sqlite3_column_int", api.column_int) &&
-                 resolveSqlite(library, "sqlite3_step", api.step) &&
-                 resolveSqlite(library, "sqlite3_finalize", api.finalize) &&
-                 resolveSqlite(library, "sqlite3_column_type", api.column_type) &&
-                 resolveSqlite(library, "sqlite3_exec", api.exec) &&
-                 resolveSqlite(library, "sqlite3_open_v2", api.open_v2) &&
-                 resolveSqlite(library, "sqlite3_busy_timeout", api.busy_timeout) &&
-                 resolveSqlite(library, "sqlite3_close", api.close);
+            ok = library.load() && take(library, api);
         }
-    } loaded;
+    } loaded(resolve);
     return loaded.ok ? &loaded.api : nullptr;
+}
+
+const SqliteApi *sqliteApi()
+{
+    return resolvedOnce<SqliteApi>([](QLibrary &library, SqliteApi &api) {
+        return resolveSqlite(library, "sqlite3_prepare_v2", api.prepare_v2) &&
+               resolveSqlite(library, "sqlite3_errmsg", api.errmsg) &&
+               resolveSqlite(library, "sqlite3_bind_text", api.bind_text) &&
+               resolveSqlite(library, "sqlite3_bind_parameter_index", api.bind_parameter_index) &&
+               resolveSqlite(library, "sqlite3_column_text", api.column_text) &&
+               resolveSqlite(library, "sqlite3_column_bytes", api.column_bytes) &&
+               resolveSqlite(library, "sqlite3_column_int", api.column_int) &&
+               resolveSqlite(library, "sqlite3_step", api.step) &&
+               resolveSqlite(library, "sqlite3_finalize", api.finalize) &&
+               resolveSqlite(library, "sqlite3_column_type", api.column_type) &&
+               resolveSqlite(library, "sqlite3_exec", api.exec) &&
+               resolveSqlite(library, "sqlite3_open_v2", api.open_v2) &&
+               resolveSqlite(library, "sqlite3_busy_timeout", api.busy_timeout) &&
+               resolveSqlite(library, "sqlite3_close", api.close);
+    });
 }
 
 // SQLite's image of a database in memory (sqlite3_serialize() and the free
@@ -319,17 +326,10 @@ struct SqliteImage {
 
 const SqliteImage *sqliteImage()
 {
-    static const struct Loaded {
-        SqliteImage api{};
-        bool ok = false;
-        Loaded()
-        {
-            QLibrary library(QStringLiteral(DESKLINE_SQLITE3_SONAME));
-            ok = library.load() && resolveSqlite(library, "sqlite3_serialize", api.serialize) &&
-                 resolveSqlite(library, "sqlite3_free", api.free);
-        }
-    } loaded;
-    return loaded.ok ? &loaded.api : nullptr;
+    return resolvedOnce<SqliteImage>([](QLibrary &library, SqliteImage &api) {
+        return resolveSqlite(library, "sqlite3_serialize", api.serialize) &&
+               resolveSqlite(library, "sqlite3_free", api.free);
+    });
 }
 
 // One stored row as read: where its texts lie among the read's bytes (an

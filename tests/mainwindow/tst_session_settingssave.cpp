@@ -124,6 +124,25 @@ void clickStar(CustomTreeView *view, int row)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(star).center());
 }
 
+// Quits as the user does, the quit's own prompts settled.
+void quitAndSettle(MPGui &w, WatchingPrompts &prompts)
+{
+    bool quit = false;
+    QTimer::singleShot(0, &w, [&] { quit = w.quitApplication(false, false); });
+    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
+    QVERIFY(quit);
+    QVERIFY(prompts.settle(&w));
+}
+
+// Logged in as the command line's user, told `told` once, over the window.
+void loggedInToldOnce(MPGui &w, WatchingPrompts &prompts, const QString &told)
+{
+    QVERIFY(startAndLogin(w));
+    QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
+    QTRY_COMPARE(prompts.count(told), 1);
+    QCOMPARE(prompts.shown.size(), 1);
+    QCOMPARE(prompts.overShownWindow, QList<bool>{true});
+}
 } // namespace
 
 class TestSessionSettingsSave : public QObject
@@ -209,19 +228,15 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues()
     };
 
     MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
-    QTRY_COMPARE(prompts.count(kUnreadable.arg(file)), 1);
-    QCOMPARE(prompts.shown.size(), 1);
-    QCOMPARE(prompts.overShownWindow, QList<bool>{true});
+    loggedInToldOnce(w, prompts, kUnreadable.arg(file));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(unchanged());
 
     // The quit saves the settings: nothing reaches the file, nothing more is told.
-    bool quit = false;
-    QTimer::singleShot(0, &w, [&] { quit = w.quitApplication(false, false); });
-    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
-    QVERIFY(quit);
-    QVERIFY(prompts.settle(&w));
+    quitAndSettle(w, prompts);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(prompts.shown.size(), 1);
     QVERIFY(unchanged());
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -276,11 +291,9 @@ void TestSessionSettingsSave::unwritableFromTheStartIsToldOnceShown()
     QCOMPARE(prompts.shown.size(), 2);
 
     // Quitting saves again, and fails again, without a box.
-    bool quit = false;
-    QTimer::singleShot(0, &w, [&] { quit = w.quitApplication(false, false); });
-    QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
-    QVERIFY(quit);
-    QVERIFY(prompts.settle(&w));
+    quitAndSettle(w, prompts);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(prompts.shown.size(), 2);
     QCOMPARE(onDisk(settingsFile()), before);
 }
@@ -405,20 +418,16 @@ void TestSessionSettingsSave::lockedFileOrFolderStaysAsItIs()
 
     {
         MPGui w{f.config()};
-        QVERIFY(startAndLogin(w));
-        QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
+        loggedInToldOnce(w, prompts, kSettingsLost.arg(file));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(w.store()->isSlimMode());
         QVERIFY(!w.store()->isPopupCallEnabled());
-        QTRY_COMPARE(prompts.count(kSettingsLost.arg(file)), 1);
-        QCOMPARE(prompts.shown.size(), 1);
-        QCOMPARE(prompts.overShownWindow, QList<bool>{true});
         QVERIFY(unchanged());
 
-        bool quit = false;
-        QTimer::singleShot(0, &w, [&] { quit = w.quitApplication(false, false); });
-        QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
-        QVERIFY(quit);
-        QVERIFY(prompts.settle(&w));
+        quitAndSettle(w, prompts);
+        if (QTest::currentTestFailed())
+            return;
     }
     QCOMPARE(prompts.shown.size(), 1);
     QVERIFY(unchanged());
@@ -487,11 +496,9 @@ void TestSessionSettingsSave::startValuesNeedNoTemporaryFolder()
         QVERIFY(prompts.settle(&w));
         QCOMPARE(prompts.shown.size(), full ? 2 : 1);
 
-        bool quit = false;
-        QTimer::singleShot(0, &w, [&] { quit = w.quitApplication(false, false); });
-        QCOMPARE(testsupport::execWithTimeout(testsupport::kConditionWaitMs, -1), 0);
-        QVERIFY(quit);
-        QVERIFY(prompts.settle(&w));
+        quitAndSettle(w, prompts);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(programEntriesInRoot(), inRoot);
     }
     QCOMPARE(prompts.shown.size(), full ? 2 : 1);

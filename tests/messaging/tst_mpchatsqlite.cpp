@@ -49,6 +49,16 @@ QStringList workingCopiesOf(const QString &scrambled)
         .entryList({QStringLiteral("chat.db-*.sqlite")}, QDir::Files);
 }
 
+// The path of the scrambled file's one working copy (empty unless there is
+// exactly one).
+QString theWorkingCopyOf(const QString &scrambled)
+{
+    const QStringList copies = workingCopiesOf(scrambled);
+    return copies.size() == 1
+               ? EncryptedSqliteDbHandler::workingDirectoryFor(scrambled) + QLatin1Char('/') + copies.first()
+               : QString();
+}
+
 // Reads the plain database behind a scrambled file.
 QStringList sqliteMaster(const QString &scrambled)
 {
@@ -450,9 +460,8 @@ void TestMPChatSqlite::rowsTheWorkingCopyRefusedAreWrittenLater()
     MPChatSqlite store(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
     store.setCheckpointDelay(1000);
     QSignalSpy failed(&store, &MPChatSqlite::saveFailed);
-    const QStringList copies = workingCopiesOf(dbPath());
-    QCOMPARE(copies.size(), 1);
-    const QString working = EncryptedSqliteDbHandler::workingDirectoryFor(dbPath()) + QLatin1Char('/') + copies.first();
+    const QString working = theWorkingCopyOf(dbPath());
+    QVERIFY(!working.isEmpty());
     {
         QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
         locker.setDatabaseName(working);
@@ -498,9 +507,8 @@ void TestMPChatSqlite::rowsTheWorkingCopyRefusesAtTheCloseGoStraightIntoTheFile(
     QSignalSpy failed(&store, &MPChatSqlite::saveFailed);
     QVERIFY(store.insertChatMessage(message("kept", "201", 1), t.addSecs(1)));
     QTRY_VERIFY(!store.isWriting() && !store.hasPendingWrites());
-    const QStringList copies = workingCopiesOf(dbPath());
-    QCOMPARE(copies.size(), 1);
-    const QString working = EncryptedSqliteDbHandler::workingDirectoryFor(dbPath()) + QLatin1Char('/') + copies.first();
+    const QString working = theWorkingCopyOf(dbPath());
+    QVERIFY(!working.isEmpty());
     {
         QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
         locker.setDatabaseName(working);

@@ -122,6 +122,39 @@ QStringList numbered(const QString &text, int from, int count)
     return out;
 }
 
+// Logs `w` in with its chat up and has `bodies`, sent by 202, shown and in
+// the history file; `panel` is the window's chat panel.
+void receiveSaved(SessionFixture &f, MPGui &w, const QString &chatFile, const QStringList &bodies, wdgChatPanel *&panel)
+{
+    QVERIFY(startAndLogin(w));
+    panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+    QVERIFY(panel && w.messagingPanel());
+    QTRY_VERIFY(w.messagingPanel()->chat()->isChatConnected());
+    QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying());
+    for (const QString &body : bodies)
+        QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+    QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), bodies));
+    QTRY_VERIFY(holdsAll(storedBodies(chatFile), bodies));
+}
+
+// A start beside a PBX that no longer has the messages: the history alone
+// holds `kept` and brings it back to the conversation.
+void historyAloneBringsBack(SessionFixture &f, const QString &chatFile, const QStringList &kept)
+{
+    f.killSimulator();
+    QVERIFY(f.reviveSimulator());
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    const QStringList stored = storedBodies(chatFile);
+    QVERIFY2(holdsAll(stored, kept), qPrintable(stored.join(QLatin1Char('|'))));
+    auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+    QVERIFY(panel);
+    QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying() && panel->chatFor(QStringLiteral("202")) &&
+                panel->chatFor(QStringLiteral("202"))->messageCount() >= kept.size());
+    const QStringList shown = readBack(w, panel, QStringLiteral("202"));
+    QVERIFY2(holdsAll(shown, kept), qPrintable(shown.join(QLatin1Char('|'))));
+}
+
 } // namespace
 
 class TestSessionChatSave : public QObject
@@ -144,17 +177,11 @@ void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
     const QStringList during = numbered(QStringLiteral("Col disco pieno %1"), 1, 20);
     {
         MPGui w{f.config()};
-        QVERIFY(startAndLogin(w));
-        auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
-        QVERIFY(panel && w.messagingPanel());
-        QTRY_VERIFY(w.messagingPanel()->chat()->isChatConnected());
-        QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying());
-
         // Ten messages, saved in the history file.
-        for (const QString &body : before)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
-        QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), before));
-        QTRY_VERIFY(holdsAll(storedBodies(chatFile), before));
+        wdgChatPanel *panel = nullptr;
+        receiveSaved(f, w, chatFile, before, panel);
+        if (QTest::currentTestFailed())
+            return;
 
         // The disk fills up; twenty more come and are shown.
         disk.fill();
@@ -183,18 +210,9 @@ void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
     // Room again, and a PBX that no longer has the messages: the history
     // alone brings them back.
     disk.giveRoom();
-    f.killSimulator();
-    QVERIFY(f.reviveSimulator());
-    const QStringList all = before + during + QStringList{QStringLiteral("Ultimo")};
-    MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    QVERIFY(holdsAll(storedBodies(chatFile), all));
-    auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
-    QVERIFY(panel);
-    QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying() && panel->chatFor(QStringLiteral("202")) &&
-                panel->chatFor(QStringLiteral("202"))->messageCount() >= all.size());
-    const QStringList shown = readBack(w, panel, QStringLiteral("202"));
-    QVERIFY2(holdsAll(shown, all), qPrintable(shown.join(QLatin1Char('|'))));
+    historyAloneBringsBack(f, chatFile, before + during + QStringList{QStringLiteral("Ultimo")});
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(prompts.texts().count(told), 1);
 }
 
@@ -222,15 +240,10 @@ void TestSessionChatSave::messagesKeptWhileTheTemporaryFolderIsFull()
     const QStringList during = numbered(QStringLiteral("Con la cartella temporanea piena %1"), 1, 20);
     {
         MPGui w{f.config()};
-        QVERIFY(startAndLogin(w));
-        auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
-        QVERIFY(panel && w.messagingPanel());
-        QTRY_VERIFY(w.messagingPanel()->chat()->isChatConnected());
-        QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying());
-        for (const QString &body : before)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
-        QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), before));
-        QTRY_VERIFY(holdsAll(storedBodies(chatFile), before));
+        wdgChatPanel *panel = nullptr;
+        receiveSaved(f, w, chatFile, before, panel);
+        if (QTest::currentTestFailed())
+            return;
 
         // The temporary folder fills up while twenty more come: the working
         // copy takes none of them; they are shown, and said to be kept.
@@ -256,19 +269,9 @@ void TestSessionChatSave::messagesKeptWhileTheTemporaryFolderIsFull()
     // alone brings them back.
     temp.giveRoom();
     disk.giveRoom();
-    f.killSimulator();
-    QVERIFY(f.reviveSimulator());
-    const QStringList kept = settingsFolderFull ? before : before + during;
-    MPGui w{f.config()};
-    QVERIFY(startAndLogin(w));
-    const QStringList stored = storedBodies(chatFile);
-    QVERIFY2(holdsAll(stored, kept), qPrintable(stored.join(QLatin1Char('|'))));
-    auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
-    QVERIFY(panel);
-    QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying() && panel->chatFor(QStringLiteral("202")) &&
-                panel->chatFor(QStringLiteral("202"))->messageCount() >= kept.size());
-    const QStringList shown = readBack(w, panel, QStringLiteral("202"));
-    QVERIFY2(holdsAll(shown, kept), qPrintable(shown.join(QLatin1Char('|'))));
+    historyAloneBringsBack(f, chatFile, settingsFolderFull ? before : before + during);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(prompts.texts().count(told), 1);
     QCOMPARE(prompts.texts().count(lost), settingsFolderFull ? 1 : 0);
 }
