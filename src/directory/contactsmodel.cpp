@@ -387,36 +387,16 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
         }
     };
     Parallel::run(ranges, makeRange);
-    QVector<QString> builtFolded;
-    builtFolded.reserve(built.size());
-    QVector<int> builtCounts;
-    builtCounts.reserve(built.size());
-    for (const Row &r : qAsConst(built)) {
-        builtFolded.append(r.folded);
-        builtCounts.append(r.children.size());
-    }
+    // The records lie in the order they were made in.
     QVector<int> builtAt(total);
     std::iota(builtAt.begin(), builtAt.end(), 0);
-    // The records lie in the order they were made in.
-    QVector<int> builtPlaces;
+    QVector<int> builtPlaces[ColumnCount];
     if (sortable) {
-        builtPlaces.resize(total);
+        builtPlaces[column].resize(total);
         for (int at = 0; at < total; ++at)
-            builtPlaces[at] = sortPlaces.at(sorted.at(at));
+            builtPlaces[column][at] = sortPlaces.at(sorted.at(at));
     }
-    beginResetModel();
-    rows.swap(built);
-    storedAt.swap(builtAt);
-    folded.swap(builtFolded);
-    childCounts.swap(builtCounts);
-    orderColumn = sortable ? column : -1;
-    order = sortOrder;
-    builtOrder = true;
-    builtFrom = int(sources.size());
-    forgetPlaces();
-    if (sortable)
-        places[column].swap(builtPlaces);
-    endResetModel();
+    install(built, builtAt, builtPlaces, sortable ? column : -1, sortOrder, int(sources.size()));
 }
 
 void ContactsModel::buildKeeping(const Snapshot &shown, const Snapshot::Kept &kept, const PhoneBookList &books,
@@ -543,28 +523,34 @@ void ContactsModel::buildKeeping(const Snapshot &shown, const Snapshot::Kept &ke
         if (all)
             keptPlaces[c].swap(known);
     }
+    if (sortable)
+        keptPlaces[column].swap(sortPlaces);
+    install(built, sorted, keptPlaces, sortable ? column : -1, sortOrder, total);
+}
+
+void ContactsModel::install(QVector<Row> &built, QVector<int> &at, QVector<int> (&known)[ColumnCount], int sortedBy,
+                            Qt::SortOrder sortOrder, int from)
+{
     QVector<QString> builtFolded;
-    builtFolded.reserve(total);
+    builtFolded.reserve(at.size());
     QVector<int> builtCounts;
-    builtCounts.reserve(total);
-    for (const int r : qAsConst(sorted)) {
-        builtFolded.append(out[r].folded);
-        builtCounts.append(out[r].children.size());
+    builtCounts.reserve(at.size());
+    for (const int r : qAsConst(at)) {
+        builtFolded.append(built.at(r).folded);
+        builtCounts.append(built.at(r).children.size());
     }
     beginResetModel();
     rows.swap(built);
-    storedAt.swap(sorted);
+    storedAt.swap(at);
     folded.swap(builtFolded);
     childCounts.swap(builtCounts);
-    orderColumn = sortable ? column : -1;
+    orderColumn = sortedBy;
     order = sortOrder;
     builtOrder = true;
-    builtFrom = total;
+    builtFrom = from;
     forgetPlaces();
-    for (int c = FirstNameColumn; c < ColumnCount; ++c)
-        places[c].swap(keptPlaces[c]);
-    if (sortable)
-        places[column].swap(sortPlaces);
+    for (int c = 0; c < ColumnCount; ++c)
+        places[c].swap(known[c]);
     endResetModel();
 }
 

@@ -207,6 +207,12 @@ private:
     // record lies in `rows`: found again from the texts when not known.
     const QVector<int> &placesIn(int column);
     void forgetPlaces();
+    // Puts the rows `built` in place of the model's in one reset: `at` where
+    // each row shown lies among them, `known` each column's places found with
+    // them, `sortedBy` the column they stand sorted by (-1 none) and `from`
+    // the entries of the books they were made of. Takes the vectors' contents.
+    void install(QVector<Row> &built, QVector<int> &at, QVector<int> (&known)[ColumnCount], int sortedBy,
+                 Qt::SortOrder sortOrder, int from);
 
     // The row's record, wherever a sort left it.
     const Row &record(int row) const { return rows.at(storedAt.at(row)); }

@@ -639,6 +639,21 @@ void bindRow(QSqlQuery &query, const ChatMessage &msg, const QDateTime &time, co
     query.bindValue(QStringLiteral(":pbxaddress"), pbxAddress);
 }
 
+// Inserts the rows, in their order, with `query` of `db`; false with the
+// text of what stopped it in `error` when one did not go in.
+bool insertRows(QSqlDatabase &db, QSqlQuery &query, const ChatMessageList &messages, const QList<QDateTime> &times,
+                const QString &username, const QString &pbxAddress, QString &error)
+{
+    bool ok = query.prepare(QLatin1String(InsertStatement));
+    for (int i = 0; ok && i < messages.size(); ++i) {
+        bindRow(query, messages.at(i), times.at(i), username, pbxAddress);
+        ok = query.exec();
+    }
+    if (!ok)
+        error = query.lastError().text().isEmpty() ? db.lastError().text() : query.lastError().text();
+    return ok;
+}
+
 } // namespace
 
 QString MPChatSqlite::writeRows(const QString &workingCopy, const QString &username, const QString &pbxAddress,
@@ -658,13 +673,10 @@ QString MPChatSqlite::writeRows(const QString &workingCopy, const QString &usern
             }
             bool ok = db.transaction();
             QSqlQuery query(db);
-            ok = ok && query.prepare(QLatin1String(InsertStatement));
-            for (int i = 0; ok && i < messages.size(); ++i) {
-                bindRow(query, messages.at(i), times.at(i), username, pbxAddress);
-                ok = query.exec();
-            }
-            if (!ok)
-                error = query.lastError().text().isEmpty() ? db.lastError().text() : query.lastError().text();
+            if (ok)
+                ok = insertRows(db, query, messages, times, username, pbxAddress, error);
+            else
+                error = db.lastError().text();
             query.finish();
             if (ok && !db.commit()) {
                 ok = false;
@@ -709,12 +721,9 @@ QString MPChatSqlite::imageWithRows(const QString &workingCopy, const QString &u
                            "INSERT INTO main.chat_table (id, exten, body, datetime, direction, username, pbxaddress) "
                            "SELECT id, exten, body, datetime, direction, username, pbxaddress "
                            "FROM working.chat_table ORDER BY rowid"));
-            ok = ok && query.prepare(QLatin1String(InsertStatement));
-            for (int i = 0; ok && i < messages.size(); ++i) {
-                bindRow(query, messages.at(i), times.at(i), username, pbxAddress);
-                ok = query.exec();
-            }
-            if (!ok)
+            if (ok)
+                ok = insertRows(db, query, messages, times, username, pbxAddress, error);
+            else
                 error = query.lastError().text().isEmpty() ? db.lastError().text() : query.lastError().text();
             ok = ok && db.commit();
             if (ok) {
