@@ -85,8 +85,16 @@ bool keyboardInTheList(MPGui &w)
 bool keyboardOnKeyOne(MPGui &w)
 {
     auto *one = child<QWidget>(w, QStringLiteral("bt1"));
-    for (int i = 0; i < 40 && !one->hasFocus(); ++i)
+    // On a busy machine the window may lose and get back its activation
+    // while the keys go (a line's notice coming late): each Tab is sent to
+    // the active window and its move waited for.
+    for (int i = 0; i < 40 && !one->hasFocus(); ++i) {
+        if (!activate(w))
+            return false;
+        const QWidget *before = QApplication::focusWidget();
         QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
+        static_cast<void>(QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, 1000));
+    }
     return one->hasFocus();
 }
 
