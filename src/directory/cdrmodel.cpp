@@ -98,7 +98,7 @@ void CdrModel::takeRows(const Made &made, const std::function<QString(const QStr
     bool renamed = false;
     for (int at = 0; at < taken.size(); ++at) {
         const Call &call = taken.at(at).call;
-        QString name = nameOf ? nameOf(call.number) : QString();
+        QString name = nameOf(call.number);
         if (name.isEmpty())
             name = call.given;
         if (name == call.name)
