@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -139,17 +140,24 @@ private slots:
         QVERIFY2(sim.listenSip(QHostAddress::LocalHost, 0, &error), qPrintable(error));
         // baresip calls the engine directly, so it stands for the engine's
         // proxy: the engine takes new calls from its registrar and proxy only.
-        // baresip takes its SIP port over UDP and TCP: a port free for both
-        // is held until baresip starts, so that neither the engine's own
-        // transports nor anything else takes it meanwhile.
+        // baresip takes its SIP port over UDP and TCP, and the next one for
+        // TLS: ports free for all three are held until baresip starts, so
+        // that neither the engine's own transports nor anything else takes
+        // them meanwhile. They are drawn below the kernel's ephemeral range,
+        // so no outgoing connection is given one in the moment between their
+        // release and baresip's bind.
         QTcpServer heldTcp;
+        QTcpServer heldTls;
         QUdpSocket heldUdp;
-        for (int i = 0; i < 50 && heldUdp.state() != QAbstractSocket::BoundState; ++i) {
-            QVERIFY(heldTcp.listen(QHostAddress::LocalHost, 0));
-            if (!heldUdp.bind(QHostAddress(QHostAddress::LocalHost), heldTcp.serverPort()))
-                heldTcp.close();
+        for (int i = 0; i < 200 && !heldTls.isListening(); ++i) {
+            const quint16 port = quint16(20000 + QRandomGenerator::global()->bounded(12000));
+            heldTcp.close();
+            heldUdp.close();
+            if (heldTcp.listen(QHostAddress::LocalHost, port) &&
+                heldUdp.bind(QHostAddress(QHostAddress::LocalHost), port))
+                heldTls.listen(QHostAddress::LocalHost, port + 1);
         }
-        QVERIFY(heldTcp.isListening() && heldUdp.state() == QAbstractSocket::BoundState);
+        QVERIFY(heldTls.isListening());
         const quint16 farPort = heldTcp.serverPort();
         const VDK::SteadyClock clock;
         VDKQtEngine e{VDKLogConfig(), clock};
@@ -164,6 +172,7 @@ private slots:
         QProcess far;
         heldTcp.close();
         heldUdp.close();
+        heldTls.close();
         QVERIFY2(startBaresip(far, dir, sim,
                               QStringLiteral("/dial sip:201@%1\n").arg(e.getLocalSipAddress(VDK::TransportUdp)),
                               farPort),
