@@ -238,7 +238,10 @@ void DirectoryPanel::rowsChanged(const QHeaderView *header)
     if (!columns)
         return;
     columns->rowsCurrent = false;
-    rowsChangedTimer.start();
+    // A search removes and brings back rows a range at a time: one reading
+    // for all of them.
+    if (!rowsChangedTimer.isActive())
+        rowsChangedTimer.start();
 }
 
 void DirectoryPanel::showChangedRows()
@@ -389,7 +392,7 @@ bool DirectoryPanel::eventFilter(QObject *watched, QEvent *event)
                 mouseOnHeader = nullptr;
                 // Rows that changed while the mouse was on it.
                 const FirstWidths *columns = firstWidthsOf(pressed);
-                if (columns && !columns->rowsCurrent)
+                if (columns && !columns->rowsCurrent && !rowsChangedTimer.isActive())
                     rowsChangedTimer.start();
             });
         }
