@@ -91,8 +91,7 @@ CdrModel::Made CdrModel::made() const
     return made;
 }
 
-void CdrModel::takeRows(const Made &made, const std::function<QString(const QString &)> &nameOf, int column,
-                        Qt::SortOrder sortOrder)
+void CdrModel::takeRows(const Made &made, const CdrRules::NameResolver &nameOf, int column, Qt::SortOrder sortOrder)
 {
     QVector<Row> taken = made.rows;
     bool renamed = false;

@@ -4,14 +4,13 @@
 // so that filtering reads no item data.
 #pragma once
 
+#include "cdrrules.h"
 #include "wordfilterproxymodel.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
 #include <QVector>
-
-#include <functional>
 
 class CdrModel : public QAbstractTableModel, public PreparedRowTexts
 {
@@ -69,8 +68,7 @@ public:
     // the record gives when it names nobody), in the order of the view's
     // sort by `column`: the model a build of the records with those names
     // ordered so makes, for a copy of the rows whose name stays.
-    void takeRows(const Made &made, const std::function<QString(const QString &)> &nameOf, int column,
-                  Qt::SortOrder order);
+    void takeRows(const Made &made, const CdrRules::NameResolver &nameOf, int column, Qt::SortOrder order);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -249,6 +249,23 @@ void orderByPlaces(int count, const PlaceOf &placeOf, Qt::SortOrder order, QVect
         sorted[counts[placeOf(i)]++] = i;
 }
 
+// The order of `count` rows by their places in the sorted column (rows of
+// one place in the order they came in), or the rows as they stand when the
+// column sorts nothing (`places` null).
+QVector<int> rowOrder(int count, const QVector<int> *places, Qt::SortOrder order)
+{
+    QVector<int> sorted;
+    if (!places) {
+        sorted.resize(count);
+        std::iota(sorted.begin(), sorted.end(), 0);
+        return sorted;
+    }
+    QVector<int> counts;
+    orderByPlaces(
+        count, [places](int i) { return places->at(i); }, order, counts, sorted);
+    return sorted;
+}
+
 // Puts each of `arrays` in the order `sorted` gives (position `at` takes the
 // element at sorted[at]) in place, cycle by cycle: no array is copied.
 template <typename... Arrays> void permuteInPlace(const QVector<int> &sorted, Arrays &...arrays)
@@ -349,15 +366,7 @@ void ContactsModel::buildFrom(const PhoneBookList &books, int column, Qt::SortOr
     }
     // Stable: rows with the same text keep the order they came in. The
     // order is found first and the rows are made in it.
-    QVector<int> sorted;
-    if (sortable) {
-        QVector<int> counts;
-        orderByPlaces(
-            total, [&sortPlaces](int i) { return sortPlaces.at(i); }, sortOrder, counts, sorted);
-    } else {
-        sorted.resize(total);
-        std::iota(sorted.begin(), sorted.end(), 0);
-    }
+    const QVector<int> sorted = rowOrder(total, sortable ? &sortPlaces : nullptr, sortOrder);
     // The rows are made in ranges of the order side by side: a phone book of
     // tens of thousands of contacts is otherwise the longest wait between its
     // delivery and the list showing it. Each range keeps copies of its own
@@ -498,12 +507,9 @@ void ContactsModel::buildKeeping(const Snapshot &shown, const Snapshot::Kept &ke
         for (int r = 0; r < total; ++r)
             keys.append(out[r].cells[column]);
         sortPlaces = placesOf(keys);
-        QVector<int> counts;
-        orderByPlaces(
-            total, [&sortPlaces](int i) { return sortPlaces.at(i); }, sortOrder, counts, sorted);
+        sorted = rowOrder(total, &sortPlaces, sortOrder);
     } else {
-        sorted.resize(total);
-        std::iota(sorted.begin(), sorted.end(), 0);
+        sorted = rowOrder(total, nullptr, sortOrder);
     }
     // The places of the other columns stay where every record keeps the
     // text of the row it replaces: equal texts still share a place, and
