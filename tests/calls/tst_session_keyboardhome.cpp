@@ -33,9 +33,19 @@ const QString Caller = QStringLiteral("00612345678");
 // it (or once a window of the program over it has closed).
 bool activate(MPGui &w)
 {
-    w.activateWindow();
-    QApplication::setActiveWindow(&w);
-    return QTest::qWaitForWindowActive(&w, testsupport::kConditionWaitMs);
+    // Asked again while it is waited for: on a busy machine a window of the
+    // program that shows meanwhile (a call's balloon) may take it first, and
+    // the user's click comes after it.
+    const bool active = QTest::qWaitFor(
+        [&w] {
+            if (QApplication::activeWindow() != &w) {
+                w.activateWindow();
+                QApplication::setActiveWindow(&w);
+            }
+            return QApplication::activeWindow() == &w;
+        },
+        testsupport::kConditionWaitMs);
+    return active && QTest::qWaitForWindowActive(&w, testsupport::kConditionWaitMs);
 }
 
 // Types `keys` into the window, as the user does: each goes to the control
