@@ -273,7 +273,7 @@ void DirectoryPanel::showFirstWidths(CustomTreeView *view)
     h->ensurePolished();
     FirstWidths *at = firstWidthsOf(h);
     if (!at) {
-        atFirstWidths.append({h, view, {}, false});
+        atFirstWidths.append({h, view, {}, false, {}});
         at = &atFirstWidths.last();
         // They share the view's width as it changes (the page shown, the
         // window sized) until the user sizes them.
@@ -346,7 +346,7 @@ void DirectoryPanel::showFirstWidths(CustomTreeView *view)
         }
     }
     readShownRows(view, *at);
-    const QVector<int> widths = ListColumns::firstWidths(view, columns, at->rows);
+    const QVector<int> widths = ListColumns::firstWidths(view, columns, at->rows, at->measures);
     settingFirstWidths = true;
     for (int i = 0; i < columns.size(); ++i)
         h->resizeSection(columns.at(i).first, widths.at(i));

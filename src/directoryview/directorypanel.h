@@ -383,6 +383,9 @@ private:
         QPointer<CustomTreeView> view;
         ListColumns::RowTexts rows;
         bool rowsCurrent = false; // `rows` tells what the list shows now
+        // What its columns' widths take beside the rows, kept while the
+        // rows alone change.
+        ListColumns::Measures measures;
     };
     QList<FirstWidths> atFirstWidths;
     FirstWidths *firstWidthsOf(const QHeaderView *header);

@@ -325,14 +325,6 @@ RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &column
     return texts;
 }
 
-int usedWidth(const QTreeView *view, const QStringList &texts)
-{
-    qreal widest = 0;
-    for (const QString &text : texts)
-        widest = qMax(widest, naturalWidth(text, view->font()));
-    return texts.isEmpty() ? 0 : qCeil(widest) + cellPadding(view);
-}
-
 InView rowsInView(const QTreeView *view)
 {
     const QAbstractItemModel *model = view->model();
@@ -356,37 +348,105 @@ InView rowsInView(const QTreeView *view)
     return rows;
 }
 
-QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>> &columns, const RowTexts &rows)
+bool Measures::For::operator==(const For &other) const
+{
+    return columns == other.columns && font == other.font && headerFont == other.headerFont && style == other.style &&
+           headerStyle == other.headerStyle && iconSize == other.iconSize && elideMode == other.elideMode &&
+           sortedBy == other.sortedBy && titles == other.titles && stretching == other.stretching &&
+           sectionSizes[0] == other.sectionSizes[0] && sectionSizes[1] == other.sectionSizes[1];
+}
+
+Measures::For Measures::of(const QTreeView *view, const QVector<QPair<int, Holds>> &columns)
 {
     const QHeaderView *header = view->header();
-    QVector<int> wanted;
-    QVector<int> used;
-    QVector<int> least;
+    For what;
+    what.columns = columns;
+    what.font = view->font();
+    what.headerFont = header->font();
+    what.style = view->style();
+    what.headerStyle = header->style();
+    what.iconSize = view->iconSize();
+    what.elideMode = int(view->textElideMode());
+    what.sortedBy = header->isSortIndicatorShown() ? header->sortIndicatorSection() : -1;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->model())
+            what.titles << header->model()->headerData(c, header->orientation()).toString();
+        if (!header->isSectionHidden(c) && header->sectionResizeMode(c) == QHeaderView::Stretch)
+            what.stretching << c;
+    }
+    what.sectionSizes[0] = header->minimumSectionSize();
+    what.sectionSizes[1] = header->maximumSectionSize();
+    return what;
+}
+
+void Measures::update(const QTreeView *view, const QVector<QPair<int, Holds>> &columns)
+{
+    For now = of(view, columns);
+    if (measured && now == measuredFor)
+        return;
+    const QHeaderView *header = view->header();
+    padding = cellPadding(view);
+    wanted.clear();
+    least.clear();
     for (const auto &column : columns) {
         wanted << firstWidth(view, column.first, column.second);
-        // A column whose rows are not known yet is taken as using what it
-        // wants; one whose rows hold no text, as using nothing.
-        used << (rows.contains(column.first) ? usedWidth(view, rows.value(column.first)) : -1);
         least << titleWidth(header, column.first);
     }
+    stretchLeast = 0;
+    for (const int c : qAsConst(now.stretching)) {
+        const bool shared = std::any_of(columns.begin(), columns.end(),
+                                        [c](const QPair<int, Holds> &column) { return column.first == c; });
+        if (!shared)
+            stretchLeast = qMax(stretchLeast, titleWidth(header, c));
+    }
+    if (!measured || now.font != measuredFor.font)
+        textWidths.clear();
+    measuredFor = std::move(now);
+    measured = true;
+}
+
+int Measures::usedWidth(const QStringList &texts)
+{
+    qreal widest = 0;
+    for (const QString &text : texts) {
+        auto width = textWidths.constFind(text);
+        if (width == textWidths.constEnd()) {
+            if (textWidths.size() >= 4096)
+                textWidths.clear();
+            width = textWidths.insert(text, naturalWidth(text, measuredFor.font));
+        }
+        widest = qMax(widest, width.value());
+    }
+    return texts.isEmpty() ? 0 : qCeil(widest) + padding;
+}
+
+QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>> &columns, const RowTexts &rows,
+                         Measures &measures)
+{
+    measures.update(view, columns);
+    const QHeaderView *header = view->header();
+    // A column whose rows are not known yet is taken as using what it
+    // wants; one whose rows hold no text, as using nothing.
+    QVector<int> used;
+    for (const auto &column : columns)
+        used << (rows.contains(column.first) ? measures.usedWidth(rows.value(column.first)) : -1);
     int room = INT_MAX;
     int stretchUsed = 0;
     int stretchLeast = 0;
     if (view->isVisible() && view->viewport()->width() > 0) {
         room = view->viewport()->width();
+        stretchLeast = measures.stretchLeast;
         for (int c = 0; c < header->count(); ++c) {
             const bool shared = std::any_of(columns.begin(), columns.end(),
                                             [c](const QPair<int, Holds> &column) { return column.first == c; });
             if (shared || header->isSectionHidden(c))
                 continue;
-            if (header->sectionResizeMode(c) == QHeaderView::Stretch) {
-                stretchLeast = qMax(stretchLeast, titleWidth(header, c));
-                stretchUsed = qMax(stretchUsed, usedWidth(view, rows.value(c)));
-            } else {
+            if (header->sectionResizeMode(c) == QHeaderView::Stretch)
+                stretchUsed = qMax(stretchUsed, measures.usedWidth(rows.value(c)));
+            else
                 room -= header->sectionSize(c);
-            }
         }
     }
-    return giveWay(wanted, used, least, stretchUsed, stretchLeast, room);
+    return giveWay(measures.wanted, used, measures.least, stretchUsed, stretchLeast, room);
 }
 } // namespace ListColumns

@@ -10,15 +10,17 @@
 // those the list shows.
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QPair>
+#include <QSize>
 #include <QStringList>
 #include <QVector>
 #include <QtGlobal>
 
 class QAbstractItemModel;
-class QFont;
 class QHeaderView;
+class QStyle;
 class QTreeView;
 
 namespace ListColumns
@@ -92,10 +94,6 @@ using RowTexts = QHash<int, QStringList>;
 RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int first,
                      int rows);
 
-// The width a cell of `view` takes to show the widest of `texts` whole (0
-// for none).
-int usedWidth(const QTreeView *view, const QStringList &texts);
-
 // The top-level rows `view` shows: from the one at its viewport's top (or
 // whose child rows are there), as many as its viewport's height holds, the
 // last one seen in part counted.
@@ -105,9 +103,55 @@ struct InView {
 };
 InView rowsInView(const QTreeView *view);
 
+// What the first widths of some columns of a list take beside its rows:
+// what each wants, the room its title needs and the stretching columns'
+// titles, the room a cell takes beside its text, and the widths of the texts
+// its rows showed. Those follow the list's fonts, style, titles, sort
+// indicator and columns shown, not its rows: they are kept from one change
+// of the rows to the next (a search typed key by key), and measured again
+// when one of those changed.
+class Measures
+{
+public:
+    // Those of `columns` of `view`, kept when it still shows them as it did.
+    void update(const QTreeView *view, const QVector<QPair<int, Holds>> &columns);
+
+    QVector<int> wanted; // by column of `columns`, in their order
+    QVector<int> least;  // their titles
+    int stretchLeast = 0;
+    // The width a cell of the list takes to show the widest of `texts` whole
+    // (0 for none).
+    int usedWidth(const QStringList &texts);
+
+private:
+    // What they were measured for.
+    struct For {
+        QVector<QPair<int, Holds>> columns;
+        QFont font;
+        QFont headerFont;
+        const QStyle *style = nullptr;
+        const QStyle *headerStyle = nullptr;
+        QSize iconSize;
+        int elideMode = 0;
+        int sortedBy = -1; // the column with the sort indicator, -1 none
+        QStringList titles;
+        QVector<int> stretching;      // the stretching columns shown
+        int sectionSizes[2] = {0, 0}; // the header's least and most
+        bool operator==(const For &other) const;
+    };
+    static For of(const QTreeView *view, const QVector<QPair<int, Holds>> &columns);
+    For measuredFor;
+    bool measured = false;
+    int padding = 0;
+    // Texts' widths in the list's font, as measured; a few thousand at most.
+    QHash<QString, qreal> textWidths;
+};
+
 // The first widths of `columns` of `view` in the room its viewport leaves
 // them beside its other columns, the stretching column keeping what `rows`
 // (read from the list's rows, empty while it had none) shows in it; all the
-// room they want while the view is not laid out yet.
-QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>> &columns, const RowTexts &rows);
+// room they want while the view is not laid out yet. `measures` are those
+// of the list's columns, brought up to date here.
+QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>> &columns, const RowTexts &rows,
+                         Measures &measures);
 } // namespace ListColumns

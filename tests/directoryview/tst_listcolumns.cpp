@@ -11,6 +11,7 @@
 #include "testmain.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -27,6 +28,8 @@ private slots:
     void widestTexts();
     void rowsInView_data();
     void rowsInView();
+    void keptMeasuresFollowTheList_data();
+    void keptMeasuresFollowTheList();
 };
 
 void TestListColumns::shareRoom_data()
@@ -280,6 +283,78 @@ void TestListColumns::rowsInView()
     const ListColumns::InView shown = ListColumns::rowsInView(&view);
     QCOMPARE(shown.first, first);
     QCOMPARE(shown.count, count);
+}
+
+void TestListColumns::keptMeasuresFollowTheList_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("other rows only") << "rows";
+    QTest::newRow("a larger font") << "font";
+    QTest::newRow("a larger font in the header") << "headerFont";
+    QTest::newRow("sorted by a column measured") << "sorted";
+    QTest::newRow("a column's title renamed") << "title";
+    QTest::newRow("another column stretching") << "stretching";
+    QTest::newRow("the stretching column hidden") << "hidden";
+}
+
+// Measures kept from one change of the rows to the next give the widths
+// measures made afresh give, whatever else of the list changed meanwhile.
+void TestListColumns::keptMeasuresFollowTheList()
+{
+    QFETCH(QString, change);
+    QStandardItemModel model(0, 4);
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("Tipo"), QStringLiteral("Nome"), QStringLiteral("Cognome"), QStringLiteral("Azienda")});
+    const QStringList names{QStringLiteral("Ilaria"), QStringLiteral("Massimiliano"), QStringLiteral("Wolfgang"),
+                            QStringLiteral("Bartolomeo Maria")};
+    for (int row = 0; row < 40; ++row) {
+        const QString name = names.at(row % names.size());
+        model.appendRow({new QStandardItem(), new QStandardItem(name), new QStandardItem(name + QStringLiteral("ini")),
+                         new QStandardItem(QStringLiteral("Amministrazione %1").arg(name))});
+    }
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(700, 400);
+    view.header()->setStretchLastSection(false);
+    view.header()->setSectionResizeMode(3, QHeaderView::Stretch);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    using ListColumns::Holds;
+    const QVector<QPair<int, Holds>> columns{{1, Holds::Name}, {2, Holds::Name}};
+    const auto rowsOf = [&](int first) { return ListColumns::widestTexts(&model, {1, 2, 3}, view.font(), first, 8); };
+    ListColumns::Measures kept;
+    ListColumns::firstWidths(&view, columns, rowsOf(0), kept);
+
+    ListColumns::RowTexts rows = rowsOf(0);
+    if (change == QLatin1String("rows")) {
+        rows = rowsOf(2);
+    } else if (change == QLatin1String("font")) {
+        QFont larger = view.font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.6);
+        view.setFont(larger);
+    } else if (change == QLatin1String("headerFont")) {
+        QFont larger = view.header()->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.6);
+        view.header()->setFont(larger);
+    } else if (change == QLatin1String("sorted")) {
+        view.header()->setSortIndicatorShown(true);
+        view.header()->setSortIndicator(1, Qt::AscendingOrder);
+    } else if (change == QLatin1String("title")) {
+        model.setHeaderData(2, Qt::Horizontal, QStringLiteral("Cognome o ragione sociale"));
+    } else if (change == QLatin1String("stretching")) {
+        model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Tipo di contatto aziendale"));
+        view.header()->setSectionResizeMode(3, QHeaderView::Interactive);
+        view.header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    } else if (change == QLatin1String("hidden")) {
+        view.header()->setSectionHidden(3, true);
+    }
+    ListColumns::Measures fresh;
+    const QVector<int> expected = ListColumns::firstWidths(&view, columns, rows, fresh);
+    QCOMPARE(ListColumns::firstWidths(&view, columns, rows, kept), expected);
+    QCOMPARE(kept.wanted, fresh.wanted);
+    QCOMPARE(kept.least, fresh.least);
+    QCOMPARE(kept.stretchLeast, fresh.stretchLeast);
 }
 
 DESKLINE_TEST_MAIN(TestListColumns)
