@@ -348,12 +348,22 @@ InView rowsInView(const QTreeView *view)
     return rows;
 }
 
+namespace
+{
+// Whether `column` is one of `columns`.
+bool isAmong(const QVector<QPair<int, Holds>> &columns, int column)
+{
+    return std::any_of(columns.begin(), columns.end(),
+                       [column](const QPair<int, Holds> &c) { return c.first == column; });
+}
+} // namespace
+
 bool Measures::For::operator==(const For &other) const
 {
     return columns == other.columns && font == other.font && headerFont == other.headerFont && style == other.style &&
            headerStyle == other.headerStyle && iconSize == other.iconSize && elideMode == other.elideMode &&
            sortedBy == other.sortedBy && titles == other.titles && stretching == other.stretching &&
-           sectionSizes[0] == other.sectionSizes[0] && sectionSizes[1] == other.sectionSizes[1];
+           leastSection == other.leastSection && mostSection == other.mostSection;
 }
 
 Measures::For Measures::of(const QTreeView *view, const QVector<QPair<int, Holds>> &columns)
@@ -374,8 +384,8 @@ Measures::For Measures::of(const QTreeView *view, const QVector<QPair<int, Holds
         if (!header->isSectionHidden(c) && header->sectionResizeMode(c) == QHeaderView::Stretch)
             what.stretching << c;
     }
-    what.sectionSizes[0] = header->minimumSectionSize();
-    what.sectionSizes[1] = header->maximumSectionSize();
+    what.leastSection = header->minimumSectionSize();
+    what.mostSection = header->maximumSectionSize();
     return what;
 }
 
@@ -386,18 +396,16 @@ void Measures::update(const QTreeView *view, const QVector<QPair<int, Holds>> &c
         return;
     const QHeaderView *header = view->header();
     padding = cellPadding(view);
-    wanted.clear();
-    least.clear();
+    wantedWidths.clear();
+    titleWidths.clear();
     for (const auto &column : columns) {
-        wanted << firstWidth(view, column.first, column.second);
-        least << titleWidth(header, column.first);
+        wantedWidths << firstWidth(view, column.first, column.second);
+        titleWidths << titleWidth(header, column.first);
     }
-    stretchLeast = 0;
+    stretchTitleWidth = 0;
     for (const int c : qAsConst(now.stretching)) {
-        const bool shared = std::any_of(columns.begin(), columns.end(),
-                                        [c](const QPair<int, Holds> &column) { return column.first == c; });
-        if (!shared)
-            stretchLeast = qMax(stretchLeast, titleWidth(header, c));
+        if (!isAmong(columns, c))
+            stretchTitleWidth = qMax(stretchTitleWidth, titleWidth(header, c));
     }
     if (!measured || now.font != measuredFor.font)
         textWidths.clear();
@@ -435,11 +443,9 @@ QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>>
     int stretchLeast = 0;
     if (view->isVisible() && view->viewport()->width() > 0) {
         room = view->viewport()->width();
-        stretchLeast = measures.stretchLeast;
+        stretchLeast = measures.stretchLeast();
         for (int c = 0; c < header->count(); ++c) {
-            const bool shared = std::any_of(columns.begin(), columns.end(),
-                                            [c](const QPair<int, Holds> &column) { return column.first == c; });
-            if (shared || header->isSectionHidden(c))
+            if (isAmong(columns, c) || header->isSectionHidden(c))
                 continue;
             if (header->sectionResizeMode(c) == QHeaderView::Stretch)
                 stretchUsed = qMax(stretchUsed, measures.usedWidth(rows.value(c)));
@@ -447,6 +453,6 @@ QVector<int> firstWidths(const QTreeView *view, const QVector<QPair<int, Holds>>
                 room -= header->sectionSize(c);
         }
     }
-    return giveWay(measures.wanted, used, measures.least, stretchUsed, stretchLeast, room);
+    return giveWay(measures.wanted(), used, measures.least(), stretchUsed, stretchLeast, room);
 }
 } // namespace ListColumns

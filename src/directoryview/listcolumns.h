@@ -116,11 +116,14 @@ public:
     // Those of `columns` of `view`, kept when it still shows them as it did.
     void update(const QTreeView *view, const QVector<QPair<int, Holds>> &columns);
 
-    QVector<int> wanted; // by column of `columns`, in their order
-    QVector<int> least;  // their titles
-    int stretchLeast = 0;
+    // As update() last found them: by column of `columns`, in their order,
+    // what each wants and what its title needs; what the stretching columns'
+    // titles need.
+    const QVector<int> &wanted() const { return wantedWidths; }
+    const QVector<int> &least() const { return titleWidths; }
+    int stretchLeast() const { return stretchTitleWidth; }
     // The width a cell of the list takes to show the widest of `texts` whole
-    // (0 for none).
+    // (0 for none), in the font update() last found.
     int usedWidth(const QStringList &texts);
 
 private:
@@ -135,13 +138,17 @@ private:
         int elideMode = 0;
         int sortedBy = -1; // the column with the sort indicator, -1 none
         QStringList titles;
-        QVector<int> stretching;      // the stretching columns shown
-        int sectionSizes[2] = {0, 0}; // the header's least and most
+        QVector<int> stretching; // the stretching columns shown
+        int leastSection = 0;    // the header's bounds of a section's size
+        int mostSection = 0;
         bool operator==(const For &other) const;
     };
     static For of(const QTreeView *view, const QVector<QPair<int, Holds>> &columns);
     For measuredFor;
     bool measured = false;
+    QVector<int> wantedWidths;
+    QVector<int> titleWidths;
+    int stretchTitleWidth = 0;
     int padding = 0;
     // Texts' widths in the list's font, as measured; a few thousand at most.
     QHash<QString, qreal> textWidths;

@@ -289,6 +289,7 @@ void TestListColumns::keptMeasuresFollowTheList_data()
 {
     QTest::addColumn<QString>("change");
     QTest::newRow("other rows only") << "rows";
+    QTest::newRow("other rows, then the first ones again") << "rowsBack";
     QTest::newRow("a larger font") << "font";
     QTest::newRow("a larger font in the header") << "headerFont";
     QTest::newRow("sorted by a column measured") << "sorted";
@@ -312,6 +313,15 @@ void TestListColumns::keptMeasuresFollowTheList()
         model.appendRow({new QStandardItem(), new QStandardItem(name), new QStandardItem(name + QStringLiteral("ini")),
                          new QStandardItem(QStringLiteral("Amministrazione %1").arg(name))});
     }
+    // Further down, texts of other widths: narrow letters, wide ones,
+    // accents, a short name.
+    const QStringList others{QStringLiteral("Iacopo Li"), QStringLiteral("Wilhelmina Mühlemann-Weissmann"),
+                             QStringLiteral("Žofia Ōmura"), QStringLiteral("Lü")};
+    for (int row = 0; row < 8; ++row) {
+        const QString name = others.at(row % others.size());
+        model.appendRow({new QStandardItem(), new QStandardItem(name), new QStandardItem(others.at((row + 1) % 4)),
+                         new QStandardItem(QStringLiteral("Ufficio %1").arg(name))});
+    }
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QTreeView view;
     view.setModel(&model);
@@ -328,7 +338,9 @@ void TestListColumns::keptMeasuresFollowTheList()
 
     ListColumns::RowTexts rows = rowsOf(0);
     if (change == QLatin1String("rows")) {
-        rows = rowsOf(2);
+        rows = rowsOf(40);
+    } else if (change == QLatin1String("rowsBack")) {
+        ListColumns::firstWidths(&view, columns, rowsOf(40), kept);
     } else if (change == QLatin1String("font")) {
         QFont larger = view.font();
         larger.setPointSizeF(larger.pointSizeF() * 1.6);
@@ -352,9 +364,9 @@ void TestListColumns::keptMeasuresFollowTheList()
     ListColumns::Measures fresh;
     const QVector<int> expected = ListColumns::firstWidths(&view, columns, rows, fresh);
     QCOMPARE(ListColumns::firstWidths(&view, columns, rows, kept), expected);
-    QCOMPARE(kept.wanted, fresh.wanted);
-    QCOMPARE(kept.least, fresh.least);
-    QCOMPARE(kept.stretchLeast, fresh.stretchLeast);
+    QCOMPARE(kept.wanted(), fresh.wanted());
+    QCOMPARE(kept.least(), fresh.least());
+    QCOMPARE(kept.stretchLeast(), fresh.stretchLeast());
 }
 
 DESKLINE_TEST_MAIN(TestListColumns)
