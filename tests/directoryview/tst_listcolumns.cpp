@@ -319,7 +319,8 @@ void TestListColumns::keptMeasuresFollowTheList()
                              QStringLiteral("Žofia Ōmura"), QStringLiteral("Lü")};
     for (int row = 0; row < 8; ++row) {
         const QString name = others.at(row % others.size());
-        model.appendRow({new QStandardItem(), new QStandardItem(name), new QStandardItem(others.at((row + 1) % 4)),
+        model.appendRow({new QStandardItem(), new QStandardItem(name),
+                         new QStandardItem(others.at((row + 1) % others.size())),
                          new QStandardItem(QStringLiteral("Ufficio %1").arg(name))});
     }
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
