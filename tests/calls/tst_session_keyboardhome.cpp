@@ -12,6 +12,7 @@
 #include "managedwindow.h"
 #include "phonewindow.h"
 #include "session/pbxsession.h"
+#include "testhelpers.h"
 #include "testmain.h"
 #include "widgets/wdgonholdline.h"
 
@@ -28,25 +29,6 @@ using testsupport::child;
 namespace
 {
 const QString Caller = QStringLiteral("00612345678");
-
-// The window active, as the window manager makes it at the user's click on
-// it (or once a window of the program over it has closed).
-bool activate(MPGui &w)
-{
-    // Asked again while it is waited for: on a busy machine a window of the
-    // program that shows meanwhile (a call's balloon) may take it first, and
-    // the user's click comes after it.
-    const bool active = QTest::qWaitFor(
-        [&w] {
-            if (QApplication::activeWindow() != &w) {
-                w.activateWindow();
-                QApplication::setActiveWindow(&w);
-            }
-            return QApplication::activeWindow() == &w;
-        },
-        testsupport::kConditionWaitMs);
-    return active && QTest::qWaitForWindowActive(&w, testsupport::kConditionWaitMs);
-}
 
 // Types `keys` into the window, as the user does: each goes to the control
 // with the keyboard.
@@ -99,7 +81,7 @@ bool keyboardOnKeyOne(MPGui &w)
     // while the keys go (a line's notice coming late): each Tab is sent to
     // the active window and its move waited for.
     for (int i = 0; i < 40 && !one->hasFocus(); ++i) {
-        if (!activate(w))
+        if (!testsupport::activateWindow(w))
             return false;
         const QWidget *before = QApplication::focusWidget();
         QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
@@ -206,7 +188,7 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField()
     QVERIFY(formFilledByLogin(w));
     w.pbxSession()->setReconnectDelay({100, 0});
     QSignalSpy sipDigits(p.f.sim.get(), &PbxSimulator::sipDigitReceived);
-    QVERIFY(activate(w));
+    QVERIFY(testsupport::activateWindow(w));
     CustomLineEdit *field = p.field();
     QTRY_VERIFY(field->isEnabled() && field->hasFocus());
     // A click on the window makes it the active one, as the window manager
@@ -214,7 +196,7 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField()
     const auto clickOn = [&w](QWidget &parent, const char *name) {
         auto *button = child<QAbstractButton>(parent, QString::fromLatin1(name));
         QVERIFY2(button->isVisible() && button->isEnabled(), name);
-        QVERIFY(activate(w));
+        QVERIFY(testsupport::activateWindow(w));
         QTest::mouseClick(button, Qt::LeftButton);
     };
 
@@ -251,7 +233,7 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField()
         QTRY_VERIFY(ringing->isVisible());
         // On its state's text: no control there.
         auto *state = child<QLabel>(*ringing, QStringLiteral("lblCallStatus"));
-        QVERIFY(activate(w));
+        QVERIFY(testsupport::activateWindow(w));
         QTest::mouseClick(state, Qt::LeftButton);
     } else if (step == QLatin1String("btnDnd")) {
         QTRY_VERIFY(child<QWidget>(w, step)->isVisible());
@@ -275,7 +257,7 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField()
         clickOn(w, "btnRedirect");
         QTRY_COMPARE(p.prompts.dialogRequests.size(), 1);
         QVERIFY(typedThere);
-        QVERIFY(activate(w));
+        QVERIFY(testsupport::activateWindow(w));
     } else if (step == QLatin1String("btnSendSMS")) {
         QTRY_VERIFY(child<QWidget>(w, step)->isVisible());
         clickOn(w, "btnSendSMS");
@@ -283,11 +265,11 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField()
         auto *sms = w.directoryActions()->smsWindows().first();
         QTRY_VERIFY(sms->isVisible());
         sms->close();
-        QVERIFY(activate(w));
+        QVERIFY(testsupport::activateWindow(w));
     } else if (step == QLatin1String("tabSpace")) {
         if (mode != MSETTINGS::AppModeCtiOnly)
             QVERIFY(talkingLine(p) != -1);
-        QVERIFY(activate(w));
+        QVERIFY(testsupport::activateWindow(w));
         field->setFocus(Qt::OtherFocusReason);
         QVERIFY(keyboardOnKeyOne(w));
         QTest::keyClick(w.windowHandle(), Qt::Key_Space);
@@ -299,7 +281,7 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField()
     } else if (step == QLatin1String("extended")) {
         QTest::keyClick(w.windowHandle(), Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(child<QAction>(w, QStringLiteral("m_actionsSlimMode"))->isChecked());
-        QVERIFY(activate(w));
+        QVERIFY(testsupport::activateWindow(w));
         field->setFocus(Qt::OtherFocusReason);
         QVERIFY(keyboardOnKeyOne(w));
         QTest::keyClick(w.windowHandle(), Qt::Key_E, Qt::ControlModifier);
@@ -332,7 +314,7 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField()
     QTRY_VERIFY2(w.focusWidget() == keyboard, qPrintable(where()));
     // Whatever opened over the window has gone: the window manager makes the
     // window active again.
-    QVERIFY(activate(w));
+    QVERIFY(testsupport::activateWindow(w));
     QVERIFY2(keyboard->hasFocus(), qPrintable(where()));
     const QString before = field->text();
     typeKeys(w, QStringLiteral("46"));

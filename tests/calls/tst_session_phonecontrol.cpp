@@ -490,8 +490,7 @@ void TestSessionPhoneControl::typedDigitsAfterClicksReachTheCall()
     QVERIFY(p.start(2));
     QSignalSpy digits(p.f.sim.get(), &PbxSimulator::sipDigitReceived);
     QVERIFY(p.answeredCall(QStringLiteral("00612345678")) != -1);
-    QApplication::setActiveWindow(p.w.get());
-    QVERIFY(QTest::qWaitForWindowActive(p.w.get()));
+    QVERIFY(testsupport::activateWindow(*p.w));
     const auto type = [&p](char key) { QTest::keyClick(p.w->windowHandle(), key); };
     testsupport::clickButton(*p.w, QStringLiteral("bt1"));
     testsupport::clickButton(*p.w, QStringLiteral("bt2"));

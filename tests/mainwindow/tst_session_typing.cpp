@@ -33,8 +33,7 @@ bool readyToType(MPGui &w)
 {
     if (!startAndLogin(w))
         return false;
-    QApplication::setActiveWindow(&w);
-    if (!QTest::qWaitForWindowActive(&w))
+    if (!testsupport::activateWindow(w))
         return false;
     auto *field = widgetOf<CustomLineEdit>(w, QStringLiteral("edtCallerNumber"));
     return QTest::qWaitFor([field] { return field->isEnabled(); }, testsupport::kConditionWaitMs);
@@ -116,8 +115,7 @@ void TestSessionTyping::typedAfterABoxClosed()
     QVERIFY2(boxes.first().endsWith(QLatin1String(" - Chiusura applicazione")), qPrintable(boxes.first()));
     // The window is active again, as the window manager makes it once the
     // box has gone, and its keyboard is where it was before the box.
-    QApplication::setActiveWindow(&w);
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(testsupport::activateWindow(w));
     typeKeys(w, QStringLiteral("21"));
     QCOMPARE(number->text(), QStringLiteral("421"));
     QCOMPARE(w.focusWidget(), number);

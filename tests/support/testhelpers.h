@@ -14,9 +14,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QWindow>
 #include <QtTest>
 
 #include "conditionwait.h"
@@ -55,6 +57,38 @@ inline bool triggerAction(const QObject &parent, const QString &name)
         return false;
     action->trigger();
     return true;
+}
+
+// Makes `window` active, as the window manager does at the user's click on it
+// (or once a window of the program over it has closed). Asked again while it
+// is waited for: on a busy machine a window of the program that shows
+// meanwhile (a call's balloon) may take it first, and the user's click comes
+// after it.
+inline bool activateWindow(QWidget &window)
+{
+    // Active for the widgets and for the window system alike: a window shown
+    // later may take the latter alone.
+    const auto isActive = [&window] {
+        const QWindow *handle = window.windowHandle();
+        return QApplication::activeWindow() == &window && handle && handle->isActive();
+    };
+    const bool active = QTest::qWaitFor(
+        [&window, &isActive] {
+            if (!isActive()) {
+                window.activateWindow();
+                QApplication::setActiveWindow(&window);
+            }
+            return isActive();
+        },
+        kConditionWaitMs);
+    if (!active) {
+        const QWindow *focus = QGuiApplication::focusWindow();
+        const QWidget *holder = QApplication::activeWindow();
+        qWarning("the window did not become active: the active widget window %s \"%s\", the focus window \"%s\"",
+                 holder ? holder->metaObject()->className() : "none", holder ? qPrintable(holder->objectName()) : "",
+                 focus ? qPrintable(focus->objectName()) : "none");
+    }
+    return active;
 }
 
 } // namespace testsupport
