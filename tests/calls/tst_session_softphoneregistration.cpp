@@ -3,12 +3,14 @@
 // the session in force. A PBX that restarts forgets its registrations: the
 // next session registers afresh and calls ring again.
 #include "installedengineclock.h"
+#include "paintedtexts.h"
 #include "phone/mpengine.h"
 #include "phonewindow.h"
 #include "testmain.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 
 using namespace sessiontest;
@@ -20,6 +22,25 @@ const QString kExten = QStringLiteral("201");
 QString accountInfo(const MPGui &w)
 {
     return widgetOf<QLabel>(w, QStringLiteral("lblAccountInfo"))->text();
+}
+
+// The text the line of a call shows as it is painted, when it is whole in
+// the rectangle it is painted in; empty when the line is gone.
+QString wholeLineState(const QPointer<wdgActiveLine> &line)
+{
+    if (!line)
+        return QString();
+    const auto *label = testsupport::child<QLabel>(*line, QStringLiteral("lblCallStatus"));
+    return testsupport::readsWhole(label) ? testsupport::shownText(label) : QString();
+}
+
+// The user dials an outside number; the line of the call as it is shown.
+QPointer<wdgActiveLine> dialedLine(PhoneWindow &p)
+{
+    p.typeAndEnter(QStringLiteral("0611111111"));
+    if (!QTest::qWaitFor([&p] { return p.calls()->activeLines().size() == 1; }, testsupport::kConditionWaitMs))
+        return nullptr;
+    return p.calls()->activeLines().first();
 }
 
 // The PBX restarts: the simulator goes, and a new one, which knows no
@@ -53,6 +74,8 @@ private slots:
     void registrarsNewRealmIsFollowed();
     void realmChangedWhileRegisteredIsFollowedByTheCall();
     void declinedRealmIsToldAsOurs();
+    void realmDeclinedOnACallIsToldAsOurs();
+    void realmChangeWhileRefusedEndsTheCallWithTheRefusal();
 };
 
 // The PBX is stopped and a new one starts on the same ports; the window logs
@@ -252,6 +275,86 @@ void TestSessionSoftphoneRegistration::declinedRealmIsToldAsOurs()
     QVERIFY(log.contains("the registrar's challenge was not answered"));
     QVERIFY(!log.contains("rifiutato la registrazione"));
     QVERIFY(!log.contains("401 Unauthorized"));
+}
+
+// The PBX is reconfigured, without a restart, with a realm of 300
+// characters; the registration it holds lasts another hour. The user calls
+// an outside number shown on the window: the PBX challenges the call for
+// that realm, which the phone does not take for its account's. The phone
+// registers again at once, once (its binding withdrawn, one REGISTER),
+// and the registrar names the same realm: the window says the phone is not
+// registered, the user is told once that the phone did not answer the PBX
+// (its own decision), and the call's line says in words that the phone
+// withheld its credentials: no PBX status such as "(401)" is shown.
+void TestSessionSoftphoneRegistration::realmDeclinedOnACallIsToldAsOurs()
+{
+    InstalledEngineClock clock; // no retry comes while the test looks
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    MPGui &w = *p.w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    MPEngine *engine = w.phoneBackends()->engine();
+    QSignalSpy errors(engine, &MPEngine::sigSipErrorReceived);
+    const int registers = p.f.sim->sipRegisterRequests(kExten);
+
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip realm ") + QString(300, QLatin1Char('r'))),
+             QStringLiteral("OK"));
+    const QPointer<wdgActiveLine> line = dialedLine(p);
+    QVERIFY(line);
+    const QString withheld = QStringLiteral("Credenziali non inviate (dominio non valido)");
+    QTRY_COMPARE_WITH_TIMEOUT(wholeLineState(line), withheld, testsupport::kConditionWaitMs);
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.prompts.shown.size(), 1, testsupport::kConditionWaitMs);
+    QCOMPARE(p.prompts.shown.first().message.kind, PromptService::Kind::Critical);
+    QCOMPARE(p.prompts.shown.first().message.text,
+             QStringLiteral(
+                 "Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido)."));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(p.f.sim->sipRegisterRequests(kExten), registers + 2);
+    QCOMPARE(p.f.sim->activeCallCount(), 0);
+
+    // The line goes once its error has been read; nothing else was told.
+    QTRY_VERIFY_WITH_TIMEOUT(!line, wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
+    QVERIFY(p.calls()->activeLines().isEmpty());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(p.prompts.shown.size(), 1);
+    QCOMPARE(p.f.sim->sipRegisterRequests(kExten), registers + 2);
+    QCOMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
+}
+
+// The registrar cannot take registrations for now (503) and the PBX is
+// reconfigured with another realm; the registration the phone holds lasts
+// another hour. The user calls an outside number: the PBX challenges it for
+// the new realm, the phone registers again at once and the registrar
+// refuses. The call's line says that the PBX refused the registration, with
+// the refusal's own status and text, and the window says the phone is not
+// registered.
+void TestSessionSoftphoneRegistration::realmChangeWhileRefusedEndsTheCallWithTheRefusal()
+{
+    InstalledEngineClock clock; // no retry comes while the test looks
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    MPGui &w = *p.w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    MPEngine *engine = w.phoneBackends()->engine();
+    QSignalSpy errors(engine, &MPEngine::sigSipErrorReceived);
+
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip refuse on")), QStringLiteral("OK"));
+    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip realm delta")), QStringLiteral("OK"));
+    const QPointer<wdgActiveLine> line = dialedLine(p);
+    QVERIFY(line);
+    QTRY_COMPARE_WITH_TIMEOUT(wholeLineState(line), QStringLiteral("Registrazione rifiutata (503 Service Unavailable)"),
+                              testsupport::kConditionWaitMs);
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(p.f.sim->activeCallCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!line, wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
+    QCOMPARE(errors.count(), 1);
+    // A server failure, tried again later: no message of its own.
+    QVERIFY(p.prompts.shown.isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestSessionSoftphoneRegistration)
