@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
 
 using namespace sessiontest;
 
@@ -24,23 +25,27 @@ QString accountInfo(const MPGui &w)
     return widgetOf<QLabel>(w, QStringLiteral("lblAccountInfo"))->text();
 }
 
-// The text the line of a call shows as it is painted, when it is whole in
-// the rectangle it is painted in; empty when the line is gone.
+// The state the line of a call shows as it is painted, marked when it is
+// not whole in the rectangle it is painted in; empty when the line is gone.
 QString wholeLineState(const QPointer<wdgActiveLine> &line)
 {
     if (!line)
         return QString();
     const auto *label = testsupport::child<QLabel>(*line, QStringLiteral("lblCallStatus"));
-    return testsupport::readsWhole(label) ? testsupport::shownText(label) : QString();
+    const QString shown = testsupport::shownText(label);
+    return testsupport::readsWhole(label) ? shown : QStringLiteral("(not whole) ") + shown;
 }
 
-// The user dials an outside number; the line of the call as it is shown.
+// The user dials an outside number; the line of the call as it is shown
+// (a line that failed stays in view while its error is shown).
 QPointer<wdgActiveLine> dialedLine(PhoneWindow &p)
 {
     p.typeAndEnter(QStringLiteral("0611111111"));
-    if (!QTest::qWaitFor([&p] { return p.calls()->activeLines().size() == 1; }, testsupport::kConditionWaitMs))
+    wdgActiveLine *line = nullptr;
+    if (!QTest::qWaitFor([&] { return (line = p.calls()->lineStack()->findChild<wdgActiveLine *>()) != nullptr; },
+                         testsupport::kConditionWaitMs))
         return nullptr;
-    return p.calls()->activeLines().first();
+    return line;
 }
 
 // The PBX restarts: the simulator goes, and a new one, which knows no
