@@ -79,8 +79,8 @@ private slots:
     void registrarsNewRealmIsFollowed();
     void realmChangedWhileRegisteredIsFollowedByTheCall();
     void declinedRealmIsToldAsOurs();
-    void realmDeclinedOnACallIsToldAsOurs();
-    void realmChangeWhileRefusedEndsTheCallWithTheRefusal();
+    void callWaitingForTheRegistrationSaysWhyItEnded_data();
+    void callWaitingForTheRegistrationSaysWhyItEnded();
 };
 
 // The PBX is stopped and a new one starts on the same ports; the window logs
@@ -282,17 +282,39 @@ void TestSessionSoftphoneRegistration::declinedRealmIsToldAsOurs()
     QVERIFY(!log.contains("401 Unauthorized"));
 }
 
-// The PBX is reconfigured, without a restart, with a realm of 300
-// characters; the registration it holds lasts another hour. The user calls
-// an outside number shown on the window: the PBX challenges the call for
-// that realm, which the phone does not take for its account's. The phone
-// registers again at once, once (its binding withdrawn, one REGISTER),
-// and the registrar names the same realm: the window says the phone is not
-// registered, the user is told once that the phone did not answer the PBX
-// (its own decision), and the call's line says in words that the phone
-// withheld its credentials: no PBX status such as "(401)" is shown.
-void TestSessionSoftphoneRegistration::realmDeclinedOnACallIsToldAsOurs()
+// The PBX is reconfigured while the phone is registered, without a
+// restart, and the registration it holds lasts another hour: with a realm
+// of 300 characters, which the phone does not take for its account's; or
+// with another realm while its registrar cannot take registrations (503).
+// The user calls an outside number shown on the window: the PBX challenges
+// the call for the new realm, and the phone registers again at once, once
+// (its binding withdrawn, one REGISTER), whose answer decides what the user
+// is told. The window says the phone is not registered; the call's line
+// says in words why the call ended, the phone's own decision to withhold
+// its credentials or the registrar's refusal with its status and text,
+// never a bare PBX status such as "(401)" or "(503)"; a declined realm is
+// told once more, as the phone's decision, the registrar's server failure
+// (tried again later) not.
+void TestSessionSoftphoneRegistration::callWaitingForTheRegistrationSaysWhyItEnded_data()
 {
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<QString>("lineText");
+    QTest::addColumn<QString>("told"); // the message; empty: none
+    QTest::newRow("a realm of 300 characters, declined")
+        << QStringList{QStringLiteral("sip realm ") + QString(300, QLatin1Char('r'))}
+        << QStringLiteral("Credenziali non inviate (dominio non valido)")
+        << QStringLiteral(
+               "Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido).");
+    QTest::newRow("another realm, the registrar refusing")
+        << QStringList{QStringLiteral("sip refuse on"), QStringLiteral("sip realm delta")}
+        << QStringLiteral("Registrazione rifiutata (503 Service Unavailable)") << QString();
+}
+
+void TestSessionSoftphoneRegistration::callWaitingForTheRegistrationSaysWhyItEnded()
+{
+    QFETCH(QStringList, controls);
+    QFETCH(QString, lineText);
+    QFETCH(QString, told);
     InstalledEngineClock clock; // no retry comes while the test looks
     PhoneWindow p;
     QVERIFY(p.start(2));
@@ -304,62 +326,27 @@ void TestSessionSoftphoneRegistration::realmDeclinedOnACallIsToldAsOurs()
     QSignalSpy errors(engine, &MPEngine::sigSipErrorReceived);
     const int registers = p.f.sim->sipRegisterRequests(kExten);
 
-    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip realm ") + QString(300, QLatin1Char('r'))),
-             QStringLiteral("OK"));
+    for (const QString &control : qAsConst(controls))
+        QCOMPARE(p.f.sim->executeControl(control), QStringLiteral("OK"));
     const QPointer<wdgActiveLine> line = dialedLine(p);
     QVERIFY(line);
-    const QString withheld = QStringLiteral("Credenziali non inviate (dominio non valido)");
-    QTRY_COMPARE_WITH_TIMEOUT(wholeLineState(line), withheld, testsupport::kConditionWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(wholeLineState(line), lineText, testsupport::kConditionWaitMs);
     QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
-    QTRY_COMPARE_WITH_TIMEOUT(p.prompts.shown.size(), 1, testsupport::kConditionWaitMs);
-    QCOMPARE(p.prompts.shown.first().message.kind, PromptService::Kind::Critical);
-    QCOMPARE(p.prompts.shown.first().message.text,
-             QStringLiteral(
-                 "Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido)."));
+    if (!told.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(p.prompts.shown.size(), 1, testsupport::kConditionWaitMs);
+        QCOMPARE(p.prompts.shown.first().message.kind, PromptService::Kind::Critical);
+        QCOMPARE(p.prompts.shown.first().message.text, told);
+    }
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(p.f.sim->sipRegisterRequests(kExten), registers + 2);
     QCOMPARE(p.f.sim->activeCallCount(), 0);
 
     // The line goes once its error has been read; nothing else was told.
     QTRY_VERIFY_WITH_TIMEOUT(!line, wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
     QVERIFY(p.calls()->activeLines().isEmpty());
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(p.prompts.shown.size(), 1);
+    QCOMPARE(p.prompts.shown.size(), told.isEmpty() ? 0 : 1);
     QCOMPARE(p.f.sim->sipRegisterRequests(kExten), registers + 2);
     QCOMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
-}
-
-// The registrar cannot take registrations for now (503) and the PBX is
-// reconfigured with another realm; the registration the phone holds lasts
-// another hour. The user calls an outside number: the PBX challenges it for
-// the new realm, the phone registers again at once and the registrar
-// refuses. The call's line says that the PBX refused the registration, with
-// the refusal's own status and text, and the window says the phone is not
-// registered.
-void TestSessionSoftphoneRegistration::realmChangeWhileRefusedEndsTheCallWithTheRefusal()
-{
-    InstalledEngineClock clock; // no retry comes while the test looks
-    PhoneWindow p;
-    QVERIFY(p.start(2));
-    MPGui &w = *p.w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    MPEngine *engine = w.phoneBackends()->engine();
-    QSignalSpy errors(engine, &MPEngine::sigSipErrorReceived);
-
-    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip refuse on")), QStringLiteral("OK"));
-    QCOMPARE(p.f.sim->executeControl(QStringLiteral("sip realm delta")), QStringLiteral("OK"));
-    const QPointer<wdgActiveLine> line = dialedLine(p);
-    QVERIFY(line);
-    QTRY_COMPARE_WITH_TIMEOUT(wholeLineState(line), QStringLiteral("Registrazione rifiutata (503 Service Unavailable)"),
-                              testsupport::kConditionWaitMs);
-    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(p.f.sim->activeCallCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!line, wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
-    QCOMPARE(errors.count(), 1);
-    // A server failure, tried again later: no message of its own.
-    QVERIFY(p.prompts.shown.isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestSessionSoftphoneRegistration)
