@@ -35,6 +35,20 @@ enum ErrorCode {
 // sigRegistrationFail()'s code for a registration our side did not go on with.
 constexpr int RegistrationDeclined = -1;
 
+// sigSipError()'s codes for a call that ended over its account's credentials
+// rather than with a status the PBX or the far end gave the call itself:
+// CredentialsWithheld when our side did not answer a challenge of the call's
+// INVITE (its realm is not the account's, or unfit to be it), or of the
+// registration the call waited for; the text says why. A call that waited
+// for a registration the registrar refused (or answered without registering
+// the phone) gets that answer's status negated (-503), with its reason
+// phrase.
+constexpr int CredentialsWithheld = -1;
+constexpr int registrationRefusedCode(int status)
+{
+    return -status;
+}
+
 enum LineOnHoldStatusType {
     LineInactive = 0,
     LineOnHold = 1,
@@ -222,9 +236,11 @@ public:
     // --- calls
     // Returns the line of the new call, ErrNoFreeLine (-40) when none is free.
     // A call whose INVITE the proxy challenges for a realm other than the
-    // account's waits, on its line, for the registration that asks the
-    // registrar for the account's realm: its INVITE goes again once that
-    // registration holds, or it ends with the registration's failure.
+    // account's (one our side would not answer as well) waits, on its line,
+    // for the registration that asks the registrar for the account's realm:
+    // its INVITE goes again once that registration holds, or it ends with
+    // the registration's failure (sigSipError: CredentialsWithheld, or the
+    // registrar's refusal).
     virtual int startAudioCall(const QString &sipAddress) = 0;
     virtual int answerAudioCall(int line) = 0;
     // Ending a call ends it whatever state it has reached since the caller

@@ -3,6 +3,7 @@
 #include "vdkmedia.h"
 #include "vdkreloop.h"
 #include "vdksessauth.h"
+#include "vdksiphops.h"
 #include "vdksipmsg.h"
 #include "vdksoundcard.h"
 #include "vdkstray.h"
@@ -282,7 +283,7 @@ public:
     std::unique_ptr<VDK::StrayAnswers> strays;
     void strayAnswerCheck(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *src);
     // Every request we send, as it goes out (retransmissions too).
-    void requestSent(const uint8_t *pkt, size_t len, const sa *dst);
+    void requestSent(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *dst);
     // The registration: one at a time. One that is dropped (a new session,
     // a failure, an un-REGISTER) may still be finishing its last exchange
     // (its un-REGISTER): the next one starts once it is done, or that
@@ -306,23 +307,30 @@ public:
     void setAccountRealm(const char *realm);
     // The requests we sent, newest last: the branch of their Via and their
     // method (what the stack matches a response to its request by), where
-    // they went and whether that was one of the account's servers. Whether
-    // a challenge is answered depends on that alone: what a response says
-    // of itself (its source address, port or transport) counts for nothing.
+    // they went (transport, address and port) and whether that was one of
+    // the account's servers. Whether a challenge is answered depends on
+    // that alone: what a response says of itself (its source address, port
+    // or transport) counts for nothing.
     struct SentRequest {
         std::string branch, method;
-        sa dst;
+        VDK::SipHop dst;
         bool toServer = false;
     };
     std::deque<SentRequest> sentRequests;
+    // The transport the account uses, and the port a server configured
+    // with `port` and `tlsPort` takes on it.
+    enum sip_transp accountTransport() const;
+    int accountPort(int port, int tlsPort) const { return transport == VDK::TransportTls ? tlsPort : port; }
     // Where the account's servers are reached: the registrar and the proxy
-    // as configured (numeric addresses), and where the stack sent our
-    // REGISTERs and the first INVITEs of our calls (to the registrar, and
-    // to the proxy of their route).
-    std::vector<sa> serverHops;
-    void addServerHop(const sa &hop);
-    void addServerHost(const QString &host, int port);
-    bool isServerHop(const sa &hop) const;
+    // as configured (numeric addresses, over the account's transport at the
+    // port it takes there), and where the stack sent our REGISTERs and the
+    // first INVITEs of our calls (to the registrar, and to the proxy of
+    // their route), each over the transport it went by.
+    VDK::SipHops serverHops{16};
+    // A configured server, `host` (a numeric address; a name is known by
+    // name) at `port` over the account's transport, into `hops`.
+    void addConfiguredServer(VDK::SipHops &hops, const QString &host, int port) const;
+    bool isServerHop(enum sip_transp tp, const sa &hop) const { return serverHops.contains(tp, hop); }
     // The 401 or 407 the stack is handling, and the request of ours it
     // answers: every message passes the trace handler just before the stack
     // handles it, and the stack asks for credentials while it handles a
@@ -330,7 +338,7 @@ public:
     struct Challenge {
         bool known = false;    // it answers a request we sent...
         bool toServer = false; // ...to one of the account's servers
-        sa dst;
+        VDK::SipHop dst;
         std::string method, callId;
         bool firstInvite = false; // the INVITE that opens a call of ours
     } challenge;
@@ -339,10 +347,12 @@ public:
     // refusal is logged when it did not.
     bool challengeToServer(const char *realm);
     // One of the account's servers challenged a request for `realm`, which
-    // is not the account's: the registrar is asked for the account's realm
-    // by registering again at once (once for each such realm, not while a
-    // failed registration waits for its retry), and the call whose first
-    // INVITE it was waits for that registration.
+    // is not the account's (one our side would not take for the account's,
+    // empty or too long, as well): the registrar is asked for the account's
+    // realm by registering again at once (once for each such realm, not
+    // while a failed registration waits for its retry), and the call whose
+    // first INVITE it was waits for that registration, whose answer decides
+    // what the user is told.
     void serverNamesAnotherRealm(const char *realm);
     // The log line of a challenge not answered for its realm; `asking`: the
     // registrar is asked for the account's realm.
@@ -351,7 +361,8 @@ public:
     RealmCheck realmCheck = RealmCheck::None;
     std::optional<std::string> realmAsked; // the realm that set off the latest check
     // The calls waiting for that registration: sent again once it holds,
-    // ended with its failure otherwise.
+    // ended with its failure otherwise (`code` and `reason` as sigSipError
+    // tells them: CredentialsWithheld, the registrar's refusal, or no answer).
     void endRealmCheck(bool registered, int code, const QString &reason);
     // The registrar's challenge to a REGISTER that our side declined (its
     // realm is unfit to be the account's): why, for the failure's report.
@@ -403,11 +414,11 @@ public:
     }
     sa localIp;
     // Where new calls may come from: the registrar and the proxy as
-    // configured (numeric addresses) and where the registrar answered from.
-    std::vector<sa> trustedPeers;
-    void trustPeer(const sa &peer);
-    void trustHost(const QString &host, int port);
-    bool isTrusted(const sa &src) const;
+    // configured (numeric addresses, over the account's transport at the
+    // port it takes there), where our REGISTERs and calls went, and where
+    // the registrar answered from; each with its transport.
+    VDK::SipHops trustedPeers{16};
+    bool isTrusted(enum sip_transp tp, const sa &src) const { return trustedPeers.contains(tp, src); }
     static void addPeer(VdkLine *l, const sip_msg *msg);
     // The line whose call is the session with this Call-ID; `opening`: only
     // a call of ours not answered yet.
@@ -566,13 +577,13 @@ std::string VDKEnginePrivate::aor() const
 std::string VDKEnginePrivate::routeUri() const
 {
     const QString host = proxyHost.isEmpty() ? registrarHost : proxyHost;
-    int port = proxyHost.isEmpty() ? registrarPort : proxyPort;
-    if (transport == VDK::TransportTls)
-        port = proxyHost.isEmpty() ? registrarTlsPort : proxyTlsPort;
-    const char *tp = transport == VDK::TransportTls   ? ";transport=tls"
-                     : transport == VDK::TransportTcp ? ";transport=tcp"
-                                                      : "";
-    return QStringLiteral("sip:%1:%2%3;lr").arg(host).arg(port).arg(QLatin1String(tp)).toStdString();
+    const int port =
+        proxyHost.isEmpty() ? accountPort(registrarPort, registrarTlsPort) : accountPort(proxyPort, proxyTlsPort);
+    return QStringLiteral("sip:%1:%2%3;lr")
+        .arg(host)
+        .arg(port)
+        .arg(QLatin1String(sip_transp_param(accountTransport())))
+        .toStdString();
 }
 
 std::string VDKEnginePrivate::headers() const
@@ -706,14 +717,15 @@ int VDKEnginePrivate::setupStack()
     int err = sa_set_str(&localIp, local.toLatin1().constData(), 0);
     if (err)
         return err;
-    trustHost(registrarHost, registrarPort);
-    trustHost(registrarHost, registrarTlsPort);
-    trustHost(proxyHost, proxyPort);
-    trustHost(proxyHost, proxyTlsPort);
-    addServerHost(registrarHost, registrarPort);
-    addServerHost(registrarHost, registrarTlsPort);
-    addServerHost(proxyHost, proxyPort);
-    addServerHost(proxyHost, proxyTlsPort);
+    // The account's servers: the registrar and the proxy over the account's
+    // transport, at the port it takes (the TLS port only for TLS).
+    for (const auto &[host, port] : {std::pair(registrarHost, accountPort(registrarPort, registrarTlsPort)),
+                                     std::pair(proxyHost, accountPort(proxyPort, proxyTlsPort))}) {
+        addConfiguredServer(trustedPeers, host, port);
+        addConfiguredServer(serverHops, host, port);
+    }
+    trustedPeers.pin();
+    serverHops.pin();
 
     sa dnsServer;
     sa_set_str(&dnsServer, "127.0.0.1", 53);
@@ -837,7 +849,7 @@ void VDKEnginePrivate::sipTrace(bool tx, enum sip_transp tp, const sa *src, cons
     if (!d)
         return;
     if (tx) {
-        d->requestSent(pkt, len, dst);
+        d->requestSent(pkt, len, tp, dst);
     } else {
         d->noteChallenge(pkt, len);
         d->strayAnswerCheck(pkt, len, tp, src);
@@ -904,7 +916,7 @@ std::string plString(const pl &p)
 // REGISTERs, go to the account's servers (the proxy of our route, the
 // registrar) as the stack resolved them; the answers to those INVITEs are
 // the only ones the stray answers may take.
-void VDKEnginePrivate::requestSent(const uint8_t *pkt, size_t len, const sa *dst)
+void VDKEnginePrivate::requestSent(const uint8_t *pkt, size_t len, enum sip_transp tp, const sa *dst)
 {
     if (len < 8 || std::memcmp(pkt, "SIP/2.0 ", 8) == 0 || std::memcmp(pkt, "ACK ", 4) == 0)
         return; // a response, or a request no response answers
@@ -914,12 +926,12 @@ void VDKEnginePrivate::requestSent(const uint8_t *pkt, size_t len, const sa *dst
     const bool registration = pl_strcmp(&msg->met, "REGISTER") == 0;
     const bool firstInvite = pl_strcmp(&msg->met, "INVITE") == 0 && !pl_isset(&msg->to.tag);
     if (registration || firstInvite) {
-        trustPeer(*dst);
-        addServerHop(*dst);
+        trustedPeers.add(tp, *dst);
+        serverHops.add(tp, *dst);
     }
     if (firstInvite && strays)
         strays->sent(msg);
-    SentRequest sent{plString(msg->via.branch), plString(msg->cseq.met), *dst, isServerHop(*dst)};
+    SentRequest sent{plString(msg->via.branch), plString(msg->cseq.met), VDK::SipHop{tp, *dst}, isServerHop(tp, *dst)};
     mem_deref(msg);
     auto same = std::find_if(sentRequests.begin(), sentRequests.end(), [&sent](const SentRequest &r) {
         return r.branch == sent.branch && r.method == sent.method;
@@ -961,25 +973,18 @@ void VDKEnginePrivate::noteChallenge(const uint8_t *pkt, size_t len)
     mem_deref(msg);
 }
 
-void VDKEnginePrivate::addServerHop(const sa &hop)
+enum sip_transp VDKEnginePrivate::accountTransport() const
 {
-    if (isServerHop(hop))
-        return;
-    if (serverHops.size() >= 16)
-        serverHops.erase(serverHops.begin() + 4); // the configured ones stay
-    serverHops.push_back(hop);
+    return transport == VDK::TransportTls   ? SIP_TRANSP_TLS
+           : transport == VDK::TransportTcp ? SIP_TRANSP_TCP
+                                            : SIP_TRANSP_UDP;
 }
 
-void VDKEnginePrivate::addServerHost(const QString &host, int port)
+void VDKEnginePrivate::addConfiguredServer(VDK::SipHops &hops, const QString &host, int port) const
 {
     sa a;
     if (!host.isEmpty() && sa_set_str(&a, host.toLatin1().constData(), uint16_t(port)) == 0)
-        addServerHop(a);
-}
-
-bool VDKEnginePrivate::isServerHop(const sa &hop) const
-{
-    return std::any_of(serverHops.begin(), serverHops.end(), [&hop](const sa &s) { return sa_cmp(&s, &hop, SA_ALL); });
+        hops.add(accountTransport(), a);
 }
 
 // --- registration -----------------------------------------------------------------
@@ -1022,9 +1027,9 @@ bool VDKEnginePrivate::challengeToServer(const char *realm)
     if (challenge.known && challenge.toServer)
         return true;
     constexpr int kShown = 64;
-    char to[64] = "an unknown destination";
+    char to[80] = "an unknown destination";
     if (challenge.known)
-        re_snprintf(to, sizeof to, "%J", &challenge.dst);
+        re_snprintf(to, sizeof to, "%J (%s)", &challenge.dst.addr, sip_transp_name(challenge.dst.tp));
     log(10, QStringLiteral("challenge of realm \"%1\" to %2 not answered: not one of the account's servers")
                 .arg(peerText(realm ? realm : "", kShown), QLatin1String(to)));
     return false;
@@ -1032,14 +1037,14 @@ bool VDKEnginePrivate::challengeToServer(const char *realm)
 
 void VDKEnginePrivate::serverNamesAnotherRealm(const char *realm)
 {
-    // Only a realm fit to be the account's; a failed registration waiting
-    // for its retry is not hurried (the call fails as it is).
-    const bool fit = realm && *realm && std::strlen(realm) <= kMaxRealm;
+    // A failed registration waiting for its retry is not hurried (the call
+    // fails as it is).
+    const std::string named = realm ? realm : "";
     const bool backingOff = regRetryAtMs != 0;
-    const bool ask = fit && accountRealm && !backingOff && realmCheck == RealmCheck::None && realmAsked != realm;
+    const bool ask = accountRealm && !backingOff && realmCheck == RealmCheck::None && realmAsked != named;
     refuseRealm(realm, ask);
     if (ask) {
-        realmAsked = std::string(realm);
+        realmAsked = named;
         realmCheck = RealmCheck::Due;
     }
     VdkLine *l = challenge.firstInvite ? callLineOf(challenge.callId, true) : nullptr;
@@ -1096,7 +1101,7 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
 {
     auto *d = static_cast<VDKEnginePrivate *>(arg);
     if (!err && msg && msg->scode >= 200 && msg->scode < 300)
-        d->trustPeer(msg->src); // the registrar, whatever its name resolved to
+        d->trustedPeers.add(msg->tp, msg->src); // the registrar, whatever its name resolved to
     if (!err && (!msg || msg->scode < 200))
         return;
     // A final answer ends the attempt: the next one (the stack's refresh, a
@@ -1136,7 +1141,7 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
                                    .arg(reason)
                                    .arg(granted));
             d->dropRegistration();
-            d->endRealmCheck(false, msg->scode, plText(msg->reason));
+            d->endRealmCheck(false, VDK::registrationRefusedCode(msg->scode), plText(msg->reason));
             if (d->regStale)
                 return;
             emit d->q->sigRegistrationFail(0, msg->scode, plText(msg->reason));
@@ -1161,7 +1166,7 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
         // right again is followed).
         d->logRegistration(10, QStringLiteral("declined ") + declined,
                            QStringLiteral("registration not answered: %1").arg(declined));
-        d->endRealmCheck(false, 401, declined);
+        d->endRealmCheck(false, VDK::CredentialsWithheld, declined);
         if (d->regStale)
             return;
         emit d->q->sigRegistrationFail(0, VDK::RegistrationDeclined, declined);
@@ -1172,7 +1177,7 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
         d->refuseCredentials(msg->scode, plText(msg->reason));
     d->logRegistration(10, QStringLiteral("failed %1 %2").arg(msg->scode).arg(reason),
                        QStringLiteral("registration failed: %1 %2").arg(msg->scode).arg(reason));
-    d->endRealmCheck(false, msg->scode, plText(msg->reason));
+    d->endRealmCheck(false, VDK::registrationRefusedCode(msg->scode), plText(msg->reason));
     if (d->regStale)
         return;
     emit d->q->sigRegistrationFail(0, msg->scode, plText(msg->reason));
@@ -1204,9 +1209,7 @@ uint32_t VDKEnginePrivate::grantedSecs(const sip_msg *msg) const
         return 0;
     // The Contact the stack registers, compared as the stack compares it;
     // the lifetime it read for that Contact.
-    const enum sip_transp tp = transport == VDK::TransportTls   ? SIP_TRANSP_TLS
-                               : transport == VDK::TransportTcp ? SIP_TRANSP_TCP
-                                                                : SIP_TRANSP_UDP;
+    const enum sip_transp tp = accountTransport();
     char uri[kMaxUriLength];
     const QByteArray cuser = user.toUtf8();
     if (re_snprintf(uri, sizeof uri, "sip:%s@%J%s", cuser.constData(), sipreg_laddr(reg), sip_transp_param(tp)) < 0)
@@ -1250,10 +1253,16 @@ void VDKEnginePrivate::endRealmCheck(bool registered, int code, const QString &r
             endReason = QStringLiteral("Service Unavailable");
         }
         const int id = l.id;
-        log(10, QStringLiteral("line %1: the call ends: %2 %3")
-                    .arg(id)
-                    .arg(endCode)
-                    .arg(peerText(endReason.toUtf8().constData(), 64)));
+        const QString why = peerText(endReason.toUtf8().constData(), 64);
+        if (endCode == VDK::CredentialsWithheld)
+            log(10, QStringLiteral("line %1: the call ends, the registration not answered: %2").arg(id).arg(why));
+        else if (endCode < 0)
+            log(10, QStringLiteral("line %1: the call ends, the registrar refused the registration: %2 %3")
+                        .arg(id)
+                        .arg(-endCode)
+                        .arg(why));
+        else
+            log(10, QStringLiteral("line %1: the call ends: %2 %3").arg(id).arg(endCode).arg(why));
         releaseLine(&l);
         emit q->sigSipError(id, endCode, endReason);
         emit q->sigCallTerminated(id);
@@ -1288,12 +1297,11 @@ int VDKEnginePrivate::startRegistration()
     regDeclined.clear();
     regFailed = false;
     regStale = false;
-    const int port = transport == VDK::TransportTls ? registrarTlsPort : registrarPort;
-    const char *tp = transport == VDK::TransportTls   ? ";transport=tls"
-                     : transport == VDK::TransportTcp ? ";transport=tcp"
-                                                      : "";
-    const std::string regUri =
-        QStringLiteral("sip:%1:%2%3").arg(registrarHost).arg(port).arg(QLatin1String(tp)).toStdString();
+    const std::string regUri = QStringLiteral("sip:%1:%2%3")
+                                   .arg(registrarHost)
+                                   .arg(accountPort(registrarPort, registrarTlsPort))
+                                   .arg(QLatin1String(sip_transp_param(accountTransport())))
+                                   .toStdString();
     const std::string aorUri = aor();
     const std::string hdrs = headers();
     auto *ref =
@@ -1354,59 +1362,23 @@ int VDKEnginePrivate::regRefAuthHandler(char **username, char **pass, const char
 
 // --- calls --------------------------------------------------------------------------
 
-void VDKEnginePrivate::trustPeer(const sa &peer)
-{
-    for (const sa &t : trustedPeers) {
-        if (sa_cmp(&t, &peer, SA_ALL))
-            return;
-    }
-    if (trustedPeers.size() < 16)
-        trustedPeers.push_back(peer);
-}
-
-void VDKEnginePrivate::trustHost(const QString &host, int port)
-{
-    sa a;
-    if (!host.isEmpty() && sa_set_str(&a, host.toLatin1().constData(), uint16_t(port)) == 0)
-        trustPeer(a);
-}
-
-bool VDKEnginePrivate::isTrusted(const sa &src) const
-{
-    for (const sa &t : trustedPeers) {
-        if (sa_cmp(&t, &src, SA_ALL))
-            return true;
-    }
-    return false;
-}
-
 bool VDKEnginePrivate::nextHopIsServer(const sip_dialog *dlg) const
 {
     const uri *hop = VDK::dialogNextHop(dlg);
-    if (!hop)
+    VDK::SipTarget target;
+    if (!hop || !VDK::sipTargetOf(*hop, &target))
         return false;
-    pl host = hop->host;
-    pl param;
-    if (msg_param_decode(&hop->params, "maddr", &param) == 0)
-        host = param;
-    enum sip_transp tp = SIP_TRANSP_UDP;
-    if (msg_param_decode(&hop->params, "transport", &param) == 0) {
-        if (pl_strcasecmp(&param, "tls") == 0)
-            tp = SIP_TRANSP_TLS;
-        else if (pl_strcasecmp(&param, "tcp") == 0)
-            tp = SIP_TRANSP_TCP;
-    }
-    const uint16_t port = sip_transp_port(tp, hop->port);
-    sa addr;
-    if (sa_set(&addr, &host, port) == 0)
-        return isServerHop(addr);
-    // A name: one the account's servers were configured with.
-    const QString name = plText(host);
+    if (target.numeric)
+        return isServerHop(target.tp, target.addr);
+    // A name: one the account's servers were configured with, over the
+    // account's transport at the port it takes there.
+    const QString name = plText(target.host);
     auto named = [&](const QString &server, int serverPort, int serverTlsPort) {
         return !server.isEmpty() && name.compare(server, Qt::CaseInsensitive) == 0 &&
-               (port == serverPort || port == serverTlsPort);
+               target.port == accountPort(serverPort, serverTlsPort);
     };
-    return named(registrarHost, registrarPort, registrarTlsPort) || named(proxyHost, proxyPort, proxyTlsPort);
+    return target.tp == accountTransport() &&
+           (named(registrarHost, registrarPort, registrarTlsPort) || named(proxyHost, proxyPort, proxyTlsPort));
 }
 
 void VDKEnginePrivate::withholdCredentials(VdkLine *l)
@@ -1494,7 +1466,7 @@ const EndedDialog *VDKEnginePrivate::endedDialog(const sip_msg *msg)
 
 bool VDKEnginePrivate::mayTalkInDialog(const sip_msg *msg) const
 {
-    if (isTrusted(msg->src))
+    if (isTrusted(msg->tp, msg->src))
         return true;
     // Over TCP and TLS the far end may open a connection of its own: its
     // address counts, not its port.
@@ -1612,7 +1584,7 @@ bool VDKEnginePrivate::methodFilterHandler(const sip_msg *msg, void *arg)
             sip_treply(nullptr, d->sipStack, msg, 400, "Bad Contact Header");
             return true;
         }
-        if (!d->isTrusted(msg->src)) {
+        if (!d->isTrusted(msg->tp, msg->src)) {
             sip_treply(nullptr, d->sipStack, msg, 403, "Forbidden");
             return true;
         }
@@ -1865,7 +1837,8 @@ void VDKEnginePrivate::closeHandler(int err, const sip_msg *msg, void *arg)
     if (realmDeclined && msg && (msg->scode == 401 || msg->scode == 407)) {
         // Not the proxy's refusal but ours: the account is not authorised
         // in the realm the proxy asks for.
-        emit d->q->sigSipError(id, 401, QStringLiteral("Unauthorized"));
+        emit d->q->sigSipError(id, VDK::CredentialsWithheld,
+                               QStringLiteral("the realm of the challenge is not the account's"));
     } else if (msg && msg->scode >= 300) {
         emit d->q->sigSipError(id, msg->scode, plText(msg->reason));
     } else {
@@ -2035,7 +2008,8 @@ void VDKEnginePrivate::onTick()
                 emit q->sigRegistrationFail(0, 0, errnoText(err));
                 scheduleRegistrationRetry();
             } else if (!reg && !regStartWaiting) {
-                endRealmCheck(false, refused.code, refused.reason); // credentials the registrar refused
+                // Credentials the registrar refused.
+                endRealmCheck(false, VDK::registrationRefusedCode(refused.code), refused.reason);
             }
         }
     }

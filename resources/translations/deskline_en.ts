@@ -490,15 +490,23 @@ Contact your system administrator to fix the problem.</translation>
     <name>MPEngineRules</name>
     <message>
         <source>Il centralino ha risposto alla registrazione del telefono senza registrarlo.</source>
-        <translation>The PBX answered the phone's registration without registering it.</translation>
+        <translation>The PBX answered the phone&apos;s registration without registering it.</translation>
     </message>
     <message>
         <source>Il centralino ha rifiutato la registrazione del telefono (%1).</source>
-        <translation>The PBX refused the phone's registration (%1).</translation>
+        <translation>The PBX refused the phone&apos;s registration (%1).</translation>
     </message>
     <message>
         <source>Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido).</source>
         <translation>The phone did not answer the PBX&apos;s request for credentials (invalid realm).</translation>
+    </message>
+    <message>
+        <source>Credenziali non inviate (dominio non valido)</source>
+        <translation>Credentials not sent (invalid realm)</translation>
+    </message>
+    <message>
+        <source>Registrazione rifiutata (%1)</source>
+        <translation>Registration refused (%1)</translation>
     </message>
 </context>
 <context>

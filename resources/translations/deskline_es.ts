@@ -500,6 +500,14 @@ Póngase en contacto con el administrador del sistema para solucionar el problem
         <source>Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido).</source>
         <translation>El teléfono no respondió a la solicitud de credenciales de la centralita (dominio no válido).</translation>
     </message>
+    <message>
+        <source>Credenziali non inviate (dominio non valido)</source>
+        <translation>Credenciales no enviadas (dominio no válido)</translation>
+    </message>
+    <message>
+        <source>Registrazione rifiutata (%1)</source>
+        <translation>Registro rechazado (%1)</translation>
+    </message>
 </context>
 <context>
     <name>MPGui</name>

@@ -1051,14 +1051,14 @@ void CallController::onLineOnHoldChanged(qint64 lineId, bool active)
     model.setHeld(lineId, !active);
 }
 
-void CallController::onSipError(qint64 lineId, int code, const QString &)
+void CallController::onSipError(qint64 lineId, int code, const QString &message)
 {
     // An error that ends a ringing call only closes it.
     if (model.hasRingingLine(lineId)) {
         model.closeRingingLine(lineId);
         return;
     }
-    const SipErrors::Reaction reaction = SipErrors::reactionFor(code);
+    const SipErrors::Reaction reaction = code < 0 ? SipErrors::accountReaction(message) : SipErrors::reactionFor(code);
     if (reaction.ignored)
         return;
     switch (reaction.tone) {

@@ -57,8 +57,18 @@ Reaction reactionFor(int code)
     }
 }
 
+Reaction accountReaction(const QString &words)
+{
+    Reaction r;
+    r.text = words;
+    r.tone = Tone::Congestion;
+    return r;
+}
+
 QString lineText(const Reaction &reaction, int code)
 {
+    if (code < 0)
+        return reaction.text;
     return QStringLiteral("%1 (%2)").arg(reaction.text).arg(code);
 }
 

@@ -17,7 +17,12 @@ struct Reaction {
 };
 
 Reaction reactionFor(int code);
-// The line's text: the reaction's text and the code in brackets.
+// A call the phone ended over its account's credentials (a negative code,
+// MPEngine::sigSipErrorReceived): the words the phone gave, the congestion
+// tone.
+Reaction accountReaction(const QString &words);
+// The line's text: the reaction's text and the code in brackets; for a
+// negative code, the phone's words alone.
 QString lineText(const Reaction &reaction, int code);
 
 } // namespace SipErrors

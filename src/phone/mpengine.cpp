@@ -1463,6 +1463,9 @@ void MPEngine::onSipErrorReceived(int lineId, int errcode, QString text)
     stopRemoteRinging(lineId);
     disconnectLineAudio(lineId);
     checkRinging();
+    // Not the PBX's status for the call: what the user is told is ours.
+    if (errcode < 0)
+        text = MPEngineRules::accountEndOfCall(errcode == VDK::CredentialsWithheld ? 0 : -errcode, text);
     emit sigSipErrorReceived(lineId, errcode, text);
 }
 

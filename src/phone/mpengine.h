@@ -230,6 +230,11 @@ signals:
     void sigCallOriginate(int line, QString number);
     void sigIncomingAudioCall(qlonglong line, QString number, QString name);
     void sigCallCanceled(int line);
+    // `code`: the SIP status that ended the call on `line`, with its reason
+    // phrase; or negative when the call ended over the account's
+    // credentials (our side withheld them, the registrar refused the
+    // registration the call waited for): `text` is then what the line says
+    // (MPEngineRules::accountEndOfCall).
     void sigSipErrorReceived(int line, int code, QString text);
     void sigUpdatedOutputDevVolume(int);
     void sigUpdatedInputDevVolume(int);

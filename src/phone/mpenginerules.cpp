@@ -174,6 +174,15 @@ QString peerPhrase(const QString &phrase)
     return out;
 }
 
+namespace
+{
+// A registrar's status with its reason phrase, fit to show: "503 Service Unavailable".
+QString registrarStatus(int code, const QString &phrase)
+{
+    return QStringLiteral("%1 %2").arg(code).arg(peerPhrase(phrase)).trimmed();
+}
+} // namespace
+
 QString registrationRefusal(int code, const QString &phrase)
 {
     if (code < 0)
@@ -184,12 +193,19 @@ QString registrationRefusal(int code, const QString &phrase)
         return QCoreApplication::translate(
             "MPEngineRules", "Il centralino ha risposto alla registrazione del telefono senza registrarlo.");
     if ((code >= 400 && code < 500) || (code >= 600 && code < 700)) {
-        const QString status = QStringLiteral("%1 %2").arg(code).arg(peerPhrase(phrase)).trimmed();
         return QCoreApplication::translate("MPEngineRules",
                                            "Il centralino ha rifiutato la registrazione del telefono (%1).")
-            .arg(status);
+            .arg(registrarStatus(code, phrase));
     }
     return QString();
+}
+
+QString accountEndOfCall(int refusal, const QString &phrase)
+{
+    if (refusal == 0)
+        return QCoreApplication::translate("MPEngineRules", "Credenziali non inviate (dominio non valido)");
+    return QCoreApplication::translate("MPEngineRules", "Registrazione rifiutata (%1)")
+        .arg(registrarStatus(refusal, phrase));
 }
 
 } // namespace MPEngineRules

@@ -65,4 +65,11 @@ QString peerPhrase(const QString &phrase);
 // failure), which the engine retries.
 QString registrationRefusal(int code, const QString &phrase);
 
+// What the line of a call says that ended over the account's credentials
+// rather than with a status the PBX gave the call: our side did not answer
+// the PBX's challenge (`refusal` 0), or the registrar refused the
+// registration the call waited for (`refusal` its status, with its reason
+// phrase).
+QString accountEndOfCall(int refusal, const QString &phrase);
+
 } // namespace MPEngineRules

@@ -3,13 +3,16 @@
 // the session in force. A PBX that restarts forgets its registrations: the
 // next session registers afresh and calls ring again.
 #include "installedengineclock.h"
+#include "paintedtexts.h"
 #include "phone/mpengine.h"
 #include "phonewindow.h"
 #include "testmain.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
 
 using namespace sessiontest;
 
@@ -20,6 +23,29 @@ const QString kExten = QStringLiteral("201");
 QString accountInfo(const MPGui &w)
 {
     return widgetOf<QLabel>(w, QStringLiteral("lblAccountInfo"))->text();
+}
+
+// The state the line of a call shows as it is painted, marked when it is
+// not whole in the rectangle it is painted in; empty when the line is gone.
+QString wholeLineState(const QPointer<wdgActiveLine> &line)
+{
+    if (!line)
+        return QString();
+    const auto *label = testsupport::child<QLabel>(*line, QStringLiteral("lblCallStatus"));
+    const QString shown = testsupport::shownText(label);
+    return testsupport::readsWhole(label) ? shown : QStringLiteral("(not whole) ") + shown;
+}
+
+// The user dials an outside number; the line of the call as it is shown
+// (a line that failed stays in view while its error is shown).
+QPointer<wdgActiveLine> dialedLine(PhoneWindow &p)
+{
+    p.typeAndEnter(QStringLiteral("0611111111"));
+    wdgActiveLine *line = nullptr;
+    if (!QTest::qWaitFor([&] { return (line = p.calls()->lineStack()->findChild<wdgActiveLine *>()) != nullptr; },
+                         testsupport::kConditionWaitMs))
+        return nullptr;
+    return line;
 }
 
 // The PBX restarts: the simulator goes, and a new one, which knows no
@@ -53,6 +79,8 @@ private slots:
     void registrarsNewRealmIsFollowed();
     void realmChangedWhileRegisteredIsFollowedByTheCall();
     void declinedRealmIsToldAsOurs();
+    void callWaitingForTheRegistrationSaysWhyItEnded_data();
+    void callWaitingForTheRegistrationSaysWhyItEnded();
 };
 
 // The PBX is stopped and a new one starts on the same ports; the window logs
@@ -252,6 +280,73 @@ void TestSessionSoftphoneRegistration::declinedRealmIsToldAsOurs()
     QVERIFY(log.contains("the registrar's challenge was not answered"));
     QVERIFY(!log.contains("rifiutato la registrazione"));
     QVERIFY(!log.contains("401 Unauthorized"));
+}
+
+// The PBX is reconfigured while the phone is registered, without a
+// restart, and the registration it holds lasts another hour: with a realm
+// of 300 characters, which the phone does not take for its account's; or
+// with another realm while its registrar cannot take registrations (503).
+// The user calls an outside number shown on the window: the PBX challenges
+// the call for the new realm, and the phone registers again at once, once
+// (its binding withdrawn, one REGISTER), whose answer decides what the user
+// is told. The window says the phone is not registered; the call's line
+// says in words why the call ended, the phone's own decision to withhold
+// its credentials or the registrar's refusal with its status and text,
+// never a bare PBX status such as "(401)" or "(503)"; a declined realm is
+// told once more, as the phone's decision, the registrar's server failure
+// (tried again later) not.
+void TestSessionSoftphoneRegistration::callWaitingForTheRegistrationSaysWhyItEnded_data()
+{
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<QString>("lineText");
+    QTest::addColumn<QString>("told"); // the message; empty: none
+    QTest::newRow("a realm of 300 characters, declined")
+        << QStringList{QStringLiteral("sip realm ") + QString(300, QLatin1Char('r'))}
+        << QStringLiteral("Credenziali non inviate (dominio non valido)")
+        << QStringLiteral(
+               "Il telefono non ha risposto alla richiesta di credenziali del centralino (dominio non valido).");
+    QTest::newRow("another realm, the registrar refusing")
+        << QStringList{QStringLiteral("sip refuse on"), QStringLiteral("sip realm delta")}
+        << QStringLiteral("Registrazione rifiutata (503 Service Unavailable)") << QString();
+}
+
+void TestSessionSoftphoneRegistration::callWaitingForTheRegistrationSaysWhyItEnded()
+{
+    QFETCH(QStringList, controls);
+    QFETCH(QString, lineText);
+    QFETCH(QString, told);
+    InstalledEngineClock clock; // no retry comes while the test looks
+    PhoneWindow p;
+    QVERIFY(p.start(2));
+    MPGui &w = *p.w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(accountInfo(w), QStringLiteral("Telefono registrato"));
+    MPEngine *engine = w.phoneBackends()->engine();
+    QSignalSpy errors(engine, &MPEngine::sigSipErrorReceived);
+    const int registers = p.f.sim->sipRegisterRequests(kExten);
+
+    for (const QString &control : qAsConst(controls))
+        QCOMPARE(p.f.sim->executeControl(control), QStringLiteral("OK"));
+    const QPointer<wdgActiveLine> line = dialedLine(p);
+    QVERIFY(line);
+    QTRY_COMPARE_WITH_TIMEOUT(wholeLineState(line), lineText, testsupport::kConditionWaitMs);
+    QTRY_COMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
+    if (!told.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(p.prompts.shown.size(), 1, testsupport::kConditionWaitMs);
+        QCOMPARE(p.prompts.shown.first().message.kind, PromptService::Kind::Critical);
+        QCOMPARE(p.prompts.shown.first().message.text, told);
+    }
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(p.f.sim->activeCallCount(), 0);
+
+    // The line goes once its error has been read; nothing else was told.
+    QTRY_VERIFY_WITH_TIMEOUT(!line, wdgActiveLine::ErrorDisplayMs + testsupport::kConditionWaitMs);
+    QVERIFY(p.calls()->activeLines().isEmpty());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(p.prompts.shown.size(), told.isEmpty() ? 0 : 1);
+    QCOMPARE(p.f.sim->sipRegisterRequests(kExten), registers + 2);
+    QCOMPARE(accountInfo(w), QStringLiteral("Telefono non registrato"));
 }
 
 DESKLINE_TEST_MAIN(TestSessionSoftphoneRegistration)

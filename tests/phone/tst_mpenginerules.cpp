@@ -330,6 +330,31 @@ private slots:
         QFETCH(QString, told);
         QCOMPARE(MPEngineRules::registrationRefusal(code, phrase), told);
     }
+
+    // What the line of a call says that ended over the account's
+    // credentials: our side withheld them, or the registrar refused the
+    // registration the call waited for (its status and reason phrase, shown
+    // plain and bounded); never a status of the PBX's alone.
+    void accountEndOfCall_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("withheld") << 0 << "the realm of the challenge is not the account's"
+                                  << QStringLiteral("Credenziali non inviate (dominio non valido)");
+        QTest::newRow("server failure") << 503 << "Service Unavailable"
+                                        << QStringLiteral("Registrazione rifiutata (503 Service Unavailable)");
+        QTest::newRow("forbidden, control characters")
+            << 403 << "Go\r\naway\x1b[31m" << QStringLiteral("Registrazione rifiutata (403 Go??away?[31m)");
+        QTest::newRow("nothing registered") << 200 << "OK" << QStringLiteral("Registrazione rifiutata (200 OK)");
+    }
+    void accountEndOfCall()
+    {
+        QFETCH(int, refusal);
+        QFETCH(QString, phrase);
+        QFETCH(QString, told);
+        QCOMPARE(MPEngineRules::accountEndOfCall(refusal, phrase), told);
+    }
 };
 
 DESKLINE_TEST_MAIN(TestMPEngineRules)

@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -99,27 +100,23 @@ QByteArray inDialog(const RawCall &call, const QByteArray &method, quint32 cseq,
            "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-// A SIP peer on a UDP socket of its own: sends requests to the engine and
-// collects the final responses and the requests that come.
-struct SipPeer {
-    QUdpSocket sock;
+// A SIP peer of the test, over whichever transport: collects the final
+// responses and the requests that come, and answers them.
+struct PeerBase {
     QList<QByteArray> responses; // final responses, in order
     QList<QByteArray> requests;  // in order
 
-    bool bind() { return sock.bind(QHostAddress(QHostAddress::LocalHost), 0); }
-    quint16 port() const { return sock.localPort(); }
-    void send(const QByteArray &message, quint16 to) { sock.writeDatagram(message, QHostAddress::LocalHost, to); }
-    void read()
-    {
-        while (sock.hasPendingDatagrams()) {
-            QByteArray d(int(sock.pendingDatagramSize()), '\0');
-            sock.readDatagram(d.data(), d.size());
-            if (d.startsWith("SIP/2.0 ") && !d.startsWith("SIP/2.0 1"))
-                responses << d;
-            else if (!d.startsWith("SIP/2.0 "))
-                requests << d;
-        }
-    }
+    virtual ~PeerBase() = default;
+    virtual quint16 port() const = 0;
+    // Takes what has come in.
+    virtual void read() = 0;
+    // Sends a message to the phone (a datagram to its port `to`, or over
+    // the phone's connection).
+    virtual void send(const QByteArray &message, quint16 to) = 0;
+    // Everything sent before has been handled by the engine once it has
+    // answered a request sent after it.
+    virtual bool sync(quint16 to) = 0;
+
     // The final response to the request with this Call-ID (and CSeq, when
     // given); empty when none came in time.
     QByteArray responseTo(const QByteArray &callId, int ms = 10000, const QByteArray &cseq = QByteArray())
@@ -227,6 +224,30 @@ struct SipPeer {
             r += QByteArray(name) + ": " + headerOf(request, name) + "\r\n";
         send(r + "Content-Length: 0\r\n\r\n", to);
     }
+};
+
+// A SIP peer on a UDP socket of its own: sends requests to the engine and
+// collects the final responses and the requests that come.
+struct SipPeer : PeerBase {
+    QUdpSocket sock;
+
+    bool bind(quint16 at = 0) { return sock.bind(QHostAddress(QHostAddress::LocalHost), at); }
+    quint16 port() const override { return sock.localPort(); }
+    void send(const QByteArray &message, quint16 to) override
+    {
+        sock.writeDatagram(message, QHostAddress::LocalHost, to);
+    }
+    void read() override
+    {
+        while (sock.hasPendingDatagrams()) {
+            QByteArray d(int(sock.pendingDatagramSize()), '\0');
+            sock.readDatagram(d.data(), d.size());
+            if (d.startsWith("SIP/2.0 ") && !d.startsWith("SIP/2.0 1"))
+                responses << d;
+            else if (!d.startsWith("SIP/2.0 "))
+                requests << d;
+        }
+    }
     // Sends a request of `call` and waits for its final response.
     QByteArray exchange(const RawCall &call, const QByteArray &method, quint32 cseq, quint16 to,
                         const QByteArray &body = QByteArray())
@@ -234,9 +255,7 @@ struct SipPeer {
         send(inDialog(call, method, cseq, port(), body), to);
         return responseTo(call.callId, 10000, QByteArray::number(cseq) + ' ' + method);
     }
-    // Everything sent before has been handled by the engine once it has
-    // answered a request sent after it.
-    bool sync(quint16 to)
+    bool sync(quint16 to) override
     {
         const QByteArray options = sipRequest("OPTIONS", port());
         send(options, to);
@@ -245,21 +264,50 @@ struct SipPeer {
         return answered;
     }
 };
-// A SIP peer that takes the phone's TCP connection (the far end of a call
-// whose Contact asks for TCP): collects the requests that come over it.
-struct TcpSipPeer {
-    QTcpServer server;
+
+// Takes TLS connections with the simulated PBX's certificate (which the
+// phone trusts for 127.0.0.1).
+class TlsListener : public QTcpServer
+{
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(descriptor)) {
+            delete s;
+            return;
+        }
+        s->setLocalCertificateChain(PbxSimulator::builtinCertificateChain());
+        s->setPrivateKey(PbxSimulator::builtinPrivateKey());
+        s->setPeerVerifyMode(QSslSocket::VerifyNone);
+        s->startServerEncryption();
+        addPendingConnection(s);
+    }
+};
+
+// A SIP peer that takes the phone's TCP or TLS connection (the far end of a
+// call whose Contact asks for TCP, or a PBX on TLS): collects the messages
+// that come over it and answers over it.
+struct StreamSipPeer : PeerBase {
+    std::unique_ptr<QTcpServer> server;
     QTcpSocket *conn = nullptr;
     QByteArray pending;
-    QList<QByteArray> responses; // final responses, in order
-    QList<QByteArray> requests;  // in order
 
-    bool listen() { return server.listen(QHostAddress(QHostAddress::LocalHost), 0); }
-    quint16 port() const { return server.serverPort(); }
-    void read()
+    explicit StreamSipPeer(bool tls = false)
+        : server(tls ? std::make_unique<TlsListener>() : std::make_unique<QTcpServer>())
     {
-        if (!conn && server.hasPendingConnections())
-            conn = server.nextPendingConnection();
+    }
+    bool listen(quint16 at = 0) { return server->listen(QHostAddress(QHostAddress::LocalHost), at); }
+    quint16 port() const override { return server->serverPort(); }
+    void send(const QByteArray &message, quint16) override
+    {
+        if (conn)
+            conn->write(message);
+    }
+    void read() override
+    {
+        if (!conn && server->hasPendingConnections())
+            conn = server->nextPendingConnection();
         if (!conn)
             return;
         pending += conn->readAll();
@@ -280,37 +328,16 @@ struct TcpSipPeer {
                 responses << m;
         }
     }
-    QByteArray requestOf(const QByteArray &method, const QByteArray &callId)
-    {
-        QByteArray found;
-        waitFor([&] {
-            read();
-            for (const QByteArray &r : qAsConst(requests)) {
-                if (found.isEmpty() && r.startsWith(method + ' ') && callIdOf(r) == callId)
-                    found = r;
-            }
-            return !found.isEmpty();
-        });
-        return found;
-    }
-    QList<QByteArray> credentialed(const QByteArray &method, const QByteArray &callId)
-    {
-        read();
-        QList<QByteArray> found;
-        for (const QByteArray &r : qAsConst(requests)) {
-            if (r.startsWith(method + ' ') && callIdOf(r) == callId && r.contains("Authorization: Digest"))
-                found << r;
-        }
-        return found;
-    }
     // Everything the phone sent over the connection before has come once
     // it has answered a request sent over it after that.
-    bool sync()
+    bool sync(quint16) override
     {
         read();
         if (!conn)
             return false;
-        const QByteArray options = sipRequest("OPTIONS", port()).replace("SIP/2.0/UDP", "SIP/2.0/TCP");
+        const bool tls = qobject_cast<QSslSocket *>(conn) != nullptr;
+        const QByteArray options =
+            sipRequest("OPTIONS", port()).replace("SIP/2.0/UDP", tls ? "SIP/2.0/TLS" : "SIP/2.0/TCP");
         conn->write(options);
         return waitFor([&] {
             read();
@@ -322,7 +349,7 @@ struct TcpSipPeer {
 
 // The REGISTERs a registrar of the test got, in order, each once
 // (retransmissions left out).
-QList<QByteArray> registersAt(SipPeer &registrar)
+QList<QByteArray> registersAt(PeerBase &registrar)
 {
     registrar.read();
     QList<QByteArray> found;
@@ -346,7 +373,7 @@ int expiresOf(const QByteArray &request)
 }
 
 // A registrar's 200 to a REGISTER, granting its binding for `secs`.
-void grantRegistration(SipPeer &registrar, const QByteArray &request, int secs, quint16 to)
+void grantRegistration(PeerBase &registrar, const QByteArray &request, int secs, quint16 to)
 {
     QByteArray r = "SIP/2.0 200 OK\r\n";
     for (const char *name : {"Via", "From", "To", "Call-ID", "CSeq"})
@@ -354,6 +381,27 @@ void grantRegistration(SipPeer &registrar, const QByteArray &request, int secs, 
     const QByteArray contact = headerOf(request, "Contact");
     r += "Contact: " + contact.left(contact.indexOf('>') + 1) + ";expires=" + QByteArray::number(secs) + "\r\n";
     registrar.send(r + "Content-Length: 0\r\n\r\n", to);
+}
+
+// Where the far end's device of a call takes the call's requests (its
+// Contact): at a port of its own over UDP or TCP, at the PBX's address
+// and TLS port over UDP, or at the PBX's SIP port over TCP, where the
+// PBX takes UDP only.
+enum Device { UdpElsewhere, TcpElsewhere, UdpAtPbxTlsPort, TcpAtPbxSipPort };
+
+// Binds `udp` at a port of the system's choosing and makes `tcp` listen on
+// the same port number (another number is drawn while that one is taken for
+// TCP).
+bool bindBeside(SipPeer &udp, StreamSipPeer &tcp)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (!udp.bind())
+            return false;
+        if (tcp.listen(udp.port()))
+            return true;
+        udp.sock.close();
+    }
+    return false;
 }
 
 } // namespace
@@ -402,14 +450,16 @@ class TestVdkEngine : public QObject
 
     // A softphone whose registrar is a SIP peer of the test (`peerPort`) and
     // whose calls go out through the simulator, or through a peer of the
-    // test (`proxyPort`); nothing registers.
-    Phone makePhoneBehind(quint16 peerPort, quint16 proxyPort = 0, const VDKLogConfig &log = VDKLogConfig())
+    // test (`proxyPort`); both are given `tlsPort` as their TLS port, which
+    // the phone, on UDP, does not use. Nothing registers.
+    Phone makePhoneBehind(quint16 peerPort, quint16 proxyPort = 0, const VDKLogConfig &log = VDKLogConfig(),
+                          quint16 tlsPort = 0)
     {
         Phone p;
         p.engine.reset(new VDKQtEngine(log, m_clock));
         p.relay.reset(new Relay(p.engine.get()));
-        p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), proxyPort ? proxyPort : m_sim->sipPort(), 0);
-        p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), peerPort, 0);
+        p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), proxyPort ? proxyPort : m_sim->sipPort(), tlsPort);
+        p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), peerPort, tlsPort);
         p->setSipPort(0);
         p->addSipAccount(kExten, kSipPassword, kExten);
         if (p->init() != 0)
@@ -433,7 +483,7 @@ class TestVdkEngine : public QObject
     // Registers a phone at `registrar`, a SIP peer of the test that
     // challenges the first REGISTER for `realm` and takes the one that
     // answers the challenge (its 200 holds the phone's Contact for an hour).
-    bool registerAtPeer(Phone &p, SipPeer &registrar, const QByteArray &realm)
+    bool registerAtPeer(Phone &p, PeerBase &registrar, const QByteArray &realm)
     {
         QSignalSpy ok(p.relay.get(), &Relay::regOk);
         const quint16 port = sipPortOf(p);
@@ -1000,12 +1050,11 @@ private slots:
     // a stray answer's Contact leads to, or any challenge before the
     // registrar has named its realm, is not answered: the request fails, the
     // call or dialog ends, and one line of the engine's log names the realm
-    // as plain, bounded text. The PBX naming another realm that could be the
-    // account's asks its registrar again (a REGISTER at once): a call whose
-    // INVITE it challenged waits for that registration and ends with its
-    // failure (here the registrar cannot take it, 503); the realm too long
-    // to be the account's asks nothing, and the call ends as not authorised
-    // in that realm.
+    // as plain, bounded text. The PBX naming another realm, one too long to
+    // be the account's as well, asks its registrar again (a REGISTER at
+    // once): a call whose INVITE it challenged waits for that registration
+    // and ends with its failure (here the registrar cannot take it, 503,
+    // which the call's end tells as the registrar's refusal).
     void credentialsOnlyForTheAccountsRealm_data()
     {
         QTest::addColumn<QString>("request");
@@ -1013,7 +1062,8 @@ private slots:
         QTest::addColumn<QByteArray>("realm");
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QByteArray>("logged"); // the start of the realm as the log shows it
-        QTest::addColumn<int>("failure");       // the status the requester sees; 0: answered
+        QTest::addColumn<int>("failure");       // the code the requester sees; 0: answered
+        const int refused = VDK::registrationRefusedCode(503);
         const QByteArray other = "elsewhere.invalid";
         const QByteArray hostile = "evil\x01\x1b[31m" + QByteArray(300, 'x');
         const QString bye = QStringLiteral("BYE"), stray = QStringLiteral("stray BYE"),
@@ -1028,11 +1078,11 @@ private slots:
         QTest::newRow("REGISTER, 401 of another realm") << reg << 401 << other << true << QByteArray() << 0;
         QTest::newRow("REGISTER, 401 of the account's realm")
             << reg << 401 << kAccountRealm << true << QByteArray() << 0;
-        QTest::newRow("INVITE, 407 of another realm") << invite << 407 << other << false << other + '"' << 503;
+        QTest::newRow("INVITE, 407 of another realm") << invite << 407 << other << false << other + '"' << refused;
         QTest::newRow("INVITE, 407 of the account's realm in capitals")
-            << invite << 407 << kAccountRealm.toUpper() << false << kAccountRealm.toUpper() + '"' << 503;
+            << invite << 407 << kAccountRealm.toUpper() << false << kAccountRealm.toUpper() + '"' << refused;
         QTest::newRow("INVITE, 407 of a long realm with control characters")
-            << invite << 407 << hostile << false << QByteArray("evil??[31mxxxx") << 401;
+            << invite << 407 << hostile << false << QByteArray("evil??[31mxxxx") << refused;
         QTest::newRow("INVITE, 407 of the account's realm")
             << invite << 407 << kAccountRealm << true << QByteArray() << 0;
         QTest::newRow("INVITE before any registration, 407")
@@ -1121,7 +1171,7 @@ private slots:
                 QVERIFY(waitCount(regFail, 1));
                 QCOMPARE(regFail.first().at(1).toInt(), code);
             } else if (method == "INVITE") {
-                if (failure == 503) {
+                if (failure == VDK::registrationRefusedCode(503)) {
                     // The phone registers again at once: its binding
                     // withdrawn, then a REGISTER the registrar cannot take.
                     QVERIFY(refuseNextRegistration(p, far, "503 Service Unavailable"));
@@ -1253,7 +1303,7 @@ private slots:
         if (byeChallenge) {
             const QByteArray expected = "realm \"" + kAccountRealm +
                                         "\" to 127.0.0.1:" + QByteArray::number(elsewhere.port()) +
-                                        " not answered: not one of the account's servers";
+                                        " (UDP) not answered: not one of the account's servers";
             QVERIFY2(refusals.first().contains(expected), refusals.first().constData());
         }
     }
@@ -1332,25 +1382,41 @@ private slots:
         QVERIFY(pbx.credentialed("INVITE", callIdOf(invite)).first().contains("realm=\"" + realm + '"'));
     }
 
-    // The phone calls through its proxy; the answer's Contact names the
-    // callee's own device, over UDP or TCP, where the call's BYE and its
-    // Hold re-INVITE go. That device challenges them (401 or 407, in the
-    // account's realm), its datagram sent from the PBX's own address (over
-    // UDP also for a request sent over TCP: the stack takes a response by
-    // its branch). The challenge is not answered: nothing with credentials
-    // reaches the device, and the engine's log names where the request had
-    // gone, once.
+    // The phone (on UDP) calls through its proxy; the answer's Contact names
+    // the callee's own device, where the call's ACK, its BYE and its Hold
+    // re-INVITE go. The device is none of the account's servers, even at
+    // the PBX's own address: the TLS port is the servers' over TLS only, and
+    // the PBX's SIP port is its server over UDP only. Nothing reaching the
+    // device carries credentials; its challenge (401 or 407, sent from the
+    // PBX's own socket or from the device) is not answered, a realm it names
+    // changes nothing (no REGISTER follows), and the engine's log names
+    // where the request had gone, once.
     void challengeJudgedByWhereTheRequestWent_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<int>("code");
-        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<QByteArray>("realm");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<bool>("fromPbx"); // the challenge from the PBX's socket, else from the device
         for (const bool tcp : {false, true}) {
             for (const int code : {401, 407}) {
                 const char *tp = tcp ? "TCP" : "UDP";
-                QTest::addRow("BYE over %s, %d from the PBX's address", tp, code) << QByteArray("BYE") << code << tcp;
+                const int device = tcp ? TcpElsewhere : UdpElsewhere;
+                QTest::addRow("BYE over %s, %d from the PBX's address", tp, code)
+                    << QByteArray("BYE") << code << kAccountRealm << device << true;
                 QTest::addRow("Hold re-INVITE over %s, %d from the PBX's address", tp, code)
-                    << QByteArray("INVITE") << code << tcp;
+                    << QByteArray("INVITE") << code << kAccountRealm << device << true;
+            }
+        }
+        for (const int device : {UdpAtPbxTlsPort, TcpAtPbxSipPort}) {
+            const char *where =
+                device == UdpAtPbxTlsPort ? "the PBX's TLS port over UDP" : "the PBX's SIP port over TCP";
+            for (const char *method : {"BYE", "INVITE"}) {
+                const char *request = qstrcmp(method, "BYE") == 0 ? "BYE" : "Hold re-INVITE";
+                QTest::addRow("%s to %s, 401 of the account's realm", request, where)
+                    << QByteArray(method) << 401 << kAccountRealm << device << false;
+                QTest::addRow("%s to %s, 407 of a new realm", request, where)
+                    << QByteArray(method) << 407 << QByteArray("quarto") << device << false;
             }
         }
     }
@@ -1358,26 +1424,31 @@ private slots:
     {
         QFETCH(QByteArray, method);
         QFETCH(int, code);
-        QFETCH(bool, tcp);
+        QFETCH(QByteArray, realm);
+        QFETCH(int, device);
+        QFETCH(bool, fromPbx);
         QTemporaryDir logDir;
         QVERIFY(logDir.isValid());
         VDKLogConfig log;
         log.logDirectory = logDir.path();
         log.logLevel = 10; // errors, as the client writes them
         SipPeer pbx, udpDevice;
-        TcpSipPeer tcpDevice;
-        QVERIFY(pbx.bind() && udpDevice.bind() && tcpDevice.listen());
-        Phone p = makePhoneBehind(pbx.port(), pbx.port(), log);
+        StreamSipPeer tcpDevice;
+        QVERIFY(udpDevice.bind());
+        if (device == TcpAtPbxSipPort) {
+            QVERIFY(bindBeside(pbx, tcpDevice));
+        } else {
+            QVERIFY(pbx.bind() && tcpDevice.listen());
+        }
+        const bool tcp = device == TcpElsewhere || device == TcpAtPbxSipPort;
+        PeerBase &far = tcp ? static_cast<PeerBase &>(tcpDevice) : udpDevice;
+        Phone p = makePhoneBehind(pbx.port(), pbx.port(), log, device == UdpAtPbxTlsPort ? udpDevice.port() : 0);
         const quint16 port = sipPortOf(p);
         QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
+        QSignalSpy regOk(p.relay.get(), &Relay::regOk);
+        QSignalSpy regFail(p.relay.get(), &Relay::regFail);
         QSignalSpy established(p.relay.get(), &Relay::established);
-        const quint16 devicePort = tcp ? tcpDevice.port() : udpDevice.port();
-        auto requestAtDevice = [&](const QByteArray &m, const QByteArray &callId) {
-            return tcp ? tcpDevice.requestOf(m, callId) : udpDevice.requestOf(m, callId);
-        };
-        auto credentialedAtDevice = [&](const QByteArray &m, const QByteArray &callId) {
-            return tcp ? tcpDevice.credentialed(m, callId) : udpDevice.credentialed(m, callId);
-        };
+        const quint16 devicePort = far.port();
 
         const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
         QVERIFY(line >= 0);
@@ -1393,23 +1464,28 @@ private slots:
         pbx.respondToInvite(authorised, "200 OK", port, "far", devicePort, 0, QByteArray(),
                             tcp ? QByteArray(";transport=tcp") : QByteArray());
         QVERIFY(waitCount(established, 1));
-        QVERIFY(!requestAtDevice("ACK", callId).isEmpty());
+        const QByteArray ack = far.requestOf("ACK", callId);
+        QVERIFY(!ack.isEmpty());
+        QVERIFY2(!ack.contains("Authorization:"), ack.constData());
 
         if (method == "BYE")
             QCOMPARE(p->abortCall(line), 0);
         else
             QCOMPARE(p->setLineOnHoldStatus(line, VDK::LineOnHold), 0);
-        const QByteArray request = requestAtDevice(method, callId);
+        const QByteArray request = far.requestOf(method, callId);
         QVERIFY(!request.isEmpty());
         QVERIFY2(!request.contains("Authorization:"), request.constData());
-        // The device knows the request's branch, Call-ID and tags; the
-        // PBX's socket sends its challenge.
-        pbx.challenge(request, code, kAccountRealm, port);
+        // The device knows the request's branch, Call-ID and tags.
+        (fromPbx ? static_cast<PeerBase &>(pbx) : far).challenge(request, code, realm, port);
         QVERIFY(pbx.sync(port));
-        QVERIFY(tcp ? tcpDevice.sync() : udpDevice.sync(port));
-        QVERIFY(credentialedAtDevice(method, callId).isEmpty());
-        // The PBX had the call's INVITE with credentials, and nothing since.
+        QVERIFY(far.sync(port));
+        QVERIFY(far.credentialed(method, callId).isEmpty());
+        QVERIFY(far.credentialed("ACK", callId).isEmpty());
+        // The PBX had the call's INVITE with credentials, and nothing since;
+        // the registration stays as it was.
         QCOMPARE(pbx.credentialed(method, callId).size(), method == "INVITE" ? 1 : 0);
+        QCOMPARE(registersAt(pbx).size(), 2);
+        QVERIFY(regOk.isEmpty() && regFail.isEmpty());
 
         QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
         QList<QByteArray> refusals;
@@ -1420,35 +1496,98 @@ private slots:
             }
         }
         QCOMPARE(refusals.size(), 1);
-        const QByteArray expected = "realm \"" + kAccountRealm + "\" to 127.0.0.1:" + QByteArray::number(devicePort) +
-                                    " not answered: not one of the account's servers";
+        const QByteArray expected = "realm \"" + realm + "\" to 127.0.0.1:" + QByteArray::number(devicePort) +
+                                    (tcp ? " (TCP)" : " (UDP)") + " not answered: not one of the account's servers";
         QVERIFY2(refusals.first().contains(expected), refusals.first().constData());
+    }
+
+    // The phone on TLS: its registrar and proxy are the PBX's TLS port.
+    // There the credentials go where the PBX asks for them: the REGISTER's
+    // challenge and the INVITE's are answered, and the call's ACK and BYE go
+    // to the PBX's TLS port (its answer's Contact) with the credentials the
+    // INVITE's challenge asked for.
+    void tlsPortIsTheServersOverTls()
+    {
+        StreamSipPeer pbx(true);
+        QVERIFY(pbx.listen());
+        Phone p;
+        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
+        p.relay.reset(new Relay(p.engine.get()));
+        p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), m_sim->sipPort(), pbx.port());
+        p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), m_sim->sipPort(), pbx.port());
+        p->enableTlsUsage(true);
+        p->setTlsCertificateDir(certDir());
+        p->setDefaultSignalingTransportProtocol(VDK::TransportTls);
+        p->setSipPort(0);
+        p->addSipAccount(kExten, kSipPassword, kExten);
+        QCOMPARE(p->init(), 0);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
+
+        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+        QVERIFY(line >= 0);
+        const QByteArray invite = pbx.requestOf("INVITE", QByteArray());
+        QVERIFY(!invite.isEmpty());
+        const QByteArray callId = callIdOf(invite);
+        pbx.challenge(invite, 407, kAccountRealm, 0);
+        QByteArray authorised;
+        QVERIFY(waitFor([&] {
+            authorised = pbx.credentialed("INVITE", callId).value(0);
+            return !authorised.isEmpty();
+        }));
+        pbx.respondToInvite(authorised, "200 OK", 0, "far", pbx.port(), 0, QByteArray(), ";transport=tls");
+        QVERIFY(waitCount(established, 1));
+        QVERIFY(!pbx.requestOf("ACK", callId).isEmpty());
+        QCOMPARE(pbx.credentialed("ACK", callId).size(), 1);
+
+        QCOMPARE(p->abortCall(line), 0);
+        const QByteArray bye = pbx.requestOf("BYE", callId);
+        QVERIFY(!bye.isEmpty());
+        QVERIFY2(bye.contains("Proxy-Authorization: Digest username=\"201\""), bye.constData());
+        pbx.answer(bye, "200 OK", 0);
+        QVERIFY(waitCount(terminated, 1));
     }
 
     // The PBX is reconfigured while the phone is registered: its proxy
     // challenges the next call's INVITE for a realm that is not the
-    // account's. The phone registers again at once (one REGISTER, no wait
-    // for its refresh) to learn the realm from its registrar. When the
-    // registrar names the new realm, the call's INVITE goes again and is
-    // authorised in it, without a second dial; when the registrar keeps the
-    // account's realm, the call ends as not authorised (401) while the
-    // phone stays registered; when the registrar refuses the registration,
-    // the call ends with that refusal and the phone is not registered.
+    // account's, or for one our side would not take for the account's (300
+    // bytes). The phone registers again at once (one REGISTER, no wait for
+    // its refresh) to learn the realm from its registrar, whose answer
+    // decides what the call's end says. When the registrar names the new
+    // realm, the call's INVITE goes again and is authorised in it, without a
+    // second dial; when the registrar keeps the account's realm, the call
+    // ends with the credentials withheld by our side while the phone stays
+    // registered; when the registrar names the realm our side declines, the
+    // registration fails as ours and so does the call; when the registrar
+    // refuses the registration, the call ends with that refusal and the
+    // phone is not registered.
     void proxyNamesAnotherRealm_data()
     {
+        QTest::addColumn<QByteArray>("proxyRealm");
         QTest::addColumn<QByteArray>("registrarRealm"); // empty: the registrar refuses the REGISTER (403)
         QTest::addColumn<bool>("callGoes");
         QTest::addColumn<int>("failure");
-        QTest::newRow("the registrar names it too: the call goes") << QByteArray("quarto") << true << 0;
-        QTest::newRow("the registrar keeps the account's realm: not authorised") << kAccountRealm << false << 401;
-        QTest::newRow("the registrar refuses the registration") << QByteArray() << false << 403;
+        QTest::addColumn<int>("registration"); // the registration's failure; 0: registered
+        const QByteArray quarto = "quarto", declined(300, 'r');
+        const int withheld = VDK::CredentialsWithheld;
+        QTest::newRow("the registrar names it too: the call goes") << quarto << quarto << true << 0 << 0;
+        QTest::newRow("the registrar keeps the account's realm: withheld")
+            << quarto << kAccountRealm << false << withheld << 0;
+        QTest::newRow("the registrar refuses the registration")
+            << quarto << QByteArray() << false << VDK::registrationRefusedCode(403) << 403;
+        QTest::newRow("a realm of 300 bytes, the registrar keeps the account's: withheld")
+            << declined << kAccountRealm << false << withheld << 0;
+        QTest::newRow("a realm of 300 bytes, the registrar names it too: declined")
+            << declined << declined << false << withheld << int(VDK::RegistrationDeclined);
     }
     void proxyNamesAnotherRealm()
     {
+        QFETCH(QByteArray, proxyRealm);
         QFETCH(QByteArray, registrarRealm);
         QFETCH(bool, callGoes);
         QFETCH(int, failure);
-        const QByteArray newRealm = "quarto";
+        QFETCH(int, registration);
         SipPeer pbx;
         QVERIFY(pbx.bind());
         Phone p = makePhoneBehind(pbx.port(), pbx.port());
@@ -1465,7 +1604,7 @@ private slots:
         QVERIFY(line >= 0);
         const QByteArray invite = pbx.requestOf("INVITE", QByteArray());
         QVERIFY(!invite.isEmpty());
-        pbx.challenge(invite, 407, newRealm, port);
+        pbx.challenge(invite, 407, proxyRealm, port);
 
         // At once: the binding withdrawn, then a REGISTER of its own.
         QByteArray withdrawal, next;
@@ -1490,17 +1629,19 @@ private slots:
             pbx.answer(next, "403 Forbidden", port);
         } else {
             pbx.challenge(next, 401, registrarRealm, port);
-            QByteArray answered;
-            QVERIFY(waitFor([&] {
-                answered = pbx.credentialed("REGISTER", callIdOf(next)).value(0);
-                return !answered.isEmpty();
-            }));
-            QVERIFY(answered.contains("realm=\"" + registrarRealm + '"'));
-            grantRegistration(pbx, answered, 3600, port);
-            QVERIFY(waitCount(ok, 1));
+            if (registration == 0) {
+                QByteArray answered;
+                QVERIFY(waitFor([&] {
+                    answered = pbx.credentialed("REGISTER", callIdOf(next)).value(0);
+                    return !answered.isEmpty();
+                }));
+                QVERIFY(answered.contains("realm=\"" + registrarRealm + '"'));
+                grantRegistration(pbx, answered, 3600, port);
+                QVERIFY(waitCount(ok, 1));
+            }
         }
 
-        if (!registrarRealm.isEmpty()) {
+        if (registration == 0) {
             // The call's INVITE goes again, on its line, challenged in turn.
             QByteArray again;
             QVERIFY(waitFor([&] {
@@ -1511,14 +1652,14 @@ private slots:
                 }
                 return !again.isEmpty();
             }));
-            pbx.challenge(again, 407, newRealm, port);
+            pbx.challenge(again, 407, proxyRealm, port);
             if (callGoes) {
                 QByteArray authorised;
                 QVERIFY(waitFor([&] {
                     authorised = pbx.credentialed("INVITE", callIdOf(again)).value(0);
                     return !authorised.isEmpty();
                 }));
-                QVERIFY(authorised.contains("realm=\"" + newRealm + '"'));
+                QVERIFY(authorised.contains("realm=\"" + proxyRealm + '"'));
                 pbx.respondToInvite(authorised, "200 OK", port);
                 QVERIFY(waitCount(established, 1));
                 QCOMPARE(established.first().at(0).toInt(), line);
@@ -1535,17 +1676,21 @@ private slots:
             QCOMPARE(p->getNumberOfBusyLines(), 0);
         }
         // The state reported is the registrar's answer, once; nothing more
-        // went to the registrar.
+        // went to the registrar, nor with credentials to the proxy.
         QVERIFY(pbx.sync(port));
-        QCOMPARE(ok.count(), registrarRealm.isEmpty() ? 0 : 1);
-        QCOMPARE(fail.count(), registrarRealm.isEmpty() ? 1 : 0);
+        QCOMPARE(ok.count(), registration == 0 ? 1 : 0);
+        QCOMPARE(fail.count(), registration == 0 ? 0 : 1);
         if (!fail.isEmpty())
-            QCOMPARE(fail.first().at(1).toInt(), 403);
+            QCOMPARE(fail.first().at(1).toInt(), registration);
         QSet<QByteArray> registrations;
         for (const QByteArray &r : registersAt(pbx))
             registrations.insert(callIdOf(r));
         QCOMPARE(registrations.size(), 2);
+        if (registration == VDK::RegistrationDeclined)
+            QVERIFY(pbx.credentialed("REGISTER", callIdOf(next)).isEmpty());
         QCOMPARE(callGoes, sipError.isEmpty());
+        QCOMPARE(sipError.count(), callGoes ? 0 : 1);
+        QCOMPARE(terminated.count(), callGoes ? 0 : 1);
     }
 
     // A registrar whose challenge names a realm of 4,000 bytes: our side
@@ -2202,25 +2347,32 @@ private slots:
     // Inside a call only the registrar or proxy and the call's own far end
     // (where its Contact points) are heard: anyone else with the call's
     // Call-ID, tags and a higher CSeq gets 403, moves nothing and leaves
-    // the far end's own order of requests alone.
+    // the far end's own order of requests alone. The PBX's own address at
+    // its TLS port over UDP (the phone is on UDP) is anyone else.
     void inDialogRequestsFromOthers_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<bool>("fromFarEnd"); // from the far end's Contact, else from a stranger
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("re-INVITE from a stranger") << QByteArray("INVITE") << false << QByteArray("SIP/2.0 403");
-        QTest::newRow("BYE from a stranger") << QByteArray("BYE") << false << QByteArray("SIP/2.0 403");
-        QTest::newRow("INFO from a stranger") << QByteArray("INFO") << false << QByteArray("SIP/2.0 403");
-        QTest::newRow("re-INVITE from the far end") << QByteArray("INVITE") << true << QByteArray("SIP/2.0 200");
+        QTest::addColumn<bool>("strangerAtTlsPort"); // the stranger at the PBX's TLS port
+        QTest::newRow("re-INVITE from a stranger")
+            << QByteArray("INVITE") << false << QByteArray("SIP/2.0 403") << false;
+        QTest::newRow("BYE from a stranger") << QByteArray("BYE") << false << QByteArray("SIP/2.0 403") << false;
+        QTest::newRow("INFO from a stranger") << QByteArray("INFO") << false << QByteArray("SIP/2.0 403") << false;
+        QTest::newRow("BYE from the PBX's address at its TLS port, over UDP")
+            << QByteArray("BYE") << false << QByteArray("SIP/2.0 403") << true;
+        QTest::newRow("re-INVITE from the far end")
+            << QByteArray("INVITE") << true << QByteArray("SIP/2.0 200") << false;
     }
     void inDialogRequestsFromOthers()
     {
         QFETCH(QByteArray, method);
         QFETCH(bool, fromFarEnd);
         QFETCH(QByteArray, expected);
+        QFETCH(bool, strangerAtTlsPort);
         SipPeer pbx, farEnd, stranger;
         QVERIFY(pbx.bind() && farEnd.bind() && stranger.bind());
-        Phone p = makePhoneBehind(pbx.port());
+        Phone p = makePhoneBehind(pbx.port(), 0, VDKLogConfig(), strangerAtTlsPort ? stranger.port() : 0);
         const quint16 port = sipPortOf(p);
         RawCall call;
         QVERIFY(answerRawCall(p, pbx, &call, farEnd.port()));
@@ -2462,12 +2614,21 @@ private slots:
     }
 
     // A new call rings only when it comes from the registrar or the proxy
-    // the account uses; anyone else gets 403.
+    // the account uses, over the account's transport from the port it takes
+    // there; anyone else gets 403: a stranger, and the PBX's own address at
+    // its TLS port over UDP (the phone is on UDP).
+    void callsOnlyFromTheRegistrar_data()
+    {
+        QTest::addColumn<bool>("atTlsPort");
+        QTest::newRow("a stranger") << false;
+        QTest::newRow("the PBX's address at its TLS port, over UDP") << true;
+    }
     void callsOnlyFromTheRegistrar()
     {
+        QFETCH(bool, atTlsPort);
         SipPeer pbx, stranger;
         QVERIFY(pbx.bind() && stranger.bind());
-        Phone p = makePhoneBehind(pbx.port());
+        Phone p = makePhoneBehind(pbx.port(), 0, VDKLogConfig(), atTlsPort ? stranger.port() : 0);
         const quint16 port = sipPortOf(p);
         const QByteArray sdp = kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio;
         QSignalSpy incoming(p.relay.get(), &Relay::incoming);
