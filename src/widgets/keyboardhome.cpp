@@ -19,8 +19,6 @@
 
 namespace
 {
-const char *const ServedFieldName = "keyboardServedField";
-
 // Whether `field` can take the keyboard: enabled and shown in its window.
 bool canTakeKeyboard(const QWidget *field)
 {
@@ -30,10 +28,10 @@ bool canTakeKeyboard(const QWidget *field)
 // The tie of a button to the text field it works for, a child of the button.
 class ServedField : public QObject
 {
+    Q_OBJECT
 public:
     ServedField(QAbstractButton &button, QWidget &field) : QObject(&button), field(&field)
     {
-        setObjectName(QLatin1String(ServedFieldName));
         // After the button's work (its slots, and what they post): a box it
         // opened has the keyboard then, and the field is its window's
         // keyboard for when the box closes.
@@ -56,8 +54,7 @@ public:
 QWidget *fieldServedBy(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        if (const auto *served =
-                w->findChild<ServedField *>(QLatin1String(ServedFieldName), Qt::FindDirectChildrenOnly))
+        if (const auto *served = w->findChild<ServedField *>(QString(), Qt::FindDirectChildrenOnly))
             return served->field;
     }
     return nullptr;
@@ -122,19 +119,19 @@ bool KeyboardHome::takesTyping(const QWidget *widget)
     return false;
 }
 
-bool KeyboardHome::takesKeys(const QWidget *widget)
+QWidget *KeyboardHome::keyedControl(QWidget *widget)
 {
-    // As for typing, and the controls whose own keys move them (a value, a
-    // tab, a check), unless they never take the keyboard.
-    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        if (const std::optional<bool> typing = typingOf(w))
-            return *typing;
+    // The first of the kinds that take typing or keys, from the widget up to
+    // its window, leaving out those that never take the keyboard.
+    for (QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (typingOf(w))
+            return nullptr;
         const bool keyed = qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w) ||
                            qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w);
         if (keyed && w->focusPolicy() != Qt::NoFocus)
-            return true;
+            return w;
     }
-    return false;
+    return nullptr;
 }
 
 void KeyboardHome::serve(QAbstractButton &button, QWidget &field)
@@ -219,8 +216,9 @@ bool KeyboardHome::eventFilter(QObject *watched, QEvent *event)
         if (event->spontaneous()) {
             clickUnderWay = ownsWidget(watched);
             if (clickUnderWay) {
-                const auto *clicked = static_cast<QWidget *>(watched);
-                clickTakesKeys = takesKeys(clicked);
+                auto *clicked = static_cast<QWidget *>(watched);
+                clickTakesTyping = takesTyping(clicked);
+                clickKeyedControl = keyedControl(clicked);
                 clickServedField = fieldServedBy(clicked);
             }
         }
@@ -231,11 +229,16 @@ bool KeyboardHome::eventFilter(QObject *watched, QEvent *event)
             // After the release has reached its control: the click's work
             // (its slots, and what they post) is done by the time this runs
             // or, a box it opened, has the keyboard then.
-            const bool keeps = clickTakesKeys;
+            const bool typing = clickTakesTyping;
+            const QPointer<QWidget> keyed = clickKeyedControl;
             const QPointer<QWidget> served = clickServedField;
             QMetaObject::invokeMethod(
                 this,
-                [this, keeps, served] {
+                [this, typing, keyed, served] {
+                    // A control that takes keys keeps the keyboard that Qt's
+                    // focus policy gave it, or left it, at the click.
+                    const QWidget *focus = window.focusWidget();
+                    const bool keeps = typing || (keyed && focus && (focus == keyed || keyed->isAncestorOf(focus)));
                     settle(Cause::Click, keeps, canTakeKeyboard(served) ? served.data() : nullptr);
                 },
                 Qt::QueuedConnection);
@@ -286,3 +289,5 @@ bool KeyboardHome::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "keyboardhome.moc"

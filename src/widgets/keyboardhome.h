@@ -9,10 +9,12 @@
 // - when the window is active again and none of its controls has the
 //   keyboard (the one that had it went while a box was open);
 // and a digit, "*" or "#" typed while such a control has the keyboard (a key
-// reached with Tab) goes to the field, with the keyboard. What takes keys
-// keeps the keyboard where a click leaves it, as Qt's focus policy puts it:
-// the text fields, the lists, the date pickers, the sliders, the tab bars,
-// the check boxes and radio buttons, the menus. A button that works for a
+// reached with Tab) goes to the field, with the keyboard. What takes typing
+// keeps the keyboard the user gave it: the text fields, the lists, the date
+// pickers; and so does, after a click, a control that takes keys of its own
+// and has the keyboard then, as Qt's focus policy gives it: a slider, a
+// check box or a radio button, the tab bar when Tab brought it there; a
+// menu keeps it while it is open. A button that works for a
 // text field of its own (a conversation's send button, a search's clear
 // button) gives the keyboard to that field instead, in whatever window it
 // is (serve()); a dial character typed on it goes there too. A window or box
@@ -51,9 +53,10 @@ public:
         // A menu or a popup list of the program has the keyboard.
         bool popupOpen = false;
         // The control in question keeps the keyboard: the one clicked (or
-        // one it lies in) takes keys; the one the key was typed on takes
-        // typing; when the field was enabled, the one that has the window's
-        // keyboard takes typing.
+        // one it lies in) takes typing, or takes keys of its own and has the
+        // keyboard once the click is done; the one the key was typed on
+        // takes typing; when the field was enabled, the one that has the
+        // window's keyboard takes typing.
         bool targetKeeps = false;
         // The control clicked or typed on works for a text field of its own
         // that can take the keyboard.
@@ -71,11 +74,11 @@ public:
     // picker, an editable combo box, a list or table (their rows are walked
     // and searched by typing).
     static bool takesTyping(const QWidget *widget);
-    // Whether `widget`, or a widget it lies in within its window, takes keys
-    // of its own: it takes typing, or it is a slider, a tab bar, a check box
-    // or a radio button that can have the keyboard (a list's scroll bar
-    // cannot: the list has it).
-    static bool takesKeys(const QWidget *widget);
+    // The control that `widget` is, or lies in within its window, whose own
+    // keys move it (a slider, a tab bar, a check box, a radio button) and
+    // that can have the keyboard (a list's scroll bar cannot: the list has
+    // it); null for none, and for a widget that takes typing.
+    static QWidget *keyedControl(QWidget *widget);
 
     // `button` works for the text field `field` (a conversation's send
     // button, a search's clear button): once a click on it, or a key that
@@ -113,7 +116,8 @@ private:
     QWidget &home;
     // A click under way: from the press in the window to its release.
     bool clickUnderWay = false;
-    bool clickTakesKeys = false;
+    bool clickTakesTyping = false;
+    QPointer<QWidget> clickKeyedControl;
     QPointer<QWidget> clickServedField;
     // The field was enabled: settled once the work that enabled it is done.
     bool enabledPending = false;

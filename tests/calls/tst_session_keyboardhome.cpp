@@ -100,6 +100,18 @@ qint64 talkingLine(PhoneWindow &p)
     return talking ? p.calls()->activeLines().firstKey() : -1;
 }
 
+// The softphone logged in, the window filled, a call answered and up, the
+// window active with the keyboard in the number field.
+bool inASoftphoneCall(PhoneWindow &p)
+{
+    if (!p.start(MSETTINGS::AppModeSoftphone) || !formFilledByLogin(*p.w) || !testsupport::activateWindow(*p.w))
+        return false;
+    CustomLineEdit *field = p.field();
+    return QTest::qWaitFor([field] { return field->isEnabled() && field->hasFocus(); },
+                           testsupport::kConditionWaitMs) &&
+           talkingLine(p) != -1 && testsupport::activateWindow(*p.w);
+}
+
 // The keyboard in a list: F9 opens the favourites' tab and gives its list
 // the keyboard.
 bool keyboardInTheList(MPGui &w)
@@ -438,16 +450,11 @@ void TestSessionKeyboardHome::typingAfterAFieldsButton()
     QFETCH(QString, step);
     QFETCH(QString, typed);
     PhoneWindow p;
-    QVERIFY(p.start(MSETTINGS::AppModeSoftphone));
-    MPGui &w = *p.w;
-    QVERIFY(formFilledByLogin(w));
     QSignalSpy sipDigits(p.f.sim.get(), &PbxSimulator::sipDigitReceived);
-    QVERIFY(testsupport::activateWindow(w));
+    QVERIFY(inASoftphoneCall(p));
+    MPGui &w = *p.w;
     CustomLineEdit *field = p.field();
-    QTRY_VERIFY(field->isEnabled() && field->hasFocus());
-    QVERIFY(talkingLine(p) != -1);
     QVERIFY(field->text().isEmpty());
-    QVERIFY(testsupport::activateWindow(w));
     const auto visible = [](QWidget *control) {
         return QTest::qWaitFor([control] { return control->isVisible() && control->isEnabled(); },
                                testsupport::kConditionWaitMs);
@@ -587,14 +594,9 @@ void TestSessionKeyboardHome::keysAfterAClickOnAControl()
 {
     QFETCH(QString, control);
     PhoneWindow p;
-    QVERIFY(p.start(MSETTINGS::AppModeSoftphone));
+    QVERIFY(inASoftphoneCall(p));
     MPGui &w = *p.w;
-    QVERIFY(formFilledByLogin(w));
-    QVERIFY(testsupport::activateWindow(w));
     CustomLineEdit *field = p.field();
-    QTRY_VERIFY(field->isEnabled() && field->hasFocus());
-    QVERIFY(talkingLine(p) != -1);
-    QVERIFY(testsupport::activateWindow(w));
 
     if (control == QLatin1String("tabBar")) {
         QTabBar *bar = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"))->tabBar();

@@ -149,17 +149,14 @@ void TestKeyboardHome::afterAClick_data()
                                 << "notes" << QString() << "notes";
     QTest::newRow("an editable combo box") << "home"
                                            << "editableCombo" << QString() << "editableCombo";
-    // What takes keys of its own keeps the keyboard where Qt's focus policy
-    // puts it: on itself, or where it was for a tab bar, which takes it by
-    // Tab alone.
+    // What takes keys of its own keeps the keyboard that Qt's focus policy
+    // gives it at a click, or that Tab gave a tab bar.
     QTest::newRow("a slider") << "search"
                               << "slider" << QString() << "slider";
     QTest::newRow("a check box") << "search"
                                  << "check" << QString() << "check";
     QTest::newRow("a radio button") << "search"
                                     << "radio" << QString() << "radio";
-    QTest::newRow("the tab bar, from the search field") << "search"
-                                                        << "tabs" << QString() << "search";
     QTest::newRow("the tab bar with the keyboard") << "tabs"
                                                    << "tabs" << QString() << "tabs";
     // A button that works for a text field gives the keyboard to it.
@@ -174,6 +171,8 @@ void TestKeyboardHome::afterAClick_data()
                                            << "button" << QString() << "home";
     QTest::newRow("a label, from a list") << "list"
                                           << "label" << QString() << "home";
+    QTest::newRow("the tab bar, from the search field") << "search"
+                                                        << "tabs" << QString() << "home";
     QTest::newRow("a slider that never takes the keyboard") << "search"
                                                             << "shownOnly" << QString() << "home";
     QTest::newRow("a read-only text field") << "search"
