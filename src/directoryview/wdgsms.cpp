@@ -2,6 +2,7 @@
 
 #include "base/globallogger.h"
 #include "framework/promptservice.h"
+#include "widgets/keyboardhome.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -130,6 +131,8 @@ wdgSms::wdgSms(const QString &destination, const QString &text, PromptService &p
         txtSmsMsg->setFocus();
     connect(txtSmsMsg, &QTextEdit::textChanged, this, &wdgSms::updateCharCounter);
     connect(pbSend, &QPushButton::clicked, this, &wdgSms::onSendSMSrequested);
+    // A message refused stays open: the user goes on writing it.
+    KeyboardHome::serve(*pbSend, *txtSmsMsg);
 }
 
 QString wdgSms::destination() const

@@ -7,6 +7,7 @@
 #include "directoryview/directorypanel.h"
 #include "mainformtabchain.h"
 #include "widgets/customsearchlineedit.h"
+#include "widgets/keyboardhome.h"
 
 #include <QPushButton>
 
@@ -35,6 +36,8 @@ void MPGui::onFormPageBuilt(MainFormPages::Page page)
         widgets.tvContacts = tvContacts;
         widgets.txtContactsSearch = txtContactsSearch;
         widgets.btnAddContact = btnAddContact;
+        // A contact added, the user goes on searching the phone book.
+        KeyboardHome::serve(*btnAddContact, *txtContactsSearch);
         widgets.stackedContacts = stackedContacts;
         widgets.pageContacts = pageContacts;
         directory->attachContactsPage(widgets);

@@ -2,6 +2,9 @@
 
 #include "framework/titleroom.h"
 #include "ui_dlgredirect.h"
+#include "widgets/keyboardhome.h"
+
+#include <QAbstractButton>
 
 DlgRedirect::DlgRedirect(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags), ui(new Ui::dlgRedirect)
 {
@@ -10,6 +13,10 @@ DlgRedirect::DlgRedirect(QWidget *parent, Qt::WindowFlags flags) : QDialog(paren
     // window is wide enough for its title.
     setMinimumWidth(qMax(minimumWidth(), TitleRoom::width(this)));
     setFixedHeight(sizeHint().height());
+    // The box is opened again for the next number: it opens with the
+    // keyboard in its field.
+    for (QAbstractButton *button : ui->buttonBox->buttons())
+        KeyboardHome::serve(*button, *ui->edtTxt);
 }
 
 DlgRedirect::~DlgRedirect()

@@ -5,6 +5,7 @@
 #include "framework/promptservice.h"
 #include "messaging/chattime.h"
 #include "wdgchatmsg.h"
+#include "widgets/keyboardhome.h"
 #include "widgets/ownedwindow.h"
 #include "widgets/sharedicons.h"
 
@@ -98,6 +99,9 @@ wdgChat::wdgChat(const QString &exten, const QString &name, bool detached, QWidg
     connect(btSendChatEmail, &QPushButton::clicked, this, &wdgChat::sendChatEmail);
     connect(btSaveHistory, &QPushButton::clicked, this, &wdgChat::saveChatToFile);
     connect(btDetach, &QPushButton::clicked, this, &wdgChat::toggleDetach);
+    // Sending, mailing and saving the conversation done, the user writes on.
+    for (QPushButton *b : {btSendMsg, btSendChatEmail, btSaveHistory})
+        KeyboardHome::serve(*b, *txtChat);
     // The presence pictures are decoded and scaled once, not for every
     // conversation (a connection opens dozens of them at once).
     const char *const files[5] = {":/images/mctiReady.png", ":/images/mctiAway.png", ":/images/mctiBusy.png",

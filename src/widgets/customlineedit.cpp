@@ -1,6 +1,7 @@
 #include "customlineedit.h"
 
 #include "base/mcticonstants.h"
+#include "keyboardhome.h"
 #include "settings/msettingssound.h"
 
 #include <QAbstractButton>
@@ -54,6 +55,7 @@ QToolButton *CustomLineEdit::makeClearButton(QLineEdit *owner)
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px 5px 0 2px; }"));
     button->hide();
     connect(button, &QToolButton::clicked, owner, &QLineEdit::clear);
+    KeyboardHome::serve(*button, *owner);
     return button;
 }
 

@@ -6,10 +6,18 @@
 // keyboard is in the number field once the work is done: the digits typed
 // next land there and, in a call of the phone modes, reach the far end as
 // tones. A window the click opened (the forward number, a text message) has
-// the keyboard while it is open.
+// the keyboard while it is open. A button that works for a text field of its
+// own (a conversation's send, a search's clear) gives the keyboard to that
+// field: what the user types next is its text, never tones; a control that
+// takes keys of its own (a volume, the tab bar) keeps them after a click.
 #include "directoryview/directoryactions.h"
 #include "directoryview/wdgsms.h"
 #include "managedwindow.h"
+#include "messagingview/chatcontroller.h"
+#include "messagingview/messagingpanel.h"
+#include "messagingview/wdgchat.h"
+#include "messagingview/wdgchatmsg.h"
+#include "messagingview/wdgchatpanel.h"
 #include "phonewindow.h"
 #include "session/pbxsession.h"
 #include "testhelpers.h"
@@ -19,9 +27,19 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
 
 using namespace sessiontest;
 using testsupport::child;
@@ -32,10 +50,28 @@ const QString Caller = QStringLiteral("00612345678");
 
 // Types `keys` into the window, as the user does: each goes to the control
 // with the keyboard.
-void typeKeys(MPGui &w, const QString &keys)
+void typeKeys(QWidget &w, const QString &keys)
 {
     for (const QChar key : keys)
         QTest::keyClick(w.windowHandle(), key.toLatin1());
+}
+
+// Clicks `target` (at `at`, its middle by default) as the user does: the
+// next key comes once the click's work, and what it posted, is done.
+void clickOn(QWidget *target, QPoint at = QPoint())
+{
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::sendPostedEvents();
+}
+
+// The text a text field holds, one line or more.
+QString textOf(const QWidget *field)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(field))
+        return line->text();
+    if (const auto *box = qobject_cast<const QTextEdit *>(field))
+        return box->toPlainText();
+    return QStringLiteral("(not a text field)");
 }
 
 // An outside caller rings the user: the ringing line.
@@ -64,6 +100,18 @@ qint64 talkingLine(PhoneWindow &p)
     return talking ? p.calls()->activeLines().firstKey() : -1;
 }
 
+// The softphone logged in, the window filled, a call answered and up, the
+// window active with the keyboard in the number field.
+bool inASoftphoneCall(PhoneWindow &p)
+{
+    if (!p.start(MSETTINGS::AppModeSoftphone) || !formFilledByLogin(*p.w) || !testsupport::activateWindow(*p.w))
+        return false;
+    CustomLineEdit *field = p.field();
+    return QTest::qWaitFor([field] { return field->isEnabled() && field->hasFocus(); },
+                           testsupport::kConditionWaitMs) &&
+           talkingLine(p) != -1 && testsupport::activateWindow(*p.w);
+}
+
 // The keyboard in a list: F9 opens the favourites' tab and gives its list
 // the keyboard.
 bool keyboardInTheList(MPGui &w)
@@ -73,21 +121,65 @@ bool keyboardInTheList(MPGui &w)
     return QTest::qWaitFor([list] { return list->isVisible() && list->hasFocus(); }, testsupport::kConditionWaitMs);
 }
 
-// From the number field, Tab until the keypad's "1" has the keyboard.
-bool keyboardOnKeyOne(MPGui &w)
+// From where the keyboard is, Tab until `target` has it.
+bool tabTo(MPGui &w, QWidget *target)
 {
-    auto *one = child<QWidget>(w, QStringLiteral("bt1"));
     // On a busy machine the window may lose and get back its activation
     // while the keys go (a line's notice coming late): each Tab is sent to
     // the active window and its move waited for.
-    for (int i = 0; i < 40 && !one->hasFocus(); ++i) {
+    for (int i = 0; i < 80 && !target->hasFocus(); ++i) {
         if (!testsupport::activateWindow(w))
             return false;
         const QWidget *before = QApplication::focusWidget();
         QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
         static_cast<void>(QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, 1000));
     }
-    return one->hasFocus();
+    return target->hasFocus();
+}
+
+// From the number field, Tab until the keypad's "1" has the keyboard.
+bool keyboardOnKeyOne(MPGui &w)
+{
+    return tabTo(w, child<QWidget>(w, QStringLiteral("bt1")));
+}
+
+// A colleague's message opens a conversation; the user shows it: the chat
+// tab, then its row. Null when it did not show.
+wdgChat *shownConversation(PhoneWindow &p)
+{
+    MPGui &w = *p.w;
+    const QString colleague = QStringLiteral("202");
+    auto *panel = child<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+    if (!QTest::qWaitFor([&w] { return w.messagingPanel()->chat()->isChatConnected(); },
+                         testsupport::kConditionWaitMs) ||
+        !p.f.sim->sendChat(colleague, QStringLiteral("201"), QStringLiteral("ciao")) ||
+        !QTest::qWaitFor([panel, &colleague] { return panel->chatFor(colleague); }, testsupport::kConditionWaitMs))
+        return nullptr;
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    const int index = tabs->indexOf(child<QWidget>(w, QStringLiteral("chatTabWidget")));
+    if (index < 0 || !testsupport::activateWindow(w))
+        return nullptr;
+    clickOn(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
+    auto *rows = child<QListWidget>(*panel, QStringLiteral("lstContacts"));
+    if (!QTest::qWaitFor([rows] { return rows->isVisible() && rows->count() == 1; }, testsupport::kConditionWaitMs))
+        return nullptr;
+    clickOn(rows->viewport(), rows->visualItemRect(rows->item(0)).center());
+    wdgChat *chat = panel->chatFor(colleague);
+    auto *text = child<QLineEdit>(*chat, QStringLiteral("txtChat"));
+    return QTest::qWaitFor([text] { return text->isVisible(); }, testsupport::kConditionWaitMs) ? chat : nullptr;
+}
+
+// Whether the conversation shows a message of the user's with `text` (it
+// went: the PBX sent it back).
+bool showsOwnMessage(wdgChat *chat, const QString &text)
+{
+    return QTest::qWaitFor(
+        [chat, &text] {
+            const QList<wdgChatMsg *> bubbles = chat->bubbles();
+            return std::any_of(bubbles.cbegin(), bubbles.cend(),
+                               [&text](wdgChatMsg *b) { return b->getMessage() == text; });
+        },
+        testsupport::kConditionWaitMs);
 }
 
 // The digits the far end received as tones, in order.
@@ -113,6 +205,10 @@ class TestSessionKeyboardHome : public QObject
 private slots:
     void typedDigitsLandInTheField_data();
     void typedDigitsLandInTheField();
+    void typingAfterAFieldsButton_data();
+    void typingAfterAFieldsButton();
+    void keysAfterAClickOnAControl_data();
+    void keysAfterAClickOnAControl();
 };
 
 void TestSessionKeyboardHome::typedDigitsLandInTheField_data()
@@ -324,6 +420,208 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField()
     if (tones)
         QTRY_COMPARE(tonesReceived(p, sipDigits),
                      (step == QLatin1String("tabSpace") ? QStringLiteral("1") : QString()) + QStringLiteral("46"));
+}
+
+void TestSessionKeyboardHome::typingAfterAFieldsButton_data()
+{
+    QTest::addColumn<QString>("step");
+    // What the user types next, and what the field holds then.
+    QTest::addColumn<QString>("typed");
+    const QString message = QStringLiteral("ok 34");
+    QTest::newRow("conversation, send") << "chatSend" << message;
+    QTest::newRow("conversation, save to a file") << "chatSave" << message;
+    QTest::newRow("conversation, mail") << "chatMail" << message;
+    QTest::newRow("conversation in a window of its own, send") << "detachedSend" << message;
+    QTest::newRow("phone book search, clear") << "searchClear" << message;
+    QTest::newRow("phone book search, clear with Tab and Space") << "searchClearByKey" << message;
+    QTest::newRow("phone book search, add a contact") << "searchAdd" << message;
+    QTest::newRow("text message, send without a text") << "smsSend" << message;
+    QTest::newRow("forward number, OK without a number") << "forwardOk"
+                                                         << "34";
+    QTest::newRow("forward number, cancel") << "forwardCancel"
+                                            << "34";
+}
+
+// Softphone, a call up: the user clicks a button that works for a text field
+// and types on. The typing is that field's text; the number field stays
+// empty and the caller gets no tone.
+void TestSessionKeyboardHome::typingAfterAFieldsButton()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, typed);
+    PhoneWindow p;
+    QSignalSpy sipDigits(p.f.sim.get(), &PbxSimulator::sipDigitReceived);
+    QVERIFY(inASoftphoneCall(p));
+    MPGui &w = *p.w;
+    CustomLineEdit *field = p.field();
+    QVERIFY(field->text().isEmpty());
+    const auto visible = [](QWidget *control) {
+        return QTest::qWaitFor([control] { return control->isVisible() && control->isEnabled(); },
+                               testsupport::kConditionWaitMs);
+    };
+    // The field the button works for: the typing goes to its window.
+    QWidget *served = nullptr;
+    // In a box that the window reopens, the typing is read while it is open.
+    QString typedInTheBox;
+
+    if (step.startsWith(QLatin1String("chat")) || step == QLatin1String("detachedSend")) {
+        wdgChat *chat = shownConversation(p);
+        QVERIFY(chat);
+        auto *text = child<QLineEdit>(*chat, QStringLiteral("txtChat"));
+        served = text;
+        const QString name = step == QLatin1String("chatSave")   ? QStringLiteral("btSaveHistory")
+                             : step == QLatin1String("chatMail") ? QStringLiteral("btSendChatEmail")
+                                                                 : QStringLiteral("btSendMsg");
+        auto *button = child<QAbstractButton>(*chat, name);
+        if (step == QLatin1String("detachedSend")) {
+            clickOn(child<QAbstractButton>(*chat, QStringLiteral("btDetach")));
+            QTRY_VERIFY(chat->isWindow() && chat->isVisible());
+            QVERIFY(testsupport::activateWindow(*chat));
+        }
+        QString path = p.f.dir.filePath(QStringLiteral("conversation.txt"));
+        if (step == QLatin1String("chatSave"))
+            p.prompts.fileNext(path);
+        if (step == QLatin1String("chatSend") || step == QLatin1String("detachedSend")) {
+            // The message typed in its field, and sent with the button.
+            clickOn(text);
+            typeKeys(*chat->window(), QStringLiteral("prova 12"));
+            QCOMPARE(text->text(), QStringLiteral("prova 12"));
+        }
+        QVERIFY(visible(button));
+        clickOn(button);
+        if (step == QLatin1String("chatSave"))
+            QTRY_VERIFY(QFileInfo(path).size() > 0);
+        else if (step == QLatin1String("chatMail"))
+            QTRY_COMPARE(p.prompts.urls.size(), 1);
+        else
+            QVERIFY(showsOwnMessage(chat, QStringLiteral("prova 12")));
+    } else if (step.startsWith(QLatin1String("search"))) {
+        // F11 shows the phone book with the keyboard in its search.
+        auto *search = child<QLineEdit>(w, QStringLiteral("txtContactsSearch"));
+        served = search;
+        QTest::keyClick(w.windowHandle(), Qt::Key_F11);
+        QTRY_VERIFY(search->isVisible() && search->hasFocus());
+        QWidget *button = child<QWidget>(w, QStringLiteral("btnAddContact"));
+        if (step != QLatin1String("searchAdd")) {
+            typeKeys(w, QStringLiteral("ros"));
+            QCOMPARE(search->text(), QStringLiteral("ros"));
+            button = search->findChild<QToolButton *>();
+            QVERIFY(button);
+        }
+        QVERIFY(visible(button));
+        if (step == QLatin1String("searchClearByKey")) {
+            // Tab from the search reaches its clear button; Space presses it.
+            QVERIFY(tabTo(w, button));
+            QTest::keyClick(w.windowHandle(), Qt::Key_Space);
+            QCoreApplication::sendPostedEvents();
+        } else {
+            // The user turns to the number field meanwhile.
+            clickOn(field);
+            QVERIFY(field->hasFocus());
+            clickOn(button);
+        }
+        if (step == QLatin1String("searchAdd"))
+            QTRY_COMPARE(p.prompts.dialogRequests.size(), 1);
+        else
+            QCOMPARE(search->text(), QString());
+    } else if (step == QLatin1String("smsSend")) {
+        clickOn(child<QWidget>(w, QStringLiteral("btnSendSMS")));
+        QTRY_VERIFY(!w.directoryActions()->smsWindows().isEmpty());
+        wdgSms *sms = w.directoryActions()->smsWindows().first();
+        QTRY_VERIFY(sms->isVisible());
+        QVERIFY(testsupport::activateWindow(*sms));
+        auto *destination = child<QLineEdit>(*sms, QStringLiteral("txtSmsDest"));
+        served = child<QTextEdit>(*sms, QStringLiteral("txtSmsMsg"));
+        QTRY_VERIFY(destination->hasFocus());
+        typeKeys(*sms, QStringLiteral("333"));
+        QCOMPARE(destination->text(), QStringLiteral("333"));
+        // Sent without a text: the window says so and stays.
+        clickOn(child<QWidget>(*sms, QStringLiteral("pbSend")));
+        QTRY_VERIFY(p.prompts.texts().contains(QStringLiteral("Il testo del messaggio è vuoto.")));
+        QVERIFY(sms->isVisible());
+    } else if (step.startsWith(QLatin1String("forward"))) {
+        // The box's button clicked; the box opened again, where the user
+        // types the number.
+        const bool ok = step == QLatin1String("forwardOk");
+        p.prompts.dialogNext([ok](QDialog *dialog) {
+            QVERIFY(testsupport::activateWindow(*dialog));
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            QVERIFY(buttons);
+            clickOn(buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel));
+        });
+        clickOn(child<QWidget>(w, QStringLiteral("btnRedirect")));
+        QTRY_COMPARE(p.prompts.dialogRequests.size(), 1);
+        if (ok)
+            QTRY_VERIFY(p.prompts.texts().join(QString()).contains(QStringLiteral("non può essere vuoto")));
+        p.prompts.dialogNext([&typed, &typedInTheBox](QDialog *dialog) {
+            QVERIFY(testsupport::activateWindow(*dialog));
+            auto *number = dialog->findChild<QLineEdit *>();
+            QVERIFY(number);
+            typeKeys(*dialog, typed);
+            typedInTheBox = number->text();
+        });
+        QVERIFY(testsupport::activateWindow(w));
+        clickOn(child<QWidget>(w, QStringLiteral("btnRedirect")));
+        QTRY_COMPARE(p.prompts.dialogRequests.size(), 2);
+        QCOMPARE(typedInTheBox, typed);
+    } else {
+        QFAIL(qPrintable(step));
+    }
+
+    if (served) {
+        QVERIFY(testsupport::activateWindow(*served->window()));
+        typeKeys(*served->window(), typed);
+        QCOMPARE(textOf(served), typed);
+    }
+    QCOMPARE(field->text(), QString());
+    // No tone went: the keypad's "1" is the first the caller gets.
+    QVERIFY(testsupport::activateWindow(w));
+    clickOn(child<QWidget>(w, QStringLiteral("bt1")));
+    QTRY_COMPARE(tonesReceived(p, sipDigits), QStringLiteral("1"));
+}
+
+void TestSessionKeyboardHome::keysAfterAClickOnAControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("the microphone's volume") << "hsldInputAudio";
+    QTest::newRow("the speaker's volume") << "hsldOutputAudio";
+    QTest::newRow("the tab bar, reached with Tab") << "tabBar";
+}
+
+// Softphone, a call up: after a click on a control that takes keys of its
+// own, the arrow keys move it.
+void TestSessionKeyboardHome::keysAfterAClickOnAControl()
+{
+    QFETCH(QString, control);
+    PhoneWindow p;
+    QVERIFY(inASoftphoneCall(p));
+    MPGui &w = *p.w;
+    CustomLineEdit *field = p.field();
+
+    if (control == QLatin1String("tabBar")) {
+        QTabBar *bar = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"))->tabBar();
+        QVERIFY(tabTo(w, bar));
+        // A tab other than the shown one, with one after it.
+        const int clicked = bar->currentIndex() == 0 ? 1 : 0;
+        clickOn(bar, bar->tabRect(clicked).center());
+        QCOMPARE(bar->currentIndex(), clicked);
+        QVERIFY(testsupport::activateWindow(w));
+        QTest::keyClick(w.windowHandle(), Qt::Key_Right);
+        QCOMPARE(bar->currentIndex(), clicked + 1);
+        QVERIFY(bar->hasFocus());
+    } else {
+        auto *slider = child<QSlider>(w, control);
+        QTRY_VERIFY(slider->isVisible() && slider->isEnabled());
+        clickOn(slider);
+        const int clicked = slider->value();
+        QVERIFY(clicked >= 6);
+        QVERIFY(testsupport::activateWindow(w));
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(w.windowHandle(), Qt::Key_Down);
+        QCOMPARE(slider->value(), clicked - 6);
+        QVERIFY(slider->hasFocus());
+    }
+    QCOMPARE(field->text(), QString());
 }
 
 DESKLINE_TEST_MAIN(TestSessionKeyboardHome)
