@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <QTextCodec>
-
 #include <algorithm>
 #include <cctype>
 #include <sys/stat.h>
@@ -162,9 +160,7 @@ bool isSettingsText(const QByteArray &bytes)
         if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7f)
             return false;
     }
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
+    return true;
 }
 
 FileState settingsFileState(const QString &path)

@@ -12,6 +12,8 @@ SettingsKeys SettingsKeys::readFrom(const QString &path)
     const QSettings settings(path, QSettings::IniFormat);
     for (const QString &key : settings.allKeys())
         read.keys.insert(key, settings.value(key));
+    // The file is read at the first look at its keys, and only then has a status.
+    read.nothingRead = read.keys.isEmpty() && settings.status() == QSettings::FormatError;
     return read;
 }
 

@@ -18,6 +18,10 @@ public:
     static SettingsKeys readFrom(const QString &path);
 
     bool isEmpty() const { return keys.isEmpty(); }
+    // The file holds text, but QSettings read no key from it: every line it
+    // met was one it could not read (an empty file, or one of comments and
+    // sections only, reads as no key without any such line).
+    bool readsAsNothing() const { return nothingRead; }
 
     // Names below are relative to the group entered, as with QSettings.
     void beginGroup(const QString &group);
@@ -34,4 +38,5 @@ private:
 
     QVariantMap keys;
     QStringList groups;
+    bool nothingRead = false;
 };

@@ -310,12 +310,14 @@ void TestMSettingsRules::settingsFileState_data()
     QTest::newRow("names in UTF-8") << "file"
                                     << QByteArray("[CTI]\nuser=Nicol\xc3\xb2\r\nqueueNames=\tCoda \xe2\x82\xac\n")
                                     << usable;
-    // Text that reads as nothing is written anew by a save.
+    // Text that reads in part (its odd lines as odd keys) is written anew by a save.
     QTest::newRow("garbage text") << "file" << QByteArray("[[[=garbage\n=\n[CTI\nuser") << usable;
     // What no settings text holds.
     QTest::newRow("zeros after settings")
         << "file" << QByteArray("[CTI]\nuser=demo\n") + QByteArray(512, '\0') << unusable;
     QTest::newRow("control bytes") << "file" << QByteArray(300, '\x02') << unusable;
+    QTest::newRow("form feed") << "file" << QByteArray("[CTI]\nuser=demo\n\f[GUI]\nslimMode=1\n") << unusable;
+    QTest::newRow("escape") << "file" << QByteArray("[CTI]\nuser=\x1b[1mdemo\x1b[0m\n") << unusable;
     QTest::newRow("zeros") << "file" << QByteArray(4096, '\0') << unusable;
     QTest::newRow("another kind of file")
         << "file" << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << unusable;
@@ -323,9 +325,16 @@ void TestMSettingsRules::settingsFileState_data()
     QRandomGenerator generator(96);
     generator.fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
     QTest::newRow("random bytes") << "file" << random << unusable;
-    // Settings, but in another encoding than the one the store writes.
-    QTest::newRow("invalid UTF-8") << "file" << QByteArray("[CTI]\nuser=Nicol\xf2\nMaddress=pbx\n") << unusable;
-    QTest::newRow("UTF-8 cut short") << "file" << QByteArray("[CTI]\nuser=Nicol\xc3") << unusable;
+    // Settings in a single-byte encoding, as an editor or a deployment tool
+    // writes them: QSettings reads them as Latin-1.
+    QTest::newRow("Latin-1 comment") << "file" << QByteArray("; modificato da Niccol\xf2\n[CTI]\nuser=demo\n")
+                                     << usable;
+    QTest::newRow("Latin-1 value") << "file" << QByteArray("[CTI]\nuser=Nicol\xf2\nMaddress=pbx\n") << usable;
+    QTest::newRow("Windows-1252 quotes") << "file"
+                                         << QByteArray("[CTI]\nqueueNames=\x93"
+                                                       "Coda\x94 \x80\n")
+                                         << usable;
+    QTest::newRow("Latin-1 byte at the end") << "file" << QByteArray("[CTI]\nuser=Nicol\xc3") << usable;
 }
 
 void TestMSettingsRules::settingsFileState()
