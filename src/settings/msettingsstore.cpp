@@ -123,14 +123,15 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
     // is read here, once: readFile() takes the keys read now.
     const QString file = MSETTINGS::getSettingsConfigFile();
     fileUnreadable = MSettingsRules::settingsFileState(file) == MSettingsRules::FileState::Unusable;
+    SettingsKeys read;
     if (!fileUnreadable) {
         int dropped = 0;
-        keysAtStart = readFileKeys(&dropped);
+        read = readFileKeys(&dropped);
         // Text in which nothing reads as a setting is no settings file
         // either (a file that held serialized values held settings).
-        fileUnreadable = dropped == 0 && keysAtStart.readsAsNothing();
+        fileUnreadable = dropped == 0 && read.readsAsNothing();
         if (fileUnreadable)
-            keysAtStart = SettingsKeys();
+            read = SettingsKeys();
     }
     if (fileUnreadable) {
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to read the settings file" << file
@@ -141,8 +142,6 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
                                     << "or its folder is write-protected - reading it, saving nothing";
         reportSaveFailure(SaveFailure::Settings, file);
     } else if (!startValues.isEmpty()) {
-        // The file then holds what was read and the start-up values, as
-        // the keys read do once these are put over them.
         QSettings settings(file, iniFormat());
         settings.beginGroup(kGroupCti);
         for (const auto &entry : qAsConst(startValues))
@@ -150,6 +149,9 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
         settings.endGroup();
         finishWrite(settings);
     }
+    // The file now holds what was read and the start-up values, as the keys
+    // read do once these are put over them.
+    keysAtStart = read;
     keysAtStartCurrent = true;
 
     SettingsKeys keys = withStartValues(keysAtStart);

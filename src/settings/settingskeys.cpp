@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringRef>
 
 SettingsKeys SettingsKeys::readFrom(const QString &path)
 {
@@ -10,8 +11,9 @@ SettingsKeys SettingsKeys::readFrom(const QString &path)
         return read;
     // Only read: a QSettings without changes never writes its file.
     const QSettings settings(path, QSettings::IniFormat);
+    // The names come in the map's own order: each goes in at its end.
     for (const QString &key : settings.allKeys())
-        read.keys.insert(key, settings.value(key));
+        read.keys.insert(read.keys.cend(), key, settings.value(key));
     // The file is read at the first look at its keys, and only then has a status.
     read.nothingRead = read.keys.isEmpty() && settings.status() == QSettings::FormatError;
     return read;
@@ -19,18 +21,19 @@ SettingsKeys SettingsKeys::readFrom(const QString &path)
 
 void SettingsKeys::beginGroup(const QString &group)
 {
-    groups.append(group);
+    prefixSizes.append(prefix.size());
+    prefix += group + QLatin1Char('/');
 }
 
 void SettingsKeys::endGroup()
 {
-    if (!groups.isEmpty())
-        groups.removeLast();
+    if (!prefixSizes.isEmpty())
+        prefix.truncate(prefixSizes.takeLast());
 }
 
 QString SettingsKeys::fullName(const QString &key) const
 {
-    return groups.isEmpty() ? key : groups.join(QLatin1Char('/')) + QLatin1Char('/') + key;
+    return prefix + key;
 }
 
 QVariant SettingsKeys::value(const QString &key, const QVariant &fallback) const
@@ -55,16 +58,16 @@ void SettingsKeys::remove(const QString &key)
 
 QStringList SettingsKeys::childGroups() const
 {
-    const QString prefix = groups.isEmpty() ? QString() : groups.join(QLatin1Char('/')) + QLatin1Char('/');
     QStringList children;
-    // The map is sorted: the keys of the group are one run.
+    // The map is sorted: the keys of the group are one run, and those of a
+    // child group one run within it.
     for (auto it = keys.lowerBound(prefix); it != keys.cend() && it.key().startsWith(prefix); ++it) {
         const int slash = it.key().indexOf(QLatin1Char('/'), prefix.size());
         if (slash < 0)
             continue;
-        const QString child = it.key().mid(prefix.size(), slash - prefix.size());
-        if (children.isEmpty() || children.last() != child)
-            children.append(child);
+        const QStringRef child = it.key().midRef(prefix.size(), slash - prefix.size());
+        if (children.isEmpty() || child != children.last())
+            children.append(child.toString());
     }
     return children;
 }

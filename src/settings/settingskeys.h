@@ -4,6 +4,7 @@
 // (the start-up values given on the command line) stand over the file's.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -37,6 +38,9 @@ private:
     QString fullName(const QString &key) const;
 
     QVariantMap keys;
-    QStringList groups;
+    // The full name of the group entered, with its "/", and where each
+    // group entered starts in it.
+    QString prefix;
+    QList<int> prefixSizes;
     bool nothingRead = false;
 };

@@ -137,6 +137,7 @@ private slots:
     void defaultsWithoutFile();
     void roundTrip();
     void seedsGivenStartupValues();
+    void startValuesStandOverTheFile();
     void settersAnnounceChange_data();
     void settersAnnounceChange();
     void applyChangeSavesAndAnnouncesInOrder();
@@ -292,6 +293,23 @@ void TestMSettingsStore::seedsGivenStartupValues()
     QVERIFY(!file.contains("CTI/user"));
     QCOMPARE(QFile::permissions(iniPath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
              QFileDevice::Permissions());
+}
+
+// The start-up values given stand over the file's, whose other values are
+// read as it holds them.
+void TestMSettingsStore::startValuesStandOverTheFile()
+{
+    writeIni("[CTI]\nMaddress=10.9.9.9\nuser=other\nAppMode=2\naccount=201\n[GUI]\nslimMode=1\n");
+    MctiConfig config;
+    config.pbxAddress.set("10.0.0.1");
+    config.username.set("demo");
+    MSettingsStore store(config);
+    store.init();
+    QCOMPARE(store.getMAddress(), QString("10.0.0.1"));
+    QCOMPARE(store.getMUsername(), QString("demo"));
+    QCOMPARE(store.getSelectedAppMode(), MSETTINGS::AppModeSoftphone);
+    QCOMPARE(store.getSelectedAccount(), QString("201"));
+    QVERIFY(store.isSlimMode());
 }
 
 void TestMSettingsStore::settersAnnounceChange_data()
