@@ -74,23 +74,22 @@ QStringList semicolonList(const QString &text)
     return text.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
 }
 
-QStringList numberedSubgroups(QSettings &settings)
+quint32 subgroupNumber(const QStringRef &name)
 {
-    return numberedSubgroups(settings.childGroups());
+    if (name.isEmpty() || name.size() > 9)
+        return 0;
+    for (const QChar c : name) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    }
+    return name.toUInt();
 }
 
-QStringList numberedSubgroups(const QStringList &groups)
+QStringList numberedSubgroups(QSettings &settings)
 {
-    QList<QPair<quint64, QString>> numbered;
-    for (const QString &name : groups) {
-        if (name.isEmpty() || name.size() > 9)
-            continue;
-        bool digitsOnly = true;
-        for (const QChar c : name)
-            digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (!digitsOnly)
-            continue;
-        const quint64 n = name.toULongLong();
+    QList<QPair<quint32, QString>> numbered;
+    for (const QString &name : settings.childGroups()) {
+        const quint32 n = subgroupNumber(QStringRef(&name));
         if (n > 0)
             numbered.append(qMakePair(n, name));
     }

@@ -38,11 +38,13 @@ bool switchDefaultOff(const QVariant &value);
 // ";"-separated list; empty text gives an empty list, empty parts are kept.
 QStringList semicolonList(const QString &text);
 
+// The number a child group's name stands for when it is a positive decimal
+// number of at most nine digits (an entry of a numbered list); 0 otherwise.
+quint32 subgroupNumber(const QStringRef &name);
+
 // Child groups of the settings' current group whose names are positive decimal
 // numbers, in ascending numeric order (gaps in the numbering are fine).
 QStringList numberedSubgroups(QSettings &settings);
-// The same of a list of group names.
-QStringList numberedSubgroups(const QStringList &groups);
 
 // Creates the settings directory readable by its owner only. An existing
 // directory is left as it is. Returns false when it cannot be created.

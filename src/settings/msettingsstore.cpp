@@ -329,26 +329,22 @@ bool MSettingsStore::readFile()
     // Entries are read by the subgroups that exist, in numeric order, so a
     // gap in the numbering loses nothing; empty entries are dropped.
     settings.beginGroup(kGroupFavourites);
-    for (const QString &group : MSettingsRules::numberedSubgroups(settings.childGroups())) {
-        settings.beginGroup(group);
-        const QString contact = settings.value(QStringLiteral("contact")).toString();
-        settings.endGroup();
+    for (const QVector<QVariant> &entry : settings.numberedEntries({QStringLiteral("contact")})) {
+        const QString contact = entry.at(0).toString();
         if (!contact.isEmpty())
             favourites.append(contact);
     }
     settings.endGroup();
 
     settings.beginGroup(kGroupActions);
-    for (const QString &group : MSettingsRules::numberedSubgroups(settings.childGroups())) {
-        settings.beginGroup(group);
+    const QStringList actionKeys = {QStringLiteral("event"), QStringLiteral("actionType"),
+                                    QStringLiteral("actionText")};
+    for (const QVector<QVariant> &entry : settings.numberedEntries(actionKeys)) {
         // Every action the file holds is kept, as stored (a value that is no
         // number reads as 0): one the program cannot run is skipped when its
         // event comes, never dropped from the file.
-        const MctiAction action = MctiActions::make(settings.value(QStringLiteral("event"), 0).toInt(),
-                                                    settings.value(QStringLiteral("actionType"), 0).toInt(),
-                                                    settings.value(QStringLiteral("actionText")).toString());
-        settings.endGroup();
-        MctiActions::insert(actionMap, action);
+        MctiActions::insert(actionMap,
+                            MctiActions::make(entry.at(0).toInt(), entry.at(1).toInt(), entry.at(2).toString()));
     }
     settings.endGroup();
 

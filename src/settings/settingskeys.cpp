@@ -1,8 +1,13 @@
 #include "settingskeys.h"
 
+#include "msettingsrules.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringRef>
+
+#include <algorithm>
+#include <vector>
 
 SettingsKeys SettingsKeys::readFrom(const QString &path)
 {
@@ -56,18 +61,40 @@ void SettingsKeys::remove(const QString &key)
     keys.remove(fullName(key));
 }
 
-QStringList SettingsKeys::childGroups() const
+QVector<QVector<QVariant>> SettingsKeys::numberedEntries(const QStringList &names) const
 {
-    QStringList children;
+    struct Entry {
+        quint32 number;
+        QStringRef group;
+        QVector<QVariant> values;
+    };
+    std::vector<Entry> entries;
     // The map is sorted: the keys of the group are one run, and those of a
     // child group one run within it.
     for (auto it = keys.lowerBound(prefix); it != keys.cend() && it.key().startsWith(prefix); ++it) {
-        const int slash = it.key().indexOf(QLatin1Char('/'), prefix.size());
+        const QString &name = it.key();
+        const int slash = name.indexOf(QLatin1Char('/'), prefix.size());
         if (slash < 0)
             continue;
-        const QStringRef child = it.key().midRef(prefix.size(), slash - prefix.size());
-        if (children.isEmpty() || child != children.last())
-            children.append(child.toString());
+        const QStringRef group = name.midRef(prefix.size(), slash - prefix.size());
+        if (entries.empty() || entries.back().group != group) {
+            const quint32 number = MSettingsRules::subgroupNumber(group);
+            if (number == 0)
+                continue;
+            entries.push_back({number, group, QVector<QVariant>(names.size())});
+        }
+        const QStringRef key = name.midRef(slash + 1);
+        for (int i = 0; i < names.size(); ++i) {
+            if (key == names.at(i))
+                entries.back().values[i] = it.value();
+        }
     }
-    return children;
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.number != b.number ? a.number < b.number : a.group < b.group;
+    });
+    QVector<QVector<QVariant>> result;
+    result.reserve(int(entries.size()));
+    for (Entry &entry : entries)
+        result.append(std::move(entry.values));
+    return result;
 }

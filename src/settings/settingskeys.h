@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QVector>
 
 class SettingsKeys
 {
@@ -31,8 +32,11 @@ public:
     bool contains(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
-    // The groups directly inside the group entered.
-    QStringList childGroups() const;
+    // The child groups of the group entered that are entries of a numbered
+    // list (MSettingsRules::subgroupNumber()), in their numeric order, each
+    // as the values of `names` directly inside it (an invalid QVariant for a
+    // name it lacks): the group's keys are read in one pass, in their order.
+    QVector<QVector<QVariant>> numberedEntries(const QStringList &names) const;
 
 private:
     QString fullName(const QString &key) const;
