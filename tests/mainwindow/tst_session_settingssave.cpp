@@ -125,6 +125,25 @@ void clickStar(CustomTreeView *view, int row)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(star).center());
 }
 
+// Clicks the star of the extension `number`; its row, -1 (nothing clicked)
+// when the list does not show it.
+int clickStarOf(CustomTreeView *view, const QString &number)
+{
+    const int row = extensionRow(view->model(), number);
+    if (row >= 0)
+        clickStar(view, row);
+    return row;
+}
+
+// The window's extensions and favourites lists, once the extensions are listed.
+bool starLists(const MPGui &w, CustomTreeView *&extensions, CustomTreeView *&favourites)
+{
+    extensions = widgetOf<CustomTreeView>(w, QStringLiteral("tvExtensions"));
+    favourites = widgetOf<CustomTreeView>(w, QStringLiteral("tvFavourites"));
+    return extensions && favourites &&
+           QTest::qWaitFor([&] { return extensions->model()->rowCount() == 11; }, testsupport::kConditionWaitMs);
+}
+
 // Quits as the user does, the quit's own prompts settled.
 void quitAndSettle(MPGui &w, WatchingPrompts &prompts)
 {
@@ -272,14 +291,11 @@ void TestSessionSettingsSave::singleByteFileLogsInAndIsSaved()
         QVERIFY(prompts.settle(&w));
         QCOMPARE(prompts.shown.size(), 0);
 
-        auto *extensions = widgetOf<CustomTreeView>(w, QStringLiteral("tvExtensions"));
-        auto *favourites = widgetOf<CustomTreeView>(w, QStringLiteral("tvFavourites"));
-        QVERIFY(extensions && favourites);
-        QTRY_COMPARE(extensions->model()->rowCount(), 11);
+        CustomTreeView *extensions = nullptr;
+        CustomTreeView *favourites = nullptr;
+        QVERIFY(starLists(w, extensions, favourites));
         QAbstractItemModelTester tester(extensions->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const int row203 = extensionRow(extensions->model(), QStringLiteral("203"));
-        QVERIFY(row203 >= 0);
-        clickStar(extensions, row203);
+        QVERIFY(clickStarOf(extensions, QStringLiteral("203")) >= 0);
         QTRY_COMPARE(favourites->model()->rowCount(), 1);
         QVERIFY(onDisk(file).contains("contact=E203"));
 
@@ -321,16 +337,14 @@ void TestSessionSettingsSave::unwritableFromTheStartIsToldOnceShown()
     QCOMPARE(prompts.overShownWindow, QList<bool>{true});
     QCOMPARE(prompts.shown.first().message.kind, PromptService::Kind::Warning);
 
-    auto *extensions = widgetOf<CustomTreeView>(w, QStringLiteral("tvExtensions"));
-    auto *favourites = widgetOf<CustomTreeView>(w, QStringLiteral("tvFavourites"));
-    QVERIFY(extensions && favourites);
-    QTRY_COMPARE(extensions->model()->rowCount(), 11);
+    CustomTreeView *extensions = nullptr;
+    CustomTreeView *favourites = nullptr;
+    QVERIFY(starLists(w, extensions, favourites));
     QAbstractItemModelTester tester(extensions->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     // A star clicked: not kept, so not shown set, and the user told why.
-    const int row203 = extensionRow(extensions->model(), QStringLiteral("203"));
+    const int row203 = clickStarOf(extensions, QStringLiteral("203"));
     QVERIFY(row203 >= 0);
-    clickStar(extensions, row203);
     QTRY_COMPARE(prompts.count(kFavouritesLost.arg(settingsFile())), 1);
     QCOMPARE(prompts.overShownWindow, (QList<bool>{true, true}));
     QCOMPARE(extensions->model()->index(row203, 7).data(DirRole::Favourite).toString(), QStringLiteral("N"));
@@ -339,9 +353,8 @@ void TestSessionSettingsSave::unwritableFromTheStartIsToldOnceShown()
     QVERIFY(!w.directoryPanel()->extensions().value(QStringLiteral("203")).favourite);
 
     // Another one: the same, and no further box.
-    const int row204 = extensionRow(extensions->model(), QStringLiteral("204"));
+    const int row204 = clickStarOf(extensions, QStringLiteral("204"));
     QVERIFY(row204 >= 0);
-    clickStar(extensions, row204);
     QVERIFY(prompts.settle(&w));
     QCOMPARE(extensions->model()->index(row204, 7).data(DirRole::Favourite).toString(), QStringLiteral("N"));
     QCOMPARE(favourites->model()->rowCount(), 0);
@@ -366,19 +379,17 @@ void TestSessionSettingsSave::lostWhileShownIsToldAtOnce()
     WatchingPrompts prompts;
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
-    auto *extensions = widgetOf<CustomTreeView>(w, QStringLiteral("tvExtensions"));
-    auto *favourites = widgetOf<CustomTreeView>(w, QStringLiteral("tvFavourites"));
-    QVERIFY(extensions && favourites);
-    QTRY_COMPARE(extensions->model()->rowCount(), 11);
+    CustomTreeView *extensions = nullptr;
+    CustomTreeView *favourites = nullptr;
+    QVERIFY(starLists(w, extensions, favourites));
     QVERIFY(prompts.settle(&w));
     QVERIFY(prompts.shown.isEmpty());
 
     QVERIFY(QFile::remove(settingsFile()));
     QVERIFY(QDir().mkdir(settingsFile()));
 
-    const int row203 = extensionRow(extensions->model(), QStringLiteral("203"));
+    const int row203 = clickStarOf(extensions, QStringLiteral("203"));
     QVERIFY(row203 >= 0);
-    clickStar(extensions, row203);
     QTRY_COMPARE(prompts.count(kFavouritesLost.arg(settingsFile())), 1);
     QCOMPARE(prompts.shown.size(), 1);
     QCOMPARE(prompts.overShownWindow, QList<bool>{true});
