@@ -2,6 +2,7 @@
 // action map.
 #include "settings/mctiaction.h"
 #include "settings/msettingsrules.h"
+#include "settings/settingskeys.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ private slots:
     void switches();
     void semicolonList();
     void numberedSubgroupsSkipGapsAndNames();
+    void numberedEntriesInNumericOrder();
     void privateDirAndFile();
     void commitReportsUnwritableFile();
     void actionKeyHashesEventTypeAndTemplate();
@@ -154,6 +156,27 @@ void TestMSettingsRules::numberedSubgroupsSkipGapsAndNames()
     QSettings s(path, QSettings::IniFormat);
     s.beginGroup("ACTIONS");
     QCOMPARE(MSettingsRules::numberedSubgroups(s), QStringList({"2", "3", "10"}));
+}
+
+// The entries of a numbered list as the store reads them, in one pass: in
+// numeric order, gaps and other names left out, each with the values it has.
+void TestMSettingsRules::numberedEntriesInNumericOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[ACTIONS]\n10\\actionText=ten\n10\\event=1\n2\\actionText=two\n3\\event=3\n"
+                "3\\sub\\actionText=deeper\nabc\\actionText=x\n0\\actionText=zero\n-1\\actionText=neg\n"
+                "1234567890\\actionText=long\nsize=4\n[OTHER]\n4\\actionText=other\n");
+    }
+    SettingsKeys keys = SettingsKeys::readFrom(path);
+    keys.beginGroup("ACTIONS");
+    QStringList read;
+    for (const QVector<QVariant> &entry : keys.numberedEntries({"actionText", "event"}))
+        read << entry.at(0).toString() + QLatin1Char('/') + (entry.at(1).isValid() ? entry.at(1).toString() : "-");
+    QCOMPARE(read, QStringList({"two/-", "/3", "ten/1"}));
 }
 
 void TestMSettingsRules::privateDirAndFile()
