@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QStringList>
+#include <QTextCodec>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,15 +40,27 @@ QHash<QString, QString> readConfigFileKeys(const QString &path)
     return parseConfigFileKeys(file.read(MaxConfigFileBytes));
 }
 
+namespace
+{
+// A line in UTF-8 when its bytes form UTF-8, else in Latin-1: a file an
+// editor or a deployment tool wrote in a single-byte encoding (Latin-1, a
+// Windows code page) loses no letter.
+QString lineText(const QByteArray &line)
+{
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForMib(106)->toUnicode(line.constData(), line.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0 ? text : QString::fromLatin1(line);
+}
+} // namespace
+
 QHash<QString, QString> parseConfigFileKeys(QByteArray data)
 {
     QHash<QString, QString> keys;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
     bool topLevel = true;
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
+    for (const QByteArray &raw : data.split('\n')) {
+        const QString line = lineText(raw).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {

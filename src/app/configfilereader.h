@@ -18,7 +18,8 @@ constexpr qint64 MaxConfigFileBytes = 1024 * 1024;
 
 // Keys of the top level ([General]) of an INI file, read verbatim: split at
 // the first "=", blanks trimmed, one pair of enclosing double quotes removed,
-// no escapes, no list or comment handling inside values. Only a regular file
+// no escapes, no list or comment handling inside values. A line is UTF-8
+// when its bytes form UTF-8, Latin-1 otherwise. Only a regular file
 // is read (at most MaxConfigFileBytes of it); anything else reads as no keys.
 QHash<QString, QString> readConfigFileKeys(const QString &path);
 // The same rules applied to the file's content.

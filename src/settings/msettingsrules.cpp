@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <QTextCodec>
-
 #include <algorithm>
 #include <cctype>
 #include <sys/stat.h>
@@ -76,23 +74,22 @@ QStringList semicolonList(const QString &text)
     return text.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive);
 }
 
-QStringList numberedSubgroups(QSettings &settings)
+quint32 subgroupNumber(const QStringRef &name)
 {
-    return numberedSubgroups(settings.childGroups());
+    if (name.isEmpty() || name.size() > 9)
+        return 0;
+    for (const QChar c : name) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    }
+    return name.toUInt();
 }
 
-QStringList numberedSubgroups(const QStringList &groups)
+QStringList numberedSubgroups(QSettings &settings)
 {
-    QList<QPair<quint64, QString>> numbered;
-    for (const QString &name : groups) {
-        if (name.isEmpty() || name.size() > 9)
-            continue;
-        bool digitsOnly = true;
-        for (const QChar c : name)
-            digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (!digitsOnly)
-            continue;
-        const quint64 n = name.toULongLong();
+    QList<QPair<quint32, QString>> numbered;
+    for (const QString &name : settings.childGroups()) {
+        const quint32 n = subgroupNumber(QStringRef(&name));
         if (n > 0)
             numbered.append(qMakePair(n, name));
     }
@@ -162,9 +159,7 @@ bool isSettingsText(const QByteArray &bytes)
         if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7f)
             return false;
     }
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
+    return true;
 }
 
 FileState settingsFileState(const QString &path)

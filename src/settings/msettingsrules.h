@@ -38,11 +38,13 @@ bool switchDefaultOff(const QVariant &value);
 // ";"-separated list; empty text gives an empty list, empty parts are kept.
 QStringList semicolonList(const QString &text);
 
+// The number a child group's name stands for when it is a positive decimal
+// number of at most nine digits (an entry of a numbered list); 0 otherwise.
+quint32 subgroupNumber(const QStringRef &name);
+
 // Child groups of the settings' current group whose names are positive decimal
 // numbers, in ascending numeric order (gaps in the numbering are fine).
 QStringList numberedSubgroups(QSettings &settings);
-// The same of a list of group names.
-QStringList numberedSubgroups(const QStringList &groups);
 
 // Creates the settings directory readable by its owner only. An existing
 // directory is left as it is. Returns false when it cannot be created.
@@ -63,11 +65,13 @@ bool commitPrivate(QSettings &settings);
 // included, whom the system lets write anyway.
 bool isWriteProtected(const QString &path);
 
-// Whether `bytes` read as settings text: valid UTF-8 (the plain ASCII that
-// QSettings writes among it, with its own escapes for everything else), and
-// no control byte but tab, carriage return and line feed. Anything else (a
-// file of another kind, random bytes, text in another encoding, NUL bytes
-// left by a crash) is no settings file.
+// Whether `bytes` read as settings text: no NUL nor any control byte but
+// tab, carriage return and line feed. Text in any single-byte encoding is:
+// QSettings reads a byte that is not ASCII as Latin-1 (as UTF-8 in a file
+// that starts with a byte-order mark) and writes its escapes for whatever is
+// not ASCII, and an editor or a deployment tool may write the file in Latin-1
+// or a Windows code page. A file of another kind, random bytes, or NUL bytes
+// left by a crash are no settings file.
 bool isSettingsText(const QByteArray &bytes);
 
 // What the settings file at `path` is to the program: missing (a first
@@ -75,7 +79,8 @@ bool isSettingsText(const QByteArray &bytes);
 // directory, a pipe), unreadable, or not settings text (isSettingsText()).
 // Judged on the bytes alone, before anything parses or changes the file: a
 // file found unusable is neither scrubbed, read nor written. Text that reads
-// only in part, or reads as nothing, is usable: what it holds is read.
+// only in part is usable: what it holds is read (text in which nothing reads
+// as a key is judged as the store reads it, SettingsKeys::readsAsNothing()).
 enum class FileState { Missing, Usable, Unusable };
 FileState settingsFileState(const QString &path);
 

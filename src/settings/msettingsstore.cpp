@@ -119,10 +119,21 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
     }
 
     // Looked at before anything touches it: a file that cannot be read, or
-    // one its owner locked, stays as it is, bytes and permissions.
+    // one its owner locked, stays as it is, bytes and permissions. The file
+    // is read here, once: readFile() takes the keys read now.
     const QString file = MSETTINGS::getSettingsConfigFile();
-    if (MSettingsRules::settingsFileState(file) == MSettingsRules::FileState::Unusable) {
-        fileUnreadable = true;
+    fileUnreadable = MSettingsRules::settingsFileState(file) == MSettingsRules::FileState::Unusable;
+    SettingsKeys read;
+    if (!fileUnreadable) {
+        int dropped = 0;
+        read = readFileKeys(&dropped);
+        // Text in which nothing reads as a setting is no settings file
+        // either (a file that held serialized values held settings).
+        fileUnreadable = dropped == 0 && read.readsAsNothing();
+        if (fileUnreadable)
+            read = SettingsKeys();
+    }
+    if (fileUnreadable) {
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to read the settings file" << file
                                     << "- running with the defaults and the start-up values, saving nothing";
         reportSaveFailure(SaveFailure::Unreadable, file);
@@ -130,19 +141,20 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "The settings file" << file
                                     << "or its folder is write-protected - reading it, saving nothing";
         reportSaveFailure(SaveFailure::Settings, file);
-    } else {
-        scrubFile();
-        if (!startValues.isEmpty()) {
-            QSettings settings(file, iniFormat());
-            settings.beginGroup(kGroupCti);
-            for (const auto &entry : qAsConst(startValues))
-                settings.setValue(entry.first, entry.second);
-            settings.endGroup();
-            finishWrite(settings);
-        }
+    } else if (!startValues.isEmpty()) {
+        QSettings settings(file, iniFormat());
+        settings.beginGroup(kGroupCti);
+        for (const auto &entry : qAsConst(startValues))
+            settings.setValue(entry.first, entry.second);
+        settings.endGroup();
+        finishWrite(settings);
     }
+    // The file now holds what was read and the start-up values, as the keys
+    // read do once these are put over them.
+    keysAtStart = read;
+    keysAtStartCurrent = true;
 
-    SettingsKeys keys = fileKeys();
+    SettingsKeys keys = withStartValues(keysAtStart);
     keys.beginGroup(kGroupCti);
     values.config.language.set(
         MSettingsRules::intInRange(keys.value(QStringLiteral("Language"), 0), 0, kLanguageCount - 1, 0));
@@ -168,6 +180,9 @@ MctiConfig::MCdrFilterFlags MSettingsStore::convert_cdr_value_into_flags(const u
 
 bool MSettingsStore::finishWrite(QSettings &settings, SaveFailure kind, bool reportFailure)
 {
+    // What the file holds now is no longer what the start read.
+    keysAtStartCurrent = false;
+    keysAtStart = SettingsKeys();
     if (MSettingsRules::commitPrivate(settings))
         return true;
     logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the settings file" << settings.fileName() << "status"
@@ -215,7 +230,7 @@ QList<MSettingsStore::SaveFailure> MSettingsStore::takeSaveFailures()
     return taken;
 }
 
-void MSettingsStore::scrubFile()
+int MSettingsStore::scrubFile()
 {
     const int dropped = MSettingsRules::scrubSerializedVariants(MSETTINGS::getSettingsConfigFile());
     if (dropped > 0)
@@ -223,20 +238,24 @@ void MSettingsStore::scrubFile()
                                    << "settings holding serialized data; they read as their defaults";
     else if (dropped < 0)
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to drop serialized data from the settings file";
+    return dropped;
 }
 
-SettingsKeys MSettingsStore::fileKeys()
+SettingsKeys MSettingsStore::readFileKeys(int *dropped)
 {
     const QString file = MSETTINGS::getSettingsConfigFile();
-    SettingsKeys keys;
-    if (!fileUnreadable && QFileInfo(file).isFile()) {
-        if (isWritable()) {
-            scrubFile();
-            keys = SettingsKeys::readFrom(file);
-        } else {
-            keys = readUnscrubbed(file);
-        }
-    }
+    if (fileUnreadable || !QFileInfo(file).isFile())
+        return SettingsKeys();
+    if (!isWritable())
+        return readUnscrubbed(file, dropped);
+    const int scrubbed = scrubFile();
+    if (dropped)
+        *dropped = scrubbed;
+    return SettingsKeys::readFrom(file);
+}
+
+SettingsKeys MSettingsStore::withStartValues(SettingsKeys keys) const
+{
     keys.beginGroup(kGroupCti);
     for (const auto &entry : qAsConst(startValues))
         keys.setValue(entry.first, entry.second);
@@ -244,13 +263,15 @@ SettingsKeys MSettingsStore::fileKeys()
     return keys;
 }
 
-SettingsKeys MSettingsStore::readUnscrubbed(const QString &file)
+SettingsKeys MSettingsStore::readUnscrubbed(const QString &file, int *droppedOut)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return SettingsKeys();
     int dropped = 0;
     const QByteArray clean = MSettingsRules::withoutSerializedVariants(in.readAll(), &dropped);
+    if (droppedOut)
+        *droppedOut = dropped;
     if (dropped == 0)
         return SettingsKeys::readFrom(file);
     // The file stays as it is: a private copy without the serialized data
@@ -293,8 +314,11 @@ bool MSettingsStore::readFile()
         return false;
     }
 
-    // Read once; its values are in memory from now on.
-    SettingsKeys settings = fileKeys();
+    // Read once (at the start, unless the file was written since); its
+    // values are in memory from now on.
+    SettingsKeys settings = withStartValues(keysAtStartCurrent ? keysAtStart : readFileKeys());
+    keysAtStartCurrent = false;
+    keysAtStart = SettingsKeys();
     legacyMigrated = false;
     readCtiGroup(settings);
 
@@ -305,26 +329,22 @@ bool MSettingsStore::readFile()
     // Entries are read by the subgroups that exist, in numeric order, so a
     // gap in the numbering loses nothing; empty entries are dropped.
     settings.beginGroup(kGroupFavourites);
-    for (const QString &group : MSettingsRules::numberedSubgroups(settings.childGroups())) {
-        settings.beginGroup(group);
-        const QString contact = settings.value(QStringLiteral("contact")).toString();
-        settings.endGroup();
+    for (const QVector<QVariant> &entry : settings.numberedEntries({QStringLiteral("contact")})) {
+        const QString contact = entry.at(0).toString();
         if (!contact.isEmpty())
             favourites.append(contact);
     }
     settings.endGroup();
 
     settings.beginGroup(kGroupActions);
-    for (const QString &group : MSettingsRules::numberedSubgroups(settings.childGroups())) {
-        settings.beginGroup(group);
+    const QStringList actionKeys = {QStringLiteral("event"), QStringLiteral("actionType"),
+                                    QStringLiteral("actionText")};
+    for (const QVector<QVariant> &entry : settings.numberedEntries(actionKeys)) {
         // Every action the file holds is kept, as stored (a value that is no
         // number reads as 0): one the program cannot run is skipped when its
         // event comes, never dropped from the file.
-        const MctiAction action = MctiActions::make(settings.value(QStringLiteral("event"), 0).toInt(),
-                                                    settings.value(QStringLiteral("actionType"), 0).toInt(),
-                                                    settings.value(QStringLiteral("actionText")).toString());
-        settings.endGroup();
-        MctiActions::insert(actionMap, action);
+        MctiActions::insert(actionMap,
+                            MctiActions::make(entry.at(0).toInt(), entry.at(1).toInt(), entry.at(2).toString()));
     }
     settings.endGroup();
 

@@ -250,14 +250,17 @@ private:
     bool isWritable() const;
     void reportSaveFailure(SaveFailure kind, const QString &fileName);
     void writeReportParameters();
-    // Takes serialized variants out of the settings file before QSettings reads it.
-    void scrubFile();
-    // What the readers read: the file's keys (none for a file that cannot be
-    // read or is missing) under the start-up values given. A file that takes
-    // writes is scrubbed first; one that does not is read as it is, or
-    // through a private copy without its serialized variants.
-    SettingsKeys fileKeys();
-    SettingsKeys readUnscrubbed(const QString &file);
+    // Takes serialized variants out of the settings file before QSettings
+    // reads it; the number of lines taken out, -1 when it could not.
+    int scrubFile();
+    // The file's keys (none for a file that cannot be read or is missing). A
+    // file that takes writes is scrubbed first; one that does not is read as
+    // it is, or through a private copy without its serialized variants.
+    // `dropped` counts the serialized lines left out.
+    SettingsKeys readFileKeys(int *dropped = nullptr);
+    SettingsKeys readUnscrubbed(const QString &file, int *dropped);
+    // What the readers read: `keys` under the start-up values given.
+    SettingsKeys withStartValues(SettingsKeys keys) const;
     void readCtiGroup(SettingsKeys &settings);
     void readGuiGroup(SettingsKeys &settings);
 
@@ -272,6 +275,10 @@ private:
     // The start-up values given ("CTI" keys and values as the file holds
     // them), held here whatever the file or the disk can take.
     QList<QPair<QString, QVariant>> startValues;
+    // The file's keys as the constructor read them, for readFile() while
+    // the store has written nothing since (keysAtStartCurrent).
+    SettingsKeys keysAtStart;
+    bool keysAtStartCurrent = false;
     // What readFile() read, for the states read later from a file that is
     // not written.
     SettingsKeys heldKeys;

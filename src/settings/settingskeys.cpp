@@ -1,7 +1,13 @@
 #include "settingskeys.h"
 
+#include "msettingsrules.h"
+
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringRef>
+
+#include <algorithm>
+#include <vector>
 
 SettingsKeys SettingsKeys::readFrom(const QString &path)
 {
@@ -10,25 +16,29 @@ SettingsKeys SettingsKeys::readFrom(const QString &path)
         return read;
     // Only read: a QSettings without changes never writes its file.
     const QSettings settings(path, QSettings::IniFormat);
+    // The names come in the map's own order: each goes in at its end.
     for (const QString &key : settings.allKeys())
-        read.keys.insert(key, settings.value(key));
+        read.keys.insert(read.keys.cend(), key, settings.value(key));
+    // The file is read at the first look at its keys, and only then has a status.
+    read.nothingRead = read.keys.isEmpty() && settings.status() == QSettings::FormatError;
     return read;
 }
 
 void SettingsKeys::beginGroup(const QString &group)
 {
-    groups.append(group);
+    prefixSizes.append(prefix.size());
+    prefix += group + QLatin1Char('/');
 }
 
 void SettingsKeys::endGroup()
 {
-    if (!groups.isEmpty())
-        groups.removeLast();
+    if (!prefixSizes.isEmpty())
+        prefix.truncate(prefixSizes.takeLast());
 }
 
 QString SettingsKeys::fullName(const QString &key) const
 {
-    return groups.isEmpty() ? key : groups.join(QLatin1Char('/')) + QLatin1Char('/') + key;
+    return prefix + key;
 }
 
 QVariant SettingsKeys::value(const QString &key, const QVariant &fallback) const
@@ -51,18 +61,40 @@ void SettingsKeys::remove(const QString &key)
     keys.remove(fullName(key));
 }
 
-QStringList SettingsKeys::childGroups() const
+QVector<QVector<QVariant>> SettingsKeys::numberedEntries(const QStringList &names) const
 {
-    const QString prefix = groups.isEmpty() ? QString() : groups.join(QLatin1Char('/')) + QLatin1Char('/');
-    QStringList children;
-    // The map is sorted: the keys of the group are one run.
+    struct Entry {
+        quint32 number;
+        QStringRef group;
+        QVector<QVariant> values;
+    };
+    std::vector<Entry> entries;
+    // The map is sorted: the keys of the group are one run, and those of a
+    // child group one run within it.
     for (auto it = keys.lowerBound(prefix); it != keys.cend() && it.key().startsWith(prefix); ++it) {
-        const int slash = it.key().indexOf(QLatin1Char('/'), prefix.size());
+        const QString &name = it.key();
+        const int slash = name.indexOf(QLatin1Char('/'), prefix.size());
         if (slash < 0)
             continue;
-        const QString child = it.key().mid(prefix.size(), slash - prefix.size());
-        if (children.isEmpty() || children.last() != child)
-            children.append(child);
+        const QStringRef group = name.midRef(prefix.size(), slash - prefix.size());
+        if (entries.empty() || entries.back().group != group) {
+            const quint32 number = MSettingsRules::subgroupNumber(group);
+            if (number == 0)
+                continue;
+            entries.push_back({number, group, QVector<QVariant>(names.size())});
+        }
+        const QStringRef key = name.midRef(slash + 1);
+        for (int i = 0; i < names.size(); ++i) {
+            if (key == names.at(i))
+                entries.back().values[i] = it.value();
+        }
     }
-    return children;
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.number != b.number ? a.number < b.number : a.group < b.group;
+    });
+    QVector<QVector<QVariant>> result;
+    result.reserve(int(entries.size()));
+    for (Entry &entry : entries)
+        result.append(std::move(entry.values));
+    return result;
 }

@@ -4,10 +4,12 @@
 // (the start-up values given on the command line) stand over the file's.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QVector>
 
 class SettingsKeys
 {
@@ -18,6 +20,10 @@ public:
     static SettingsKeys readFrom(const QString &path);
 
     bool isEmpty() const { return keys.isEmpty(); }
+    // The file holds text, but QSettings read no key from it: every line it
+    // met was one it could not read (an empty file, or one of comments and
+    // sections only, reads as no key without any such line).
+    bool readsAsNothing() const { return nothingRead; }
 
     // Names below are relative to the group entered, as with QSettings.
     void beginGroup(const QString &group);
@@ -26,12 +32,19 @@ public:
     bool contains(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
-    // The groups directly inside the group entered.
-    QStringList childGroups() const;
+    // The child groups of the group entered that are entries of a numbered
+    // list (MSettingsRules::subgroupNumber()), in their numeric order, each
+    // as the values of `names` directly inside it (an invalid QVariant for a
+    // name it lacks): the group's keys are read in one pass, in their order.
+    QVector<QVector<QVariant>> numberedEntries(const QStringList &names) const;
 
 private:
     QString fullName(const QString &key) const;
 
     QVariantMap keys;
-    QStringList groups;
+    // The full name of the group entered, with its "/", and where each
+    // group entered starts in it.
+    QString prefix;
+    QList<int> prefixSizes;
+    bool nothingRead = false;
 };

@@ -142,6 +142,8 @@ void TestMctiConfig::readsKeysVerbatim_data()
     QTest::newRow("first equals sign") << QByteArray("password==x=") << "=x=";
     QTest::newRow("empty") << QByteArray("password=") << "";
     QTest::newRow("utf-8") << QByteArray("password=p\xC3\xA0ss") << QString::fromUtf8("p\xC3\xA0ss");
+    // As an editor writes it in a single-byte encoding.
+    QTest::newRow("latin-1") << QByteArray("password=p\xE0ss") << QString::fromUtf8("p\xC3\xA0ss");
 }
 
 void TestMctiConfig::readsKeysVerbatim()

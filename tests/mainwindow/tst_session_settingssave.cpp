@@ -1,7 +1,8 @@
 // A settings file that cannot be written, in a window logged in to the PBX
 // simulator: the user is told once for each kind of loss (the settings, the
 // favourites), in a box over the shown window, never before it shows; a star
-// the file could not keep is not shown set. A file or folder its owner made
+// the file could not keep is not shown set. A file in a single-byte encoding
+// is read and saved as any other. A file or folder its owner made
 // read-only stays so, untouched, whoever runs the program. A settings file
 // that cannot be read gives way to the start-up values (the command line's
 // address, user and password log in as without a file), also without a
@@ -124,6 +125,25 @@ void clickStar(CustomTreeView *view, int row)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(star).center());
 }
 
+// Clicks the star of the extension `number`; its row, -1 (nothing clicked)
+// when the list does not show it.
+int clickStarOf(CustomTreeView *view, const QString &number)
+{
+    const int row = extensionRow(view->model(), number);
+    if (row >= 0)
+        clickStar(view, row);
+    return row;
+}
+
+// The window's extensions and favourites lists, once the extensions are listed.
+bool starLists(const MPGui &w, CustomTreeView *&extensions, CustomTreeView *&favourites)
+{
+    extensions = widgetOf<CustomTreeView>(w, QStringLiteral("tvExtensions"));
+    favourites = widgetOf<CustomTreeView>(w, QStringLiteral("tvFavourites"));
+    return extensions && favourites &&
+           QTest::qWaitFor([&] { return extensions->model()->rowCount() == 11; }, testsupport::kConditionWaitMs);
+}
+
 // Quits as the user does, the quit's own prompts settled.
 void quitAndSettle(MPGui &w, WatchingPrompts &prompts)
 {
@@ -151,6 +171,7 @@ class TestSessionSettingsSave : public QObject
 private slots:
     void unreadableFileGivesWayToTheStartValues_data();
     void unreadableFileGivesWayToTheStartValues();
+    void singleByteFileLogsInAndIsSaved();
     void unwritableFromTheStartIsToldOnceShown();
     void lostWhileShownIsToldAtOnce();
     void lockedFileOrFolderStaysAsItIs_data();
@@ -168,7 +189,7 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues_data()
     QTest::newRow("damaged: another kind of file") << "binary";
     // Not settings text, though parts of it would read as keys.
     QTest::newRow("random bytes") << "random";
-    QTest::newRow("invalid UTF-8") << "latin1";
+    QTest::newRow("control bytes: escapes") << "escape";
     QTest::newRow("unreadable") << "unreadable";
 }
 
@@ -197,8 +218,8 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues()
             held.resize(4096);
             QRandomGenerator generator(4096);
             generator.fillRange(reinterpret_cast<quint32 *>(held.data()), held.size() / 4);
-        } else if (kind == QLatin1String("latin1")) {
-            held = "[CTI]\nuser=caf\xe9\nMaddress=10.9.9.9\n[GUI]\nslimMode=1\n";
+        } else if (kind == QLatin1String("escape")) {
+            held = "[CTI]\nuser=\x1b[1mother\x1b[0m\nMaddress=10.9.9.9\n[GUI]\nslimMode=1\n";
         } else {
             held = QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x01\x02", 18);
         }
@@ -242,6 +263,58 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues()
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// The user's settings file, written by an editor in Latin-1 with a Windows
+// quote among it: its address, user and password log in without the command
+// line, its values are in force, nothing is told; a star clicked and the
+// quit save it, and the saved file reads back the same with the star.
+void TestSessionSettingsSave::singleByteFileLogsInAndIsSaved()
+{
+    SessionFixture f;
+    WatchingPrompts prompts;
+    const QString file = settingsFile();
+    const QByteArray mine = "; modificato da Niccol\xf2\n[CTI]\nMaddress=127.0.0.1:" + QByteArray::number(f.port) +
+                            "\nuser=demo\npassword=" + SimpleObfuscator::hide(QStringLiteral("demo")).toLatin1() +
+                            "\nAppMode=0\n[CCReport]\noutputFileName=Chiamate \x93"
+                            "Universit\xe0\x94.csv\n";
+    {
+        QFile ini(file);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QCOMPARE(ini.write(mine), qint64(mine.size()));
+    }
+    const QString report = QStringLiteral("Chiamate \u0093Universit\u00e0\u0094.csv");
+
+    {
+        MPGui w{MctiConfig()};
+        QVERIFY(startAndLogin(w));
+        QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
+        QCOMPARE(w.store()->getLastReportFileName(), report);
+        QVERIFY(prompts.settle(&w));
+        QCOMPARE(prompts.shown.size(), 0);
+
+        CustomTreeView *extensions = nullptr;
+        CustomTreeView *favourites = nullptr;
+        QVERIFY(starLists(w, extensions, favourites));
+        QAbstractItemModelTester tester(extensions->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(clickStarOf(extensions, QStringLiteral("203")) >= 0);
+        QTRY_COMPARE(favourites->model()->rowCount(), 1);
+        QVERIFY(onDisk(file).contains("contact=E203"));
+
+        quitAndSettle(w, prompts);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(prompts.shown.size(), 0);
+    }
+    QVERIFY(onDisk(file) != mine);
+    MSettingsStore again{MctiConfig()};
+    again.init();
+    QCOMPARE(again.takeSaveFailures(), QList<MSettingsStore::SaveFailure>());
+    QCOMPARE(again.getMAddress(), QStringLiteral("127.0.0.1:%1").arg(f.port));
+    QCOMPARE(again.getMUsername(), QStringLiteral("demo"));
+    QCOMPARE(again.getMPassword(), QStringLiteral("demo"));
+    QCOMPARE(again.getLastReportFileName(), report);
+    QVERIFY(again.isContactFavourite(QStringLiteral("E203")));
+}
+
 // The file cannot be written from the start: the window's own start-up
 // writes fail before there is a window to show it; the user is told once the
 // window shows, and a star then clicked stays unset, told once.
@@ -264,16 +337,14 @@ void TestSessionSettingsSave::unwritableFromTheStartIsToldOnceShown()
     QCOMPARE(prompts.overShownWindow, QList<bool>{true});
     QCOMPARE(prompts.shown.first().message.kind, PromptService::Kind::Warning);
 
-    auto *extensions = widgetOf<CustomTreeView>(w, QStringLiteral("tvExtensions"));
-    auto *favourites = widgetOf<CustomTreeView>(w, QStringLiteral("tvFavourites"));
-    QVERIFY(extensions && favourites);
-    QTRY_COMPARE(extensions->model()->rowCount(), 11);
+    CustomTreeView *extensions = nullptr;
+    CustomTreeView *favourites = nullptr;
+    QVERIFY(starLists(w, extensions, favourites));
     QAbstractItemModelTester tester(extensions->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     // A star clicked: not kept, so not shown set, and the user told why.
-    const int row203 = extensionRow(extensions->model(), QStringLiteral("203"));
+    const int row203 = clickStarOf(extensions, QStringLiteral("203"));
     QVERIFY(row203 >= 0);
-    clickStar(extensions, row203);
     QTRY_COMPARE(prompts.count(kFavouritesLost.arg(settingsFile())), 1);
     QCOMPARE(prompts.overShownWindow, (QList<bool>{true, true}));
     QCOMPARE(extensions->model()->index(row203, 7).data(DirRole::Favourite).toString(), QStringLiteral("N"));
@@ -282,9 +353,8 @@ void TestSessionSettingsSave::unwritableFromTheStartIsToldOnceShown()
     QVERIFY(!w.directoryPanel()->extensions().value(QStringLiteral("203")).favourite);
 
     // Another one: the same, and no further box.
-    const int row204 = extensionRow(extensions->model(), QStringLiteral("204"));
+    const int row204 = clickStarOf(extensions, QStringLiteral("204"));
     QVERIFY(row204 >= 0);
-    clickStar(extensions, row204);
     QVERIFY(prompts.settle(&w));
     QCOMPARE(extensions->model()->index(row204, 7).data(DirRole::Favourite).toString(), QStringLiteral("N"));
     QCOMPARE(favourites->model()->rowCount(), 0);
@@ -309,19 +379,17 @@ void TestSessionSettingsSave::lostWhileShownIsToldAtOnce()
     WatchingPrompts prompts;
     MPGui w{f.config()};
     QVERIFY(startAndLogin(w));
-    auto *extensions = widgetOf<CustomTreeView>(w, QStringLiteral("tvExtensions"));
-    auto *favourites = widgetOf<CustomTreeView>(w, QStringLiteral("tvFavourites"));
-    QVERIFY(extensions && favourites);
-    QTRY_COMPARE(extensions->model()->rowCount(), 11);
+    CustomTreeView *extensions = nullptr;
+    CustomTreeView *favourites = nullptr;
+    QVERIFY(starLists(w, extensions, favourites));
     QVERIFY(prompts.settle(&w));
     QVERIFY(prompts.shown.isEmpty());
 
     QVERIFY(QFile::remove(settingsFile()));
     QVERIFY(QDir().mkdir(settingsFile()));
 
-    const int row203 = extensionRow(extensions->model(), QStringLiteral("203"));
+    const int row203 = clickStarOf(extensions, QStringLiteral("203"));
     QVERIFY(row203 >= 0);
-    clickStar(extensions, row203);
     QTRY_COMPARE(prompts.count(kFavouritesLost.arg(settingsFile())), 1);
     QCOMPARE(prompts.shown.size(), 1);
     QCOMPARE(prompts.overShownWindow, QList<bool>{true});

@@ -2,6 +2,7 @@
 // action map.
 #include "settings/mctiaction.h"
 #include "settings/msettingsrules.h"
+#include "settings/settingskeys.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ private slots:
     void switches();
     void semicolonList();
     void numberedSubgroupsSkipGapsAndNames();
+    void numberedEntriesInNumericOrder();
     void privateDirAndFile();
     void commitReportsUnwritableFile();
     void actionKeyHashesEventTypeAndTemplate();
@@ -154,6 +156,27 @@ void TestMSettingsRules::numberedSubgroupsSkipGapsAndNames()
     QSettings s(path, QSettings::IniFormat);
     s.beginGroup("ACTIONS");
     QCOMPARE(MSettingsRules::numberedSubgroups(s), QStringList({"2", "3", "10"}));
+}
+
+// The entries of a numbered list as the store reads them, in one pass: in
+// numeric order, gaps and other names left out, each with the values it has.
+void TestMSettingsRules::numberedEntriesInNumericOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[ACTIONS]\n10\\actionText=ten\n10\\event=1\n2\\actionText=two\n3\\event=3\n"
+                "3\\sub\\actionText=deeper\nabc\\actionText=x\n0\\actionText=zero\n-1\\actionText=neg\n"
+                "1234567890\\actionText=long\nsize=4\n[OTHER]\n4\\actionText=other\n");
+    }
+    SettingsKeys keys = SettingsKeys::readFrom(path);
+    keys.beginGroup("ACTIONS");
+    QStringList read;
+    for (const QVector<QVariant> &entry : keys.numberedEntries({"actionText", "event"}))
+        read << entry.at(0).toString() + QLatin1Char('/') + (entry.at(1).isValid() ? entry.at(1).toString() : "-");
+    QCOMPARE(read, QStringList({"two/-", "/3", "ten/1"}));
 }
 
 void TestMSettingsRules::privateDirAndFile()
@@ -310,12 +333,14 @@ void TestMSettingsRules::settingsFileState_data()
     QTest::newRow("names in UTF-8") << "file"
                                     << QByteArray("[CTI]\nuser=Nicol\xc3\xb2\r\nqueueNames=\tCoda \xe2\x82\xac\n")
                                     << usable;
-    // Text that reads as nothing is written anew by a save.
+    // Text that reads in part (its odd lines as odd keys) is written anew by a save.
     QTest::newRow("garbage text") << "file" << QByteArray("[[[=garbage\n=\n[CTI\nuser") << usable;
     // What no settings text holds.
     QTest::newRow("zeros after settings")
         << "file" << QByteArray("[CTI]\nuser=demo\n") + QByteArray(512, '\0') << unusable;
     QTest::newRow("control bytes") << "file" << QByteArray(300, '\x02') << unusable;
+    QTest::newRow("form feed") << "file" << QByteArray("[CTI]\nuser=demo\n\f[GUI]\nslimMode=1\n") << unusable;
+    QTest::newRow("escape") << "file" << QByteArray("[CTI]\nuser=\x1b[1mdemo\x1b[0m\n") << unusable;
     QTest::newRow("zeros") << "file" << QByteArray(4096, '\0') << unusable;
     QTest::newRow("another kind of file")
         << "file" << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16) << unusable;
@@ -323,9 +348,16 @@ void TestMSettingsRules::settingsFileState_data()
     QRandomGenerator generator(96);
     generator.fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
     QTest::newRow("random bytes") << "file" << random << unusable;
-    // Settings, but in another encoding than the one the store writes.
-    QTest::newRow("invalid UTF-8") << "file" << QByteArray("[CTI]\nuser=Nicol\xf2\nMaddress=pbx\n") << unusable;
-    QTest::newRow("UTF-8 cut short") << "file" << QByteArray("[CTI]\nuser=Nicol\xc3") << unusable;
+    // Settings in a single-byte encoding, as an editor or a deployment tool
+    // writes them: QSettings reads them as Latin-1.
+    QTest::newRow("Latin-1 comment") << "file" << QByteArray("; modificato da Niccol\xf2\n[CTI]\nuser=demo\n")
+                                     << usable;
+    QTest::newRow("Latin-1 value") << "file" << QByteArray("[CTI]\nuser=Nicol\xf2\nMaddress=pbx\n") << usable;
+    QTest::newRow("Windows-1252 quotes") << "file"
+                                         << QByteArray("[CTI]\nqueueNames=\x93"
+                                                       "Coda\x94 \x80\n")
+                                         << usable;
+    QTest::newRow("Latin-1 byte at the end") << "file" << QByteArray("[CTI]\nuser=Nicol\xc3") << usable;
 }
 
 void TestMSettingsRules::settingsFileState()

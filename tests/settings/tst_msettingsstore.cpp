@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -136,6 +137,7 @@ private slots:
     void defaultsWithoutFile();
     void roundTrip();
     void seedsGivenStartupValues();
+    void startValuesStandOverTheFile();
     void settersAnnounceChange_data();
     void settersAnnounceChange();
     void applyChangeSavesAndAnnouncesInOrder();
@@ -152,6 +154,8 @@ private slots:
     void savedGeometryBounded();
     void garbageFileIsNoWriteFailure();
     void actionsKeptAsStored();
+    void singleByteTextIsRead_data();
+    void singleByteTextIsRead();
     void unreadableFileGivesWayToStartValues_data();
     void unreadableFileGivesWayToStartValues();
     void lockedFileStaysAsItIs_data();
@@ -289,6 +293,23 @@ void TestMSettingsStore::seedsGivenStartupValues()
     QVERIFY(!file.contains("CTI/user"));
     QCOMPARE(QFile::permissions(iniPath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
              QFileDevice::Permissions());
+}
+
+// The start-up values given stand over the file's, whose other values are
+// read as it holds them.
+void TestMSettingsStore::startValuesStandOverTheFile()
+{
+    writeIni("[CTI]\nMaddress=10.9.9.9\nuser=other\nAppMode=2\naccount=201\n[GUI]\nslimMode=1\n");
+    MctiConfig config;
+    config.pbxAddress.set("10.0.0.1");
+    config.username.set("demo");
+    MSettingsStore store(config);
+    store.init();
+    QCOMPARE(store.getMAddress(), QString("10.0.0.1"));
+    QCOMPARE(store.getMUsername(), QString("demo"));
+    QCOMPARE(store.getSelectedAppMode(), MSETTINGS::AppModeSoftphone);
+    QCOMPARE(store.getSelectedAccount(), QString("201"));
+    QVERIFY(store.isSlimMode());
 }
 
 void TestMSettingsStore::settersAnnounceChange_data()
@@ -685,6 +706,76 @@ QByteArray randomBytes(int size)
 }
 } // namespace
 
+void TestMSettingsStore::singleByteTextIsRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("actionText"); // of the one action, when the file holds one
+    const QByteArray address = "[CTI]\nMaddress=10.9.9.9\n";
+    const QByteArray gui = "[GUI]\nslimMode=1\n";
+    QTest::newRow("Latin-1 comment") << "; modificato da Niccol\xf2\n" + address + "user=demo\n" + gui << "demo"
+                                     << QString() << QString();
+    QTest::newRow("Latin-1 value") << address + "user=Universit\xe0\naccount=Citt\xe0 alta\n" + gui
+                                   << QString::fromUtf8("Universit\xc3\xa0") << QString::fromUtf8("Citt\xc3\xa0 alta")
+                                   << QString();
+    // Its quotes are C1 codes in Latin-1: read as QSettings reads them.
+    QTest::newRow("Windows-1252 quote") << address + "user=demo\naccount=Ufficio \x93Nord\x94\n" + gui << "demo"
+                                        << QStringLiteral("Ufficio \u0093Nord\u0094") << QString();
+    QTest::newRow("Latin-1 program of an action")
+        << address + "user=demo\n" + gui +
+               "[ACTIONS]\n1\\event=0\n1\\actionType=1\n1\\actionText=/opt/Citt\xe0/crm <callernum>\n"
+        << "demo" << QString() << QString::fromUtf8("/opt/Citt\xc3\xa0/crm <callernum>");
+}
+
+// A settings file in Latin-1 or a Windows code page, as an editor or a
+// deployment tool writes it, is read and its values used, nothing told; it
+// is saved as usual, and what the save wrote reads back the same.
+void TestMSettingsStore::singleByteTextIsRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, user);
+    QFETCH(QString, account);
+    QFETCH(QString, actionText);
+    writeIni(content);
+    MSettingsStore store{MctiConfig()};
+    store.init();
+    QVERIFY(!store.isFirstRun());
+    QCOMPARE(store.takeSaveFailures(), QList<MSettingsStore::SaveFailure>());
+    QCOMPARE(store.getMAddress(), QString("10.9.9.9"));
+    QCOMPARE(store.getMUsername(), user);
+    QCOMPARE(store.getSelectedAccount(), account);
+    QVERIFY(store.isSlimMode());
+    QCOMPARE(store.actions().size(), actionText.isEmpty() ? 0 : 1);
+    if (!actionText.isEmpty())
+        QCOMPARE(store.getEventActions(0).value(0).actionText, actionText);
+
+    // Changes of the session reach the file, at once and at the quit.
+    QSignalSpy failed(&store, &MSettingsStore::saveFailed);
+    QVERIFY(store.addFavourites("201"));
+    store.setKeyPadVisible(false);
+    store.saveParameters();
+    QCOMPARE(failed.size(), 0);
+    QFile written(iniPath());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes != content);
+    // Written in QSettings' escapes: text that reads the same whatever the
+    // encoding a reader takes it in.
+    QVERIFY(std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (static_cast<unsigned char>(c)) < 0x80; }));
+
+    MSettingsStore again{MctiConfig()};
+    again.init();
+    QCOMPARE(again.takeSaveFailures(), QList<MSettingsStore::SaveFailure>());
+    QCOMPARE(snapshot(again), snapshot(store));
+    QCOMPARE(again.getMUsername(), user);
+    QCOMPARE(again.getSelectedAccount(), account);
+    QVERIFY(again.isContactFavourite("201"));
+    QVERIFY(!again.isKeyPadVisible());
+    if (!actionText.isEmpty())
+        QCOMPARE(again.getEventActions(0).value(0).actionText, actionText);
+}
+
 void TestMSettingsStore::unreadableFileGivesWayToStartValues_data()
 {
     QTest::addColumn<bool>("directory");
@@ -694,8 +785,14 @@ void TestMSettingsStore::unreadableFileGivesWayToStartValues_data()
     QTest::newRow("a directory") << true << QByteArray() << QByteArray();
     QTest::newRow("zeros in place of the text") << false << zeros << QByteArray();
     QTest::newRow("random bytes") << false << randomBytes(4096) << QByteArray();
-    QTest::newRow("invalid UTF-8") << false << QByteArray("[CTI]\nuser=caf\xe9\nMaddress=10.9.9.9\n[GUI]\nslimMode=1\n")
-                                   << QByteArray();
+    // Control bytes no settings text holds, among settings.
+    QTest::newRow("form feed") << false << QByteArray("[CTI]\nuser=other\nMaddress=10.9.9.9\n\f\n[GUI]\nslimMode=1\n")
+                               << QByteArray();
+    QTest::newRow("escape") << false << QByteArray("[CTI]\nuser=\x1b[1mother\x1b[0m\n[GUI]\nslimMode=1\n")
+                            << QByteArray();
+    // Text, but not a line of it reads as a setting.
+    QTest::newRow("nothing reads as a setting")
+        << false << QByteArray("Impostazioni da copiare a mano:\nindirizzo 10.9.9.9, utente other\n") << QByteArray();
     // Damaged, and holding a line the store would take out of a file it reads.
     QTest::newRow("zeros and a serialized value")
         << false
