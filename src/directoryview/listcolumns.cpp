@@ -2,10 +2,12 @@
 
 #include "widgets/measuredonceperfont.h"
 
+#include "directory/wordfilterproxymodel.h"
+
 #include <QAbstractItemModel>
+#include <QAbstractProxyModel>
 #include <QFontMetricsF>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionViewItem>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 
 namespace ListColumns
 {
@@ -273,15 +276,225 @@ int titleWidth(const QHeaderView *header, int column)
     return title + qMax(0, qMax(text - label.width(), label.left() + text - arrow.left()));
 }
 
-RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int first,
-                     int rows)
+namespace
+{
+// The length a text counts with.
+int countedLength(const QString &text)
+{
+    return qMin(text.size(), int(LongestTexts::LongestCounted));
+}
+
+// Whether `a` comes before `b` among a column's longest texts: longer, or
+// as long and before it in the order of their characters.
+bool longerFirst(const QString &a, const QString &b)
+{
+    const int la = countedLength(a);
+    const int lb = countedLength(b);
+    return la != lb ? la > lb : a < b;
+}
+
+// `rows` in the order of the lengths `lengthOf` counts for them, longest
+// first; the rows whose text is empty left out.
+template <typename Length> QVector<int> byLength(const QVector<int> &rows, const Length &lengthOf)
+{
+    QVector<int> counts(LongestTexts::LongestCounted + 1, 0);
+    QVector<quint8> lengths(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const int length = lengthOf(rows.at(i));
+        lengths[i] = quint8(length);
+        ++counts[length];
+    }
+    // Where each length starts, the longest first.
+    QVector<int> next(LongestTexts::LongestCounted + 1, 0);
+    int at = 0;
+    for (int length = LongestTexts::LongestCounted; length > 0; --length) {
+        next[length] = at;
+        at += counts.at(length);
+    }
+    QVector<int> order(at);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (lengths.at(i) > 0)
+            order[next[lengths.at(i)]++] = rows.at(i);
+    }
+    return order;
+}
+
+// The longest distinct texts seen, in the order of longerFirst(), the first
+// LongestTexts::MostTexts of them.
+struct Chosen {
+    QStringList texts;
+    int rows = 0; // the rows seen
+    bool full() const { return texts.size() >= LongestTexts::MostTexts || rows >= LongestTexts::MostRows; }
+    void offer(const QString &text)
+    {
+        ++rows;
+        if (texts.size() >= LongestTexts::MostTexts && !longerFirst(text, texts.last()))
+            return;
+        const auto at = std::lower_bound(texts.begin(), texts.end(), text, longerFirst);
+        if (at != texts.end() && *at == text)
+            return;
+        texts.insert(at, text);
+        if (texts.size() > LongestTexts::MostTexts)
+            texts.removeLast();
+    }
+};
+
+// Goes along `order` (rows longest first) a whole length at a time, each
+// row that `passes` offered to `chosen`, until `chosen` is full. False when
+// that took more than `most` rows (nothing is told then).
+template <typename Text, typename Passes>
+bool chooseAlong(const QVector<int> &order, const Text &textOf, const Passes &passes, qint64 most, Chosen &chosen)
+{
+    int length = -1;
+    qint64 seen = 0;
+    for (const int row : order) {
+        const QString text = textOf(row);
+        const int counted = countedLength(text);
+        if (counted != length) {
+            if (chosen.full())
+                break;
+            length = counted;
+        }
+        if (++seen > most)
+            return false;
+        if (passes(row))
+            chosen.offer(text);
+    }
+    return true;
+}
+} // namespace
+
+LongestTexts::LongestTexts(const QAbstractItemModel *list, QObject *parent) : QObject(parent), list(list)
+{
+    if (const auto *filter = qobject_cast<const QAbstractProxyModel *>(list))
+        connect(filter, &QAbstractProxyModel::sourceModelChanged, this, &LongestTexts::follow);
+    follow();
+}
+
+const QAbstractItemModel *LongestTexts::rowsModel() const
+{
+    if (const auto *filter = qobject_cast<const QAbstractProxyModel *>(list.data()))
+        return filter->sourceModel();
+    return list;
+}
+
+void LongestTexts::follow()
+{
+    forget();
+    for (const QMetaObject::Connection &c : qAsConst(followedConnections))
+        disconnect(c);
+    followedConnections.clear();
+    followed = rowsModel();
+    prepared = dynamic_cast<const PreparedRowTexts *>(followed.data());
+    const QAbstractItemModel *rows = followed;
+    if (!rows)
+        return;
+    // The rows' places or texts change: the orders are made again when
+    // next asked for. A change of a child row's text (a contact's number)
+    // is none of theirs.
+    const auto topRows = [this](const QModelIndex &parent) {
+        if (!parent.isValid())
+            forget();
+    };
+    followedConnections << connect(rows, &QAbstractItemModel::modelReset, this, &LongestTexts::forget)
+                        << connect(rows, &QAbstractItemModel::layoutChanged, this, &LongestTexts::forget)
+                        << connect(rows, &QAbstractItemModel::rowsInserted, this, topRows)
+                        << connect(rows, &QAbstractItemModel::rowsRemoved, this, topRows)
+                        << connect(rows, &QAbstractItemModel::rowsMoved, this, &LongestTexts::forget)
+                        << connect(rows, &QAbstractItemModel::dataChanged, this,
+                                   [this](const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
+                                       if (from.parent().isValid() ||
+                                           (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)))
+                                           return;
+                                       for (int c = from.column(); c <= to.column(); ++c)
+                                           orders.remove(c);
+                                   });
+}
+
+void LongestTexts::forget()
+{
+    orders.clear();
+}
+
+QString LongestTexts::textOf(int row, int column) const
+{
+    if (prepared)
+        return prepared->sortText(row, column);
+    return followed->index(row, column).data(Qt::DisplayRole).toString();
+}
+
+const QVector<int> &LongestTexts::orderOf(int column)
+{
+    auto order = orders.find(column);
+    if (order == orders.end()) {
+        QVector<int> rows(followed->rowCount());
+        std::iota(rows.begin(), rows.end(), 0);
+        order = orders.insert(column,
+                              byLength(rows, [this, column](int row) { return countedLength(textOf(row, column)); }));
+    }
+    return order.value();
+}
+
+RowTexts LongestTexts::longest(const QVector<int> &columns)
 {
     RowTexts texts;
-    if (!model)
+    for (const int column : columns)
+        texts.insert(column, {});
+    if (!list)
         return texts;
+    // A model the list's filter took without telling (its own went away).
+    if (followed != rowsModel())
+        follow();
+    const QAbstractItemModel *rows = followed;
+    const int shown = list->rowCount();
+    if (!rows || shown == 0)
+        return texts;
+    const auto *filter = rows != list ? qobject_cast<const QAbstractProxyModel *>(list.data()) : nullptr;
+    const bool all = !filter || shown == rows->rowCount();
+    // The rows the filter lets through, when they are to be gone through.
+    QVector<int> through;
+    for (const int column : columns) {
+        if (column < 0 || column >= rows->columnCount())
+            continue;
+        const auto text = [this, column](int row) { return textOf(row, column); };
+        Chosen chosen;
+        const QVector<int> &order = orderOf(column);
+        bool found = true;
+        if (all) {
+            chooseAlong(
+                order, text, [](int) { return true; }, order.size(), chosen);
+        } else {
+            // Along the order while that looks at no more than twice the
+            // rows the filter lets through (going through those themselves
+            // costs about that much).
+            found = chooseAlong(
+                order, text, [filter, rows](int row) { return filter->mapFromSource(rows->index(row, 0)).isValid(); },
+                2 * qint64(shown), chosen);
+        }
+        if (!found) {
+            if (through.isEmpty()) {
+                through.reserve(shown);
+                for (int row = 0; row < shown; ++row) {
+                    const QModelIndex source = filter->mapToSource(list->index(row, 0));
+                    if (source.isValid() && !source.parent().isValid())
+                        through << source.row();
+                }
+            }
+            chosen = Chosen();
+            chooseAlong(
+                byLength(through, [&text](int row) { return countedLength(text(row)); }), text,
+                [](int) { return true; }, through.size(), chosen);
+        }
+        texts.insert(column, chosen.texts);
+    }
+    return texts;
+}
+
+QStringList widestOf(const QStringList &texts, const QFont &font)
+{
     // A text's advance taken as the sum of its characters' (kerning aside),
-    // each measured once: quick enough for many rows. The few texts near the
-    // widest are measured whole when the columns are sized.
+    // each measured once. The few texts near the widest are measured whole
+    // when the columns are sized.
     const QFontMetricsF metrics(font);
     QHash<QChar, qreal> advances;
     const auto roughWidth = [&metrics, &advances](const QString &text) {
@@ -296,56 +509,33 @@ RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &column
         }
         return width;
     };
-    const int from = qBound(0, first, model->rowCount());
-    const int to = from + qBound(0, rows, model->rowCount() - from);
-    for (const int column : columns) {
-        QVector<QPair<qreal, QString>> found;
-        qreal widest = 0;
-        for (int row = from; row < to; ++row) {
-            const QString text = model->index(row, column).data(Qt::DisplayRole).toString();
-            if (text.isEmpty())
-                continue;
-            const qreal advance = roughWidth(text);
-            if (advance < widest * NearWidest)
-                continue;
-            widest = qMax(widest, advance);
-            found.append({advance, text});
-        }
-        std::sort(found.begin(), found.end(),
-                  [](const QPair<qreal, QString> &a, const QPair<qreal, QString> &b) { return a.first > b.first; });
-        QStringList kept;
-        for (const auto &text : qAsConst(found)) {
-            if (text.first < widest * NearWidest || kept.size() == MostKept)
-                break;
-            if (!kept.contains(text.second))
-                kept << text.second;
-        }
-        texts.insert(column, kept);
+    QVector<QPair<qreal, QString>> found;
+    qreal widest = 0;
+    for (const QString &text : texts) {
+        if (text.isEmpty())
+            continue;
+        const qreal advance = roughWidth(text);
+        widest = qMax(widest, advance);
+        found.append({advance, text});
     }
-    return texts;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const QPair<qreal, QString> &a, const QPair<qreal, QString> &b) { return a.first > b.first; });
+    QStringList kept;
+    for (const auto &text : qAsConst(found)) {
+        if (text.first < widest * NearWidest || kept.size() == MostKept)
+            break;
+        if (!kept.contains(text.second))
+            kept << text.second;
+    }
+    return kept;
 }
 
-InView rowsInView(const QTreeView *view)
+RowTexts widestTexts(LongestTexts &longest, const QVector<int> &columns, const QFont &font)
 {
-    const QAbstractItemModel *model = view->model();
-    if (!model || model->rowCount() == 0)
-        return {};
-    InView rows;
-    // A list at its top shows its first row, whatever layout of its rows is
-    // still to come (one that shortens the list only moves its scroll bar
-    // up). Elsewhere the row at the top is asked of the view, which lays
-    // its rows out first if they changed.
-    if (view->verticalScrollBar()->value() > 0) {
-        QModelIndex top = view->indexAt(QPoint(0, 0));
-        while (top.parent().isValid())
-            top = top.parent();
-        if (top.isValid())
-            rows.first = top.row();
-    }
-    // The rows of a list are alike in height (its delegate's).
-    const int rowHeight = qMax(1, view->sizeHintForRow(0));
-    rows.count = qMax(1, (view->viewport()->height() + rowHeight - 1) / rowHeight);
-    return rows;
+    RowTexts texts = longest.longest(columns);
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        it.value() = widestOf(it.value(), font);
+    return texts;
 }
 
 namespace

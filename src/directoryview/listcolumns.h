@@ -7,17 +7,21 @@
 // unused, so that the stretching column shows what its rows hold; where even
 // that is short, the widest texts give way first, the stretching column's
 // among them, so that the shorter ones read whole. The rows looked at are
-// those the list shows.
+// all those the list holds, whichever of them it shows: its columns stay as
+// they are while it scrolls.
 #pragma once
 
 #include <QFont>
 #include <QHash>
+#include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSize>
 #include <QStringList>
 #include <QVector>
 #include <QtGlobal>
 
+class PreparedRowTexts;
 class QAbstractItemModel;
 class QHeaderView;
 class QStyle;
@@ -88,20 +92,65 @@ QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const
 // they were read in, a dozen at most), to be measured again in another font.
 using RowTexts = QHash<int, QStringList>;
 
-// The widest texts of `columns` among `rows` top-level rows of `model` from
-// row `first`, by their advance in `font`: an empty list for a column whose
-// rows hold no text there.
-RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int first,
-                     int rows);
+// Where the longest texts of some columns of a list are found among all the
+// top-level rows it holds (those its filter lets through, when its model is
+// a filter over another): the rows of the model under the filter (the
+// list's own model when it has none) in the order of the lengths of their
+// texts in each column asked about, longest first, a length being a count
+// of characters (nothing is measured in a font). Each column's order is made
+// from all the rows the first time it is asked for after they changed (rows
+// came, went or moved, a text changed, the rows were sorted or reset,
+// another model came under the filter), reading a model that prepares its
+// rows' texts without a copy; it is kept while the list only scrolls or its
+// filter changes. The rows a filter lets through are looked for along that
+// order, or gone through themselves when the filter lets few through, so a
+// list of tens of thousands of rows is not read whole at each change.
+class LongestTexts : public QObject
+{
+    Q_OBJECT
+public:
+    // Texts longer than this many characters count as this long.
+    static constexpr int LongestCounted = 255;
+    // A column's texts are looked at a whole length at a time, from the
+    // longest down, until this many distinct texts or this many rows were
+    // seen.
+    static constexpr int MostTexts = 32;
+    static constexpr int MostRows = 4096;
 
-// The top-level rows `view` shows: from the one at its viewport's top (or
-// whose child rows are there), as many as its viewport's height holds, the
-// last one seen in part counted.
-struct InView {
-    int first = 0;
-    int count = 0;
+    // The rows of `list` (kept by its owner).
+    explicit LongestTexts(const QAbstractItemModel *list, QObject *parent = nullptr);
+
+    // By column of `columns`: the longest distinct non-empty texts of the
+    // top-level rows the list holds, longest first and, as long, in the
+    // order of their characters: of the lengths looked at (above), the first
+    // MostTexts in that order. An empty list for a column whose rows hold no
+    // text. The same whatever order the rows stand in.
+    RowTexts longest(const QVector<int> &columns);
+
+private:
+    // The model whose rows the orders hold: the one under the list's
+    // filter, else the list's.
+    const QAbstractItemModel *rowsModel() const;
+    QString textOf(int row, int column) const;
+    void follow();
+    void forget();
+    const QVector<int> &orderOf(int column);
+    QPointer<const QAbstractItemModel> list;
+    QPointer<const QAbstractItemModel> followed;
+    const PreparedRowTexts *prepared = nullptr;
+    QList<QMetaObject::Connection> followedConnections;
+    // By column: the rows with a text, longest first.
+    QHash<int, QVector<int>> orders;
 };
-InView rowsInView(const QTreeView *view);
+
+// The widest of `texts` by their advance in `font`: those within a tenth of
+// the widest, a dozen at most, the widest first.
+QStringList widestOf(const QStringList &texts, const QFont &font);
+
+// The widest texts of `columns` of the rows of a list that `longest` finds
+// there, by their advance in `font` (widestOf()): an empty list for a column
+// whose rows hold no text.
+RowTexts widestTexts(LongestTexts &longest, const QVector<int> &columns, const QFont &font);
 
 // What the first widths of some columns of a list take beside its rows:
 // what each wants, the room its title needs and the stretching columns'
