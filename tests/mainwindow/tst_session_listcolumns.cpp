@@ -236,6 +236,17 @@ PbxSimData scrolledOffice()
     return data;
 }
 
+// The window started in the CTI mode at its default size, logged in to the
+// simulator holding `data`, its pages built.
+bool startedWith(PhoneWindow &p, const PbxSimData &data)
+{
+    p.f.sim->setData(data);
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    if (!p.start(0) || !QTest::qWaitForWindowExposed(p.w.get()) || !formFilledByLogin(*p.w))
+        return false;
+    return QTest::qWaitFor([&p] { return p.w->formPages()->allBuilt(); }, testsupport::kConditionWaitMs);
+}
+
 void saveScreen(const QString &step)
 {
     const QString dir = qEnvironmentVariable("DESKLINE_SCREENSHOT_DIR");
@@ -735,14 +746,9 @@ void TestSessionListColumns::shortTextsBesideALongName()
         data.sharedContacts << PbxSimData::contact(QStringLiteral("pb-long-company"), QStringLiteral("Giacomo"),
                                                    QStringLiteral("Zanella"), name, QStringLiteral("Logistica"),
                                                    QStringLiteral("+39 0463 901234"));
-    p.f.sim->setData(data);
-    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
-    QVERIFY(p.start(0));
+    QVERIFY(startedWith(p, data));
     MPGui &w = *p.w;
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(formFilledByLogin(w));
     DirectoryPanel *directory = w.directoryPanel();
-    QTRY_VERIFY(w.formPages()->allBuilt());
 
     auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
     CustomTreeView *view = nullptr;
@@ -813,14 +819,9 @@ void TestSessionListColumns::columnsStayWhileScrolled()
 
     PhoneWindow p;
     const PbxSimData data = scrolledOffice();
-    p.f.sim->setData(data);
-    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
-    QVERIFY(p.start(0));
+    QVERIFY(startedWith(p, data));
     MPGui &w = *p.w;
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(formFilledByLogin(w));
     DirectoryPanel *directory = w.directoryPanel();
-    QTRY_VERIFY(w.formPages()->allBuilt());
 
     auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
     tabs->setCurrentWidget(
