@@ -224,7 +224,11 @@ void DirectoryPanel::readRows(CustomTreeView *view, FirstWidths &columns)
         if (!h->isSectionHidden(c) && h->sectionResizeMode(c) == QHeaderView::Stretch)
             read << c;
     }
-    columns.rows = ListColumns::widestTexts(*columns.longest, read, view->font());
+    // Until the lengths of a long list's rows are read, the widths their
+    // texts gave before hold (ready() comes then).
+    if (const std::optional<ListColumns::RowTexts> texts =
+            ListColumns::widestTexts(*columns.longest, read, view->font()))
+        columns.rows = *texts;
 }
 
 void DirectoryPanel::rowsChanged(const QHeaderView *header)
@@ -309,6 +313,7 @@ void DirectoryPanel::showFirstWidths(CustomTreeView *view)
         if (QAbstractItemModel *model = view->model()) {
             const QPointer<QHeaderView> measured(h);
             const auto changed = [this, measured] { rowsChanged(measured); };
+            connect(at->longest.get(), &ListColumns::LongestTexts::ready, this, changed);
             const auto topRowsChanged = [changed](const QModelIndex &parent) {
                 if (!parent.isValid())
                     changed();

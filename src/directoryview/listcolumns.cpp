@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractProxyModel>
+#include <QBitArray>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QStyle>
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <numeric>
 
 namespace ListColumns
 {
@@ -284,26 +284,14 @@ int countedLength(const QString &text)
     return qMin(text.size(), int(LongestTexts::LongestCounted));
 }
 
-// Whether `a` comes before `b` among a column's longest texts: longer, or
-// as long and before it in the order of their characters.
-bool longerFirst(const QString &a, const QString &b)
-{
-    const int la = countedLength(a);
-    const int lb = countedLength(b);
-    return la != lb ? la > lb : a < b;
-}
-
-// `rows` in the order of the lengths `lengthOf` counts for them, longest
-// first; the rows whose text is empty left out.
-template <typename Length> QVector<int> byLength(const QVector<int> &rows, const Length &lengthOf)
+// The rows whose `lengths` are given, in the order of those lengths,
+// longest first, rows as long in their order; the rows of no length left
+// out.
+QVector<int> byLength(const QVector<quint8> &lengths)
 {
     QVector<int> counts(LongestTexts::LongestCounted + 1, 0);
-    QVector<quint8> lengths(rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        const int length = lengthOf(rows.at(i));
-        lengths[i] = quint8(length);
+    for (const quint8 length : lengths)
         ++counts[length];
-    }
     // Where each length starts, the longest first.
     QVector<int> next(LongestTexts::LongestCounted + 1, 0);
     int at = 0;
@@ -312,53 +300,41 @@ template <typename Length> QVector<int> byLength(const QVector<int> &rows, const
         at += counts.at(length);
     }
     QVector<int> order(at);
-    for (int i = 0; i < rows.size(); ++i) {
-        if (lengths.at(i) > 0)
-            order[next[lengths.at(i)]++] = rows.at(i);
+    for (int row = 0; row < lengths.size(); ++row) {
+        if (lengths.at(row) > 0)
+            order[next[lengths.at(row)]++] = row;
     }
     return order;
 }
 
-// The longest distinct texts seen, in the order of longerFirst(), the first
-// LongestTexts::MostTexts of them.
+// The distinct texts of the rows looked at, in the order they came.
 struct Chosen {
     QStringList texts;
-    int rows = 0; // the rows seen
+    int rows = 0;
     bool full() const { return texts.size() >= LongestTexts::MostTexts || rows >= LongestTexts::MostRows; }
     void offer(const QString &text)
     {
         ++rows;
-        if (texts.size() >= LongestTexts::MostTexts && !longerFirst(text, texts.last()))
-            return;
-        const auto at = std::lower_bound(texts.begin(), texts.end(), text, longerFirst);
-        if (at != texts.end() && *at == text)
-            return;
-        texts.insert(at, text);
-        if (texts.size() > LongestTexts::MostTexts)
-            texts.removeLast();
+        if (!texts.contains(text))
+            texts << text;
     }
 };
 
-// Goes along `order` (rows longest first) a whole length at a time, each
-// row that `passes` offered to `chosen`, until `chosen` is full. False when
-// that took more than `most` rows (nothing is told then).
+// Goes along `order` (rows longest first), each row that `passes` offered
+// to `chosen`, until `chosen` is full. False when that took more than `most`
+// rows (nothing is told then).
 template <typename Text, typename Passes>
 bool chooseAlong(const QVector<int> &order, const Text &textOf, const Passes &passes, qint64 most, Chosen &chosen)
 {
-    int length = -1;
     qint64 seen = 0;
     for (const int row : order) {
-        const QString text = textOf(row);
-        const int counted = countedLength(text);
-        if (counted != length) {
-            if (chosen.full())
-                break;
-            length = counted;
-        }
         if (++seen > most)
             return false;
-        if (passes(row))
-            chosen.offer(text);
+        if (!passes(row))
+            continue;
+        chosen.offer(textOf(row));
+        if (chosen.full())
+            break;
     }
     return true;
 }
@@ -366,6 +342,9 @@ bool chooseAlong(const QVector<int> &order, const Text &textOf, const Passes &pa
 
 LongestTexts::LongestTexts(const QAbstractItemModel *list, QObject *parent) : QObject(parent), list(list)
 {
+    slices.setSingleShot(true);
+    slices.setInterval(0);
+    connect(&slices, &QTimer::timeout, this, [this] { readLengths(false); });
     if (const auto *filter = qobject_cast<const QAbstractProxyModel *>(list))
         connect(filter, &QAbstractProxyModel::sourceModelChanged, this, &LongestTexts::follow);
     follow();
@@ -397,7 +376,9 @@ void LongestTexts::follow()
             forget();
     };
     followedConnections << connect(rows, &QAbstractItemModel::modelReset, this, &LongestTexts::forget)
-                        << connect(rows, &QAbstractItemModel::layoutChanged, this, &LongestTexts::forget)
+                        << connect(rows, &QAbstractItemModel::layoutChanged, this,
+                                   [this](const QList<QPersistentModelIndex> &,
+                                          QAbstractItemModel::LayoutChangeHint hint) { rowsSorted(hint); })
                         << connect(rows, &QAbstractItemModel::rowsInserted, this, topRows)
                         << connect(rows, &QAbstractItemModel::rowsRemoved, this, topRows)
                         << connect(rows, &QAbstractItemModel::rowsMoved, this, &LongestTexts::forget)
@@ -406,14 +387,43 @@ void LongestTexts::follow()
                                        if (from.parent().isValid() ||
                                            (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)))
                                            return;
-                                       for (int c = from.column(); c <= to.column(); ++c)
-                                           orders.remove(c);
+                                       for (int c = from.column(); c <= to.column(); ++c) {
+                                           if (orders.contains(c) || reading.contains(c)) {
+                                               forget();
+                                               return;
+                                           }
+                                       }
                                    });
 }
 
 void LongestTexts::forget()
 {
     orders.clear();
+    reading.clear();
+    lengths.clear();
+    nextRow = 0;
+    slices.stop();
+}
+
+void LongestTexts::rowsSorted(QAbstractItemModel::LayoutChangeHint hint)
+{
+    // A model that sorted its own rows tells where each came from: the
+    // orders name the rows where they are now, rows as long staying as
+    // they were.
+    const QVector<int> from = hint == QAbstractItemModel::VerticalSortHint && prepared && prepared->sortsItsRows()
+                                  ? prepared->rowsSortedFrom()
+                                  : QVector<int>();
+    if (!reading.isEmpty() || from.isEmpty() || from.size() != followed->rowCount()) {
+        forget();
+        return;
+    }
+    QVector<int> movedTo(from.size());
+    for (int row = 0; row < from.size(); ++row)
+        movedTo[from.at(row)] = row;
+    for (QVector<int> &order : orders) {
+        for (int &row : order)
+            row = movedTo.at(row);
+    }
 }
 
 QString LongestTexts::textOf(int row, int column) const
@@ -423,19 +433,40 @@ QString LongestTexts::textOf(int row, int column) const
     return followed->index(row, column).data(Qt::DisplayRole).toString();
 }
 
-const QVector<int> &LongestTexts::orderOf(int column)
+int LongestTexts::lengthOf(int row, int column) const
 {
-    auto order = orders.find(column);
-    if (order == orders.end()) {
-        QVector<int> rows(followed->rowCount());
-        std::iota(rows.begin(), rows.end(), 0);
-        order = orders.insert(column,
-                              byLength(rows, [this, column](int row) { return countedLength(textOf(row, column)); }));
-    }
-    return order.value();
+    if (prepared)
+        return countedLength(prepared->sortText(row, column));
+    return countedLength(followed->index(row, column).data(Qt::DisplayRole).toString());
 }
 
-RowTexts LongestTexts::longest(const QVector<int> &columns)
+void LongestTexts::readLengths(bool whole)
+{
+    if (!followed || reading.isEmpty())
+        return;
+    const int rows = followed->rowCount();
+    if (lengths.size() != reading.size())
+        lengths = QVector<QVector<quint8>>(reading.size(), QVector<quint8>(rows));
+    const int end = whole ? rows : qMin(rows, nextRow + RowsAtOnce);
+    for (int row = nextRow; row < end; ++row) {
+        for (int i = 0; i < reading.size(); ++i)
+            lengths[i][row] = quint8(lengthOf(row, reading.at(i)));
+    }
+    nextRow = end;
+    if (nextRow < rows) {
+        slices.start();
+        return;
+    }
+    for (int i = 0; i < reading.size(); ++i)
+        orders.insert(reading.at(i), byLength(lengths.at(i)));
+    reading.clear();
+    lengths.clear();
+    nextRow = 0;
+    if (!whole)
+        emit ready();
+}
+
+std::optional<RowTexts> LongestTexts::longest(const QVector<int> &columns)
 {
     RowTexts texts;
     for (const int column : columns)
@@ -449,41 +480,63 @@ RowTexts LongestTexts::longest(const QVector<int> &columns)
     const int shown = list->rowCount();
     if (!rows || shown == 0)
         return texts;
+    QVector<int> asked;
+    for (const int column : columns) {
+        if (column >= 0 && column < rows->columnCount())
+            asked << column;
+    }
+    // The lengths of the columns not known yet: those of a few thousand
+    // rows at once, those of more a slice at a time.
+    QVector<int> missing;
+    for (const int column : qAsConst(asked)) {
+        if (!orders.contains(column) && !reading.contains(column))
+            missing << column;
+    }
+    if (!missing.isEmpty()) {
+        missing += reading;
+        const QHash<int, QVector<int>> known = orders;
+        forget();
+        orders = known;
+        reading = missing;
+    }
+    if (!reading.isEmpty()) {
+        if (rows->rowCount() > RowsAtOnce) {
+            if (!slices.isActive())
+                slices.start();
+            return std::nullopt;
+        }
+        readLengths(true);
+    }
     const auto *filter = rows != list ? qobject_cast<const QAbstractProxyModel *>(list.data()) : nullptr;
     const bool all = !filter || shown == rows->rowCount();
     // The rows the filter lets through, when they are to be gone through.
-    QVector<int> through;
-    for (const int column : columns) {
-        if (column < 0 || column >= rows->columnCount())
-            continue;
+    QBitArray through;
+    for (const int column : qAsConst(asked)) {
         const auto text = [this, column](int row) { return textOf(row, column); };
+        const QVector<int> &order = orders[column];
         Chosen chosen;
-        const QVector<int> &order = orderOf(column);
-        bool found = true;
         if (all) {
             chooseAlong(
                 order, text, [](int) { return true; }, order.size(), chosen);
-        } else {
-            // Along the order while that looks at no more than twice the
-            // rows the filter lets through (going through those themselves
-            // costs about that much).
-            found = chooseAlong(
-                order, text, [filter, rows](int row) { return filter->mapFromSource(rows->index(row, 0)).isValid(); },
-                2 * qint64(shown), chosen);
-        }
-        if (!found) {
+        } else if (!chooseAlong(
+                       order, text,
+                       [filter, rows](int row) { return filter->mapFromSource(rows->index(row, 0)).isValid(); },
+                       2 * qint64(shown), chosen)) {
+            // Along the order while that asks no more than twice the rows the
+            // filter lets through, and then knowing which those are (going
+            // through them costs about that much).
             if (through.isEmpty()) {
-                through.reserve(shown);
+                through.resize(rows->rowCount());
                 for (int row = 0; row < shown; ++row) {
                     const QModelIndex source = filter->mapToSource(list->index(row, 0));
-                    if (source.isValid() && !source.parent().isValid())
-                        through << source.row();
+                    if (source.isValid() && !source.parent().isValid() && source.row() < through.size())
+                        through.setBit(source.row());
                 }
             }
             chosen = Chosen();
             chooseAlong(
-                byLength(through, [&text](int row) { return countedLength(text(row)); }), text,
-                [](int) { return true; }, through.size(), chosen);
+                order, text, [&through](int row) { return row < through.size() && through.testBit(row); }, order.size(),
+                chosen);
         }
         texts.insert(column, chosen.texts);
     }
@@ -530,11 +583,13 @@ QStringList widestOf(const QStringList &texts, const QFont &font)
     return kept;
 }
 
-RowTexts widestTexts(LongestTexts &longest, const QVector<int> &columns, const QFont &font)
+std::optional<RowTexts> widestTexts(LongestTexts &longest, const QVector<int> &columns, const QFont &font)
 {
-    RowTexts texts = longest.longest(columns);
-    for (auto it = texts.begin(); it != texts.end(); ++it)
-        it.value() = widestOf(it.value(), font);
+    std::optional<RowTexts> texts = longest.longest(columns);
+    if (texts) {
+        for (auto it = texts->begin(); it != texts->end(); ++it)
+            it.value() = widestOf(it.value(), font);
+    }
     return texts;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -37,6 +38,7 @@ private slots:
     void longestTextsOfPreparedRows();
     void longestTextsOfManyAlike_data();
     void longestTextsOfManyAlike();
+    void longestTextsOfManyRows();
     void keptMeasuresFollowTheList_data();
     void keptMeasuresFollowTheList();
 };
@@ -210,7 +212,9 @@ void TestListColumns::widestTexts()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QFont font;
     ListColumns::LongestTexts longest(&model);
-    const ListColumns::RowTexts texts = ListColumns::widestTexts(longest, {0, 1, 2}, font);
+    const std::optional<ListColumns::RowTexts> found = ListColumns::widestTexts(longest, {0, 1, 2}, font);
+    QVERIFY(found);
+    const ListColumns::RowTexts texts = *found;
     // The two widest names (within a tenth of each other).
     QStringList widest = texts.value(0);
     widest.sort();
@@ -219,7 +223,7 @@ void TestListColumns::widestTexts()
     QCOMPARE(texts.value(2), QStringList{QStringLiteral("Amministrazione e Contabilità")});
     // A column without texts, one the model does not have.
     model.item(1500, 2)->setText(QString());
-    const ListColumns::RowTexts none = ListColumns::widestTexts(longest, {2, 5}, font);
+    const ListColumns::RowTexts none = ListColumns::widestTexts(longest, {2, 5}, font).value();
     QVERIFY(none.contains(2) && none.value(2).isEmpty());
     QVERIFY(none.contains(5) && none.value(5).isEmpty());
     // Narrow letters and wide ones: the wider text of fewer letters too.
@@ -267,6 +271,17 @@ void fillCalls(QStandardItemModel &model)
 {
     for (int row = 0; row < kRows; ++row)
         model.appendRow(row == kLongRow ? callRow(kLongName, kLongNumber) : callRow(shortName(row), number(row)));
+}
+
+// The longest texts `longest` finds, once the lengths of a long list's rows
+// are read.
+ListColumns::RowTexts longestOf(ListColumns::LongestTexts &longest, const QVector<int> &columns)
+{
+    QSignalSpy ready(&longest, &ListColumns::LongestTexts::ready);
+    std::optional<ListColumns::RowTexts> texts = longest.longest(columns);
+    if (!texts && (ready.count() > 0 || ready.wait(testsupport::kConditionWaitMs)))
+        texts = longest.longest(columns);
+    return texts.value_or(ListColumns::RowTexts{{-1, {QStringLiteral("not read")}}});
 }
 } // namespace
 
@@ -325,7 +340,7 @@ void TestListColumns::longestTexts()
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
     ListColumns::LongestTexts longest(&list);
     // Found once before the change.
-    QCOMPARE(longest.longest({1, 2}).value(1).value(0), kLongName);
+    QCOMPARE(longestOf(longest, {1, 2}).value(1).value(0), kLongName);
 
     if (change == QLatin1String("sorted")) {
         list.sort(1, Qt::DescendingOrder);
@@ -343,7 +358,7 @@ void TestListColumns::longestTexts()
         list.setSourceModel(&other);
     }
     list.setSearchText(search);
-    const ListColumns::RowTexts texts = longest.longest({1, 2});
+    const ListColumns::RowTexts texts = longestOf(longest, {1, 2});
     QCOMPARE(texts.value(1).value(0), name);
     QCOMPARE(texts.value(2).value(0), number);
     // Each a text of the list, longest first.
@@ -404,14 +419,14 @@ void TestListColumns::longestTextsOfPreparedRows()
         ListColumns::LongestTexts longest(&list);
         ListColumns::LongestTexts byItems(&items);
         const QVector<int> columns{1, 2, 3, 4};
-        const ListColumns::RowTexts texts = longest.longest(columns);
-        QCOMPARE(texts, byItems.longest(columns));
+        const ListColumns::RowTexts texts = longestOf(longest, columns);
+        QCOMPARE(texts, longestOf(byItems, columns));
         QVERIFY(texts.value(model == &calls ? 1 : 3)
                     .contains(model == &calls ? kLongName : QStringLiteral("Ditta ") + kLongName));
         for (const auto &[column, order] :
              {std::pair{1, Qt::AscendingOrder}, std::pair{3, Qt::DescendingOrder}, std::pair{2, Qt::DescendingOrder}}) {
             list.sort(column, order);
-            QCOMPARE(longest.longest(columns), texts);
+            QCOMPARE(longestOf(longest, columns), texts);
         }
     }
 }
@@ -424,34 +439,33 @@ void TestListColumns::longestTextsOfManyAlike_data()
     QTest::addColumn<QString>("filter");           // the rows a filter lets through
     QTest::addColumn<QStringList>("foundThrough"); // found among those
     // More distinct texts of the longest length than are looked at: the
-    // first in the order of their characters, whatever order the rows
-    // stand in.
+    // first rows' in the order the rows stood in, whatever order they are
+    // shown in.
     QStringList times;
     for (int minute = 39; minute >= 0; --minute)
         times << QStringLiteral("2026-12-15 10:%1:00").arg(minute, 2, 10, QLatin1Char('0'));
-    QStringList firstTimes = times;
-    std::sort(firstTimes.begin(), firstTimes.end());
-    QStringList tenToTwenty = firstTimes.mid(10, 10);
-    firstTimes = firstTimes.mid(0, ListColumns::LongestTexts::MostTexts);
-    QTest::newRow("dates") << 400 << times << firstTimes << "10:1" << tenToTwenty;
-    // Thousands of rows of a few texts: the lengths from the longest down to
-    // where some thousand rows were seen, a whole length at a time.
+    QTest::newRow("dates") << 400 << times << QStringList(times.mid(0, ListColumns::LongestTexts::MostTexts)) << "10:1"
+                           << QStringList(times.mid(20, 10));
+    // Thousands of rows of a few texts: those of the first rows of the
+    // longest texts.
     QTest::newRow("departments") << 20000
                                  << QStringList{QStringLiteral("Amministrazione"), QStringLiteral("Vendite"),
                                                 QStringLiteral("Acquisti Esteri"), QStringLiteral("Magazzino")}
-                                 << QStringList{QStringLiteral("Acquisti Esteri"), QStringLiteral("Amministrazione")}
+                                 << QStringList{QStringLiteral("Amministrazione"), QStringLiteral("Acquisti Esteri")}
                                  << "^[VM]" << QStringList{QStringLiteral("Magazzino")};
+    // A few rows of longer texts among many: shorter ones too, down to where
+    // a few hundred rows were seen.
     QTest::newRow("fewer longer ones among many")
-        << 20000 << QStringList{QStringLiteral("Vendite"),  QStringLiteral("Magazzino"), QStringLiteral("Vendite"),
-                                QStringLiteral("Supporto"), QStringLiteral("Vendite"),   QStringLiteral("Vendite"),
-                                QStringLiteral("Vendite"),  QStringLiteral("Vendite")}
-        << QStringList{QStringLiteral("Magazzino"), QStringLiteral("Supporto")} << "^[VS]"
+        << 2000 << QStringList{QStringLiteral("Vendite"),  QStringLiteral("Magazzino"), QStringLiteral("Vendite"),
+                               QStringLiteral("Supporto"), QStringLiteral("Vendite"),   QStringLiteral("Vendite"),
+                               QStringLiteral("Vendite"),  QStringLiteral("Vendite")}
+        << QStringList{QStringLiteral("Magazzino"), QStringLiteral("Supporto"), QStringLiteral("Vendite")} << "^[VS]"
         << QStringList{QStringLiteral("Supporto"), QStringLiteral("Vendite")};
 }
 
 // How many texts of a column are looked at: a few dozen distinct ones, or
-// the lengths of some thousand rows, from the longest down; the same in any
-// order of the rows, and among those a filter lets through.
+// those of a few hundred rows, from the longest down; the same in any order
+// the rows are shown in, and among those a filter lets through.
 void TestListColumns::longestTextsOfManyAlike()
 {
     QFETCH(int, rows);
@@ -466,13 +480,44 @@ void TestListColumns::longestTextsOfManyAlike()
     list.setSourceModel(&model);
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
     ListColumns::LongestTexts longest(&list);
-    QCOMPARE(longest.longest({0}).value(0), found);
+    QCOMPARE(longestOf(longest, {0}).value(0), found);
     list.sort(0, Qt::DescendingOrder);
-    QCOMPARE(longest.longest({0}).value(0), found);
+    QCOMPARE(longestOf(longest, {0}).value(0), found);
     list.setFilterRegularExpression(filter);
-    QCOMPARE(longest.longest({0}).value(0), foundThrough);
+    QCOMPARE(longestOf(longest, {0}).value(0), foundThrough);
     list.sort(0, Qt::AscendingOrder);
-    QCOMPARE(longest.longest({0}).value(0), foundThrough);
+    QCOMPARE(longestOf(longest, {0}).value(0), foundThrough);
+}
+
+// The lengths of a list of many rows are read a slice of rows at a time,
+// one per turn of the event loop: its texts are told once all are read, and
+// rows that come meanwhile are read with them.
+void TestListColumns::longestTextsOfManyRows()
+{
+    QStandardItemModel model(0, 2);
+    for (int row = 0; row < 5 * ListColumns::LongestTexts::RowsAtOnce; ++row)
+        model.appendRow({new QStandardItem(shortName(row)), new QStandardItem(number(row))});
+    WordFilterProxyModel list;
+    list.setSourceModel(&model);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ListColumns::LongestTexts longest(&list);
+    QSignalSpy ready(&longest, &ListColumns::LongestTexts::ready);
+    QVERIFY(!longest.longest({0, 1}));
+    QCoreApplication::processEvents();
+    QVERIFY(!longest.longest({0, 1}));
+    // A longer name comes while they are read.
+    model.insertRow(3 * ListColumns::LongestTexts::RowsAtOnce, {new QStandardItem(kLongName), new QStandardItem()});
+    QVERIFY(!longest.longest({0, 1}));
+    QVERIFY(ready.wait(testsupport::kConditionWaitMs));
+    QCOMPARE(ready.count(), 1);
+    const std::optional<ListColumns::RowTexts> texts = longest.longest({0, 1});
+    QVERIFY(texts);
+    QCOMPARE(texts->value(0).value(0), kLongName);
+    QCOMPARE(texts->value(1).value(0), number(0));
+    // Kept while only the rows shown change.
+    list.setSearchText(QStringLiteral("Neri"));
+    QCOMPARE(longest.longest({0, 1}).value_or(ListColumns::RowTexts()).value(0),
+             QStringList{QStringLiteral("Anna Neri")});
 }
 
 void TestListColumns::keptMeasuresFollowTheList_data()
@@ -533,7 +578,7 @@ void TestListColumns::keptMeasuresFollowTheList()
             part.appendRow(items);
         }
         ListColumns::LongestTexts longest(&part);
-        return ListColumns::widestTexts(longest, {1, 2, 3}, view.font());
+        return ListColumns::widestTexts(longest, {1, 2, 3}, view.font()).value();
     };
     ListColumns::Measures kept;
     ListColumns::firstWidths(&view, columns, rowsOf(0), kept);
