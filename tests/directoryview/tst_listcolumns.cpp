@@ -7,8 +7,8 @@
 // the shorter texts stay whole, the stretching column's among them, and the
 // longer ones take what is left. The widest texts are those of all the rows
 // the list holds under its filter, whichever of them it shows, found by
-// their length without measuring every row: the same whatever order the
-// rows stand in, found again once they change.
+// their length without measuring every row: the same however the rows are
+// sorted since, found again once they change.
 #include "directory/cdrmodel.h"
 #include "directory/contactsmodel.h"
 #include "directory/wordfilterproxymodel.h"
