@@ -38,6 +38,9 @@
 //    one contact changed, the longest run (16 ms), its peak reported. The
 //    peak against the log-in's first delivery is reported too;
 //  - switching to the phone-book tab and back, painted: longest run (16 ms);
+//  - the wheel turned over the phone book, 12 steps down and 12 back up, each
+//    step laid out and painted: the GUI work of the worst step of a round
+//    (8 ms);
 //  - typing in the phone-book search, key by key, each search run and its
 //    result painted: GUI work per keystroke (8 ms) and longest run of a round
 //    of typing (16 ms);
@@ -93,6 +96,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSslConfiguration>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -100,6 +104,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -1050,6 +1056,48 @@ int runWindowBench(int argc, char *argv[])
         tabRun.add(work.longestRun());
     }
     ok &= report("longest GUI run switching to the phone book", tabRun, 16, "ms");
+
+    // --- the wheel turned over the phone book, a step at a time, down and
+    // back up: the GUI work of each step, from the wheel event until what it
+    // brings is laid out and painted (the columns stay as they are: a
+    // scroll measures nothing)
+    {
+        auto *book = w->findChild<CustomTreeView *>(QStringLiteral("tvContacts"));
+        QWindow *window = w->windowHandle();
+        if (!book || !window) {
+            std::fprintf(stderr, "phone book not found\n");
+            return 2;
+        }
+        QWidget *viewport = book->viewport();
+        const QPoint over = viewport->rect().center();
+        QTest::mouseMove(viewport, over);
+        settle(100);
+        Figures wheelWork;
+        for (int round = 0; round < rounds; ++round) {
+            double worst = 0;
+            for (int step = 0; step < 24; ++step) {
+                GuiWork work(GuiWork::Ticks::Off);
+                QWheelEvent wheel(viewport->mapTo(w, over), viewport->mapToGlobal(over), QPoint(),
+                                  QPoint(0, step < 12 ? -120 : 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                  false);
+                QCoreApplication::sendEvent(window, &wheel);
+                // Laid out and painted in the turns that follow.
+                waitUntil([] { return false; }, 40, 20);
+                const double ms = work.total();
+                worst = qMax(worst, ms);
+                if (detail)
+                    std::printf("detail: wheel step %d of round %d: row %d at the top, GUI work %.2f ms\n", step, round,
+                                book->indexAt(QPoint(0, 0)).row(), ms);
+                settle(10);
+            }
+            wheelWork.add(worst);
+        }
+        if (book->verticalScrollBar()->value() != 0) {
+            std::fprintf(stderr, "the wheel did not bring the phone book back to its top\n");
+            ok = false;
+        }
+        ok &= report("worst GUI work of a wheel step over the phone book", wheelWork, 8, "ms");
+    }
 
     // --- typing in the phone-book search, key by key
     auto *search = w->findChild<CustomSearchLineEdit *>(QStringLiteral("txtContactsSearch"));

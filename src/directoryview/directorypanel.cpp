@@ -30,8 +30,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QtConcurrent>
@@ -207,7 +205,7 @@ DirectoryPanel::FirstWidths *DirectoryPanel::firstWidthsOf(const QHeaderView *he
     return const_cast<FirstWidths *>(qAsConst(*this).firstWidthsOf(header));
 }
 
-void DirectoryPanel::readShownRows(CustomTreeView *view, FirstWidths &columns)
+void DirectoryPanel::readRows(CustomTreeView *view, FirstWidths &columns)
 {
     const QAbstractItemModel *model = view->model();
     if (columns.rowsCurrent || !model || !view->isVisible())
@@ -226,10 +224,11 @@ void DirectoryPanel::readShownRows(CustomTreeView *view, FirstWidths &columns)
         if (!h->isSectionHidden(c) && h->sectionResizeMode(c) == QHeaderView::Stretch)
             read << c;
     }
-    // The rows the list shows: a list of tens of thousands of contacts is
-    // not gone through.
-    const ListColumns::InView shown = ListColumns::rowsInView(view);
-    columns.rows = ListColumns::widestTexts(model, read, view->font(), shown.first, shown.count);
+    // Until the lengths of a long list's rows are read, the widths their
+    // texts gave before hold (ready() comes then).
+    if (const std::optional<ListColumns::RowTexts> texts =
+            ListColumns::widestTexts(*columns.longest, read, view->font()))
+        columns.rows = *texts;
 }
 
 void DirectoryPanel::rowsChanged(const QHeaderView *header)
@@ -253,9 +252,9 @@ void DirectoryPanel::showChangedRows()
         if (columns.rowsCurrent || !columns.view || !columns.view->isVisible() || mouseOnHeader == columns.header)
             continue;
         const ListColumns::RowTexts before = columns.rows;
-        readShownRows(columns.view, columns);
-        // The same widest texts in view (a search that keeps the rows at the
-        // list's top, a sort of other rows): the widths they gave hold.
+        readRows(columns.view, columns);
+        // The same widest texts (a sort, a search that keeps the longest
+        // texts): the widths they gave hold.
         if (columns.rows == before)
             continue;
         showFirstWidths(columns.view);
@@ -273,7 +272,7 @@ void DirectoryPanel::showFirstWidths(CustomTreeView *view)
     h->ensurePolished();
     FirstWidths *at = firstWidthsOf(h);
     if (!at) {
-        atFirstWidths.append({h, view, {}, false, {}});
+        atFirstWidths.append({h, view, std::make_shared<ListColumns::LongestTexts>(view->model()), {}, false, {}});
         at = &atFirstWidths.last();
         // They share the view's width as it changes (the page shown, the
         // window sized) until the user sizes them.
@@ -306,17 +305,15 @@ void DirectoryPanel::showFirstWidths(CustomTreeView *view)
             if (sorted && firstWidthsOf(sorted->header()) && !settingFirstWidths)
                 showFirstWidths(sorted);
         });
-        // The rows the list shows tell what its columns' texts take: read
-        // again when they change (a caller who gave up, a filter, a sort,
-        // a delivery) and when others come into view (the list scrolled, a
-        // contact's numbers shown or hidden), as long as the columns are at
-        // their first widths.
+        // The rows the list holds tell what its columns' texts take: read
+        // again when they change (a caller who gave up, a filter, a search,
+        // a delivery), as long as the columns are at their first widths;
+        // not as the list scrolls, nor as a contact's numbers are shown or
+        // hidden.
         if (QAbstractItemModel *model = view->model()) {
             const QPointer<QHeaderView> measured(h);
             const auto changed = [this, measured] { rowsChanged(measured); };
-            connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, changed);
-            connect(view, &QTreeView::expanded, this, changed);
-            connect(view, &QTreeView::collapsed, this, changed);
+            connect(at->longest.get(), &ListColumns::LongestTexts::ready, this, changed);
             const auto topRowsChanged = [changed](const QModelIndex &parent) {
                 if (!parent.isValid())
                     changed();
@@ -345,7 +342,7 @@ void DirectoryPanel::showFirstWidths(CustomTreeView *view)
                     });
         }
     }
-    readShownRows(view, *at);
+    readRows(view, *at);
     const QVector<int> widths = ListColumns::firstWidths(view, columns, at->rows, at->measures);
     settingFirstWidths = true;
     for (int i = 0; i < columns.size(); ++i)
@@ -365,16 +362,8 @@ bool DirectoryPanel::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
         if (!settingFirstWidths) {
             auto *view = qobject_cast<CustomTreeView *>(watched->parent());
-            FirstWidths *columns = view && view->viewport() == watched ? firstWidthsOf(view->header()) : nullptr;
-            if (!columns)
-                break;
-            // A taller or lower list shows more or fewer rows.
-            if (event->type() == QEvent::Resize) {
-                const auto *resize = static_cast<QResizeEvent *>(event);
-                if (resize->size().height() != resize->oldSize().height())
-                    columns->rowsCurrent = false;
-            }
-            showFirstWidths(view);
+            if (view && view->viewport() == watched && firstWidthsOf(view->header()))
+                showFirstWidths(view);
         }
         break;
     case QEvent::MouseButtonPress:
@@ -410,8 +399,8 @@ void DirectoryPanel::fitHeadersToFont()
         QHeaderView *h = view ? view->header() : nullptr;
         if (!h)
             continue;
-        // Columns at their first widths take those of the new font, with
-        // the rows its row height shows.
+        // Columns at their first widths take those of the new font, their
+        // rows' widest texts found in it.
         if (FirstWidths *columns = firstWidthsOf(h)) {
             columns->rowsCurrent = false;
             showFirstWidths(view);

@@ -371,16 +371,18 @@ private:
     QVector<QPair<int, ListColumns::Holds>> usualContents(const CustomTreeView *view) const;
     // A view without saved columns: the columns the user sizes take their
     // first widths, measured with the view's font as it is now, in the room
-    // its width leaves them, with what the rows it shows take.
+    // its width leaves them, with what the rows it holds take.
     void showFirstWidths(CustomTreeView *view);
     // A list whose columns are at their first widths: the user has not sized
-    // nor moved them since. What its rows in view show in those columns and
-    // the stretching one is read when it is shown, and again once its rows
-    // have changed (rows come or go, a filter or a sort, a text changed) or
-    // it shows more or fewer of them.
+    // nor moved them since. What its rows show in those columns and the
+    // stretching one (all the rows it holds, whichever are in view) is read
+    // when it is shown, and again once its rows have changed (rows come or
+    // go, a filter, a search or a sort, a text changed).
     struct FirstWidths {
         QPointer<QHeaderView> header;
         QPointer<CustomTreeView> view;
+        // Where its rows' longest texts are found.
+        std::shared_ptr<ListColumns::LongestTexts> longest;
         ListColumns::RowTexts rows;
         bool rowsCurrent = false; // `rows` tells what the list shows now
         // What its columns' widths take beside the rows, kept while the
@@ -390,14 +392,13 @@ private:
     QList<FirstWidths> atFirstWidths;
     FirstWidths *firstWidthsOf(const QHeaderView *header);
     const FirstWidths *firstWidthsOf(const QHeaderView *header) const;
-    // Reads the widest texts of the rows a screen of the list shows from its
-    // top into `columns` when they changed since last read and the list is
-    // shown.
-    void readShownRows(CustomTreeView *view, FirstWidths &columns);
-    // The rows of a list at its first widths changed: its rows in view are
-    // read again at the next turn of the event loop, with every change of
-    // that turn, and its columns measured again when their widest texts
-    // changed (showChangedRows()).
+    // Reads the widest texts of the rows the list holds into `columns` when
+    // they changed since last read and the list is shown.
+    void readRows(CustomTreeView *view, FirstWidths &columns);
+    // The rows of a list at its first widths changed: they are read again at
+    // the next turn of the event loop, with every change of that turn, and
+    // its columns measured again when their widest texts changed
+    // (showChangedRows()).
     void rowsChanged(const QHeaderView *header);
     void showChangedRows();
     QTimer rowsChangedTimer;

@@ -2,10 +2,13 @@
 
 #include "widgets/measuredonceperfont.h"
 
+#include "directory/wordfilterproxymodel.h"
+
 #include <QAbstractItemModel>
+#include <QAbstractProxyModel>
+#include <QBitArray>
 #include <QFontMetricsF>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionViewItem>
@@ -273,15 +276,278 @@ int titleWidth(const QHeaderView *header, int column)
     return title + qMax(0, qMax(text - label.width(), label.left() + text - arrow.left()));
 }
 
-RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int first,
-                     int rows)
+namespace
+{
+// The length a text counts with.
+int countedLength(const QString &text)
+{
+    return qMin(text.size(), int(LongestTexts::LongestCounted));
+}
+
+// The rows whose `lengths` are given, in the order of those lengths,
+// longest first, rows as long in their order; the rows of no length left
+// out.
+QVector<int> byLength(const QVector<quint8> &lengths)
+{
+    QVector<int> counts(LongestTexts::LongestCounted + 1, 0);
+    for (const quint8 length : lengths)
+        ++counts[length];
+    // Where each length starts, the longest first.
+    QVector<int> next(LongestTexts::LongestCounted + 1, 0);
+    int at = 0;
+    for (int length = LongestTexts::LongestCounted; length > 0; --length) {
+        next[length] = at;
+        at += counts.at(length);
+    }
+    QVector<int> order(at);
+    for (int row = 0; row < lengths.size(); ++row) {
+        if (lengths.at(row) > 0)
+            order[next[lengths.at(row)]++] = row;
+    }
+    return order;
+}
+
+// The distinct texts of the rows looked at, in the order they came.
+struct Chosen {
+    QStringList texts;
+    int rows = 0;
+    bool full() const { return texts.size() >= LongestTexts::MostTexts || rows >= LongestTexts::MostRows; }
+    void offer(const QString &text)
+    {
+        ++rows;
+        if (!texts.contains(text))
+            texts << text;
+    }
+};
+
+// Goes along `order` (rows longest first), each row that `passes` offered
+// to `chosen`, until `chosen` is full. False when that took more than `most`
+// rows (nothing is told then).
+template <typename Text, typename Passes>
+bool chooseAlong(const QVector<int> &order, const Text &textOf, const Passes &passes, qint64 most, Chosen &chosen)
+{
+    qint64 seen = 0;
+    for (const int row : order) {
+        if (++seen > most)
+            return false;
+        if (!passes(row))
+            continue;
+        chosen.offer(textOf(row));
+        if (chosen.full())
+            break;
+    }
+    return true;
+}
+} // namespace
+
+LongestTexts::LongestTexts(const QAbstractItemModel *list, QObject *parent) : QObject(parent), list(list)
+{
+    slices.setSingleShot(true);
+    slices.setInterval(0);
+    connect(&slices, &QTimer::timeout, this, [this] { readLengths(false); });
+    if (const auto *filter = qobject_cast<const QAbstractProxyModel *>(list))
+        connect(filter, &QAbstractProxyModel::sourceModelChanged, this, &LongestTexts::follow);
+    follow();
+}
+
+const QAbstractItemModel *LongestTexts::rowsModel() const
+{
+    if (const auto *filter = qobject_cast<const QAbstractProxyModel *>(list.data()))
+        return filter->sourceModel();
+    return list;
+}
+
+void LongestTexts::follow()
+{
+    forget();
+    for (const QMetaObject::Connection &c : qAsConst(followedConnections))
+        disconnect(c);
+    followedConnections.clear();
+    followed = rowsModel();
+    prepared = dynamic_cast<const PreparedRowTexts *>(followed.data());
+    const QAbstractItemModel *rows = followed;
+    if (!rows)
+        return;
+    // The rows' places or texts change: the orders are made again when
+    // next asked for. A change of a child row's text (a contact's number)
+    // is none of theirs.
+    const auto topRows = [this](const QModelIndex &parent) {
+        if (!parent.isValid())
+            forget();
+    };
+    followedConnections << connect(rows, &QAbstractItemModel::modelReset, this, &LongestTexts::forget)
+                        << connect(rows, &QAbstractItemModel::layoutChanged, this,
+                                   [this](const QList<QPersistentModelIndex> &,
+                                          QAbstractItemModel::LayoutChangeHint hint) { rowsSorted(hint); })
+                        << connect(rows, &QAbstractItemModel::rowsInserted, this, topRows)
+                        << connect(rows, &QAbstractItemModel::rowsRemoved, this, topRows)
+                        << connect(rows, &QAbstractItemModel::rowsMoved, this, &LongestTexts::forget)
+                        << connect(rows, &QAbstractItemModel::dataChanged, this,
+                                   [this](const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
+                                       if (from.parent().isValid() ||
+                                           (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)))
+                                           return;
+                                       for (int c = from.column(); c <= to.column(); ++c) {
+                                           if (orders.contains(c) || reading.contains(c)) {
+                                               forget();
+                                               return;
+                                           }
+                                       }
+                                   });
+}
+
+void LongestTexts::forget()
+{
+    orders.clear();
+    reading.clear();
+    lengths.clear();
+    nextRow = 0;
+    slices.stop();
+}
+
+void LongestTexts::rowsSorted(QAbstractItemModel::LayoutChangeHint hint)
+{
+    // A model that sorted its own rows tells where each came from: the
+    // orders name the rows where they are now, rows as long staying as
+    // they were.
+    const QVector<int> from = hint == QAbstractItemModel::VerticalSortHint && prepared && prepared->sortsItsRows()
+                                  ? prepared->rowsSortedFrom()
+                                  : QVector<int>();
+    if (!reading.isEmpty() || from.isEmpty() || from.size() != followed->rowCount()) {
+        forget();
+        return;
+    }
+    QVector<int> movedTo(from.size());
+    for (int row = 0; row < from.size(); ++row)
+        movedTo[from.at(row)] = row;
+    for (QVector<int> &order : orders) {
+        for (int &row : order)
+            row = movedTo.at(row);
+    }
+}
+
+QString LongestTexts::textOf(int row, int column) const
+{
+    if (prepared)
+        return prepared->sortText(row, column);
+    return followed->index(row, column).data(Qt::DisplayRole).toString();
+}
+
+int LongestTexts::lengthOf(int row, int column) const
+{
+    if (prepared)
+        return countedLength(prepared->sortText(row, column));
+    return countedLength(followed->index(row, column).data(Qt::DisplayRole).toString());
+}
+
+void LongestTexts::readLengths(bool whole)
+{
+    if (!followed || reading.isEmpty())
+        return;
+    const int rows = followed->rowCount();
+    if (lengths.size() != reading.size())
+        lengths = QVector<QVector<quint8>>(reading.size(), QVector<quint8>(rows));
+    const int end = whole ? rows : qMin(rows, nextRow + RowsAtOnce);
+    for (int row = nextRow; row < end; ++row) {
+        for (int i = 0; i < reading.size(); ++i)
+            lengths[i][row] = quint8(lengthOf(row, reading.at(i)));
+    }
+    nextRow = end;
+    if (nextRow < rows) {
+        slices.start();
+        return;
+    }
+    for (int i = 0; i < reading.size(); ++i)
+        orders.insert(reading.at(i), byLength(lengths.at(i)));
+    reading.clear();
+    lengths.clear();
+    nextRow = 0;
+    if (!whole)
+        emit ready();
+}
+
+std::optional<RowTexts> LongestTexts::longest(const QVector<int> &columns)
 {
     RowTexts texts;
-    if (!model)
+    for (const int column : columns)
+        texts.insert(column, {});
+    if (!list)
         return texts;
+    // A model the list's filter took without telling (its own went away).
+    if (followed != rowsModel())
+        follow();
+    const QAbstractItemModel *rows = followed;
+    const int shown = list->rowCount();
+    if (!rows || shown == 0)
+        return texts;
+    QVector<int> asked;
+    for (const int column : columns) {
+        if (column >= 0 && column < rows->columnCount())
+            asked << column;
+    }
+    // The lengths of the columns not known yet: those of a few thousand
+    // rows at once, those of more a slice at a time.
+    QVector<int> missing;
+    for (const int column : qAsConst(asked)) {
+        if (!orders.contains(column) && !reading.contains(column))
+            missing << column;
+    }
+    if (!missing.isEmpty()) {
+        missing += reading;
+        const QHash<int, QVector<int>> known = orders;
+        forget();
+        orders = known;
+        reading = missing;
+    }
+    if (!reading.isEmpty()) {
+        if (rows->rowCount() > RowsAtOnce) {
+            if (!slices.isActive())
+                slices.start();
+            return std::nullopt;
+        }
+        readLengths(true);
+    }
+    const auto *filter = rows != list ? qobject_cast<const QAbstractProxyModel *>(list.data()) : nullptr;
+    const bool all = !filter || shown == rows->rowCount();
+    // The rows the filter lets through, when they are to be gone through.
+    QBitArray through;
+    for (const int column : qAsConst(asked)) {
+        const auto text = [this, column](int row) { return textOf(row, column); };
+        const QVector<int> &order = orders[column];
+        Chosen chosen;
+        if (all) {
+            chooseAlong(
+                order, text, [](int) { return true; }, order.size(), chosen);
+        } else if (!chooseAlong(
+                       order, text,
+                       [filter, rows](int row) { return filter->mapFromSource(rows->index(row, 0)).isValid(); },
+                       2 * qint64(shown), chosen)) {
+            // Along the order while that asks no more than twice the rows the
+            // filter lets through, and then knowing which those are (going
+            // through them costs about that much).
+            if (through.isEmpty()) {
+                through.resize(rows->rowCount());
+                for (int row = 0; row < shown; ++row) {
+                    const QModelIndex source = filter->mapToSource(list->index(row, 0));
+                    if (source.isValid() && !source.parent().isValid() && source.row() < through.size())
+                        through.setBit(source.row());
+                }
+            }
+            chosen = Chosen();
+            chooseAlong(
+                order, text, [&through](int row) { return row < through.size() && through.testBit(row); }, order.size(),
+                chosen);
+        }
+        texts.insert(column, chosen.texts);
+    }
+    return texts;
+}
+
+QStringList widestOf(const QStringList &texts, const QFont &font)
+{
     // A text's advance taken as the sum of its characters' (kerning aside),
-    // each measured once: quick enough for many rows. The few texts near the
-    // widest are measured whole when the columns are sized.
+    // each measured once. The few texts near the widest are measured whole
+    // when the columns are sized.
     const QFontMetricsF metrics(font);
     QHash<QChar, qreal> advances;
     const auto roughWidth = [&metrics, &advances](const QString &text) {
@@ -296,56 +562,35 @@ RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &column
         }
         return width;
     };
-    const int from = qBound(0, first, model->rowCount());
-    const int to = from + qBound(0, rows, model->rowCount() - from);
-    for (const int column : columns) {
-        QVector<QPair<qreal, QString>> found;
-        qreal widest = 0;
-        for (int row = from; row < to; ++row) {
-            const QString text = model->index(row, column).data(Qt::DisplayRole).toString();
-            if (text.isEmpty())
-                continue;
-            const qreal advance = roughWidth(text);
-            if (advance < widest * NearWidest)
-                continue;
-            widest = qMax(widest, advance);
-            found.append({advance, text});
-        }
-        std::sort(found.begin(), found.end(),
-                  [](const QPair<qreal, QString> &a, const QPair<qreal, QString> &b) { return a.first > b.first; });
-        QStringList kept;
-        for (const auto &text : qAsConst(found)) {
-            if (text.first < widest * NearWidest || kept.size() == MostKept)
-                break;
-            if (!kept.contains(text.second))
-                kept << text.second;
-        }
-        texts.insert(column, kept);
+    QVector<QPair<qreal, QString>> found;
+    qreal widest = 0;
+    for (const QString &text : texts) {
+        if (text.isEmpty())
+            continue;
+        const qreal advance = roughWidth(text);
+        widest = qMax(widest, advance);
+        found.append({advance, text});
     }
-    return texts;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const QPair<qreal, QString> &a, const QPair<qreal, QString> &b) { return a.first > b.first; });
+    QStringList kept;
+    for (const auto &text : qAsConst(found)) {
+        if (text.first < widest * NearWidest || kept.size() == MostKept)
+            break;
+        if (!kept.contains(text.second))
+            kept << text.second;
+    }
+    return kept;
 }
 
-InView rowsInView(const QTreeView *view)
+std::optional<RowTexts> widestTexts(LongestTexts &longest, const QVector<int> &columns, const QFont &font)
 {
-    const QAbstractItemModel *model = view->model();
-    if (!model || model->rowCount() == 0)
-        return {};
-    InView rows;
-    // A list at its top shows its first row, whatever layout of its rows is
-    // still to come (one that shortens the list only moves its scroll bar
-    // up). Elsewhere the row at the top is asked of the view, which lays
-    // its rows out first if they changed.
-    if (view->verticalScrollBar()->value() > 0) {
-        QModelIndex top = view->indexAt(QPoint(0, 0));
-        while (top.parent().isValid())
-            top = top.parent();
-        if (top.isValid())
-            rows.first = top.row();
+    std::optional<RowTexts> texts = longest.longest(columns);
+    if (texts) {
+        for (auto it = texts->begin(); it != texts->end(); ++it)
+            it.value() = widestOf(it.value(), font);
     }
-    // The rows of a list are alike in height (its delegate's).
-    const int rowHeight = qMax(1, view->sizeHintForRow(0));
-    rows.count = qMax(1, (view->viewport()->height() + rowHeight - 1) / rowHeight);
-    return rows;
+    return texts;
 }
 
 namespace

@@ -7,18 +7,25 @@
 // unused, so that the stretching column shows what its rows hold; where even
 // that is short, the widest texts give way first, the stretching column's
 // among them, so that the shorter ones read whole. The rows looked at are
-// those the list shows.
+// all those the list holds, whichever of them it shows: its columns stay as
+// they are while it scrolls.
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QFont>
 #include <QHash>
+#include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSize>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 #include <QtGlobal>
 
-class QAbstractItemModel;
+#include <optional>
+
+class PreparedRowTexts;
 class QHeaderView;
 class QStyle;
 class QTreeView;
@@ -88,20 +95,81 @@ QVector<int> giveWay(const QVector<int> &wanted, const QVector<int> &used, const
 // they were read in, a dozen at most), to be measured again in another font.
 using RowTexts = QHash<int, QStringList>;
 
-// The widest texts of `columns` among `rows` top-level rows of `model` from
-// row `first`, by their advance in `font`: an empty list for a column whose
-// rows hold no text there.
-RowTexts widestTexts(const QAbstractItemModel *model, const QVector<int> &columns, const QFont &font, int first,
-                     int rows);
+// Where the longest texts of some columns of a list are found among all the
+// top-level rows it holds (those its filter lets through, when its model is
+// a filter over another): the rows of the model under the filter (the
+// list's own model when it has none) in the order of the lengths of their
+// texts in each column asked about, longest first, a length being a count
+// of characters (nothing is measured in a font); rows whose texts are as
+// long stay in the order the rows stood in when their lengths were read, a
+// sort of its rows by the model itself followed. Those orders are kept while
+// the list scrolls, its filter or search changes or its rows are sorted, and
+// made again once its rows come, go or move or their texts change, or
+// another model comes under the filter: the lengths read at once for a few
+// thousand rows, otherwise a slice of rows at a time, one per turn of the
+// event loop. The rows a filter lets through are looked for along them, so
+// a change of the rows shown reads the texts of a few hundred rows at most.
+class LongestTexts : public QObject
+{
+    Q_OBJECT
+public:
+    // Texts longer than this many characters count as this long.
+    static constexpr int LongestCounted = 255;
+    // A column's rows are looked at from the longest text down until this
+    // many distinct texts or this many rows were seen.
+    static constexpr int MostTexts = 32;
+    static constexpr int MostRows = 512;
+    // The rows whose lengths are read at once, or in one slice.
+    static constexpr int RowsAtOnce = 4096;
 
-// The top-level rows `view` shows: from the one at its viewport's top (or
-// whose child rows are there), as many as its viewport's height holds, the
-// last one seen in part counted.
-struct InView {
-    int first = 0;
-    int count = 0;
+    // The rows of `list` (kept by its owner).
+    explicit LongestTexts(const QAbstractItemModel *list, QObject *parent = nullptr);
+
+    // By column of `columns`: the longest distinct non-empty texts of the
+    // top-level rows the list holds, longest first: those of the rows looked
+    // at (above). An empty list for a column whose rows hold no text.
+    // Nothing while the lengths of the list's rows are still being read:
+    // ready() comes when they are.
+    std::optional<RowTexts> longest(const QVector<int> &columns);
+
+signals:
+    void ready();
+
+private:
+    // The model whose rows the orders hold: the one under the list's
+    // filter, else the list's.
+    const QAbstractItemModel *rowsModel() const;
+    QString textOf(int row, int column) const;
+    int lengthOf(int row, int column) const;
+    void follow();
+    void forget();
+    // The model put its rows in another order.
+    void rowsSorted(QAbstractItemModel::LayoutChangeHint hint);
+    // Reads the lengths of a slice of rows, or all of them (`whole`); the
+    // orders once all are read.
+    void readLengths(bool whole);
+    QPointer<const QAbstractItemModel> list;
+    QPointer<const QAbstractItemModel> followed;
+    const PreparedRowTexts *prepared = nullptr;
+    QList<QMetaObject::Connection> followedConnections;
+    // By column: the rows with a text, longest first.
+    QHash<int, QVector<int>> orders;
+    // The columns whose rows' lengths are being read, those read so far
+    // (by column, by row) and the next row to read.
+    QVector<int> reading;
+    QVector<QVector<quint8>> lengths;
+    int nextRow = 0;
+    QTimer slices;
 };
-InView rowsInView(const QTreeView *view);
+
+// The widest of `texts` by their advance in `font`: those within a tenth of
+// the widest, a dozen at most, the widest first.
+QStringList widestOf(const QStringList &texts, const QFont &font);
+
+// The widest texts of `columns` of the rows of a list that `longest` finds
+// there, by their advance in `font` (widestOf()): an empty list for a column
+// whose rows hold no text; nothing while they are not known yet.
+std::optional<RowTexts> widestTexts(LongestTexts &longest, const QVector<int> &columns, const QFont &font);
 
 // What the first widths of some columns of a list take beside its rows:
 // what each wants, the room its title needs and the stretching columns'

@@ -5,13 +5,20 @@
 // a column whose rows hold longer texts than it usually does takes the room
 // they need where the list has it, and in a list too narrow for every text
 // the shorter texts stay whole, the stretching column's among them, and the
-// longer ones take what is left. The widest texts of a list's rows are found
-// in a bounded number of rows: those a screen of the list shows.
+// longer ones take what is left. The widest texts are those of all the rows
+// the list holds under its filter, whichever of them it shows, found by
+// their length without measuring every row: the same however the rows are
+// sorted since, found again once they change.
+#include "directory/cdrmodel.h"
+#include "directory/contactsmodel.h"
+#include "directory/wordfilterproxymodel.h"
 #include "directoryview/listcolumns.h"
 #include "testmain.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -26,8 +33,12 @@ private slots:
     void giveWay_data();
     void giveWay();
     void widestTexts();
-    void rowsInView_data();
-    void rowsInView();
+    void longestTexts_data();
+    void longestTexts();
+    void longestTextsOfPreparedRows();
+    void longestTextsOfManyAlike_data();
+    void longestTextsOfManyAlike();
+    void longestTextsOfManyRows();
     void keptMeasuresFollowTheList_data();
     void keptMeasuresFollowTheList();
 };
@@ -186,8 +197,8 @@ void TestListColumns::giveWay()
     QCOMPARE(given, widths);
 }
 
-// The widest texts of each column among the first rows only: a list of many
-// rows is not gone through.
+// The widest texts of each column: those near the widest in the list's
+// font, found among all the rows the list holds, a row far down included.
 void TestListColumns::widestTexts()
 {
     QStandardItemModel model(0, 3);
@@ -200,89 +211,313 @@ void TestListColumns::widestTexts()
     }
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QFont font;
-    const ListColumns::RowTexts texts = ListColumns::widestTexts(&model, {0, 1, 2}, font, 0, 1000);
+    ListColumns::LongestTexts longest(&model);
+    const std::optional<ListColumns::RowTexts> found = ListColumns::widestTexts(longest, {0, 1, 2}, font);
+    QVERIFY(found);
+    const ListColumns::RowTexts texts = *found;
     // The two widest names (within a tenth of each other).
     QStringList widest = texts.value(0);
     widest.sort();
     QCOMPARE(widest, (QStringList{QStringLiteral("Massimiliana"), QStringLiteral("Massimiliano")}));
     QCOMPARE(texts.value(1), QStringList{QStringLiteral("Ufficio")});
-    // Only in a row past those looked at: none there.
-    QVERIFY(texts.contains(2) && texts.value(2).isEmpty());
-    QVERIFY(ListColumns::widestTexts(&model, {2}, font, 0, 2000).value(2) ==
-            QStringList{QStringLiteral("Amministrazione e Contabilità")});
-    // The rows from one further down, those beyond the list's end aside.
-    QVERIFY(ListColumns::widestTexts(&model, {2}, font, 1490, 20).value(2) ==
-            QStringList{QStringLiteral("Amministrazione e Contabilità")});
-    QVERIFY(ListColumns::widestTexts(&model, {2}, font, 1501, 20).value(2).isEmpty());
-    QCOMPARE(ListColumns::widestTexts(&model, {1}, font, 1990, 100).value(1), QStringList{QStringLiteral("Ufficio")});
-    QVERIFY(ListColumns::widestTexts(&model, {1}, font, 2000, 100).value(1).isEmpty());
-    QVERIFY(ListColumns::widestTexts(nullptr, {0}, font, 0, 10).isEmpty());
+    QCOMPARE(texts.value(2), QStringList{QStringLiteral("Amministrazione e Contabilità")});
+    // A column without texts, one the model does not have.
+    model.item(1500, 2)->setText(QString());
+    const ListColumns::RowTexts none = ListColumns::widestTexts(longest, {2, 5}, font).value();
+    QVERIFY(none.contains(2) && none.value(2).isEmpty());
+    QVERIFY(none.contains(5) && none.value(5).isEmpty());
+    // Narrow letters and wide ones: the wider text of fewer letters too.
+    QCOMPARE(
+        ListColumns::widestOf(
+            {QStringLiteral("Ilaria Lilli Filippi"), QStringLiteral("Mwangi Wamalwa"), QStringLiteral("Zia")}, font)
+            .first(),
+        QFontMetricsF(font).horizontalAdvance(QStringLiteral("Mwangi Wamalwa")) >
+                QFontMetricsF(font).horizontalAdvance(QStringLiteral("Ilaria Lilli Filippi"))
+            ? QStringLiteral("Mwangi Wamalwa")
+            : QStringLiteral("Ilaria Lilli Filippi"));
 }
 
-void TestListColumns::rowsInView_data()
+namespace
+{
+// A list of callers and their numbers, thousands of them, as the call
+// history holds them: short names of narrow and wide letters, and further
+// down one long name with a long number. The last column is what a search
+// looks in.
+const QString kLongName = QStringLiteral("Maria Vittoria Benedetta Castelnuovo Lai");
+const QString kLongNumber = QStringLiteral("+390612345678901");
+const QStringList kShortNames{QStringLiteral("Anna Neri"), QStringLiteral("Mwangi Wamalwa"),
+                              QStringLiteral("Ilaria Lilli"), QStringLiteral("Ève Łukasiewicz"),
+                              QStringLiteral("Zia Carla")};
+const int kRows = 3000;
+const int kLongRow = 2500;
+
+QList<QStandardItem *> callRow(const QString &name, const QString &number)
+{
+    return {new QStandardItem(), new QStandardItem(name), new QStandardItem(number),
+            new QStandardItem(name + QLatin1Char(' ') + number)};
+}
+
+QString shortName(int row)
+{
+    return kShortNames.at(row % kShortNames.size());
+}
+
+QString number(int row)
+{
+    return QStringLiteral("0471%1").arg(100000 + row);
+}
+
+void fillCalls(QStandardItemModel &model)
+{
+    for (int row = 0; row < kRows; ++row)
+        model.appendRow(row == kLongRow ? callRow(kLongName, kLongNumber) : callRow(shortName(row), number(row)));
+}
+
+// The longest texts `longest` finds, once the lengths of a long list's rows
+// are read.
+ListColumns::RowTexts longestOf(ListColumns::LongestTexts &longest, const QVector<int> &columns)
+{
+    QSignalSpy ready(&longest, &ListColumns::LongestTexts::ready);
+    std::optional<ListColumns::RowTexts> texts = longest.longest(columns);
+    if (!texts && (ready.count() > 0 || ready.wait(testsupport::kConditionWaitMs)))
+        texts = longest.longest(columns);
+    return texts.value_or(ListColumns::RowTexts{{-1, {QStringLiteral("not read")}}});
+}
+} // namespace
+
+void TestListColumns::longestTexts_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("search"); // typed in the list's search
+    QTest::addColumn<QString>("name");   // the longest name then
+    QTest::addColumn<QString>("number"); // the longest number then (as long, the first in order)
+    // The whole list, whichever of its rows a screen shows.
+    QTest::newRow("all the rows") << ""
+                                  << "" << kLongName << kLongNumber;
+    QTest::newRow("sorted by name") << "sorted"
+                                    << "" << kLongName << kLongNumber;
+    // A search that lets most rows through, some, a few, or none.
+    QTest::newRow("a search of most rows") << ""
+                                           << "r" << kLongName << kLongNumber;
+    QTest::newRow("a search of some rows, without it") << ""
+                                                       << "w" << shortName(3) << number(1);
+    QTest::newRow("a search of a few rows") << ""
+                                            << "10290" << shortName(3) << number(2900);
+    QTest::newRow("a search of it alone") << ""
+                                          << "Maria" << kLongName << kLongNumber;
+    QTest::newRow("a search of none") << ""
+                                      << "Castelnuovo Neri" << QString() << QString();
+    // The rows change under the filter.
+    QTest::newRow("a longer name added") << "added"
+                                         << "" << QStringLiteral("Wilhelmina Mühlemann-Weissmann Ferraresi Rossi")
+                                         << kLongNumber;
+    QTest::newRow("the long one removed") << "removed"
+                                          << "" << shortName(3) << number(0);
+    QTest::newRow("its name changed") << "renamed"
+                                      << "" << shortName(3) << kLongNumber;
+    QTest::newRow("a child row added") << "child"
+                                       << "" << kLongName << kLongNumber;
+    QTest::newRow("another model") << "model"
+                                   << "" << shortName(1) << number(0);
+}
+
+// The longest texts of a list's columns are those of all the rows it holds
+// under its filter, found again when its rows change.
+void TestListColumns::longestTexts()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, search);
+    QFETCH(QString, name);
+    QFETCH(QString, number);
+    QStandardItemModel calls(0, 4);
+    fillCalls(calls);
+    QStandardItemModel other(0, 4);
+    for (int row = 0; row < 2; ++row)
+        other.appendRow(callRow(shortName(row), ::number(row)));
+    WordFilterProxyModel list;
+    list.setFilterKeyColumn(3);
+    list.setSourceModel(&calls);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ListColumns::LongestTexts longest(&list);
+    // Found once before the change.
+    QCOMPARE(longestOf(longest, {1, 2}).value(1).value(0), kLongName);
+
+    if (change == QLatin1String("sorted")) {
+        list.sort(1, Qt::DescendingOrder);
+    } else if (change == QLatin1String("added")) {
+        calls.insertRow(10, callRow(QStringLiteral("Wilhelmina Mühlemann-Weissmann Ferraresi Rossi"), ::number(10)));
+    } else if (change == QLatin1String("removed")) {
+        calls.removeRow(kLongRow);
+    } else if (change == QLatin1String("renamed")) {
+        calls.item(kLongRow, 1)->setText(QStringLiteral("Anna"));
+    } else if (change == QLatin1String("child")) {
+        calls.item(kLongRow, 0)
+            ->appendRow(
+                {new QStandardItem(), new QStandardItem(QStringLiteral("+39 333 1234567 interno 1234 (cellulare)"))});
+    } else if (change == QLatin1String("model")) {
+        list.setSourceModel(&other);
+    }
+    list.setSearchText(search);
+    const ListColumns::RowTexts texts = longestOf(longest, {1, 2});
+    QCOMPARE(texts.value(1).value(0), name);
+    QCOMPARE(texts.value(2).value(0), number);
+    // Each a text of the list, longest first.
+    for (const int column : {1, 2}) {
+        const QStringList found = texts.value(column);
+        for (int i = 1; i < found.size(); ++i)
+            QVERIFY2(found.at(i - 1).size() >= found.at(i).size(), qPrintable(found.join(QLatin1Char('|'))));
+        for (const QString &text : found)
+            QVERIFY2(!list.match(list.index(0, column), Qt::DisplayRole, text, 1, Qt::MatchExactly).isEmpty(),
+                     qPrintable(text));
+    }
+}
+
+// The rows of the call history's and the phone book's models, read as the
+// models prepare them: the same texts as through the display role, in any
+// order of the rows, be it the filter's or the one the phone book puts its
+// rows in itself.
+void TestListColumns::longestTextsOfPreparedRows()
+{
+    QVector<CdrModel::Call> made;
+    PhoneBook book;
+    book.source = QStringLiteral("velora");
+    book.visibility = QStringLiteral("Public");
+    for (int row = 0; row < kRows; ++row) {
+        CdrModel::Call call;
+        call.key = QStringLiteral("ANSWER_IN");
+        call.name = row == kLongRow ? kLongName : shortName(row);
+        call.number = row == kLongRow ? kLongNumber : number(row);
+        call.start = QStringLiteral("2026-12-%1 10:%2:00")
+                         .arg(1 + row % 28, 2, 10, QLatin1Char('0'))
+                         .arg(row % 60, 2, 10, QLatin1Char('0'));
+        call.duration = QStringLiteral("%1 s").arg(row % 600);
+        made << call;
+        PhoneBookEntry contact;
+        contact.id = QStringLiteral("pb-%1").arg(row);
+        const QStringList words = call.name.split(QLatin1Char(' '));
+        contact.firstName = words.first();
+        contact.lastName = words.mid(1).join(QLatin1Char(' '));
+        contact.company = QStringLiteral("Ditta %1").arg(row == kLongRow ? call.name : words.last());
+        contact.department = row % 3 == 0 ? QStringLiteral("Amministrazione") : QStringLiteral("Vendite");
+        book.entries << contact;
+    }
+    CdrModel calls;
+    calls.appendCalls(made);
+    ContactsModel contacts;
+    contacts.buildFrom({book});
+    for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{&calls, &contacts}) {
+        QStandardItemModel items(0, model->columnCount());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QList<QStandardItem *> cells;
+            for (int column = 0; column < model->columnCount(); ++column)
+                cells << new QStandardItem(model->index(row, column).data().toString());
+            items.appendRow(cells);
+        }
+        WordFilterProxyModel list;
+        list.setSourceModel(model);
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ListColumns::LongestTexts longest(&list);
+        ListColumns::LongestTexts byItems(&items);
+        const QVector<int> columns{1, 2, 3, 4};
+        const ListColumns::RowTexts texts = longestOf(longest, columns);
+        QCOMPARE(texts, longestOf(byItems, columns));
+        QVERIFY(texts.value(model == &calls ? 1 : 3)
+                    .contains(model == &calls ? kLongName : QStringLiteral("Ditta ") + kLongName));
+        for (const auto &[column, order] :
+             {std::pair{1, Qt::AscendingOrder}, std::pair{3, Qt::DescendingOrder}, std::pair{2, Qt::DescendingOrder}}) {
+            list.sort(column, order);
+            QCOMPARE(longestOf(longest, columns), texts);
+        }
+    }
+}
+
+void TestListColumns::longestTextsOfManyAlike_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::addColumn<int>("rowHeight");
-    QTest::addColumn<int>("viewportHeight");
-    QTest::addColumn<int>("atTop");       // the row scrolled to the top; -1: none
-    QTest::addColumn<bool>("childAtTop"); // that row's numbers shown, its second at the top
-    QTest::addColumn<int>("first");
-    QTest::addColumn<int>("count");
-    QTest::newRow("thousands of rows: a screenful") << 5000 << 20 << 400 << -1 << false << 0 << 20;
-    QTest::newRow("the last row seen in part counts") << 5000 << 20 << 410 << -1 << false << 0 << 21;
-    QTest::newRow("taller rows, fewer of them") << 5000 << 32 << 400 << -1 << false << 0 << 13;
-    QTest::newRow("scrolled: from the row at the top") << 5000 << 20 << 400 << 2500 << false << 2500 << 20;
-    QTest::newRow("a contact's numbers at the top: from the contact")
-        << 5000 << 20 << 400 << 2500 << true << 2500 << 20;
-    QTest::newRow("fewer rows than a screen holds: the screen's") << 3 << 20 << 400 << -1 << false << 0 << 20;
-    QTest::newRow("no rows") << 0 << 20 << 400 << -1 << false << 0 << 0;
+    QTest::addColumn<QStringList>("texts"); // taken in turn by the rows
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("filter");           // the rows a filter lets through
+    QTest::addColumn<QStringList>("foundThrough"); // found among those
+    // More distinct texts of the longest length than are looked at: the
+    // first rows' in the order the rows stood in, whatever order they are
+    // shown in.
+    QStringList times;
+    for (int minute = 39; minute >= 0; --minute)
+        times << QStringLiteral("2026-12-15 10:%1:00").arg(minute, 2, 10, QLatin1Char('0'));
+    QTest::newRow("dates") << 400 << times << QStringList(times.mid(0, ListColumns::LongestTexts::MostTexts)) << "10:1"
+                           << QStringList(times.mid(20, 10));
+    // Thousands of rows of a few texts: those of the first rows of the
+    // longest texts.
+    QTest::newRow("departments") << 20000
+                                 << QStringList{QStringLiteral("Amministrazione"), QStringLiteral("Vendite"),
+                                                QStringLiteral("Acquisti Esteri"), QStringLiteral("Magazzino")}
+                                 << QStringList{QStringLiteral("Amministrazione"), QStringLiteral("Acquisti Esteri")}
+                                 << "^[VM]" << QStringList{QStringLiteral("Magazzino")};
+    // A few rows of longer texts among many: shorter ones too, down to where
+    // a few hundred rows were seen.
+    QTest::newRow("fewer longer ones among many")
+        << 2000 << QStringList{QStringLiteral("Vendite"),  QStringLiteral("Magazzino"), QStringLiteral("Vendite"),
+                               QStringLiteral("Supporto"), QStringLiteral("Vendite"),   QStringLiteral("Vendite"),
+                               QStringLiteral("Vendite"),  QStringLiteral("Vendite")}
+        << QStringList{QStringLiteral("Magazzino"), QStringLiteral("Supporto"), QStringLiteral("Vendite")} << "^[VS]"
+        << QStringList{QStringLiteral("Supporto"), QStringLiteral("Vendite")};
 }
 
-// The rows looked at for a list's widest texts: those its viewport shows,
-// however many the list holds.
-void TestListColumns::rowsInView()
+// How many texts of a column are looked at: a few dozen distinct ones, or
+// those of a few hundred rows, from the longest down; the same in any order
+// the rows are shown in, and among those a filter lets through.
+void TestListColumns::longestTextsOfManyAlike()
 {
     QFETCH(int, rows);
-    QFETCH(int, rowHeight);
-    QFETCH(int, viewportHeight);
-    QFETCH(int, atTop);
-    QFETCH(bool, childAtTop);
-    QFETCH(int, first);
-    QFETCH(int, count);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, found);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, foundThrough);
+    QStandardItemModel model(0, 1);
+    for (int row = 0; row < rows; ++row)
+        model.appendRow(new QStandardItem(texts.at(row % texts.size())));
+    QSortFilterProxyModel list;
+    list.setSourceModel(&model);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ListColumns::LongestTexts longest(&list);
+    QCOMPARE(longestOf(longest, {0}).value(0), found);
+    list.sort(0, Qt::DescendingOrder);
+    QCOMPARE(longestOf(longest, {0}).value(0), found);
+    list.setFilterRegularExpression(filter);
+    QCOMPARE(longestOf(longest, {0}).value(0), foundThrough);
+    list.sort(0, Qt::AscendingOrder);
+    QCOMPARE(longestOf(longest, {0}).value(0), foundThrough);
+}
+
+// The lengths of a list of many rows are read a slice of rows at a time,
+// one per turn of the event loop: its texts are told once all are read, and
+// rows that come meanwhile are read with them.
+void TestListColumns::longestTextsOfManyRows()
+{
     QStandardItemModel model(0, 2);
-    const auto row = [rowHeight](const QString &name, const QString &number) {
-        QList<QStandardItem *> items{new QStandardItem(name), new QStandardItem(number)};
-        for (QStandardItem *item : items)
-            item->setSizeHint(QSize(80, rowHeight));
-        return items;
-    };
-    for (int r = 0; r < rows; ++r) {
-        model.appendRow(row(QStringLiteral("Contatto %1").arg(r), QStringLiteral("+39 02 %1").arg(r)));
-        if (r == atTop && childAtTop) {
-            for (int n = 0; n < 3; ++n)
-                model.item(r)->appendRow(row(QString(), QStringLiteral("+39 333 %1").arg(n)));
-        }
-    }
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QTreeView view;
-    view.setModel(&model);
-    view.resize(300, viewportHeight + 100);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.viewport()->setFixedHeight(viewportHeight);
-    QTRY_COMPARE(view.viewport()->height(), viewportHeight);
-    if (atTop >= 0) {
-        QModelIndex top = model.index(atTop, 0);
-        if (childAtTop) {
-            view.expand(top);
-            top = model.index(1, 0, top);
-        }
-        view.scrollTo(top, QAbstractItemView::PositionAtTop);
-        QTRY_COMPARE(view.indexAt(QPoint(0, 0)), top);
-    }
-    const ListColumns::InView shown = ListColumns::rowsInView(&view);
-    QCOMPARE(shown.first, first);
-    QCOMPARE(shown.count, count);
+    for (int row = 0; row < 5 * ListColumns::LongestTexts::RowsAtOnce; ++row)
+        model.appendRow({new QStandardItem(shortName(row)), new QStandardItem(number(row))});
+    WordFilterProxyModel list;
+    list.setSourceModel(&model);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ListColumns::LongestTexts longest(&list);
+    QSignalSpy ready(&longest, &ListColumns::LongestTexts::ready);
+    QVERIFY(!longest.longest({0, 1}));
+    QCoreApplication::processEvents();
+    QVERIFY(!longest.longest({0, 1}));
+    // A longer name comes while they are read.
+    model.insertRow(3 * ListColumns::LongestTexts::RowsAtOnce, {new QStandardItem(kLongName), new QStandardItem()});
+    QVERIFY(!longest.longest({0, 1}));
+    QVERIFY(ready.wait(testsupport::kConditionWaitMs));
+    QCOMPARE(ready.count(), 1);
+    const std::optional<ListColumns::RowTexts> texts = longest.longest({0, 1});
+    QVERIFY(texts);
+    QCOMPARE(texts->value(0).value(0), kLongName);
+    QCOMPARE(texts->value(1).value(0), number(0));
+    // Kept while only the rows shown change.
+    list.setSearchText(QStringLiteral("Neri"));
+    QCOMPARE(longest.longest({0, 1}).value_or(ListColumns::RowTexts()).value(0),
+             QStringList{QStringLiteral("Anna Neri")});
 }
 
 void TestListColumns::keptMeasuresFollowTheList_data()
@@ -333,7 +568,18 @@ void TestListColumns::keptMeasuresFollowTheList()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     using ListColumns::Holds;
     const QVector<QPair<int, Holds>> columns{{1, Holds::Name}, {2, Holds::Name}};
-    const auto rowsOf = [&](int first) { return ListColumns::widestTexts(&model, {1, 2, 3}, view.font(), first, 8); };
+    // The widest texts of one part of the list's rows or the other.
+    const auto rowsOf = [&](int first) {
+        QStandardItemModel part(0, 4);
+        for (int row = first; row < first + 8; ++row) {
+            QList<QStandardItem *> items;
+            for (int column = 0; column < 4; ++column)
+                items << model.item(row, column)->clone();
+            part.appendRow(items);
+        }
+        ListColumns::LongestTexts longest(&part);
+        return ListColumns::widestTexts(longest, {1, 2, 3}, view.font()).value();
+    };
     ListColumns::Measures kept;
     ListColumns::firstWidths(&view, columns, rowsOf(0), kept);
 

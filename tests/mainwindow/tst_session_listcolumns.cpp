@@ -22,8 +22,9 @@
 // wider window gives the list, as the rows come and as a filter changes them;
 // where the list is short of room, the widest of them give way, and beside
 // one caller or company of 40 letters every number, date, duration and
-// department reads whole. The columns are measured for the rows in view, so
-// each screen of a list is read as a whole.
+// department reads whole. The columns are measured for all the rows a list
+// holds: scrolled down and back by the wheel, beside one long name at its
+// top, every column stays where it is, screen after screen.
 #include "../calls/phonewindow.h"
 #include "app/desklinestartup.h"
 #include "directory/cdrmodel.h"
@@ -44,6 +45,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
+#include <QWheelEvent>
+#include <QWindow>
 
 using namespace sessiontest;
 using testsupport::child;
@@ -146,6 +149,104 @@ PbxSimData longOffice()
     return data;
 }
 
+// Callers of the call history and contacts of the phone book of usual
+// lengths: names of narrow and wide letters and accents, numbers of
+// different lengths (the longest a "+" and 15 digits), with their companies
+// and departments.
+struct Person {
+    const char *first;
+    const char *last;
+    const char *number;
+    const char *company;
+    const char *department;
+};
+const Person kPeople[] = {
+    {"Anna", "Neri", "+390612345678901", "Studio Verdi", "Segreteria"},
+    {"Mwangi", "Wamalwa", "+254733987654", "Wamalwa Logistics", "Spedizioni"},
+    {"Ilaria", "Lilli", "0471123456789", "Hotel Aurora", "Ricevimento"},
+    {"Ève", "Łukasiewicz", "+48225551234567", "Biuro Podróży", "Prenotazioni"},
+    {"Wolfgang", "Müller", "+4922155512345", "Müller & Söhne", "Einkauf"},
+    {"Jiří", "Novák", "+420221234567", "Novák Stavby", "Cantieri"},
+    {"Oluwaseun", "Adeyemi", "+2348031234567", "Lagos Freight", "Logistica"},
+    {"Li", "Wei", "+861012345678", "Wei Trading", "Acquisti"},
+    {"Björn", "Åström", "+46812345678", "Nordic Design AB", "Vendite"},
+    {"Kwame", "Mensah", "+233302123456", "Kente Textiles", "Amministrazione"},
+    {"Théo", "Lefèvre", "+33142685300", "Lefèvre Vins", "Export"},
+    {"Iñaki", "Etxeberria", "+34944123456", "Bilbao Metal", "Officina"},
+    {"Massimo", "Mazzoleni", "0354123456", "Farmacia Centrale", "Magazzino"},
+    {"Wiremu", "Ngata", "+6441234567", "Aotearoa Tours", "Assistenza"},
+    {"Fatima Zahra", "Idrissi", "+212522123456", "Atlas Import", "Contabilità"},
+    {"Łucja", "Wiśniewska", "+48601234567", "Wisła Meble", "Personale"},
+    {"Ilir", "Lila", "+35542123456", "Tirana Print", "Grafica"},
+    {"Ngozi", "Okafor", "+2341234567", "Okafor Foods", "Qualità"},
+};
+
+// The long name among them: a caller's, or a contact's company, on the first
+// screen of its list (the newest call; a last name early in the order of the
+// list).
+const char kLongCaller[] = "Mwangi Wambui Wanjiku Mwamba Wahome Ouma";
+const char kLongCompany[] = "Trasporti Internazionali Wolkmann Mwangi";
+
+CdrEntry callRecord(int n, const QString &number, const QString &name, int minutesAgo)
+{
+    CdrEntry c;
+    c.uid = QStringLiteral("cdr-scroll-%1").arg(n);
+    c.callerNum = number;
+    c.callerName = name;
+    c.calledNum = QStringLiteral("201");
+    c.calledName = QStringLiteral("Giulia Bianchi");
+    c.direction = QStringLiteral("in");
+    c.startTime =
+        QDateTime::currentDateTime().addSecs(-60 * minutesAgo).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    c.duration = 7 + 53 * n % 900;
+    c.callAttributes = CTILIB::CallAttrExternal;
+    c.callTypeKey = QStringLiteral("ANSWER_IN");
+    return c;
+}
+
+// The demo office whose call history holds two calls of each of the people
+// above and, newest, the long caller's; whose phone book holds the people
+// and, first, the contact of the long company.
+PbxSimData scrolledOffice()
+{
+    PbxSimData data = PbxSimData::demo();
+    // Oldest first, before and after the demo office's own.
+    Cdr calls;
+    int n = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const Person &person : kPeople) {
+            ++n;
+            calls << callRecord(
+                n, QString::fromLatin1(person.number),
+                QStringLiteral("%1 %2").arg(QString::fromUtf8(person.first), QString::fromUtf8(person.last)),
+                700 - 2 * n);
+        }
+    }
+    calls << data.cdrs.value(QStringLiteral("demo"))
+          << callRecord(++n, QStringLiteral("+390612340040"), QString::fromUtf8(kLongCaller), 1);
+    data.cdrs.insert(QStringLiteral("demo"), calls);
+    for (const Person &person : kPeople)
+        data.sharedContacts << PbxSimData::contact(
+            QStringLiteral("pb-scroll-%1").arg(QString::fromLatin1(person.number)), QString::fromUtf8(person.first),
+            QString::fromUtf8(person.last), QString::fromUtf8(person.company), QString::fromUtf8(person.department),
+            QString::fromLatin1(person.number));
+    data.sharedContacts << PbxSimData::contact(QStringLiteral("pb-scroll-long"), QStringLiteral("Giacomo"),
+                                               QStringLiteral("Abate"), QString::fromUtf8(kLongCompany),
+                                               QStringLiteral("Logistica"), QStringLiteral("+39 0463 901234"));
+    return data;
+}
+
+// The window started in the CTI mode at its default size, logged in to the
+// simulator holding `data`, its pages built.
+bool startedWith(PhoneWindow &p, const PbxSimData &data)
+{
+    p.f.sim->setData(data);
+    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
+    if (!p.start(0) || !QTest::qWaitForWindowExposed(p.w.get()) || !formFilledByLogin(*p.w))
+        return false;
+    return QTest::qWaitFor([&p] { return p.w->formPages()->allBuilt(); }, testsupport::kConditionWaitMs);
+}
+
 void saveScreen(const QString &step)
 {
     const QString dir = qEnvironmentVariable("DESKLINE_SCREENSHOT_DIR");
@@ -171,19 +272,17 @@ private slots:
     void longTextsReadWhole();
     void shortTextsBesideALongName_data();
     void shortTextsBesideALongName();
+    void columnsStayWhileScrolled_data();
+    void columnsStayWhileScrolled();
 
 private:
     // Reads the list as the user reads it, every top-level row and each of
     // `columns` scrolled into view: the faults, named by `list`. A text of
     // `whole` not painted whole is one; a text of `columns` cut while another
-    // of `columns` leaves room unused beside the widest of its texts on the
-    // same screen (and is wider than its title needs) is one.
+    // of `columns` leaves room unused beside the widest of its texts (and is
+    // wider than its title needs) is one.
     static QStringList listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
                                   const QList<int> &columns);
-    // The faults of the screen of the list shown now: a text of `columns`
-    // cut while another of `columns` in view leaves room unused beside the
-    // widest of its texts in view (and is wider than its title needs).
-    static QStringList screenFaults(CustomTreeView *view, const QString &list, const QList<int> &columns);
 };
 
 void TestSessionListColumns::initTestCase()
@@ -212,80 +311,45 @@ void TestSessionListColumns::listsReadWhole_data()
 QStringList TestSessionListColumns::listFaults(CustomTreeView *view, const QString &list, const QList<int> &whole,
                                                const QList<int> &columns)
 {
+    // A pixel for the rounding of a text's advance, and one for a style that
+    // puts its margin on one side of a cell only.
+    const int unusedAllowed = 2;
     QStringList faults;
-    // The screens read: the list's columns are measured for the rows it
-    // shows, so each screen is read as a whole (once).
-    QSet<QString> screens;
+    QStringList cut;
+    QHash<int, int> unused; // by column: the room beside its widest text
     QAbstractItemModel *model = view->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         for (const int column : columns) {
             const QModelIndex index = model->index(row, column);
             view->scrollTo(index);
             QCoreApplication::processEvents();
-            if (whole.contains(column)) {
-                for (const QString &fault : testsupport::unreadableCells(view, row, {column}))
-                    faults << QStringLiteral("%1: %2").arg(list, fault);
+            const QStringList unread = testsupport::unreadableCells(view, row, {column});
+            for (const QString &fault : unread) {
+                const QString named = QStringLiteral("%1: %2").arg(list, fault);
+                cut << named;
+                if (whole.contains(column))
+                    faults << named;
             }
-            QStringList screen{QString::number(view->verticalScrollBar()->value()),
-                               QString::number(view->horizontalScrollBar()->value())};
-            for (int c = 0; c < view->header()->count(); ++c)
-                screen << QString::number(view->header()->sectionSize(c));
-            const QString key = screen.join(QLatin1Char(' '));
-            if (!screens.contains(key)) {
-                screens.insert(key);
-                faults << screenFaults(view, list, columns);
+            // A column that cuts a text has no room to spare.
+            if (!unread.isEmpty()) {
+                unused[column] = 0;
+                continue;
+            }
+            for (const testsupport::PaintedCell &cell : testsupport::paintedCells(view)) {
+                if (cell.index != index || cell.text.isEmpty())
+                    continue;
+                // Beyond the text on its right, less the margin on its left.
+                const int beside =
+                    (cell.cellRect.right() - cell.textRect.right()) - (cell.textRect.left() - cell.cellRect.left());
+                unused[column] = qMin(unused.value(column, INT_MAX), beside);
             }
         }
     }
     view->scrollToTop();
-    faults.removeDuplicates();
-    return faults;
-}
-
-QStringList TestSessionListColumns::screenFaults(CustomTreeView *view, const QString &list, const QList<int> &columns)
-{
-    // A pixel for the rounding of a text's advance, and one for a style that
-    // puts its margin on one side of a cell only.
-    const int unusedAllowed = 2;
-    const QAbstractItemModel *model = view->model();
-    const QHeaderView *header = view->header();
-    const QRect shown = view->viewport()->rect();
-    // The columns whose cells are in view across: those partly scrolled out
-    // sideways are read when they are scrolled to.
-    QList<int> across;
-    for (const int column : columns) {
-        const int left = header->sectionViewportPosition(column);
-        if (!header->isSectionHidden(column) && left >= 0 && left + header->sectionSize(column) <= shown.width())
-            across << column;
-    }
-    QStringList cut;
-    QHash<int, int> unused; // by column: the room beside its widest text in view
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (!view->visualRect(model->index(row, 0)).intersects(shown))
-            continue;
-        for (const int column : qAsConst(across)) {
-            const QStringList unread = testsupport::unreadableCells(view, row, {column});
-            for (const QString &fault : unread)
-                cut << QStringLiteral("%1: %2").arg(list, fault);
-            // A column that cuts a text has no room to spare.
-            if (!unread.isEmpty())
-                unused[column] = 0;
-        }
-    }
     if (cut.isEmpty())
-        return {};
-    for (const testsupport::PaintedCell &cell : testsupport::paintedCells(view)) {
-        const int column = cell.index.column();
-        if (cell.index.parent().isValid() || !across.contains(column) || cell.text.isEmpty() ||
-            unused.value(column, INT_MAX) == 0)
-            continue;
-        // Beyond the text on its right, less the margin on its left.
-        const int beside =
-            (cell.cellRect.right() - cell.textRect.right()) - (cell.textRect.left() - cell.cellRect.left());
-        unused[column] = qMin(unused.value(column, INT_MAX), beside);
-    }
-    QStringList faults;
-    for (const int column : qAsConst(across)) {
+        return faults;
+    const QHeaderView *header = view->header();
+    for (const int column : columns) {
         const int room = unused.value(column, 0);
         if (room > unusedAllowed && header->sectionSize(column) > header->sectionSizeHint(column))
             faults << QStringLiteral(
@@ -682,14 +746,9 @@ void TestSessionListColumns::shortTextsBesideALongName()
         data.sharedContacts << PbxSimData::contact(QStringLiteral("pb-long-company"), QStringLiteral("Giacomo"),
                                                    QStringLiteral("Zanella"), name, QStringLiteral("Logistica"),
                                                    QStringLiteral("+39 0463 901234"));
-    p.f.sim->setData(data);
-    MSETTINGS::setFontSizeIncrement(DesklineStartup::StartupFontSizeIncrement);
-    QVERIFY(p.start(0));
+    QVERIFY(startedWith(p, data));
     MPGui &w = *p.w;
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(formFilledByLogin(w));
     DirectoryPanel *directory = w.directoryPanel();
-    QTRY_VERIFY(w.formPages()->allBuilt());
 
     auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
     CustomTreeView *view = nullptr;
@@ -734,6 +793,127 @@ void TestSessionListColumns::shortTextsBesideALongName()
         listFaults(view, calls ? QStringLiteral("call history") : QStringLiteral("phone book"), whole, {1, 2, 3, 4});
     for (const QString &fault : testsupport::unreadableTitles(view->header()))
         faults << fault;
+    for (const QString &fault : qAsConst(faults))
+        qWarning().noquote() << row << "fault:" << fault;
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1, %2 faults:\n%3").arg(row).arg(faults.size()).arg(faults.join('\n'))));
+}
+
+void TestSessionListColumns::columnsStayWhileScrolled_data()
+{
+    QTest::addColumn<bool>("calls"); // the call history, else the phone book
+    QTest::newRow("history") << true;
+    QTest::newRow("book") << false;
+}
+
+// The window at its default size in the CTI mode; the call history or the
+// phone book holds the people above and, at its top, the long caller or
+// company. The wheel turned over the list, step by step, down to its end
+// and back to its top: each column starts where it started on the first
+// screen, on every screen (as painted), and every text but the long one
+// reads whole on each.
+void TestSessionListColumns::columnsStayWhileScrolled()
+{
+    QFETCH(bool, calls);
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+
+    PhoneWindow p;
+    const PbxSimData data = scrolledOffice();
+    QVERIFY(startedWith(p, data));
+    MPGui &w = *p.w;
+    DirectoryPanel *directory = w.directoryPanel();
+
+    auto *tabs = child<QTabWidget>(w, QStringLiteral("tabContactsWidget"));
+    tabs->setCurrentWidget(
+        child<QWidget>(w, calls ? QStringLiteral("cdrTabWidget") : QStringLiteral("contactsTabWidget")));
+    auto *view = child<CustomTreeView>(w, calls ? QStringLiteral("tvCdr") : QStringLiteral("tvContacts"));
+    const int rows = calls ? data.cdrs.value(QStringLiteral("demo")).size() : data.sharedContacts.size() + 1;
+    QTRY_VERIFY(view->isVisible() && view->model() && view->model()->rowCount() == rows);
+    QTRY_VERIFY(!directory->isCdrBuildPending() && !directory->isContactsBuildPending());
+    const QString longText = QString::fromUtf8(calls ? kLongCaller : kLongCompany);
+    const int longColumn = calls ? 1 : 3;
+    // The long text on the list's first screen.
+    const QModelIndexList longRows =
+        view->model()->match(view->model()->index(0, longColumn), Qt::DisplayRole, longText, 1, Qt::MatchExactly);
+    QVERIFY(!longRows.isEmpty());
+    const QPersistentModelIndex longRow = longRows.first();
+    QCoreApplication::processEvents();
+    QVERIFY(view->visualRect(longRow).intersects(view->viewport()->rect()));
+
+    const QList<int> columns{1, 2, 3, 4};
+    QScrollBar *bar = view->verticalScrollBar();
+    // Where each column starts on the screen shown, as its cells are painted.
+    const auto leftEdges = [view, &columns] {
+        QMap<int, int> lefts;
+        for (const testsupport::PaintedCell &cell : testsupport::paintedCells(view)) {
+            if (!cell.index.parent().isValid() && columns.contains(cell.index.column()))
+                lefts.insert(cell.index.column(), cell.cellRect.left());
+        }
+        return lefts;
+    };
+    // The texts of the screen shown that are not read whole, the long one aside.
+    const auto cutTexts = [&] {
+        QStringList cut;
+        const QAbstractItemModel *model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (!view->visualRect(model->index(r, 0)).intersects(view->viewport()->rect()))
+                continue;
+            for (const int column : columns) {
+                if (model->index(r, column).data().toString() != longText)
+                    cut << testsupport::unreadableCells(view, r, {column});
+            }
+        }
+        return cut;
+    };
+    // The wheel turned one step over the middle of the list, as the window
+    // system hands it to the window.
+    QWidget *viewport = view->viewport();
+    const QPoint over = viewport->rect().center();
+    QTest::mouseMove(viewport, over);
+    const auto turnWheel = [&](int angle) {
+        const QPoint at = viewport->mapTo(&w, over);
+        QWheelEvent wheel(at, viewport->mapToGlobal(over), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w.windowHandle(), &wheel);
+        // What the step brings is laid out and painted in the turns after it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+
+    const QMap<int, int> first = leftEdges();
+    QCOMPARE(first.keys(), columns);
+    QStringList faults;
+    const auto readScreen = [&](const QString &step) {
+        const QMap<int, int> lefts = leftEdges();
+        for (auto it = lefts.cbegin(); it != lefts.cend(); ++it) {
+            if (it.value() != first.value(it.key()))
+                faults << QStringLiteral("%1: column %2 starts at x %3, at x %4 on the first screen")
+                              .arg(step)
+                              .arg(it.key())
+                              .arg(it.value())
+                              .arg(first.value(it.key()));
+        }
+        for (const QString &fault : cutTexts())
+            faults << QStringLiteral("%1: %2").arg(step, fault);
+    };
+    saveScreen(QStringLiteral("scrolled-%1-top").arg(row));
+    readScreen(QStringLiteral("top"));
+    int steps = 0;
+    while (bar->value() < bar->maximum() && steps < 100) {
+        turnWheel(-120);
+        readScreen(QStringLiteral("down %1").arg(++steps));
+    }
+    QVERIFY2(steps > 1 && bar->value() == bar->maximum(), qPrintable(QString::number(steps)));
+    saveScreen(QStringLiteral("scrolled-%1-end").arg(row));
+    // At the end of the list the long text is out of view.
+    QVERIFY(!view->visualRect(longRow).intersects(viewport->rect()));
+    while (bar->value() > 0 && steps > -100) {
+        turnWheel(120);
+        readScreen(QStringLiteral("up %1").arg(--steps));
+    }
+    QCOMPARE(bar->value(), 0);
+
+    qInfo().noquote() << row << "column edges" << first.values() << "window" << w.size();
     for (const QString &fault : qAsConst(faults))
         qWarning().noquote() << row << "fault:" << fault;
     QVERIFY2(faults.isEmpty(),
