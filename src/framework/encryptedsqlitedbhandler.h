@@ -27,6 +27,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 class EncryptedSqliteDbHandler : public QdBaseDbHandler
@@ -55,8 +57,9 @@ public:
     // or failed write (including the final flush of a file).
     static bool scrambleCopy(QIODevice &source, QIODevice &destination, bool encrypt);
 
-    // The private directory that holds the working copies, created when
-    // missing; empty when it cannot be made safe (not a directory of ours).
+    // The private directory that holds the working copies: the user's own
+    // "qddbh-<uid>" in the temporary folder (TempFolder::privateFolder()),
+    // created when missing; empty when none can be had.
     static QString workingDirectory();
     // The folder of workingDirectory() that holds the working copies of one
     // scrambled file, created when missing; empty when it cannot be made safe.
@@ -82,8 +85,22 @@ public:
     // replacing it only once the new one is complete on disk; it needs no
     // room in the temporary folder.
     static bool saveImage(const QByteArray &plainDatabase, const QString &encryptedPath);
+    // Reads the whole plain database of the scrambled file into memory (empty
+    // when there is no file, or an empty one); false when it cannot be read.
+    static bool readScrambled(const QString &encryptedPath, QByteArray *plainDatabase);
+    // Writes back into the scrambled file what `change` makes of the plain
+    // database it holds (empty when there is none), in memory: it needs no
+    // room in the temporary folder. The file is read and written under a
+    // lock that every write of a scrambled file in that folder takes, so
+    // what another handler or another copy of the program writes meanwhile
+    // is not lost. False, with the file left as it is, when it cannot be
+    // read, `change` fails or the new file cannot be written.
+    static bool updateScrambled(const QString &encryptedPath,
+                                const std::function<bool(const QByteArray &, QByteArray *)> &change,
+                                QString *error = nullptr);
     // The scrambled file already holds all the working copy holds (saved
-    // through saveImage()): closes the connection and removes the copy.
+    // through saveImage() or updateScrambled()): closes the connection and
+    // removes the copy.
     void discardWorkingCopy();
 
 protected:
