@@ -98,12 +98,13 @@ QStringList storedBodies(const QString &scrambled)
 }
 
 // What the program could make in the filesystem's root: entries named as
-// its temporary folders and files, Qt's runtime folder among them.
+// its temporary folders and files, Qt's runtime folder and the sound
+// server client's among them.
 QStringList programEntriesInRoot()
 {
-    return QDir::root().entryList({QStringLiteral("runtime-*"), QStringLiteral("qddbh-*"), QStringLiteral("deskline*"),
-                                   QStringLiteral("DESKLINE*"), QStringLiteral("Deskline*"),
-                                   QStringLiteral("chat.db*")},
+    return QDir::root().entryList({QStringLiteral("runtime-*"), QStringLiteral("pulse-*"), QStringLiteral("qddbh-*"),
+                                   QStringLiteral("deskline*"), QStringLiteral("DESKLINE*"),
+                                   QStringLiteral("Deskline*"), QStringLiteral("chat.db*")},
                                   QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
