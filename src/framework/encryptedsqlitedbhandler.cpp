@@ -63,19 +63,6 @@ int openLockFile(const QString &path)
     return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-// Makes `dir` a private directory of ours (0700, owned by the user); false
-// when it is something else.
-bool makePrivateDirectory(const QString &dir)
-{
-    const QByteArray native = QFile::encodeName(dir);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st;
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    return (st.st_mode & 07777) == 0700 || ::chmod(native.constData(), 0700) == 0;
-}
-
 // The last time anything of a working copy was written: the copy itself or
 // the journal SQLite keeps beside it.
 QDateTime lastWritten(const QString &copy)
@@ -207,7 +194,7 @@ QString EncryptedSqliteDbHandler::workingDirectoryFor(const QString &encryptedFi
     const QString folder =
         base + QLatin1Char('/') +
         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
-    return makePrivateDirectory(folder) ? folder : QString();
+    return TempFolder::ownPrivateFolder(folder) ? folder : QString();
 }
 
 QString EncryptedSqliteDbHandler::snapshotPath() const

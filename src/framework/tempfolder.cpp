@@ -11,11 +11,7 @@
 
 namespace TempFolder
 {
-namespace
-{
 
-// Makes `dir` the user's own private folder (0700) when it is missing; true
-// when it is then a folder (not a link) of this user, made 0700.
 bool ownPrivateFolder(const QString &dir)
 {
     const QByteArray native = QFile::encodeName(dir);
@@ -27,8 +23,7 @@ bool ownPrivateFolder(const QString &dir)
     return (st.st_mode & 07777) == 0700 || ::chmod(native.constData(), 0700) == 0;
 }
 
-// The six characters mkdtemp() puts in place of "XXXXXX".
-bool isRandomSuffix(const QStringRef &part)
+bool isUniqueSuffix(const QStringRef &part)
 {
     if (part.size() != 6)
         return false;
@@ -39,8 +34,6 @@ bool isRandomSuffix(const QStringRef &part)
     }
     return true;
 }
-
-} // namespace
 
 bool isUsable(const QString &path)
 {
@@ -76,7 +69,7 @@ QString privateFolder(const QString &parent, const QString &name)
         QDir(parent).entryList({prefix + QStringLiteral("??????")},
                                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : qAsConst(names)) {
-        if (!isRandomSuffix(entry.midRef(prefix.size())))
+        if (!isUniqueSuffix(entry.midRef(prefix.size())))
             continue;
         const QString candidate = parent + QLatin1Char('/') + entry;
         struct stat st;

@@ -24,6 +24,15 @@ bool isUsable(const QString &path);
 // ends with a separator, so "/name" may be appended.
 QString path();
 
+// Makes `dir` a private folder of the user's own (0700) when it is missing;
+// true when it is then a folder (not a link) of this process's user, made
+// 0700 if it was not.
+bool ownPrivateFolder(const QString &dir);
+
+// Whether `part` is six letters or digits, as mkdtemp() and QTemporaryDir put
+// in place of "XXXXXX".
+bool isUniqueSuffix(const QStringRef &part);
+
 // A folder of the user's own in `parent` (0700, owned by this process's user,
 // not a link), for a fixed `name` that every copy of the program finds again:
 // `name` itself, made when missing; when anything else holds that name

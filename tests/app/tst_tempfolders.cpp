@@ -8,6 +8,7 @@
 // chat message that comes is kept in the history file, nothing is made but
 // folders of the user's own (0700), nothing in the filesystem's root, and
 // what the test put there stays as it was.
+#include "chatworkingcopy.h"
 #include "pbxsimdata.h"
 #include "pbxsimulator.h"
 #include "programchild.h"
@@ -15,18 +16,13 @@
 #include "testhelpers.h"
 #include "testmain.h"
 
-#include "framework/encryptedsqlitedbhandler.h"
-
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 #include <csignal>
@@ -42,59 +38,11 @@ using Child = testsupport::ProgramChild;
 // Another user, as far as the files here go.
 constexpr uid_t kOtherUser = 4242;
 
-// An environment variable removed for a scope, then put back.
-class ScopedUnset
-{
-public:
-    explicit ScopedUnset(const char *name) : m_name(name), m_old(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
-    {
-        qunsetenv(name);
-    }
-    ~ScopedUnset()
-    {
-        if (m_was)
-            qputenv(m_name, m_old);
-    }
-    ScopedUnset(const ScopedUnset &) = delete;
-    ScopedUnset &operator=(const ScopedUnset &) = delete;
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_was;
-};
-
 bool asked(const QSignalSpy &commands, const QString &user, const QString &command)
 {
     return std::any_of(commands.cbegin(), commands.cend(), [&](const QList<QVariant> &c) {
         return c.at(0).toString() == user && c.at(1).toString() == command;
     });
-}
-
-// The bodies of the messages the history file holds (read without opening a
-// store on it).
-QStringList storedBodies(const QString &scrambled)
-{
-    QTemporaryDir dir;
-    const QString plain = dir.filePath(QStringLiteral("plain.db"));
-    if (!QFileInfo::exists(scrambled) || !EncryptedSqliteDbHandler::encryptOrDecryptFile(scrambled, plain, false))
-        return {};
-    QStringList bodies;
-    const QString name = QStringLiteral("inspect-") + QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(plain);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT body FROM chat_table ORDER BY datetime, rowid"));
-            while (q.next())
-                bodies << q.value(0).toString();
-            q.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return bodies;
 }
 
 // What the program could make in the filesystem's root: entries named as
@@ -191,7 +139,7 @@ void TestTempFolders::unusableTemporaryFolder()
     QStringList theTests{QStringLiteral("home")};
 
     std::unique_ptr<ScopedEnv> tmpdir;
-    std::unique_ptr<ScopedUnset> noTmpdir;
+    std::unique_ptr<ScopedEnv> noTmpdir;
     std::unique_ptr<ScopedEnv> runtime(new ScopedEnv("XDG_RUNTIME_DIR", "/tmp/home/runtime"));
     std::unique_ptr<ScopedEnv> guard;
     QString readOnly; // inside the namespace
@@ -215,11 +163,11 @@ void TestTempFolders::unusableTemporaryFolder()
         QCOMPARE(::chmod(QFile::encodeName(squatted).constData(), 0700), 0);
         QCOMPARE(::chown(QFile::encodeName(squatted).constData(), kOtherUser, kOtherUser), 0);
         theTests << QFileInfo(squatted).fileName();
-        noTmpdir.reset(new ScopedUnset("TMPDIR"));
+        noTmpdir.reset(new ScopedEnv("TMPDIR"));
     } else {
         tmpdir.reset(new ScopedEnv("TMPDIR", "/"));
         runtime.reset();
-        noTmpdir.reset(new ScopedUnset("XDG_RUNTIME_DIR"));
+        noTmpdir.reset(new ScopedEnv("XDG_RUNTIME_DIR"));
         guard.reset(new ScopedEnv("QDTEST_DISABLE_SINGLETON", "0"));
     }
     ScopedEnv home("HOME", "/tmp/home");
@@ -276,13 +224,13 @@ void TestTempFolders::unusableTemporaryFolder()
         QVERIFY(sim.sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
         // Kept: in the history file after the quiet time.
         QTRY_VERIFY2_WITH_TIMEOUT(
-            storedBodies(chatFile).contains(body),
+            testsupport::historyFileBodies(chatFile, base.path()).contains(body),
             testsupport::logText(tmp + QStringLiteral("/home/settings/mphone.log")).right(3000).constData(), 60000);
         client.signal(SIGTERM);
         QVERIFY(client.wait());
         QVERIFY2(client.exitedCleanly(), testsupport::logText(err).right(3000).constData());
     }
-    QCOMPARE(storedBodies(chatFile).count(body), 1);
+    QCOMPARE(testsupport::historyFileBodies(chatFile, base.path()).count(body), 1);
 
     // Nothing in the filesystem's root; what the program wrongly left there
     // goes after the check.

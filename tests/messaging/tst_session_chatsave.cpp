@@ -28,11 +28,8 @@
 
 #include <QListWidget>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QUuid>
 
 #include <csignal>
 #include <memory>
@@ -56,31 +53,10 @@ const QString kChatLostEarlier =
 
 using Client = testsupport::ProgramChild;
 
-// The bodies of the messages the history file holds (read without opening a
-// store on it, which would write it back).
+// The bodies of the messages the history file holds.
 QStringList storedBodies(const QString &scrambled)
 {
-    // Not in the temporary folder, which a test may have filled.
-    QTemporaryDir dir(testsupport::isolatedHome() + QStringLiteral("/inspect-XXXXXX"));
-    const QString plain = dir.filePath(QStringLiteral("plain.db"));
-    if (!QFileInfo::exists(scrambled) || !EncryptedSqliteDbHandler::encryptOrDecryptFile(scrambled, plain, false))
-        return {};
-    QStringList bodies;
-    const QString name = QStringLiteral("inspect-") + QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(plain);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT body FROM chat_table ORDER BY datetime, rowid"));
-            while (q.next())
-                bodies << q.value(0).toString();
-            q.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return bodies;
+    return testsupport::historyFileBodies(scrambled, testsupport::isolatedHome());
 }
 
 QStringList bodiesOf(wdgChatPanel *panel, const QString &exten)
