@@ -20,7 +20,10 @@
 // goes, for the next handler of the file to write back; one that cannot
 // write a leftover back (the disk is still full) takes it as its own working
 // copy, with what it holds, instead of revealing the older scrambled file.
-// The scrambled file is written through the StoreDisk.
+// The scrambled file is written through the StoreDisk, under a lock of its
+// folder that every write of a scrambled file takes, so a handler, or a copy
+// of the program, that reads the file and writes it back with rows added
+// (updateScrambled()) loses nothing another wrote meanwhile.
 #pragma once
 
 #include "qdbasedbhandler.h"

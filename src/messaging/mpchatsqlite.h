@@ -166,8 +166,8 @@ public:
     // Whether rows are held in memory alone (neither the working copy nor
     // the scrambled file took them), not taken yet; once in the store's life.
     bool takeHistoryFull();
-    // Whether the history could not be opened for want of a working copy,
-    // not taken yet; once in the store's life.
+    // Whether the history could be opened neither with a working copy nor
+    // alone, not taken yet; once in the store's life.
     bool takeHistoryUnavailable();
 
     QString fileName() const { return m_file; }
@@ -186,8 +186,8 @@ signals:
     // A write of the history failed for the first time in the store's life
     // (takeSaveFailure()).
     void saveFailed();
-    // The history could not be opened for want of a working copy, for the
-    // first time in the store's life (takeHistoryUnavailable()).
+    // The history could be opened neither with a working copy nor alone,
+    // for the first time in the store's life (takeHistoryUnavailable()).
     void historyUnavailable();
     // Rows are held in memory alone, for the first time in the store's life
     // (takeHistoryFull()).

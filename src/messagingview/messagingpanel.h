@@ -107,9 +107,9 @@ public:
     // not taken yet (chatHistorySaveFailed()), else empty; once in the
     // store's life.
     QString takeChatHistorySaveFailure();
-    // The chat history's file when it could not be opened for want of room
-    // in the temporary folder and that was not taken yet, else empty; once in
-    // the store's life.
+    // The chat history's file when it could be opened neither with a working
+    // copy in the temporary folder nor alone, and that was not taken yet,
+    // else empty; once in the store's life.
     QString takeChatHistoryUnavailable();
     // The chat history's file when messages are held in memory alone (no
     // folder has room for them) and that was not taken yet, else empty; once
