@@ -26,8 +26,26 @@ sim_args=()
 # The softphone registers on the simulator's SIP side.
 [ "$app_mode" = 2 ] && sim_args+=(--sip-port 0)
 sim="$build_dir/platform/ctilib/pbxsim"
-if [ -x "$sim" ]; then
-  demo_dir=$(mktemp -d "${TMPDIR:-/tmp}/deskline-demo-XXXXXX")
+# The demo's folder goes in the first temporary folder this user may write
+# in and enter, TMPDIR's, then the system's own; never the filesystem's root.
+temp_root=""
+for candidate in "${TMPDIR:-}" /tmp /var/tmp; do
+  if [ -n "$candidate" ] && [ -d "$candidate" ] && [ -w "$candidate" ] && [ -x "$candidate" ] &&
+    [ "$(cd "$candidate" && pwd -P)" != / ]; then
+    temp_root=$candidate
+    break
+  fi
+done
+if [ -x "$sim" ] && [ -z "$temp_root" ]; then
+  echo "No temporary folder to write in: starting deskline without the PBX simulator" >&2
+  sim=""
+fi
+if [ -n "$sim" ] && [ -x "$sim" ] && ! demo_dir=$(mktemp -d "$temp_root/deskline-demo-XXXXXX"); then
+  echo "The demo's folder could not be made in $temp_root: starting deskline without the PBX simulator" >&2
+  demo_dir=""
+  sim=""
+fi
+if [ -n "$sim" ] && [ -x "$sim" ]; then
   # Control commands come over a loopback TCP port: a background job's
   # standard input is /dev/null, so it cannot take them from the terminal.
   "$sim" --demo --listen 127.0.0.1:0 --port-file "$demo_dir/port" --control-port 0 "${sim_args[@]}" \

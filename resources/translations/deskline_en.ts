@@ -963,6 +963,22 @@ could not be opened: the temporary folder cannot hold its working copy. The mess
 %1
 %2 messages received while the disk was full have been lost.</translation>
     </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+Né la cartella temporanea né quella del file hanno spazio: i nuovi messaggi andranno persi se non si libera spazio prima della chiusura.</source>
+        <translation>The chat history could not be saved to the file:
+%1
+Neither the temporary folder nor the file&apos;s folder has room: new messages will be lost unless room is made before closing.</translation>
+    </message>
+    <message>
+        <source>Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:
+%1
+%2 messaggi ricevuti mentre il disco era pieno sono andati persi.</source>
+        <translation>At the previous close the chat history could not be saved to the file:
+%1
+%2 messages received while the disk was full have been lost.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>

@@ -963,6 +963,22 @@ La carpeta temporal no puede contener su copia de trabajo: los mensajes de esta 
 %1
 Se han perdido %2 mensajes recibidos mientras el disco estaba lleno.</translation>
     </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+Né la cartella temporanea né quella del file hanno spazio: i nuovi messaggi andranno persi se non si libera spazio prima della chiusura.</source>
+        <translation>No se ha podido guardar el historial del chat en el archivo:
+%1
+Ni la carpeta temporal ni la del archivo tienen espacio: los mensajes nuevos se perderán si no se libera espacio antes del cierre.</translation>
+    </message>
+    <message>
+        <source>Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:
+%1
+%2 messaggi ricevuti mentre il disco era pieno sono andati persi.</source>
+        <translation>En el cierre anterior no se ha podido guardar el historial del chat en el archivo:
+%1
+Se han perdido %2 mensajes recibidos mientras el disco estaba lleno.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>

@@ -50,6 +50,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,6 +318,28 @@ bool ensureSettingsDir(const QString &path, const QString &defaultPath)
     return true;
 }
 
+bool settleRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return true;
+    // Named as Qt names its own, after the user's name (the number when the
+    // user has none).
+    QString user = QString::number(::geteuid());
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    QByteArray buffer(16384, Qt::Uninitialized);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found &&
+        found->pw_name && *found->pw_name)
+        user = QFile::decodeName(found->pw_name);
+    if (user.contains(QLatin1Char('/')))
+        user = QString::number(::geteuid());
+    const QString folder = TempFolder::privateFolder(TempFolder::path(), QStringLiteral("runtime-") + user);
+    if (folder.isEmpty())
+        return false;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    return true;
+}
+
 void removeTempLeftovers()
 {
     const QString root = TempFolder::path();
@@ -418,6 +441,10 @@ int runDeskline(int argc, char *argv[], const WindowFactory &makeWindow)
     // attribute adds nothing on top, so the screen is not probed with an
     // application object of its own before the real one.
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+    // Qt is given a runtime folder of the user's own before it would make
+    // one where the environment's temporary folder is.
+    if (!settleRuntimeFolder())
+        qWarning() << MainLogPrefix << "No runtime folder of the user's own: the single-instance guard is off";
     // No OpenGL stack unless the user asked for one (README, "Start-up").
     keepOpenGlIntegrationUnloaded();
     FontConfigPreload fontConfig;

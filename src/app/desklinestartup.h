@@ -96,6 +96,17 @@ int processCommandLine(QDParamParser &parser, int argc, char **argv, const AppId
 // it is. False when it cannot be created.
 bool ensureSettingsDir(const QString &path, const QString &defaultPath);
 
+// When the environment names no runtime folder (XDG_RUNTIME_DIR unset or
+// empty, as under su, sudo or cron), the user's own private
+// "runtime-<user name>" in the temporary folder (TempFolder::privateFolder())
+// becomes it for this process, before Qt would make one of its own in
+// QDir::tempPath(): the filesystem's root when TMPDIR is "/", or a name
+// another user may have taken first in a shared folder. The single-instance
+// guard keeps its lock file there. False when the environment names none and
+// none could be had (the guard is off then). Changes the environment: call
+// it before any thread starts.
+bool settleRuntimeFolder();
+
 // Starts removing, on a worker, the temporary folders that sessions of the
 // program which did not end by their own way out (killed, crashed) left in
 // the system's temporary directory (ProcessTempDirs); each folder removed is

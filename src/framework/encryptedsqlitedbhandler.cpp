@@ -63,19 +63,6 @@ int openLockFile(const QString &path)
     return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-// Makes `dir` a private directory of ours (0700, owned by the user); false
-// when it is something else.
-bool makePrivateDirectory(const QString &dir)
-{
-    const QByteArray native = QFile::encodeName(dir);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st;
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    return (st.st_mode & 07777) == 0700 || ::chmod(native.constData(), 0700) == 0;
-}
-
 // The last time anything of a working copy was written: the copy itself or
 // the journal SQLite keeps beside it.
 QDateTime lastWritten(const QString &copy)
@@ -94,13 +81,42 @@ bool holdsData(const QString &copy)
     return QFileInfo(copy).size() > 0 || QFileInfo(copy + QStringLiteral("-wal")).size() > 0;
 }
 
+// The lock of a scrambled file's folder (an flock lock on the folder itself),
+// held while the object lives: every write of a scrambled file takes it, so
+// one that reads the file and writes it back (updateScrambled()) is crossed
+// by no other write, of this process or of another one. Nothing is held
+// when the folder cannot be opened.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder)
+        : fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd < 0)
+            return;
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_EX);
+        } while (rc != 0 && errno == EINTR);
+    }
+    ~FolderLock()
+    {
+        if (fd >= 0)
+            ::close(fd); // lets the lock go
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    const int fd;
+};
+
 // Scrambles the plain database read from `in` into a sibling temporary file
 // of `encryptedPath`, syncs it, gives it `modified` as its time and moves it
-// over the old file.
-bool writeScrambled(QIODevice &in, const QString &encryptedPath, const QDateTime &modified)
+// over the old file. The caller holds the folder's lock.
+bool writeScrambledLocked(QIODevice &in, const QString &encryptedPath, const QDateTime &modified)
 {
     const QFileInfo target(encryptedPath);
-    QDir().mkpath(target.absolutePath());
     QTemporaryFile out(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
     if (!out.open() || !EncryptedSqliteDbHandler::scrambleCopy(in, out, true) || ::fsync(out.handle()) != 0)
         return false;
@@ -118,6 +134,14 @@ bool writeScrambled(QIODevice &in, const QString &encryptedPath, const QDateTime
         ::close(dirFd);
     }
     return true;
+}
+
+bool writeScrambled(QIODevice &in, const QString &encryptedPath, const QDateTime &modified)
+{
+    const QString folder = QFileInfo(encryptedPath).absolutePath();
+    QDir().mkpath(folder);
+    const FolderLock lock(folder);
+    return writeScrambledLocked(in, encryptedPath, modified);
 }
 
 bool writeScrambled(const QString &plainPath, const QString &encryptedPath, const QDateTime &modified)
@@ -150,11 +174,8 @@ EncryptedSqliteDbHandler::~EncryptedSqliteDbHandler()
 
 QString EncryptedSqliteDbHandler::workingDirectory()
 {
-    const QString temp = TempFolder::path();
-    if (temp.isEmpty())
-        return QString();
-    const QString dir = temp + QStringLiteral("/qddbh-") + QString::number(::getuid());
-    return makePrivateDirectory(dir) ? dir : QString();
+    // The name another user took first gives way to a folder of our own.
+    return TempFolder::privateFolder(TempFolder::path(), QStringLiteral("qddbh-") + QString::number(::getuid()));
 }
 
 QString EncryptedSqliteDbHandler::workingDirectoryFor(const QString &encryptedFilePath)
@@ -173,7 +194,7 @@ QString EncryptedSqliteDbHandler::workingDirectoryFor(const QString &encryptedFi
     const QString folder =
         base + QLatin1Char('/') +
         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
-    return makePrivateDirectory(folder) ? folder : QString();
+    return TempFolder::ownPrivateFolder(folder) ? folder : QString();
 }
 
 QString EncryptedSqliteDbHandler::snapshotPath() const
@@ -233,6 +254,45 @@ bool EncryptedSqliteDbHandler::saveImage(const QByteArray &plainDatabase, const 
     in.setData(plainDatabase);
     return !plainDatabase.isEmpty() && in.open(QIODevice::ReadOnly) &&
            writeScrambled(static_cast<QIODevice &>(in), encryptedPath, QDateTime());
+}
+
+bool EncryptedSqliteDbHandler::updateScrambled(const QString &encryptedPath,
+                                               const std::function<bool(const QByteArray &, QByteArray *)> &change,
+                                               QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString folder = QFileInfo(encryptedPath).absolutePath();
+    QDir().mkpath(folder);
+    const FolderLock lock(folder);
+    // What the file holds now, as it is when this lock is held: what another
+    // copy of the program wrote meanwhile is kept.
+    QByteArray plain;
+    if (!readScrambled(encryptedPath, &plain))
+        return fail(QStringLiteral("unable to read %1").arg(encryptedPath));
+    QByteArray updated;
+    if (!change(plain, &updated))
+        return fail(QStringLiteral("no new content for %1").arg(encryptedPath));
+    QBuffer out;
+    out.setData(updated);
+    if (updated.isEmpty() || !out.open(QIODevice::ReadOnly) || !writeScrambledLocked(out, encryptedPath, QDateTime()))
+        return fail(QStringLiteral("unable to write %1").arg(encryptedPath));
+    return true;
+}
+
+bool EncryptedSqliteDbHandler::readScrambled(const QString &encryptedPath, QByteArray *plainDatabase)
+{
+    QBuffer plain;
+    plain.open(QIODevice::WriteOnly);
+    QFile in(encryptedPath);
+    if (in.exists() && in.size() > 0 && (!in.open(QIODevice::ReadOnly) || !scrambleCopy(in, plain, false)))
+        return false;
+    plain.close();
+    *plainDatabase = plain.data();
+    return true;
 }
 
 void EncryptedSqliteDbHandler::discardWorkingCopy()

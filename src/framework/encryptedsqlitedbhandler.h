@@ -20,12 +20,17 @@
 // goes, for the next handler of the file to write back; one that cannot
 // write a leftover back (the disk is still full) takes it as its own working
 // copy, with what it holds, instead of revealing the older scrambled file.
-// The scrambled file is written through the StoreDisk.
+// The scrambled file is written through the StoreDisk, under a lock of its
+// folder that every write of a scrambled file takes, so a handler, or a copy
+// of the program, that reads the file and writes it back with rows added
+// (updateScrambled()) loses nothing another wrote meanwhile.
 #pragma once
 
 #include "qdbasedbhandler.h"
 
 #include <QString>
+
+#include <functional>
 
 class QIODevice;
 
@@ -55,8 +60,9 @@ public:
     // or failed write (including the final flush of a file).
     static bool scrambleCopy(QIODevice &source, QIODevice &destination, bool encrypt);
 
-    // The private directory that holds the working copies, created when
-    // missing; empty when it cannot be made safe (not a directory of ours).
+    // The private directory that holds the working copies: the user's own
+    // "qddbh-<uid>" in the temporary folder (TempFolder::privateFolder()),
+    // created when missing; empty when none can be had.
     static QString workingDirectory();
     // The folder of workingDirectory() that holds the working copies of one
     // scrambled file, created when missing; empty when it cannot be made safe.
@@ -82,8 +88,22 @@ public:
     // replacing it only once the new one is complete on disk; it needs no
     // room in the temporary folder.
     static bool saveImage(const QByteArray &plainDatabase, const QString &encryptedPath);
+    // Reads the whole plain database of the scrambled file into memory (empty
+    // when there is no file, or an empty one); false when it cannot be read.
+    static bool readScrambled(const QString &encryptedPath, QByteArray *plainDatabase);
+    // Writes back into the scrambled file what `change` makes of the plain
+    // database it holds (empty when there is none), in memory: it needs no
+    // room in the temporary folder. The file is read and written under a
+    // lock that every write of a scrambled file in that folder takes, so
+    // what another handler or another copy of the program writes meanwhile
+    // is not lost. False, with the file left as it is, when it cannot be
+    // read, `change` fails or the new file cannot be written.
+    static bool updateScrambled(const QString &encryptedPath,
+                                const std::function<bool(const QByteArray &, QByteArray *)> &change,
+                                QString *error = nullptr);
     // The scrambled file already holds all the working copy holds (saved
-    // through saveImage()): closes the connection and removes the copy.
+    // through saveImage() or updateScrambled()): closes the connection and
+    // removes the copy.
     void discardWorkingCopy();
 
 protected:

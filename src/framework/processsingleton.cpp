@@ -65,8 +65,12 @@ bool OsalProcessLiveness::isAlive(qint64 pid)
 
 QString ProcessSingleton::lockFilePath(const QString &key)
 {
-    // Qt gives the runtime directory only when it is the user's own (0700);
-    // without XDG_RUNTIME_DIR it makes one under the temporary directory.
+    // Without XDG_RUNTIME_DIR Qt would make one under QDir::tempPath(),
+    // whatever that is (the filesystem's root with TMPDIR "/"): the start-up
+    // names one of the user's own, and none means no guard. Qt gives the one
+    // named only when it is the user's own (0700).
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return QString();
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         return QString();

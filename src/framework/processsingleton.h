@@ -52,8 +52,8 @@ public:
     ProcessSingleton(const ProcessSingleton &) = delete;
     ProcessSingleton &operator=(const ProcessSingleton &) = delete;
 
-    // The key's file: in the user's runtime directory; empty when there is
-    // none that is the user's own.
+    // The key's file: in the user's runtime directory (XDG_RUNTIME_DIR);
+    // empty when the environment names none, or none that is the user's own.
     static QString lockFilePath(const QString &key);
 
     // True when another copy holds the key; otherwise this process holds it

@@ -25,21 +25,6 @@ namespace ProcessTempDirs
 {
 namespace
 {
-// The six characters QTemporaryDir puts in place of "XXXXXX".
-constexpr int kUniqueLength = 6;
-
-bool isUniquePart(const QStringRef &part)
-{
-    if (part.size() != kUniqueLength)
-        return false;
-    for (const QChar c : part) {
-        const ushort u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')))
-            return false;
-    }
-    return true;
-}
-
 // A descriptor closed when it goes.
 class Descriptor
 {
@@ -128,7 +113,7 @@ qint64 processOf(const QString &fileName, const QString &program)
         return 0;
     const QStringRef rest = fileName.midRef(program.size() + 1);
     const int dash = rest.indexOf(QLatin1Char('-'));
-    if (dash <= 0 || !isUniquePart(rest.mid(dash + 1)))
+    if (dash <= 0 || !TempFolder::isUniqueSuffix(rest.mid(dash + 1)))
         return 0;
     const QStringRef digits = rest.left(dash);
     if (digits.size() > 10 || digits.at(0) == QLatin1Char('0'))

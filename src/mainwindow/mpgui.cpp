@@ -250,6 +250,19 @@ void MPGui::tellSaveFailures()
         postSaveFailure(tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nI messaggi restano "
                            "conservati e saranno salvati al prossimo avvio.")
                             .arg(QDir::toNativeSeparators(chatFile)));
+    const QString fullFile = messaging ? messaging->takeChatHistoryFull() : QString();
+    if (!fullFile.isEmpty())
+        postSaveFailure(tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nNé la cartella "
+                           "temporanea né quella del file hanno spazio: i nuovi messaggi andranno persi se non si "
+                           "libera spazio prima della chiusura.")
+                            .arg(QDir::toNativeSeparators(fullFile)));
+    const int lostEarlier = messaging ? messaging->takeChatMessagesLostEarlier() : 0;
+    if (lostEarlier > 0)
+        postSaveFailure(tr("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel "
+                           "file:\n%1\n%2 messaggi ricevuti mentre il disco era pieno sono andati persi.")
+                            .arg(QDir::toNativeSeparators(
+                                QDir::cleanPath(MSETTINGS::getSettingsDirPath() + QStringLiteral("/chat.db"))))
+                            .arg(lostEarlier));
 }
 
 void MPGui::postSaveFailure(const QString &text)

@@ -528,6 +528,9 @@ public:
     // The window's place and size, its views and the settings, as a quit
     // saves them; nothing once the quit has released the settings.
     void saveWindowSettings();
+    // Chat messages lost at the close of the history that the user cannot be
+    // told of now: left for the next start to tell, and logged as a warning.
+    void keepLostChatCount(int lost);
     // Sizes and places the window by WindowPlacement: at `wanted` (the frame's
     // top-left and the client size; invalid: centred with the current size)
     // on a screen that shows it, whole, with a least size the screen holds.

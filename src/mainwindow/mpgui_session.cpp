@@ -43,6 +43,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDebug>
 #include <QDir>
 #include <QHeaderView>
 #include <QMovie>
@@ -559,9 +560,11 @@ bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)
     if (messaging && messaging->chatStore()) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Delete ChatDB manager";
         const int lost = messaging->closeChatDb();
-        // The user was told they were kept: that they could not be is said
-        // before the program ends (not while the system shuts down).
-        if (lost > 0 && !QdApplication::ShutdownInProgress) {
+        // That they could not be kept is said before the program ends; while
+        // the system shuts down, by the next start.
+        if (lost > 0 && QdApplication::ShutdownInProgress) {
+            keepLostChatCount(lost);
+        } else if (lost > 0) {
             PromptService::Message msg;
             msg.kind = PromptService::Kind::Warning;
             msg.title = MSETTINGS::getLongApplicationName();
@@ -594,6 +597,19 @@ bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)
     return true;
 }
 
+void MPGui::keepLostChatCount(int lost)
+{
+    if (lost <= 0 || !messaging)
+        return;
+    // A warning: also on the standard error, when the log's folder is the
+    // full one.
+    if (messaging->keepLostChatCount(lost))
+        qWarning() << Q_FUNC_INFO << lost << "chat messages could not be stored and are lost: told at the next start";
+    else
+        qWarning() << Q_FUNC_INFO << lost
+                   << "chat messages could not be stored and are lost; nothing could be left for the next start";
+}
+
 void MPGui::saveWindowSettings()
 {
     if (!settingsDialog)
@@ -614,7 +630,8 @@ void MPGui::prepareForProcessEnd()
         saveWindowSettings();
     }
     if (messaging) {
-        messaging->closeChatDb();
+        // Chat messages lost now are told by the next start.
+        keepLostChatCount(messaging->closeChatDb());
         messaging->voicemail()->dropRows();
     }
     // It ends what a quit ends: the calls, the softphone's registration, the

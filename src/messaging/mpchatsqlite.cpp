@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,8 +21,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 const QString MPChatSqlite::TimeFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss.zzzZ");
@@ -317,19 +322,54 @@ const SqliteApi *sqliteApi()
 }
 
 // SQLite's image of a database in memory (sqlite3_serialize() and the free
-// for what it returns), from the library the driver loaded; null when it
-// lacks them.
+// for what it returns, sqlite3_deserialize() and the allocation it takes),
+// from the library the driver loaded; null when it lacks them.
 struct SqliteImage {
     decltype(&::sqlite3_serialize) serialize;
     decltype(&::sqlite3_free) free;
+    decltype(&::sqlite3_deserialize) deserialize;
+    decltype(&::sqlite3_malloc64) malloc64;
 };
 
 const SqliteImage *sqliteImage()
 {
     return resolvedOnce<SqliteImage>([](QLibrary &library, SqliteImage &api) {
         return resolveSqlite(library, "sqlite3_serialize", api.serialize) &&
-               resolveSqlite(library, "sqlite3_free", api.free);
+               resolveSqlite(library, "sqlite3_free", api.free) &&
+               resolveSqlite(library, "sqlite3_deserialize", api.deserialize) &&
+               resolveSqlite(library, "sqlite3_malloc64", api.malloc64);
     });
+}
+
+// Makes the plain database `plain` the connection's "main" database, in
+// memory (a copy of SQLite's own, which grows as rows are added). A file
+// left in the write-ahead-log form is taken in the rollback-journal form,
+// the only one a database in memory has.
+bool deserializeInto(const SqliteImage &sq, sqlite3 *raw, const QByteArray &plain)
+{
+    const int headerSize = 100;
+    if (!raw || plain.size() < headerSize)
+        return false;
+    auto *bytes = static_cast<unsigned char *>(sq.malloc64(sqlite3_uint64(plain.size())));
+    if (!bytes)
+        return false;
+    std::memcpy(bytes, plain.constData(), size_t(plain.size()));
+    // The file format's write and read versions: 1 rollback journal, 2 WAL.
+    for (int at : {18, 19}) {
+        if (bytes[at] == 2)
+            bytes[at] = 1;
+    }
+    // Freed by SQLite, also when it fails.
+    return sq.deserialize(raw, "main", bytes, plain.size(), plain.size(),
+                          SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) == SQLITE_OK;
+}
+
+sqlite3 *rawHandle(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3 *const *>(handle.constData())
+               : nullptr;
 }
 
 // One stored row as read: where its texts lie among the read's bytes (an
@@ -499,10 +539,7 @@ bool readRows(const SqliteApi &sq, sqlite3 *raw, const QString &username, const 
 bool readEntries(QSqlDatabase &db, const QString &username, const QString &pbxAddress, ChatMessageList &list,
                  QString *error)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    sqlite3 *raw = nullptr;
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        raw = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *raw = rawHandle(db);
     const SqliteApi *sq = raw ? sqliteApi() : nullptr;
     if (!sq) {
         QSqlQuery query(db);
@@ -592,7 +629,7 @@ MPChatSqlite::ReadResult MPChatSqlite::readWorkingCopy(const QString &workingCop
 
 QFuture<MPChatSqlite::ReadResult> MPChatSqlite::readInBackground() const
 {
-    if (!m_handler) {
+    if (!isOpen()) {
         ReadResult none;
         none.error = QStringLiteral("no chat history");
         QFutureInterface<ReadResult> done;
@@ -601,12 +638,16 @@ QFuture<MPChatSqlite::ReadResult> MPChatSqlite::readInBackground() const
         done.reportFinished();
         return done.future();
     }
-    const QString working = m_handler->workingCopyPath();
+    const QString working = m_handler ? m_handler->workingCopyPath() : QString();
+    const QString file = m_file;
     const QString user = m_user;
     const QString address = m_pbxAddress;
-    // After the rows on their way.
-    return QtConcurrent::run(const_cast<QThreadPool *>(&m_writer),
-                             [working, user, address] { return readWorkingCopy(working, user, address); });
+    // After the rows on their way, from the copy or from the file, as they
+    // left the store.
+    const std::atomic<bool> *fileAlone = &m_fileAlone;
+    return QtConcurrent::run(const_cast<QThreadPool *>(&m_writer), [fileAlone, working, file, user, address] {
+        return *fileAlone ? readHistoryFile(file, user, address) : readWorkingCopy(working, user, address);
+    });
 }
 
 void MPChatSqlite::MPChatSqliteDbHandler::bindCommon(QSqlQuery &query, const ChatMessage &msg, const QDateTime &time)
@@ -691,49 +732,77 @@ QString MPChatSqlite::writeRows(const QString &workingCopy, const QString &usern
     return error;
 }
 
-QString MPChatSqlite::imageWithRows(const QString &workingCopy, const QString &username, const QString &pbxAddress,
-                                    const ChatMessageList &messages, const QList<QDateTime> &times, QByteArray *image)
+QString MPChatSqlite::historyImageWith(const QByteArray &plain, const QString &workingCopy, const QString &username,
+                                       const QString &pbxAddress, const ChatMessageList &messages,
+                                       const QList<QDateTime> &times, QByteArray *image)
 {
     const SqliteImage *sq = sqliteImage();
     if (!sq)
         return QStringLiteral("no SQLite image functions");
+    // A row is the same row when every column is: what the history already
+    // holds is not added again.
+    static const QString missing =
+        QStringLiteral("NOT EXISTS (SELECT 1 FROM main.chat_table AS m WHERE m.id IS %1.id AND m.exten IS %1.exten AND "
+                       "m.body IS %1.body AND m.datetime IS %1.datetime AND m.direction IS %1.direction AND "
+                       "m.username IS %1.username AND m.pbxaddress IS %1.pbxaddress)");
     QString error;
     const QString connection = QStringLiteral("chat-image-") + QUuid::createUuid().toString();
     {
-        // A database in memory: the working copy's rows, in their order,
-        // then these; nothing of it is written to disk.
+        // A database in memory: the history's rows, in their order, then
+        // the working copy's it lacks, then these; nothing of it is written
+        // to disk.
         QSqlDatabase db = QSqlDatabase::addDatabase(DRIVER_QSQLITE, connection);
         db.setDatabaseName(QStringLiteral(":memory:"));
         if (!db.open()) {
             error = db.lastError().text();
         } else {
             QSqlQuery query(db);
-            bool ok = query.exec(QLatin1String(CreateTable)) &&
-                      query.exec(QStringLiteral("CREATE INDEX chat_id_idx ON chat_table (id)")) &&
-                      query.exec(QStringLiteral("CREATE INDEX chat_exten_idx ON chat_table (exten)"));
-            ok = ok && query.prepare(QStringLiteral("ATTACH DATABASE :file AS working"));
-            if (ok) {
-                query.bindValue(QStringLiteral(":file"), workingCopy);
-                ok = query.exec();
+            bool ok = plain.isEmpty() || deserializeInto(*sq, rawHandle(db), plain);
+            if (!ok)
+                error = QStringLiteral("the history file is not a database");
+            ok = ok && query.exec(QLatin1String(TableCheck));
+            const bool hasTable = ok && query.next();
+            query.finish();
+            if (ok && !hasTable)
+                ok = query.exec(QLatin1String(CreateTable)) &&
+                     query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS chat_id_idx ON chat_table (id)")) &&
+                     query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS chat_exten_idx ON chat_table (exten)"));
+            if (ok && !workingCopy.isEmpty()) {
+                ok = query.prepare(QStringLiteral("ATTACH DATABASE :file AS working"));
+                if (ok) {
+                    query.bindValue(QStringLiteral(":file"), workingCopy);
+                    ok = query.exec();
+                }
             }
             ok = ok && db.transaction();
-            ok = ok && query.exec(QStringLiteral(
-                           "INSERT INTO main.chat_table (id, exten, body, datetime, direction, username, pbxaddress) "
-                           "SELECT id, exten, body, datetime, direction, username, pbxaddress "
-                           "FROM working.chat_table ORDER BY rowid"));
+            if (ok && !workingCopy.isEmpty())
+                ok = query.exec(
+                    QStringLiteral(
+                        "INSERT INTO main.chat_table (id, exten, body, datetime, direction, username, pbxaddress) "
+                        "SELECT id, exten, body, datetime, direction, username, pbxaddress "
+                        "FROM working.chat_table AS w WHERE %1 ORDER BY rowid")
+                        .arg(missing.arg(QStringLiteral("w"))));
             if (ok)
-                ok = insertRows(db, query, messages, times, username, pbxAddress, error);
-            else
+                ok = query.prepare(
+                    QStringLiteral("INSERT INTO main.chat_table (id, exten, body, datetime, direction, username, "
+                                   "pbxaddress) SELECT :id, :exten, :body, :datetime, :direction, :username, "
+                                   ":pbxaddress WHERE NOT EXISTS (SELECT 1 FROM main.chat_table AS m WHERE m.id IS "
+                                   ":id AND m.exten IS :exten AND m.body IS :body AND m.datetime IS :datetime AND "
+                                   "m.direction IS :direction AND m.username IS :username AND m.pbxaddress IS "
+                                   ":pbxaddress)"));
+            for (int i = 0; ok && i < messages.size(); ++i) {
+                bindRow(query, messages.at(i), times.at(i), username, pbxAddress);
+                ok = query.exec();
+            }
+            if (!ok && error.isEmpty())
                 error = query.lastError().text().isEmpty() ? db.lastError().text() : query.lastError().text();
             ok = ok && db.commit();
             if (ok) {
-                query.exec(QStringLiteral("DETACH DATABASE working"));
+                if (!workingCopy.isEmpty())
+                    query.exec(QStringLiteral("DETACH DATABASE working"));
                 query.finish();
-                const QVariant handle = db.driver()->handle();
-                sqlite3 *raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                                   ? *static_cast<sqlite3 *const *>(handle.constData())
-                                   : nullptr;
                 sqlite3_int64 size = 0;
+                sqlite3 *raw = rawHandle(db);
                 unsigned char *bytes = raw ? sq->serialize(raw, "main", &size, 0) : nullptr;
                 if (bytes && size > 0)
                     *image = QByteArray(reinterpret_cast<const char *>(bytes), int(size));
@@ -751,6 +820,47 @@ QString MPChatSqlite::imageWithRows(const QString &workingCopy, const QString &u
     }
     QSqlDatabase::removeDatabase(connection);
     return error;
+}
+
+MPChatSqlite::ReadResult MPChatSqlite::readHistoryFile(const QString &file, const QString &username,
+                                                       const QString &pbxAddress)
+{
+    ReadResult result;
+    QByteArray plain;
+    const SqliteApi *api = sqliteApi();
+    const SqliteImage *image = sqliteImage();
+    if (!api || !image) {
+        result.error = QStringLiteral("no SQLite image functions");
+        return result;
+    }
+    if (!EncryptedSqliteDbHandler::readScrambled(file, &plain)) {
+        result.error = QStringLiteral("unable to read %1").arg(file);
+        return result;
+    }
+    if (plain.isEmpty()) {
+        result.ok = true; // no history yet
+        return result;
+    }
+    sqlite3 *raw = nullptr;
+    if (api->open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        result.error = raw ? QString::fromUtf8(api->errmsg(raw)) : QStringLiteral("out of memory");
+    } else if (!deserializeInto(*image, raw, plain)) {
+        result.error = QStringLiteral("the history file is not a database");
+    } else {
+        // A history without its table holds no rows yet.
+        sqlite3_stmt *stmt = nullptr;
+        const int rc = api->prepare_v2(raw, TableCheck, -1, &stmt, nullptr);
+        const int step = rc == SQLITE_OK ? api->step(stmt) : rc;
+        api->finalize(stmt);
+        if (step == SQLITE_ROW)
+            result.ok = readRows(*api, raw, username, pbxAddress, result.list, &result.error);
+        else if (step == SQLITE_DONE)
+            result.ok = true;
+        else
+            result.error = QString::fromUtf8(api->errmsg(raw));
+    }
+    api->close(raw);
+    return result;
 }
 
 bool MPChatSqlite::MPChatSqliteDbHandler::saveChatEntry(const ChatMessage &msg, const QDateTime &time)
@@ -885,16 +995,19 @@ bool MPChatSqlite::open()
             logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Chat history directory not writable:" << dir;
             return false;
         }
+        readLostCounts();
         createHandler();
     }
     const bool opened = m_handler->open();
     if (!opened && m_handler->workingCopyFailed()) {
         // The temporary folder cannot hold the working copy (full, missing):
-        // the history is sound and stays as it is; this session's messages
-        // cannot be kept, which the user is told.
+        // the history file is worked on alone.
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "No room for the working copy of the chat history" << m_file
-                                    << "in the temporary folder: running without it";
+                                    << "in the temporary folder: working on the history file alone";
         m_handler.reset();
+        if (openFileAlone())
+            return true;
+        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Chat history left as it is, running without it";
         if (!m_unavailableReported) {
             m_unavailableReported = true;
             m_unavailableUntaken = true;
@@ -924,6 +1037,73 @@ bool MPChatSqlite::open()
     return true;
 }
 
+bool MPChatSqlite::openFileAlone()
+{
+    if (!sqliteImage())
+        return false;
+    const ReadResult read = readHistoryFile(m_file, m_user, m_pbxAddress);
+    if (!read.ok) {
+        QByteArray plain;
+        // A file that cannot be read stays as it is; one that is not a
+        // history is moved aside, as with a working copy.
+        if (!EncryptedSqliteDbHandler::readScrambled(m_file, &plain) || !moveBrokenFileAside())
+            return false;
+    }
+    m_fileAlone = true;
+    return true;
+}
+
+void MPChatSqlite::readLostCounts()
+{
+    // "<history file>.lost-<count>-XXXXXX", as keepLostCount() leaves them.
+    const QFileInfo info(m_file);
+    const QString prefix = info.fileName() + QStringLiteral(".lost-");
+    QDir dir(info.absolutePath());
+    int found = 0;
+    for (const QString &name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('-'));
+        bool ok = false;
+        const int count = parts.size() == 2 && parts.at(1).size() == 6 ? parts.at(0).toInt(&ok) : 0;
+        if (!ok || count <= 0 || !dir.remove(name))
+            continue;
+        found = int(qMin<qint64>(qint64(found) + count, std::numeric_limits<int>::max()));
+    }
+    if (found == 0)
+        return;
+    logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << found << "chat messages were lost at the close of an earlier session";
+    m_lostEarlier = found;
+    emit rowsLostEarlier();
+}
+
+bool MPChatSqlite::keepLostCount(int count)
+{
+    if (count <= 0 || m_file.isEmpty())
+        return false;
+    // Empty: its name says it all, and it needs no room for data.
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray suffix(6, Qt::Uninitialized);
+        for (char &c : suffix)
+            c = letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        const QByteArray name = QFile::encodeName(m_file + QStringLiteral(".lost-%1-").arg(count)) + suffix;
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+int MPChatSqlite::takeRowsLostEarlier()
+{
+    const int lost = m_lostEarlier;
+    m_lostEarlier = 0;
+    return lost;
+}
+
 bool MPChatSqlite::open(const QString &dbPath, const QString &username, const QString &pbxaddress)
 {
     close();
@@ -938,43 +1118,32 @@ void MPChatSqlite::close()
 {
     m_checkpointTimer.stop();
     m_writer.waitForDone(); // rows on their way, a write-back under way
-    if (!m_handler)
+    if (!isOpen())
         return;
     if (!m_unwrittenRows.isEmpty()) {
         const int count = m_unwrittenRows.size();
-        QString error = writeWithUnwritten(m_handler->workingCopyPath(), m_user, m_pbxAddress, {}, {});
-        if (!error.isEmpty()) {
-            // The working copy still does not take them (its folder is full):
-            // they go straight into the history file with all the copy holds,
-            // through memory.
-            logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Error storing entries into chat_table: " << error << "-"
-                                       << count << "chat messages go straight into" << m_file;
-            QByteArray image;
-            error = imageWithRows(m_handler->workingCopyPath(), m_user, m_pbxAddress, m_unwrittenRows, m_unwrittenTimes,
-                                  &image);
-            if (error.isEmpty() && !EncryptedSqliteDbHandler::saveImage(image, m_handler->scrambledFilePath()))
-                error = QStringLiteral("unable to write %1").arg(m_handler->scrambledFilePath());
+        const Outcome outcome = storeRows(m_handler ? m_handler->workingCopyPath() : QString(), {}, {}, 0);
+        if (outcome.heldOnly) {
+            logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the chat history:" << outcome.error << "-"
+                                        << count << "chat messages lost";
+            m_lostRows += count;
             m_unwrittenRows.clear();
             m_unwrittenTimes.clear();
-            if (error.isEmpty()) {
-                logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << count << "chat messages written straight into" << m_file;
-                m_handler->discardWorkingCopy();
-                m_handler.reset();
-                m_savedGeneration = m_writeGeneration;
-                m_failedWrites = 0;
-                return;
-            }
-            logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the chat history:" << error << "-" << count
-                                        << "chat messages lost";
-            m_lostRows += count;
-            writeFailed();
+        } else if (outcome.intoFile) {
+            logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << count << "chat messages written straight into" << m_file;
         }
     }
-    // A history that could not be written back stays in the working copy
-    // for the next open.
-    if (!m_handler->close() && m_handler->holdsUnsavedChanges())
+    // The history file alone holds everything: the working copy, if any,
+    // goes. A history that could not be written back stays in the working
+    // copy for the next open.
+    if (m_fileAlone) {
+        if (m_handler)
+            m_handler->discardWorkingCopy();
+    } else if (!m_handler->close() && m_handler->holdsUnsavedChanges()) {
         writeFailed();
+    }
     m_handler.reset();
+    m_fileAlone = false;
     m_savedGeneration = m_writeGeneration;
     m_failedWrites = 0;
 }
@@ -990,6 +1159,13 @@ bool MPChatSqlite::takeHistoryUnavailable()
 {
     const bool untaken = m_unavailableUntaken;
     m_unavailableUntaken = false;
+    return untaken;
+}
+
+bool MPChatSqlite::takeHistoryFull()
+{
+    const bool untaken = m_fullUntaken;
+    m_fullUntaken = false;
     return untaken;
 }
 
@@ -1022,23 +1198,24 @@ void MPChatSqlite::startCheckpointTimer()
 
 bool MPChatSqlite::deleteOldData()
 {
-    if (!m_handler)
+    if (!m_handler || m_fileAlone)
         return false;
     return m_handler->deleteDataOlderThan(QDateTime::currentDateTime().addMonths(-1));
 }
 
 bool MPChatSqlite::readDBChat()
 {
-    if (!m_handler)
+    if (!isOpen())
         return false;
     m_writer.waitForDone(); // every row stored so far
-    ReadResult read = readWorkingCopy(m_handler->workingCopyPath(), m_user, m_pbxAddress);
+    ReadResult read = m_fileAlone ? readHistoryFile(m_file, m_user, m_pbxAddress)
+                                  : readWorkingCopy(m_handler->workingCopyPath(), m_user, m_pbxAddress);
     if (read.ok) {
         messageList = std::move(read.list);
         return true;
     }
     logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Reading the chat history over the store's connection:" << read.error;
-    return m_handler->getChatEntries(messageList);
+    return !m_fileAlone && m_handler->getChatEntries(messageList);
 }
 
 void MPChatSqlite::rowsWritten(bool saveNow)
@@ -1058,7 +1235,7 @@ bool MPChatSqlite::insertChatMessage(const ChatMessage &msg, const QDateTime &ti
 
 bool MPChatSqlite::insertChatMessages(const ChatMessageList &messages, const QList<QDateTime> &times, bool saveNow)
 {
-    if (!m_handler || messages.size() != times.size())
+    if (!isOpen() || messages.size() != times.size())
         return false;
     if (messages.isEmpty())
         return true;
@@ -1071,70 +1248,128 @@ void MPChatSqlite::queueRows(const ChatMessageList &messages, const QList<QDateT
 {
     // The rows go to the working copy on the store's writer thread, in the
     // order they were given; a write-back asked for later follows them.
-    const QString working = m_handler->workingCopyPath();
-    const QString user = m_user;
-    const QString address = m_pbxAddress;
+    const QString working = m_handler ? m_handler->workingCopyPath() : QString();
+    const quint64 generation = m_writeGeneration + 1; // rowsWritten() counts it
     ++m_writesInFlight;
-    auto *watcher = new QFutureWatcher<QString>(&m_context);
-    const int count = messages.size();
-    QObject::connect(watcher, &QFutureWatcherBase::finished, &m_context, [this, watcher, count] {
+    auto *watcher = new QFutureWatcher<Outcome>(&m_context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &m_context, [this, watcher] {
         watcher->deleteLater();
         --m_writesInFlight;
-        const QString error = watcher->result();
-        if (error.isEmpty())
-            return;
-        logLine(UNQL::LOG_WARNING) << "bool MPChatSqlite::insertChatMessages()"
-                                   << "Error storing entries into chat_table: " << error << "-" << count
-                                   << "chat messages kept for the next write";
-        writeFailed();
-        if (m_handler && !m_checkpointTimer.isActive())
-            startCheckpointTimer();
+        written(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&m_writer, [this, working, user, address, messages, times] {
-        return writeWithUnwritten(working, user, address, messages, times);
+    watcher->setFuture(QtConcurrent::run(&m_writer, [this, working, messages, times, generation] {
+        return storeRows(working, messages, times, generation);
     }));
 }
 
-QString MPChatSqlite::writeWithUnwritten(const QString &workingCopy, const QString &username, const QString &pbxAddress,
-                                         const ChatMessageList &messages, const QList<QDateTime> &times)
+MPChatSqlite::Outcome MPChatSqlite::storeRows(const QString &workingCopy, const ChatMessageList &messages,
+                                              const QList<QDateTime> &times, quint64 generation)
 {
     ChatMessageList rows = m_unwrittenRows;
     QList<QDateTime> rowTimes = m_unwrittenTimes;
     rows += messages;
     rowTimes += times;
-    const QString error = writeRows(workingCopy, username, pbxAddress, rows, rowTimes);
-    if (error.isEmpty()) {
+    Outcome outcome;
+    outcome.rows = rows.size();
+    if (rows.isEmpty())
+        return outcome;
+    if (!m_fileAlone && !workingCopy.isEmpty()) {
+        outcome.error = writeRows(workingCopy, m_user, m_pbxAddress, rows, rowTimes);
+        if (outcome.error.isEmpty()) {
+            m_unwrittenRows.clear();
+            m_unwrittenTimes.clear();
+            return outcome;
+        }
+    }
+    // Not taken (its folder is full), or no working copy: straight into the
+    // history file, after what it holds; the first time with the rows of
+    // the working copy it lacks, which is given up from then on, so nothing
+    // written later is missing from the file.
+    const QString copy = m_fileAlone ? QString() : workingCopy;
+    QString imageError;
+    QString fileError;
+    const bool stored = EncryptedSqliteDbHandler::updateScrambled(
+        m_file,
+        [&](const QByteArray &plain, QByteArray *image) {
+            imageError = historyImageWith(plain, copy, m_user, m_pbxAddress, rows, rowTimes, image);
+            return imageError.isEmpty();
+        },
+        &fileError);
+    outcome.rows = rows.size();
+    if (stored) {
+        outcome.switched = !copy.isEmpty();
+        m_fileAlone = true;
         m_unwrittenRows.clear();
         m_unwrittenTimes.clear();
-    } else {
-        m_unwrittenRows = std::move(rows);
-        m_unwrittenTimes = std::move(rowTimes);
+        outcome.intoFile = true;
+        outcome.generation = generation;
+        return outcome;
     }
-    return error;
+    m_unwrittenRows = std::move(rows);
+    m_unwrittenTimes = std::move(rowTimes);
+    outcome.heldOnly = true;
+    const QString error = imageError.isEmpty() ? fileError : imageError;
+    outcome.error = outcome.error.isEmpty() ? error : outcome.error + QStringLiteral("; ") + error;
+    return outcome;
+}
+
+void MPChatSqlite::written(const Outcome &outcome)
+{
+    if (outcome.intoFile) {
+        m_savedGeneration = std::max(m_savedGeneration, outcome.generation);
+        m_failedWrites = 0;
+        if (outcome.switched) {
+            logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Error storing entries into the working copy:" << outcome.error
+                                       << "-" << outcome.rows << "chat messages written straight into" << m_file
+                                       << "- working on the history file alone from now on";
+        } else {
+            logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << outcome.rows << "chat messages written into" << m_file;
+        }
+        // The file holds all the working copy holds: it goes.
+        if (m_handler) {
+            m_handler->discardWorkingCopy();
+            m_handler.reset();
+        }
+    } else if (outcome.heldOnly) {
+        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to store chat messages:" << outcome.error << "-"
+                                    << outcome.rows << "chat messages held in memory until there is room";
+        ++m_failedWrites;
+        if (!m_fullReported) {
+            m_fullReported = true;
+            m_fullUntaken = true;
+            emit historyFull();
+        }
+    } else if (!outcome.error.isEmpty()) {
+        // The rows are in the working copy; the file was not written back.
+        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to encrypt SQLite db..." << outcome.error;
+        writeFailed();
+    }
+    if (isOpen() && hasPendingWrites() && !m_checkpointTimer.isActive())
+        startCheckpointTimer();
 }
 
 bool MPChatSqlite::checkpoint()
 {
     m_checkpointTimer.stop();
-    if (!m_handler)
+    if (!isOpen())
         return false;
     if (!hasPendingWrites() || m_checkpoint.isRunning())
         return true; // a running one is followed by another when needed
-    const QString working = m_handler->workingCopyPath();
-    const QString snapshot = m_handler->snapshotPath();
-    const QString target = m_handler->scrambledFilePath();
-    const QString user = m_user;
-    const QString address = m_pbxAddress;
+    const QString working = m_handler ? m_handler->workingCopyPath() : QString();
+    const QString snapshot = m_handler ? m_handler->snapshotPath() : QString();
     m_checkpointGeneration = m_writeGeneration;
-    m_checkpoint.setFuture(QtConcurrent::run(&m_writer, [this, working, snapshot, target, user, address] {
-        // Rows the working copy did not take go first: the write-back holds
-        // every row up to it, or counts as failed.
-        const QString rowsError =
-            m_unwrittenRows.isEmpty() ? QString() : writeWithUnwritten(working, user, address, {}, {});
-        QString error;
-        if (!EncryptedSqliteDbHandler::saveSnapshot(working, snapshot, target, &error) && error.isEmpty())
-            error = QStringLiteral("unknown error");
-        return rowsError.isEmpty() ? error : QStringLiteral("rows not stored: ") + rowsError;
+    const quint64 generation = m_checkpointGeneration;
+    m_checkpoint.setFuture(QtConcurrent::run(&m_writer, [this, working, snapshot, generation] {
+        // Rows not stored yet go first: the write-back holds every row up to
+        // it, or counts as failed.
+        Outcome outcome = storeRows(working, {}, {}, generation);
+        if (outcome.heldOnly || outcome.intoFile || m_fileAlone)
+            return outcome;
+        outcome.generation = generation;
+        if (!EncryptedSqliteDbHandler::saveSnapshot(working, snapshot, m_file, &outcome.error) &&
+            outcome.error.isEmpty())
+            outcome.error = QStringLiteral("unknown error");
+        return outcome;
     }));
     return true;
 }
@@ -1143,16 +1378,10 @@ void MPChatSqlite::checkpointFinished()
 {
     if (m_checkpoint.isCanceled())
         return;
-    const QString error = m_checkpoint.result();
-    if (error.isEmpty()) {
+    const Outcome outcome = m_checkpoint.result();
+    if (!outcome.heldOnly && !outcome.intoFile && outcome.error.isEmpty()) {
         m_savedGeneration = std::max(m_savedGeneration, m_checkpointGeneration);
         m_failedWrites = 0;
-    } else {
-        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to encrypt SQLite db..." << error;
-        writeFailed();
     }
-    // Rows stored meanwhile wait for the next quiet time, a failed write
-    // for a longer one.
-    if (m_handler && hasPendingWrites() && !m_checkpointTimer.isActive())
-        startCheckpointTimer();
+    written(outcome);
 }

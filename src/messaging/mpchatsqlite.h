@@ -12,18 +12,25 @@
 // only once the new one is complete. A working copy left behind by a process
 // that no longer runs is taken back at the next open of the same file.
 //
-// A write that fails (a full disk) loses nothing: rows the working copy did
-// not take are tried again with the next write, a checkpoint that failed is
-// tried again after a quiet time that doubles with each failure, and a store
-// closed while the scrambled file could not be written leaves its working
-// copy for the next open. Rows the working copy still does not take at the
-// close go straight into the scrambled file, with all the copy holds, through
-// memory (its folder may be full while the settings folder has room); only
-// when that file cannot be written either are they lost, and counted
-// (takeLostRows()). The first failure in the store's life is announced
-// (saveFailed()). A history whose working copy cannot be made (the temporary
-// folder is full or missing) is left as it is and not opened, announced once
-// (historyUnavailable()).
+// A write that fails (a full disk) loses what it can least: a row the
+// working copy does not take (its folder is full) goes at once straight into
+// the scrambled file, after what that file holds, with the rows of the copy
+// it lacks, through memory; from then on the store works on the scrambled
+// file alone (the copy is given up). So does a store whose working copy
+// cannot be made at the open (the temporary folder is full, missing or not
+// usable). A write-back of the working copy that failed is tried again after
+// a quiet time that doubles with each failure, and a store closed while the
+// scrambled file could not be written leaves its working copy for the next
+// open; that is announced once (saveFailed()): the rows are on disk. Rows
+// that neither the working copy nor the scrambled file takes are held in
+// memory and tried again, which is announced once (historyFull()): they are
+// lost unless room is made before the close, and then counted
+// (takeLostRows()). Rows lost at a close the user was not told of (the
+// process ended by a signal) are left counted beside the history file
+// (keepLostCount()), and told by the next open (rowsLostEarlier()). A
+// history that can be opened neither with a working copy nor alone (SQLite
+// without its in-memory image functions) is left as it is and not opened,
+// announced once (historyUnavailable()).
 //
 // Rows are written on the store's own writer thread, over a connection of
 // its own, so a very long message or a flood never holds the window; the
@@ -42,6 +49,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 class MPChatSqlite : public QObject
@@ -95,7 +103,7 @@ public:
     bool open(const QString &dbPath, const QString &username, const QString &pbxaddress);
     // Waits for the rows on their way and writes the scrambled file back.
     void close();
-    bool isOpen() const { return m_handler != nullptr; }
+    bool isOpen() const { return m_handler != nullptr || m_fileAlone; }
     bool deleteOldData();
     bool readDBChat();
     struct ReadResult {
@@ -111,11 +119,17 @@ public:
     // error text, empty on success.
     static QString writeRows(const QString &workingCopy, const QString &username, const QString &pbxAddress,
                              const ChatMessageList &messages, const QList<QDateTime> &times);
-    // The plain image of the working copy's history with the rows after it,
-    // built in memory (no room on any disk needed) into `image`; the error
-    // text, empty on success.
-    static QString imageWithRows(const QString &workingCopy, const QString &username, const QString &pbxAddress,
-                                 const ChatMessageList &messages, const QList<QDateTime> &times, QByteArray *image);
+    // Reads what readWorkingCopy() reads from the scrambled history file
+    // itself, through memory.
+    static ReadResult readHistoryFile(const QString &file, const QString &username, const QString &pbxAddress);
+    // The plain image of the history `plain` (a database as the history file
+    // holds it; empty for none) with, after its rows, those of `workingCopy`
+    // it lacks (none when empty), then the rows given, each row once, built
+    // in memory (no room on any disk needed) into `image`; the error text,
+    // empty on success.
+    static QString historyImageWith(const QByteArray &plain, const QString &workingCopy, const QString &username,
+                                    const QString &pbxAddress, const ChatMessageList &messages,
+                                    const QList<QDateTime> &times, QByteArray *image);
     bool insertChatMessage(const ChatMessage &msg, const QDateTime &time);
     // Inserts a batch in one transaction; with `saveNow` the scrambled file
     // is written back at once (in the background), else after the quiet time.
@@ -126,6 +140,8 @@ public:
     bool checkpoint();
     // Rows not yet in the scrambled file.
     bool hasPendingWrites() const { return m_savedGeneration != m_writeGeneration; }
+    // The store works on the scrambled file alone, without a working copy.
+    bool worksOnTheFileAlone() const { return m_fileAlone; }
     // Rows or a write-back on their way to disk.
     bool isWriting() const { return m_writesInFlight > 0 || m_checkpoint.isRunning(); }
     // Quiet time after a single insert before the scrambled file is written.
@@ -139,8 +155,19 @@ public:
     // Rows lost at a close since last taken: neither the working copy nor
     // the scrambled file could take them.
     int takeLostRows();
-    // Whether the history could not be opened for want of a working copy,
-    // not taken yet; once in the store's life.
+    // Leaves beside the history file the number of rows lost at the close
+    // that the user could not be told of, for the next open to tell: an
+    // empty file named after it, which a full disk still takes where it has
+    // a free entry. False when none could be left.
+    bool keepLostCount(int count);
+    // Rows lost at the close of earlier sessions, as left beside the history
+    // file, read (and removed) by the last open; 0 once taken.
+    int takeRowsLostEarlier();
+    // Whether rows are held in memory alone (neither the working copy nor
+    // the scrambled file took them), not taken yet; once in the store's life.
+    bool takeHistoryFull();
+    // Whether the history could be opened neither with a working copy nor
+    // alone, not taken yet; once in the store's life.
     bool takeHistoryUnavailable();
 
     QString fileName() const { return m_file; }
@@ -159,22 +186,43 @@ signals:
     // A write of the history failed for the first time in the store's life
     // (takeSaveFailure()).
     void saveFailed();
-    // The history could not be opened for want of a working copy, for the
-    // first time in the store's life (takeHistoryUnavailable()).
+    // The history could be opened neither with a working copy nor alone,
+    // for the first time in the store's life (takeHistoryUnavailable()).
     void historyUnavailable();
+    // Rows are held in memory alone, for the first time in the store's life
+    // (takeHistoryFull()).
+    void historyFull();
+    // The open found rows lost at the close of earlier sessions
+    // (takeRowsLostEarlier()).
+    void rowsLostEarlier();
 
 private:
+    // What a write on the writer thread did.
+    struct Outcome {
+        QString error;          // what failed; empty when nothing did
+        int rows = 0;           // the rows written or tried
+        bool heldOnly = false;  // rows are held in memory alone
+        bool intoFile = false;  // rows went straight into the scrambled file
+        bool switched = false;  // ... and the working copy is given up
+        quint64 generation = 0; // the last write the scrambled file holds when intoFile
+    };
     bool createHandler();
     bool moveBrokenFileAside();
+    // Opens the scrambled file alone (no working copy could be made).
+    bool openFileAlone();
+    void readLostCounts();
     void rowsWritten(bool saveNow);
     void checkpointFinished();
-    // Queues the rows (after those the working copy has not taken yet) for
-    // the writer thread.
+    // Queues the rows (after those not stored yet) for the writer thread.
     void queueRows(const ChatMessageList &messages, const QList<QDateTime> &times);
-    // On the writer thread: the rows not taken yet, then these; what the
-    // working copy does not take waits for the next write. The error text.
-    QString writeWithUnwritten(const QString &workingCopy, const QString &username, const QString &pbxAddress,
-                               const ChatMessageList &messages, const QList<QDateTime> &times);
+    // On the writer thread: the rows not stored yet, then these, into the
+    // working copy; what it does not take goes straight into the scrambled
+    // file (with the copy's rows the first time), and what that does not
+    // take either waits for the next write. `generation` is the write's.
+    Outcome storeRows(const QString &workingCopy, const ChatMessageList &messages, const QList<QDateTime> &times,
+                      quint64 generation);
+    // On the window's thread: what a write did (rows or a write-back).
+    void written(const Outcome &outcome);
     void writeFailed();
     void startCheckpointTimer();
 
@@ -194,14 +242,20 @@ private:
     bool m_saveFailureUntaken = false;
     bool m_unavailableReported = false;
     bool m_unavailableUntaken = false;
+    bool m_fullReported = false;
+    bool m_fullUntaken = false;
     int m_lostRows = 0;
-    // Rows the working copy did not take; only the writer thread touches
-    // them (and close(), once it is idle).
+    int m_lostEarlier = 0;
+    // Set by the writer thread (or an open) when the store gives up its
+    // working copy and works on the scrambled file alone.
+    std::atomic<bool> m_fileAlone{false};
+    // Rows not stored yet; only the writer thread touches them (and close(),
+    // once it is idle).
     ChatMessageList m_unwrittenRows;
     QList<QDateTime> m_unwrittenTimes;
-    QFutureWatcher<QString> m_checkpoint; // the error text, empty on success
-    quint64 m_writeGeneration = 0;        // one more for each write
-    quint64 m_savedGeneration = 0;        // the last write in the scrambled file
-    quint64 m_checkpointGeneration = 0;   // the last write the running one holds
-    QObject m_context;                    // receives what the writer reports
+    QFutureWatcher<Outcome> m_checkpoint;
+    quint64 m_writeGeneration = 0;      // one more for each write
+    quint64 m_savedGeneration = 0;      // the last write in the scrambled file
+    quint64 m_checkpointGeneration = 0; // the last write the running one holds
+    QObject m_context;                  // receives what the writer reports
 };

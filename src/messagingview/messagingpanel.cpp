@@ -32,6 +32,8 @@ MessagingPanel::MessagingPanel(const Widgets &widgets, wdgChatPanel &chat, const
     setObjectName(QStringLiteral("messagingPanel"));
     connect(chatDb.get(), &MPChatSqlite::saveFailed, this, &MessagingPanel::chatHistorySaveFailed);
     connect(chatDb.get(), &MPChatSqlite::historyUnavailable, this, &MessagingPanel::chatHistorySaveFailed);
+    connect(chatDb.get(), &MPChatSqlite::historyFull, this, &MessagingPanel::chatHistorySaveFailed);
+    connect(chatDb.get(), &MPChatSqlite::rowsLostEarlier, this, &MessagingPanel::chatHistorySaveFailed);
     VoicemailPanel::Widgets voicemailWidgets;
     voicemailWidgets.voicemailStckWidget = widgets.voicemailStckWidget;
     voicemailWidgets.pageVoicemailNoResults = widgets.pageVoicemailNoResults;
@@ -122,6 +124,16 @@ QString MessagingPanel::takeChatHistoryUnavailable()
     return chatDb->takeHistoryUnavailable() ? QDir::cleanPath(chatDb->fileName()) : QString();
 }
 
+QString MessagingPanel::takeChatHistoryFull()
+{
+    return chatDb->takeHistoryFull() ? QDir::cleanPath(chatDb->fileName()) : QString();
+}
+
+int MessagingPanel::takeChatMessagesLostEarlier()
+{
+    return chatDb->takeRowsLostEarlier();
+}
+
 // The rows the chat holds back go to the history open so far.
 void MessagingPanel::openChatDb(const QString &file, const QString &user, const QString &pbxAddress)
 {
@@ -134,6 +146,11 @@ int MessagingPanel::closeChatDb()
     chatCtl->storePending();
     chatDb->close();
     return chatDb->takeLostRows();
+}
+
+bool MessagingPanel::keepLostChatCount(int lost)
+{
+    return chatDb->keepLostCount(lost);
 }
 
 void MessagingPanel::createChat(const Clock &clock)

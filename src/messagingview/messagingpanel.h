@@ -87,6 +87,10 @@ public:
     // Writes the history back and closes it; the number of messages that
     // could be kept nowhere (lost).
     int closeChatDb();
+    // Leaves the number of messages lost at the close, which the user could
+    // not be told of now, for the next open of the history to tell; false
+    // when it could not be left.
+    bool keepLostChatCount(int lost);
 
     // The chat (a child of this object).
     ChatController *chat() const { return chatCtl; }
@@ -103,10 +107,17 @@ public:
     // not taken yet (chatHistorySaveFailed()), else empty; once in the
     // store's life.
     QString takeChatHistorySaveFailure();
-    // The chat history's file when it could not be opened for want of room
-    // in the temporary folder and that was not taken yet, else empty; once in
-    // the store's life.
+    // The chat history's file when it could be opened neither with a working
+    // copy in the temporary folder nor alone, and that was not taken yet,
+    // else empty; once in the store's life.
     QString takeChatHistoryUnavailable();
+    // The chat history's file when messages are held in memory alone (no
+    // folder has room for them) and that was not taken yet, else empty; once
+    // in the store's life.
+    QString takeChatHistoryFull();
+    // The messages lost at the close of earlier sessions that the open of
+    // the history found, not taken yet.
+    int takeChatMessagesLostEarlier();
     bool isDndActive() const { return services.isDndActive(); }
     bool isUfwdActive() const { return services.isForwardActive(); }
     bool isChatConnected() const { return chatCtl->isChatConnected(); }
@@ -153,8 +164,10 @@ signals:
     void serviceCallRequested(const QString &number);
     // The shown DND or forward state changed (tray icon and title follow).
     void servicesShownChanged();
-    // The chat history could not be written (takeChatHistorySaveFailure()),
-    // or opened (takeChatHistoryUnavailable()).
+    // The chat history could not be written (takeChatHistorySaveFailure(),
+    // takeChatHistoryFull()), or opened (takeChatHistoryUnavailable()), or
+    // messages were lost in an earlier session
+    // (takeChatMessagesLostEarlier()).
     void chatHistorySaveFailed();
 
 private:

@@ -3,6 +3,7 @@
 #include "base/globallogger.h"
 #include "framework/qdparamparser.h"
 #include "mainwindow/mpgui.h"
+#include "scopedenv.h"
 #include "scriptedprompts.h"
 #include "settings/msettings.h"
 #include "testmain.h"
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DesklineStartup;
 
@@ -62,6 +64,7 @@ private slots:
     void settingsPathOption();
     void settingsFolderKeepsItsOwnersRights_data();
     void settingsFolderKeepsItsOwnersRights();
+    void runtimeFolderOfTheUsersOwn();
     void updateSettings_data();
     void updateSettings();
     void appConfig();
@@ -549,6 +552,54 @@ void TestStartup::settingsFolderKeepsItsOwnersRights()
     QCOMPARE(::stat(QFile::encodeName(dir).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), expected);
     ::chmod(QFile::encodeName(dir).constData(), 0700);
+}
+
+// A runtime folder the environment names is left to it; none named, Qt is
+// given the user's own private one in the temporary folder (not Qt's own in
+// QDir::tempPath(), the root with TMPDIR "/"), the same for every copy, also
+// when another user took the name first.
+void TestStartup::runtimeFolderOfTheUsersOwn()
+{
+    QTemporaryDir shared;
+    QVERIFY(shared.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QByteArray named = QFile::encodeName(shared.filePath(QStringLiteral("named")));
+    {
+        ScopedEnv runtime("XDG_RUNTIME_DIR", named);
+        ScopedEnv tmpdir("TMPDIR", QFile::encodeName(shared.path()));
+        QVERIFY(settleRuntimeFolder());
+        QCOMPARE(qgetenv("XDG_RUNTIME_DIR"), named);
+        QVERIFY(QDir(shared.path()).isEmpty());
+    }
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    const auto settled = [&shared] {
+        ScopedEnv tmpdir("TMPDIR", QFile::encodeName(shared.path()));
+        ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
+        return settleRuntimeFolder() ? QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")) : QString();
+    };
+    const QString first = settled();
+    QCOMPARE(qgetenv("XDG_RUNTIME_DIR"), before);
+    QCOMPARE(QFileInfo(first).absolutePath(), shared.path());
+    QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("runtime-")));
+    struct stat st {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(first).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(int(st.st_mode & 07777), 0700);
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(settled(), first);
+    if (::geteuid() != 0)
+        return;
+    // Taken by another user: a folder of the user's own beside it.
+    QVERIFY(QDir(first).removeRecursively());
+    QVERIFY(QDir().mkdir(first));
+    QCOMPARE(::chown(QFile::encodeName(first).constData(), 4242, 4242), 0);
+    const QString beside = settled();
+    QVERIFY(beside.startsWith(first + QLatin1Char('-')));
+    QCOMPARE(::lstat(QFile::encodeName(beside).constData(), &st), 0);
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(int(st.st_mode & 07777), 0700);
+    QCOMPARE(settled(), beside);
 }
 
 DESKLINE_TEST_MAIN(TestStartup)

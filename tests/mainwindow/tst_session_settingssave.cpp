@@ -10,6 +10,8 @@
 // was.
 #include "directory/directoryroles.h"
 #include "directoryview/directorypanel.h"
+#include "messaging/mpchatsqlite.h"
+#include "messagingview/messagingpanel.h"
 #include "modalanswerer.h"
 #include "scopedenv.h"
 #include "scriptedprompts.h"
@@ -67,19 +69,6 @@ public:
 
     // The boxes whose text is `text`.
     int count(const QString &text) const { return texts().count(text); }
-
-    // Runs once everything posted before it has run (posted asks run in
-    // order): a box posted so far has been shown by then.
-    bool settle(QObject *context)
-    {
-        bool reached = false;
-        post(context, QStringLiteral("settle"), [&reached] { reached = true; });
-        QElapsedTimer t;
-        t.start();
-        while (!reached && t.elapsed() < testsupport::kConditionWaitMs)
-            QTest::qWait(20);
-        return reached;
-    }
 };
 
 // Makes the settings file readable but never writable, for root too (whom
@@ -513,9 +502,6 @@ QStringList programEntriesInRoot()
                                   QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
-const QString kChatUnavailable = QStringLiteral(
-    "Non è stato possibile aprire la cronologia della chat nel file:\n%1\nLa cartella temporanea non può contenere la "
-    "sua copia di lavoro: i messaggi di questa sessione non saranno conservati.");
 } // namespace
 
 void TestSessionSettingsSave::startValuesNeedNoTemporaryFolder_data()
@@ -551,25 +537,25 @@ void TestSessionSettingsSave::startValuesNeedNoTemporaryFolder()
         small.fill();
     }
     const QStringList inRoot = programEntriesInRoot();
-    const QString chatFile = QDir::cleanPath(f.dir.filePath(QStringLiteral("chat.db")));
     {
         ScopedEnv tmpdir("TMPDIR", temp);
         MPGui w{f.config()};
         QVERIFY(startAndLogin(w));
         QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
         QTRY_COMPARE(prompts.count(kUnreadable.arg(file)), 1);
-        // Without room for it, the chat history is not opened, and the user
-        // is told so; a missing folder gives way to the system's own.
-        QTRY_COMPARE(prompts.count(kChatUnavailable.arg(chatFile)), full ? 1 : 0);
+        // Without room for its working copy, the chat history is worked on
+        // in its file alone; a missing folder gives way to the system's own.
+        QTRY_VERIFY(w.messagingPanel()->chatStore());
+        QCOMPARE(w.messagingPanel()->chatStore()->worksOnTheFileAlone(), full);
         QVERIFY(prompts.settle(&w));
-        QCOMPARE(prompts.shown.size(), full ? 2 : 1);
+        QCOMPARE(prompts.shown.size(), 1);
 
         quitAndSettle(w, prompts);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(programEntriesInRoot(), inRoot);
     }
-    QCOMPARE(prompts.shown.size(), full ? 2 : 1);
+    QCOMPARE(prompts.shown.size(), 1);
     QCOMPARE(onDisk(file), zeros);
     QCOMPARE(QFile::permissions(file), mode);
     QCOMPARE(programEntriesInRoot(), inRoot);

@@ -3,6 +3,8 @@
 #include "fillingdisk.h"
 #include "logtext.h"
 #include "messaging/mpchatsqlite.h"
+#include "scopedenv.h"
+#include "smalltmpfs.h"
 #include "testmain.h"
 
 #include <QSignalSpy>
@@ -102,8 +104,9 @@ private slots:
     void batchAndTimerWriteTheFileBack();
     void leftoverWorkingCopyIsRecoveredAfterKill();
     void unsavedHistoryKeptUntilTheDiskHasRoom();
-    void rowsTheWorkingCopyRefusedAreWrittenLater();
-    void rowsTheWorkingCopyRefusesAtTheCloseGoStraightIntoTheFile();
+    void rowsTheWorkingCopyRefusesGoStraightIntoTheFile();
+    void rowsNoFolderTakesAreHeldThenCounted();
+    void twoStoresWithoutWorkingCopiesKeepEachOthersRows();
 
 private:
     QString dbPath() const { return m_dir->filePath(QStringLiteral("chat.db")); }
@@ -452,48 +455,12 @@ void TestMPChatSqlite::unsavedHistoryKeptUntilTheDiskHasRoom()
 }
 
 // Rows the working copy does not take (another connection holds its write
-// lock until the wait for it runs out) are told once and written with a
-// later write, in their order.
-void TestMPChatSqlite::rowsTheWorkingCopyRefusedAreWrittenLater()
-{
-    const QDateTime t = QDateTime::currentDateTime().addSecs(-60);
-    MPChatSqlite store(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
-    store.setCheckpointDelay(1000);
-    QSignalSpy failed(&store, &MPChatSqlite::saveFailed);
-    const QString working = theWorkingCopyOf(dbPath());
-    QVERIFY(!working.isEmpty());
-    {
-        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-        locker.setDatabaseName(working);
-        QVERIFY(locker.open());
-        QSqlQuery lock(locker);
-        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
-        QVERIFY(store.insertChatMessage(message("first", "201", 0), t));
-        QTRY_COMPARE(failed.size(), 1);
-        QVERIFY(store.insertChatMessage(message("second", "201", 0), t.addSecs(1)));
-        // Both refused (and the write-backs tried meanwhile).
-        QTRY_VERIFY(!store.isWriting());
-        QVERIFY(store.hasPendingWrites());
-        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        lock.finish();
-        locker.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
-    QTRY_VERIFY(!store.hasPendingWrites() && !store.isWriting());
-    QCOMPARE(failed.size(), 1);
-    QVERIFY(store.readDBChat());
-    QCOMPARE(ids(store.messageList), (QStringList{"first", "second"}));
-    store.close();
-    MPChatSqlite reader(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
-    QVERIFY(reader.readDBChat());
-    QCOMPARE(ids(reader.messageList), (QStringList{"first", "second"}));
-}
-
-// Rows the working copy still does not take when the store closes (another
-// connection holds its write lock, as a full folder would refuse them) go
-// straight into the scrambled file, after the rows the copy holds, in their
-// order, with the file's own form: the next open finds them all, once.
-void TestMPChatSqlite::rowsTheWorkingCopyRefusesAtTheCloseGoStraightIntoTheFile()
+// lock until the wait for it runs out, as a full folder would refuse them)
+// go at once straight into the scrambled file, after what it holds and with
+// the rows of the copy it lacks, in the file's own form; the store goes on
+// with the file alone, nothing is told (the rows are on disk), and the next
+// open finds them all, once, in their order.
+void TestMPChatSqlite::rowsTheWorkingCopyRefusesGoStraightIntoTheFile()
 {
     const QDateTime t = QDateTime::currentDateTime().addSecs(-60);
     const QStringList schema = [this, t] {
@@ -504,9 +471,12 @@ void TestMPChatSqlite::rowsTheWorkingCopyRefusesAtTheCloseGoStraightIntoTheFile(
     }();
     QVERIFY(!schema.isEmpty());
     MPChatSqlite store(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
+    store.setCheckpointDelay(3600 * 1000);
     QSignalSpy failed(&store, &MPChatSqlite::saveFailed);
-    QVERIFY(store.insertChatMessage(message("kept", "201", 1), t.addSecs(1)));
-    QTRY_VERIFY(!store.isWriting() && !store.hasPendingWrites());
+    QSignalSpy full(&store, &MPChatSqlite::historyFull);
+    // In the working copy alone.
+    QVERIFY(store.insertChatMessage(message("unsaved", "201", 1), t.addSecs(1)));
+    QTRY_VERIFY(!store.isWriting());
     const QString working = theWorkingCopyOf(dbPath());
     QVERIFY(!working.isEmpty());
     {
@@ -518,19 +488,136 @@ void TestMPChatSqlite::rowsTheWorkingCopyRefusesAtTheCloseGoStraightIntoTheFile(
         QVERIFY(store.insertChatMessage(message("refused1", "201", 0), t.addSecs(2)));
         QVERIFY(store.insertChatMessage(message("refused2", "202", 0), t.addSecs(3)));
         QTRY_VERIFY(!store.isWriting());
-        QVERIFY(failed.size() >= 1);
-        store.close();
+        // In the file at once, while the store is open.
+        QCOMPARE(MPChatSqlite::readHistoryFile(dbPath(), QStringLiteral("u"), QStringLiteral("p")).list.size(), 4);
+        QVERIFY(store.worksOnTheFileAlone());
+        QVERIFY(!store.hasPendingWrites());
+        QVERIFY(store.insertChatMessage(message("later", "202", 1), t.addSecs(4)));
+        QTRY_VERIFY(!store.isWriting());
+        QVERIFY(store.readDBChat());
+        QCOMPARE(ids(store.messageList), (QStringList{"saved", "unsaved", "refused1", "refused2", "later"}));
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
         lock.finish();
         locker.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    QVERIFY(workingCopiesOf(dbPath()).isEmpty());
+    store.close();
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(full.size(), 0);
     QCOMPARE(store.takeLostRows(), 0);
     QVERIFY(workingCopiesOf(dbPath()).isEmpty());
     QCOMPARE(sqliteMaster(dbPath()), schema);
     MPChatSqlite reader(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
     QVERIFY(reader.readDBChat());
-    QCOMPARE(ids(reader.messageList), (QStringList{"saved", "kept", "refused1", "refused2"}));
+    QCOMPARE(ids(reader.messageList), (QStringList{"saved", "unsaved", "refused1", "refused2", "later"}));
+}
+
+// Rows that neither the working copy nor the scrambled file takes are held,
+// which is told once; written when the file has room again. Those still held
+// at the close are lost and counted; the count left beside the file is taken
+// by the next open, once.
+void TestMPChatSqlite::rowsNoFolderTakesAreHeldThenCounted()
+{
+    testsupport::FillingDisk disk(m_dir->path());
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-60);
+    const QString u = QStringLiteral("u");
+    const QString p = QStringLiteral("p");
+    {
+        MPChatSqlite store(dbPath(), u, p);
+        QVERIFY(store.insertChatMessage(message("saved", "201", 0), t));
+    }
+    MPChatSqlite store(dbPath(), u, p);
+    store.setCheckpointDelay(200);
+    QSignalSpy failed(&store, &MPChatSqlite::saveFailed);
+    QSignalSpy full(&store, &MPChatSqlite::historyFull);
+    const QString working = theWorkingCopyOf(dbPath());
+    QVERIFY(!working.isEmpty());
+    const QByteArray saved = bytesOf(dbPath());
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        locker.setDatabaseName(working);
+        QVERIFY(locker.open());
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        disk.fill();
+        QVERIFY(store.insertChatMessage(message("held1", "201", 0), t.addSecs(1)));
+        QTRY_COMPARE(full.size(), 1);
+        QVERIFY(store.takeHistoryFull());
+        QVERIFY(!store.takeHistoryFull());
+        QVERIFY(store.insertChatMessage(message("held2", "202", 0), t.addSecs(2)));
+        QTRY_VERIFY(!store.isWriting());
+        QCOMPARE(bytesOf(dbPath()), saved);
+        QVERIFY(store.hasPendingWrites());
+        // Room again: the next try writes them.
+        disk.giveRoom();
+        QTRY_VERIFY_WITH_TIMEOUT(!store.hasPendingWrites() && !store.isWriting(), 60000);
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock.finish();
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    QCOMPARE(ids(MPChatSqlite::readHistoryFile(dbPath(), u, p).list), (QStringList{"saved", "held1", "held2"}));
+
+    // Full again until the close: that row is lost, and counted.
+    disk.fill();
+    QVERIFY(store.insertChatMessage(message("lost", "201", 0), t.addSecs(3)));
+    QTRY_VERIFY(!store.isWriting());
+    store.close();
+    QCOMPARE(full.size(), 1);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(store.takeLostRows(), 1);
+    QVERIFY(store.keepLostCount(1));
+    const QFileInfoList markers = QDir(m_dir->path()).entryInfoList({"chat.db.lost-1-*"}, QDir::Files);
+    QCOMPARE(markers.size(), 1);
+    QCOMPARE(markers.first().size(), qint64(0));
+    disk.giveRoom();
+
+    MPChatSqlite next;
+    QSignalSpy lostEarlier(&next, &MPChatSqlite::rowsLostEarlier);
+    QVERIFY(next.open(dbPath(), u, p));
+    QCOMPARE(lostEarlier.size(), 1);
+    QCOMPARE(next.takeRowsLostEarlier(), 1);
+    QCOMPARE(next.takeRowsLostEarlier(), 0);
+    QVERIFY(next.readDBChat());
+    QCOMPARE(ids(next.messageList), (QStringList{"saved", "held1", "held2"}));
+    next.close();
+    QVERIFY(next.open(dbPath(), u, p));
+    QCOMPARE(lostEarlier.size(), 1);
+    QCOMPARE(next.takeRowsLostEarlier(), 0);
+    QCOMPARE(QDir(m_dir->path()).entryList({"chat.db*"}, QDir::Files), QStringList{"chat.db"});
+}
+
+// Two stores on one history file (two clients of one home) whose working
+// copies cannot be made (the temporary folder is a small file system that is
+// full): each writes its rows into the file after what the other wrote, and
+// both are kept, once each.
+void TestMPChatSqlite::twoStoresWithoutWorkingCopiesKeepEachOthersRows()
+{
+    testsupport::SmallTmpfs temp(256 * 1024);
+    if (!temp.isMounted())
+        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
+    temp.fill();
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-60);
+    MPChatSqlite first(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
+    MPChatSqlite second(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
+    QVERIFY(first.isOpen() && first.worksOnTheFileAlone());
+    QVERIFY(second.isOpen() && second.worksOnTheFileAlone());
+    QVERIFY(first.insertChatMessage(message("a1", "201", 0), t));
+    QTRY_VERIFY(!first.isWriting());
+    QVERIFY(second.insertChatMessage(message("b1", "202", 0), t.addSecs(1)));
+    QTRY_VERIFY(!second.isWriting());
+    QVERIFY(first.insertChatMessages({message("a2", "201", 1)}, {t.addSecs(2)}));
+    QTRY_VERIFY(!first.isWriting());
+    QVERIFY(second.readDBChat());
+    QCOMPARE(ids(second.messageList), (QStringList{"a1", "b1", "a2"}));
+    first.close();
+    second.close();
+    temp.giveRoom();
+    MPChatSqlite reader(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
+    QVERIFY(reader.readDBChat());
+    QCOMPARE(ids(reader.messageList), (QStringList{"a1", "b1", "a2"}));
 }
 
 DESKLINE_TEST_MAIN(TestMPChatSqlite)

@@ -3,10 +3,13 @@
 // are shown, the user is told once that the history could not be saved and
 // will be kept for the next start, and after a quit and a start with room
 // again every message is in the history file and in the conversation, from
-// the client's own history alone (the PBX has lost its own by then). The same
-// when it is the temporary folder, which holds the history's working copy,
-// that fills up; should the settings folder be full too, the user is told
-// at the quit that the messages could not be kept.
+// the client's own history alone (the PBX has lost its own by then). When it
+// is the temporary folder, which holds the history's working copy, that is
+// full (from the start, or filling up during the session), every message goes
+// into the history file as it comes, and a client killed meanwhile loses
+// none; should the settings folder be full too, the user is told that the
+// messages will be lost unless room is made, and a client ended by SIGTERM
+// leaves their count for the next start to tell.
 #include "../mainwindow/sessionfixture.h"
 #include "chatworkingcopy.h"
 #include "fillingdisk.h"
@@ -16,18 +19,20 @@
 #include "messagingview/wdgchat.h"
 #include "messagingview/wdgchatmsg.h"
 #include "messagingview/wdgchatpanel.h"
+#include "programchild.h"
 #include "scopedenv.h"
 #include "scriptedprompts.h"
 #include "smalltmpfs.h"
+#include "testhelpers.h"
 #include "testmain.h"
 
 #include <QListWidget>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QUuid>
+
+#include <csignal>
+#include <memory>
 
 using namespace sessiontest;
 
@@ -38,31 +43,20 @@ const QString kChatNotSaved = QStringLiteral("Non è stato possibile salvare la 
                                              "I messaggi restano conservati e saranno salvati al prossimo avvio.");
 const QString kChatLost = QStringLiteral("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n"
                                          "%2 messaggi ricevuti mentre il disco era pieno sono andati persi.");
+const QString kChatFull =
+    QStringLiteral("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nNé la cartella temporanea "
+                   "né quella del file hanno spazio: i nuovi messaggi andranno persi se non si libera spazio prima "
+                   "della chiusura.");
+const QString kChatLostEarlier =
+    QStringLiteral("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:\n%1\n"
+                   "%2 messaggi ricevuti mentre il disco era pieno sono andati persi.");
 
-// The bodies of the messages the history file holds (read without opening a
-// store on it, which would write it back).
+using Client = testsupport::ProgramChild;
+
+// The bodies of the messages the history file holds.
 QStringList storedBodies(const QString &scrambled)
 {
-    QTemporaryDir dir;
-    const QString plain = dir.filePath(QStringLiteral("plain.db"));
-    if (!QFileInfo::exists(scrambled) || !EncryptedSqliteDbHandler::encryptOrDecryptFile(scrambled, plain, false))
-        return {};
-    QStringList bodies;
-    const QString name = QStringLiteral("inspect-") + QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(plain);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT body FROM chat_table ORDER BY datetime"));
-            while (q.next())
-                bodies << q.value(0).toString();
-            q.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return bodies;
+    return testsupport::historyFileBodies(scrambled, testsupport::isolatedHome());
 }
 
 QStringList bodiesOf(wdgChatPanel *panel, const QString &exten)
@@ -114,6 +108,53 @@ bool holdsAll(const QStringList &list, const QStringList &wanted)
     return std::all_of(wanted.cbegin(), wanted.cend(), [&list](const QString &b) { return list.count(b) == 1; });
 }
 
+// The texts of `list` that are among `wanted`, in the list's order: equal to
+// `wanted` when the list holds each of them once, in that order.
+QStringList among(const QStringList &list, const QStringList &wanted)
+{
+    QStringList out;
+    for (const QString &text : list) {
+        if (wanted.contains(text))
+            out << text;
+    }
+    return out;
+}
+
+bool asked(const QSignalSpy &commands, const QString &user, const QString &command)
+{
+    return std::any_of(commands.cbegin(), commands.cend(), [&](const QList<QVariant> &c) {
+        return c.at(0).toString() == user && c.at(1).toString() == command;
+    });
+}
+
+int askedCount(const QSignalSpy &commands, const QString &user, const QString &command)
+{
+    return int(std::count_if(commands.cbegin(), commands.cend(), [&](const QList<QVariant> &c) {
+        return c.at(0).toString() == user && c.at(1).toString() == command;
+    }));
+}
+
+// The built client, logged in to the simulator as "demo" with `settings` as
+// its settings folder, once its chat has asked for the PBX's history.
+std::unique_ptr<Client> startClient(SessionFixture &f, QSignalSpy &commands, const QString &settings)
+{
+    const QString err = settings + QStringLiteral(".err");
+    auto client = std::make_unique<Client>(
+        QStringList{"-o", settings, "-s", "-a", QStringLiteral("127.0.0.1:%1").arg(f.port), "-u", "demo", "-p", "demo"},
+        err);
+    if (!client->started())
+        return nullptr;
+    QElapsedTimer t;
+    t.start();
+    while (!asked(commands, QStringLiteral("demo"), QStringLiteral("getChatHistory")) && t.elapsed() < 90000)
+        QTest::qWait(20);
+    if (!asked(commands, QStringLiteral("demo"), QStringLiteral("getChatHistory"))) {
+        qWarning("client not logged in: %s", testsupport::logText(err).right(3000).constData());
+        return nullptr;
+    }
+    return client;
+}
+
 QStringList numbered(const QString &text, int from, int count)
 {
     QStringList out;
@@ -161,10 +202,19 @@ class TestSessionChatSave : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void messagesKeptWhileTheDiskIsFull();
     void messagesKeptWhileTheTemporaryFolderIsFull_data();
     void messagesKeptWhileTheTemporaryFolderIsFull();
+    void messagesSurviveAKillWhileTheTemporaryFolderIsFull_data();
+    void messagesSurviveAKillWhileTheTemporaryFolderIsFull();
+    void messagesLostAtSigtermToldByTheNextStart();
 };
+
+void TestSessionChatSave::initTestCase()
+{
+    QVERIFY2(QFileInfo(testsupport::programPath()).isExecutable(), qPrintable(testsupport::programPath()));
+}
 
 void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
 {
@@ -234,8 +284,10 @@ void TestSessionChatSave::messagesKeptWhileTheTemporaryFolderIsFull()
     ScriptedPrompts prompts;
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
     const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
-    const QString told = kChatNotSaved.arg(QDir::toNativeSeparators(chatFile));
-    const QString lost = kChatLost.arg(QDir::toNativeSeparators(chatFile)).arg(20);
+    const QString native = QDir::toNativeSeparators(chatFile);
+    const QString told = kChatNotSaved.arg(native);
+    const QString full = kChatFull.arg(native);
+    const QString lost = kChatLost.arg(native).arg(20);
     const QStringList before = numbered(QStringLiteral("Prima della cartella piena %1"), 1, 10);
     const QStringList during = numbered(QStringLiteral("Con la cartella temporanea piena %1"), 1, 20);
     {
@@ -246,21 +298,28 @@ void TestSessionChatSave::messagesKeptWhileTheTemporaryFolderIsFull()
             return;
 
         // The temporary folder fills up while twenty more come: the working
-        // copy takes none of them; they are shown, and said to be kept.
+        // copy takes none of them; they are shown.
         temp.fill();
         if (settingsFolderFull)
             disk.fill();
         for (const QString &body : during)
             QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
         QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), during));
-        QTRY_COMPARE(prompts.texts().count(told), 1);
         QVERIFY(std::none_of(during.cbegin(), during.cend(), [&temp](const QString &body) {
             return testsupport::workingCopyHolds(temp.path(), body);
         }));
+        if (settingsFolderFull) {
+            // Nowhere on disk: they will be lost unless room is made.
+            QTRY_COMPARE(prompts.texts().count(full), 1);
+        } else {
+            // In the history file as they come: nothing to tell.
+            QTRY_COMPARE(among(storedBodies(chatFile), before + during), before + during);
+        }
 
         // Still full at the quit.
         QVERIFY(w.quitApplication(false, false));
-        QCOMPARE(prompts.texts().count(told), 1);
+        QCOMPARE(prompts.texts().count(told), 0);
+        QCOMPARE(prompts.texts().count(full), settingsFolderFull ? 1 : 0);
         QCOMPARE(prompts.texts().count(lost), settingsFolderFull ? 1 : 0);
         QCOMPARE(f.logText().contains("chat messages lost"), settingsFolderFull);
     }
@@ -272,8 +331,139 @@ void TestSessionChatSave::messagesKeptWhileTheTemporaryFolderIsFull()
     historyAloneBringsBack(f, chatFile, settingsFolderFull ? before : before + during);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(prompts.texts().count(told), 1);
+    QCOMPARE(prompts.texts().count(told), 0);
     QCOMPARE(prompts.texts().count(lost), settingsFolderFull ? 1 : 0);
+    QCOMPARE(storedBodies(chatFile).count(during.first()), settingsFolderFull ? 0 : 1);
+}
+
+void TestSessionChatSave::messagesSurviveAKillWhileTheTemporaryFolderIsFull_data()
+{
+    QTest::addColumn<bool>("fullAtTheStart");
+    QTest::newRow("full from the start") << true;
+    QTest::newRow("filling up during the session") << false;
+}
+
+// The built client, its temporary folder a small file system that is full
+// from its start, or that fills up while messages come, with room in the
+// settings folder: each message reaches the history file as it comes. The
+// client killed, a start with room beside a PBX that has lost them brings
+// every message back once, in order, and has nothing to tell.
+void TestSessionChatSave::messagesSurviveAKillWhileTheTemporaryFolderIsFull()
+{
+    QFETCH(bool, fullAtTheStart);
+    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
+    if (!temp.isMounted())
+        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
+    SessionFixture f;
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
+    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
+    const QStringList before =
+        fullAtTheStart ? QStringList() : numbered(QStringLiteral("Prima della cartella piena %1"), 1, 10);
+    const QStringList during =
+        numbered(QStringLiteral("Con la cartella temporanea piena %1"), 1, fullAtTheStart ? 20 : 25);
+    const QStringList all = before + during;
+    if (fullAtTheStart)
+        temp.fill();
+    {
+        const std::unique_ptr<Client> client = startClient(f, commands, f.dir.path());
+        QVERIFY(client);
+        for (const QString &body : before)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(chatFile), before) == before, 60000);
+        if (!fullAtTheStart)
+            temp.fill();
+        for (const QString &body : during)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(chatFile), all) == all, 60000);
+        client->signal(SIGKILL);
+        QVERIFY(client->wait());
+        QVERIFY(client->killedBy(SIGKILL));
+    }
+
+    temp.giveRoom();
+    f.killSimulator();
+    QVERIFY(f.reviveSimulator());
+    ScriptedPrompts prompts;
+    MPGui w{f.config()};
+    QVERIFY(startAndLogin(w));
+    auto *panel = widgetOf<wdgChatPanel>(w, QStringLiteral("chatPanel"));
+    QVERIFY(panel);
+    QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying() && panel->chatFor(QStringLiteral("202")) &&
+                panel->chatFor(QStringLiteral("202"))->messageCount() >= all.size());
+    const QStringList shown = readBack(w, panel, QStringLiteral("202"));
+    QCOMPARE(among(shown, all), all);
+    QCOMPARE(among(storedBodies(chatFile), all), all);
+    QVERIFY(prompts.settle(&w));
+    QVERIFY2(prompts.texts().isEmpty(), qPrintable(prompts.texts().join(QLatin1Char('|'))));
+}
+
+// Both the temporary folder and the settings folder are small file systems,
+// and both are full while messages come to the built client: nothing can
+// keep them. Ended by SIGTERM, the client says so on its standard error (its
+// log's folder is the full one) and leaves their count beside the history
+// file; the next start, with room, tells the user once how many were lost.
+void TestSessionChatSave::messagesLostAtSigtermToldByTheNextStart()
+{
+    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
+    testsupport::SmallTmpfs settings(8 * 1024 * 1024);
+    if (!temp.isMounted() || !settings.isMounted())
+        QSKIP("Full folders need small file systems of their own, which only who may mount one gets");
+    SessionFixture f;
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
+    const QString chatFile = settings.path() + QStringLiteral("/chat.db");
+    const QStringList before = numbered(QStringLiteral("Prima dei dischi pieni %1"), 1, 5);
+    const QStringList during = numbered(QStringLiteral("Con entrambe le cartelle piene %1"), 1, 25);
+    const QString err = settings.path() + QStringLiteral(".err");
+    {
+        const std::unique_ptr<Client> client = startClient(f, commands, settings.path());
+        QVERIFY(client);
+        for (const QString &body : before)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(chatFile), before) == before, 60000);
+        const QByteArray saved = [&chatFile] {
+            QFile file(chatFile);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        temp.fill();
+        settings.fill();
+        for (const QString &body : during)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        // A mailbox report after them: once the client asks for the new list,
+        // it has taken every message before it.
+        const int listsAsked = askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail"));
+        QVERIFY(!f.sim->leaveVoicemail(QStringLiteral("201"), QStringLiteral("0612345678"), 5).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail")) > listsAsked, 60000);
+        client->signal(SIGTERM);
+        QVERIFY(client->wait());
+        QVERIFY2(client->exitedCleanly(), testsupport::logText(err).right(3000).constData());
+        QFile file(chatFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), saved);
+    }
+    QVERIFY2(testsupport::logText(err).contains("25 chat messages could not be stored and are lost: told at the next "
+                                                "start"),
+             testsupport::logText(err).right(3000).constData());
+    // Their count, beside the history file, on the full disk.
+    QCOMPARE(QDir(settings.path()).entryList({QStringLiteral("chat.db.lost-25-*")}, QDir::Files).size(), 1);
+
+    temp.giveRoom();
+    settings.giveRoom();
+    MSETTINGS::setSettingsDirPath(settings.path());
+    const QString told = kChatLostEarlier.arg(QDir::toNativeSeparators(chatFile)).arg(25);
+    ScriptedPrompts prompts;
+    for (int start = 0; start < 2; ++start) {
+        MPGui w{f.config()};
+        QVERIFY(startAndLogin(w));
+        QTRY_VERIFY(w.messagingPanel()->chatStore());
+        QVERIFY(prompts.settle(&w));
+        QCOMPARE(prompts.texts().count(told), 1);
+        QVERIFY(w.quitApplication(false, false));
+    }
+    QCOMPARE(prompts.texts().count(told), 1);
+    QVERIFY(QDir(settings.path()).entryList({QStringLiteral("chat.db.lost-*")}, QDir::Files).isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestSessionChatSave)

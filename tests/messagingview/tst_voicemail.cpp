@@ -2,6 +2,7 @@
 // the download report and the check of the reported file, playback with a
 // scripted player (its end, marking as heard, pause, seek) and deletion.
 #include "desklineresources.h"
+#include "framework/tempfolder.h"
 #include "messaging/voicemaillink.h"
 #include "messaging/voicemailplayer.h"
 #include "messagingview/voicemailpanel.h"
@@ -447,20 +448,27 @@ void TestVoicemail::deleteMessage()
     QCOMPARE(t.stack->currentWidget(), t.noResults);
 }
 
+// A TMPDIR that is a plain file (no folder can be made under it) gives way to
+// the system's temporary folder: the message's folder is made there, nothing
+// under the file, and the download goes on.
 void TestVoicemail::unusableTemporaryDirectory()
 {
-    // Temporary files are to go under a plain file: no directory can be made.
     QTemporaryFile notADirectory;
     QVERIFY(notADirectory.open());
     const QByteArray saved = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(notADirectory.fileName()));
+    const QString systemFolder = TempFolder::path();
     Tab t;
     t.panel->onVoicemailMsgListReceived(messages({"x"}));
     qputenv("TMPDIR", saved);
-    testsupport::clickButton(*t.row("x"), QStringLiteral("downloadButton"));
-    QCOMPARE(t.prompts.texts(), QStringList{"Impossibile scaricare il messaggio vocale"});
-    QCOMPARE(t.prompts.shown.first().message.title, QStringLiteral("Errore!"));
-    QVERIFY(t.link->calls.isEmpty());
+    QVERIFY(!systemFolder.isEmpty());
+    QVERIFY(!systemFolder.startsWith(notADirectory.fileName()));
+    wdgVoicemailLine *row = t.row("x");
+    testsupport::clickButton(*row, QStringLiteral("downloadButton"));
+    QVERIFY(t.prompts.texts().isEmpty());
+    QCOMPARE(t.link->calls, QStringList{"download:id-x:x"});
+    QVERIFY2(t.link->lastDirectory.startsWith(systemFolder + QLatin1Char('/')), qPrintable(t.link->lastDirectory));
+    QVERIFY(QFileInfo(t.link->lastDirectory).isDir());
 }
 
 // The mailbox counters ask for the list only when they differ from the last

@@ -55,9 +55,12 @@ private:
 class ProgramChild
 {
 public:
-    ProgramChild(const QStringList &args, const QString &errFile)
+    ProgramChild(const QStringList &args, const QString &errFile) : ProgramChild(programPath(), args, errFile) {}
+    // Another program (one that ends by starting the client in its place,
+    // as a wrapper does).
+    ProgramChild(const QString &program, const QStringList &args, const QString &errFile)
     {
-        SpawnArgv argv(programPath(), args);
+        SpawnArgv argv(program, args);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

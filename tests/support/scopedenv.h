@@ -1,5 +1,5 @@
-// An environment variable set for a scope (and the children started in it),
-// then put back as it was.
+// An environment variable set (or removed) for a scope and the children
+// started in it, then put back as it was.
 #pragma once
 
 #include <QByteArray>
@@ -12,6 +12,11 @@ public:
         : m_name(name), m_old(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
+    }
+    // Removed for the scope.
+    explicit ScopedEnv(const char *name) : m_name(name), m_old(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
+    {
+        qunsetenv(name);
     }
     ~ScopedEnv()
     {

@@ -1,6 +1,10 @@
 #include "scriptedprompts.h"
 
+#include "conditionwait.h"
+
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTest>
 
 ScriptedPrompts::ScriptedPrompts()
 {
@@ -18,6 +22,17 @@ QStringList ScriptedPrompts::texts() const
     for (const Shown &s : shown)
         out << s.message.text;
     return out;
+}
+
+bool ScriptedPrompts::settle(QObject *context)
+{
+    bool reached = false;
+    post(context, QStringLiteral("settle"), [&reached] { reached = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!reached && t.elapsed() < testsupport::kConditionWaitMs)
+        QTest::qWait(20);
+    return reached;
 }
 
 void ScriptedPrompts::clear()

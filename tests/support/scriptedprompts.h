@@ -73,6 +73,10 @@ public:
     // Texts of every message shown, for short assertions.
     QStringList texts() const;
     void clear();
+    // Runs once everything posted before it has run (posted asks run in
+    // order): a box posted so far has been shown by then. False when that
+    // did not come within the conditions' wait.
+    bool settle(QObject *context);
 
     QMessageBox::StandardButton message(QWidget *parent, const Message &msg) override;
     QString getText(QWidget *parent, const QString &title, const QString &label, const QString &initial, bool password,
