@@ -70,14 +70,19 @@ void TestSessionWindowFit::windowFitsTheScreen()
     QStringList parts{"edtCallerNumber", "btnStartAudioCall", "wdgPicture", "wdgStatusLine", "lblStatusText"};
     if (!slim)
         parts << "tabContactsWidget";
+    // The form may still grow while the session's first lists arrive (the
+    // tabs' pages take their rows): scrolled to again until the part shows.
     for (const QString &name : qAsConst(parts)) {
         auto *part = w.findChild<QWidget *>(name);
         QVERIFY2(part && part->isVisible(), qPrintable(name));
-        area->ensureWidgetVisible(part, 0, 0);
-        QCoreApplication::processEvents();
-        const QRect inWindow(part->mapTo(&w, QPoint(0, 0)), part->size());
-        QVERIFY2(!part->visibleRegion().isEmpty() && w.rect().intersects(inWindow),
-                 qPrintable(name + " at " + rectText(inWindow)));
+        QRect inWindow;
+        const auto scrolledTo = [&] {
+            area->ensureWidgetVisible(part, 0, 0);
+            QCoreApplication::processEvents();
+            inWindow = QRect(part->mapTo(&w, QPoint(0, 0)), part->size());
+            return !part->visibleRegion().isEmpty() && w.rect().intersects(inWindow);
+        };
+        QTRY_VERIFY2(scrolledTo(), qPrintable(name + " at " + rectText(inWindow)));
     }
     // Scroll bars only where the screen cannot hold the form: the window is
     // then as large as the screen allows that way (a vertical bar brings its
