@@ -85,21 +85,6 @@ quint32 subgroupNumber(const QStringRef &name)
     return name.toUInt();
 }
 
-QStringList numberedSubgroups(QSettings &settings)
-{
-    QList<QPair<quint32, QString>> numbered;
-    for (const QString &name : settings.childGroups()) {
-        const quint32 n = subgroupNumber(QStringRef(&name));
-        if (n > 0)
-            numbered.append(qMakePair(n, name));
-    }
-    std::sort(numbered.begin(), numbered.end());
-    QStringList result;
-    for (const auto &entry : numbered)
-        result.append(entry.second);
-    return result;
-}
-
 bool ensurePrivateDir(const QString &dirPath)
 {
     if (dirPath.isEmpty())

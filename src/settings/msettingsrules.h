@@ -42,10 +42,6 @@ QStringList semicolonList(const QString &text);
 // number of at most nine digits (an entry of a numbered list); 0 otherwise.
 quint32 subgroupNumber(const QStringRef &name);
 
-// Child groups of the settings' current group whose names are positive decimal
-// numbers, in ascending numeric order (gaps in the numbering are fine).
-QStringList numberedSubgroups(QSettings &settings);
-
 // Creates the settings directory readable by its owner only. An existing
 // directory is left as it is. Returns false when it cannot be created.
 bool ensurePrivateDir(const QString &dirPath);

@@ -27,7 +27,6 @@ private slots:
     void switches_data();
     void switches();
     void semicolonList();
-    void numberedSubgroupsSkipGapsAndNames();
     void numberedEntriesInNumericOrder();
     void privateDirAndFile();
     void commitReportsUnwritableFile();
@@ -141,21 +140,6 @@ void TestMSettingsRules::semicolonList()
     QCOMPARE(MSettingsRules::semicolonList(QString()), QStringList());
     QCOMPARE(MSettingsRules::semicolonList("a;;b"), QStringList({"a", "", "b"}));
     QCOMPARE(MSettingsRules::semicolonList("Inbox"), QStringList({"Inbox"}));
-}
-
-void TestMSettingsRules::numberedSubgroupsSkipGapsAndNames()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("s.ini");
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[ACTIONS]\n10\\actionText=ten\n2\\actionText=two\n3\\actionText=three\n"
-                "abc\\actionText=x\n0\\actionText=zero\n-1\\actionText=neg\n");
-    }
-    QSettings s(path, QSettings::IniFormat);
-    s.beginGroup("ACTIONS");
-    QCOMPARE(MSettingsRules::numberedSubgroups(s), QStringList({"2", "3", "10"}));
 }
 
 // The entries of a numbered list as the store reads them, in one pass: in
