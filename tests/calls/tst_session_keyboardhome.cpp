@@ -40,6 +40,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 using namespace sessiontest;
 using testsupport::child;
@@ -112,13 +113,27 @@ bool inASoftphoneCall(PhoneWindow &p)
            talkingLine(p) != -1 && testsupport::activateWindow(*p.w);
 }
 
+// Presses the window's shortcut `key` until `done`. A shortcut works in the
+// active window only, and a window shown meanwhile (a balloon: the mailbox's
+// notice, a call's) takes the activation on the test platform; the user
+// clicks the window back before the key.
+bool pressShortcut(MPGui &w, Qt::Key key, const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if (!done() && testsupport::activateWindow(w) && !done())
+                QTest::keyClick(w.windowHandle(), key);
+            return done();
+        },
+        testsupport::kConditionWaitMs);
+}
+
 // The keyboard in a list: F9 opens the favourites' tab and gives its list
 // the keyboard.
 bool keyboardInTheList(MPGui &w)
 {
     auto *list = child<QAbstractItemView>(w, QStringLiteral("tvFavourites"));
-    QTest::keyClick(w.windowHandle(), Qt::Key_F9);
-    return QTest::qWaitFor([list] { return list->isVisible() && list->hasFocus(); }, testsupport::kConditionWaitMs);
+    return pressShortcut(w, Qt::Key_F9, [list] { return list->isVisible() && list->hasFocus(); });
 }
 
 // From where the keyboard is, Tab until `target` has it.
@@ -375,6 +390,7 @@ void TestSessionKeyboardHome::typedDigitsLandInTheField()
         QTest::keyClick(w.windowHandle(), Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(child<QAction>(w, QStringLiteral("m_actionsSlimMode"))->isChecked());
     } else if (step == QLatin1String("extended")) {
+        QVERIFY(testsupport::activateWindow(w));
         QTest::keyClick(w.windowHandle(), Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(child<QAction>(w, QStringLiteral("m_actionsSlimMode"))->isChecked());
         QVERIFY(testsupport::activateWindow(w));
@@ -499,8 +515,7 @@ void TestSessionKeyboardHome::typingAfterAFieldsButton()
         // F11 shows the phone book with the keyboard in its search.
         auto *search = child<QLineEdit>(w, QStringLiteral("txtContactsSearch"));
         served = search;
-        QTest::keyClick(w.windowHandle(), Qt::Key_F11);
-        QTRY_VERIFY(search->isVisible() && search->hasFocus());
+        QVERIFY(pressShortcut(w, Qt::Key_F11, [search] { return search->isVisible() && search->hasFocus(); }));
         QWidget *button = child<QWidget>(w, QStringLiteral("btnAddContact"));
         if (step != QLatin1String("searchAdd")) {
             typeKeys(w, QStringLiteral("ros"));
@@ -608,7 +623,7 @@ void TestSessionKeyboardHome::keysAfterAClickOnAControl()
         QVERIFY(testsupport::activateWindow(w));
         QTest::keyClick(w.windowHandle(), Qt::Key_Right);
         QCOMPARE(bar->currentIndex(), clicked + 1);
-        QVERIFY(bar->hasFocus());
+        QCOMPARE(w.focusWidget(), bar);
     } else {
         auto *slider = child<QSlider>(w, control);
         QTRY_VERIFY(slider->isVisible() && slider->isEnabled());
@@ -619,7 +634,7 @@ void TestSessionKeyboardHome::keysAfterAClickOnAControl()
         for (int i = 0; i < 6; ++i)
             QTest::keyClick(w.windowHandle(), Qt::Key_Down);
         QCOMPARE(slider->value(), clicked - 6);
-        QVERIFY(slider->hasFocus());
+        QCOMPARE(w.focusWidget(), slider);
     }
     QCOMPARE(field->text(), QString());
 }
