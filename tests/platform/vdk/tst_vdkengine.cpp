@@ -1549,6 +1549,61 @@ private slots:
         QVERIFY(waitCount(terminated, 1));
     }
 
+    // The phone on TCP: its registrar and proxy are the PBX's SIP port over
+    // TCP, and the same port over UDP is somebody else. The answer's Contact
+    // names the PBX's address and SIP port with no transport (UDP), where a
+    // device listens: the call's ACK and BYE reach it without credentials,
+    // its challenge naming a new realm is not answered and changes nothing,
+    // while the INVITE's challenge over TCP was answered.
+    void tcpAccountsServerIsItsTcpPort()
+    {
+        SipPeer device;
+        StreamSipPeer pbx;
+        QVERIFY(bindBeside(device, pbx));
+        Phone p;
+        p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
+        p.relay.reset(new Relay(p.engine.get()));
+        p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), pbx.port(), 0);
+        p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), pbx.port(), 0);
+        p->setDefaultSignalingTransportProtocol(VDK::TransportTcp);
+        p->setSipPort(0);
+        p->addSipAccount(kExten, kSipPassword, kExten);
+        QCOMPARE(p->init(), 0);
+        const quint16 port = sipPortOf(p);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
+        QSignalSpy regOk(p.relay.get(), &Relay::regOk);
+        QSignalSpy regFail(p.relay.get(), &Relay::regFail);
+
+        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+        QVERIFY(line >= 0);
+        const QByteArray invite = pbx.requestOf("INVITE", QByteArray());
+        QVERIFY(!invite.isEmpty());
+        const QByteArray callId = callIdOf(invite);
+        pbx.challenge(invite, 407, kAccountRealm, 0);
+        QByteArray authorised;
+        QVERIFY(waitFor([&] {
+            authorised = pbx.credentialed("INVITE", callId).value(0);
+            return !authorised.isEmpty();
+        }));
+        pbx.respondToInvite(authorised, "200 OK", 0, "far", device.port());
+        QVERIFY(waitCount(established, 1));
+        const QByteArray ack = device.requestOf("ACK", callId);
+        QVERIFY(!ack.isEmpty());
+        QVERIFY2(!ack.contains("Authorization:"), ack.constData());
+
+        QCOMPARE(p->abortCall(line), 0);
+        const QByteArray bye = device.requestOf("BYE", callId);
+        QVERIFY(!bye.isEmpty());
+        QVERIFY2(!bye.contains("Authorization:"), bye.constData());
+        device.challenge(bye, 407, QByteArray("quinto"), port);
+        QVERIFY(device.sync(port));
+        QVERIFY(pbx.sync(port));
+        QVERIFY(device.credentialed("BYE", callId).isEmpty());
+        QCOMPARE(registersAt(pbx).size(), 2);
+        QVERIFY(regOk.isEmpty() && regFail.isEmpty());
+    }
+
     // The PBX is reconfigured while the phone is registered: its proxy
     // challenges the next call's INVITE for a realm that is not the
     // account's, or for one our side would not take for the account's (300
