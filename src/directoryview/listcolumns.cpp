@@ -435,9 +435,7 @@ QString LongestTexts::textOf(int row, int column) const
 
 int LongestTexts::lengthOf(int row, int column) const
 {
-    if (prepared)
-        return countedLength(prepared->sortText(row, column));
-    return countedLength(followed->index(row, column).data(Qt::DisplayRole).toString());
+    return countedLength(textOf(row, column));
 }
 
 void LongestTexts::readLengths(bool whole)

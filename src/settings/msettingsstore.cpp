@@ -152,9 +152,8 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
     // The file now holds what was read and the start-up values, as the keys
     // read do once these are put over them.
     keysAtStart = read;
-    keysAtStartCurrent = true;
 
-    SettingsKeys keys = withStartValues(keysAtStart);
+    SettingsKeys keys = withStartValues(read);
     keys.beginGroup(kGroupCti);
     values.config.language.set(
         MSettingsRules::intInRange(keys.value(QStringLiteral("Language"), 0), 0, kLanguageCount - 1, 0));
@@ -181,8 +180,7 @@ MctiConfig::MCdrFilterFlags MSettingsStore::convert_cdr_value_into_flags(const u
 bool MSettingsStore::finishWrite(QSettings &settings, SaveFailure kind, bool reportFailure)
 {
     // What the file holds now is no longer what the start read.
-    keysAtStartCurrent = false;
-    keysAtStart = SettingsKeys();
+    keysAtStart.reset();
     if (MSettingsRules::commitPrivate(settings))
         return true;
     logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the settings file" << settings.fileName() << "status"
@@ -316,9 +314,8 @@ bool MSettingsStore::readFile()
 
     // Read once (at the start, unless the file was written since); its
     // values are in memory from now on.
-    SettingsKeys settings = withStartValues(keysAtStartCurrent ? keysAtStart : readFileKeys());
-    keysAtStartCurrent = false;
-    keysAtStart = SettingsKeys();
+    SettingsKeys settings = withStartValues(keysAtStart ? std::move(*keysAtStart) : readFileKeys());
+    keysAtStart.reset();
     legacyMigrated = false;
     readCtiGroup(settings);
 

@@ -32,6 +32,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 class QSettings;
 
 class MSettingsStore : public QObject
@@ -276,9 +278,8 @@ private:
     // them), held here whatever the file or the disk can take.
     QList<QPair<QString, QVariant>> startValues;
     // The file's keys as the constructor read them, for readFile() while
-    // the store has written nothing since (keysAtStartCurrent).
-    SettingsKeys keysAtStart;
-    bool keysAtStartCurrent = false;
+    // the store has written nothing since; none once it has, or once read.
+    std::optional<SettingsKeys> keysAtStart;
     // What readFile() read, for the states read later from a file that is
     // not written.
     SettingsKeys heldKeys;
