@@ -504,6 +504,27 @@ class TestVdkEngine : public QObject
         return waitCount(ok, 1);
     }
 
+    // Places a call to 203 through `proxy`, which challenges its INVITE for
+    // the account's realm (its answers to the phone's SIP port `port`): the
+    // INVITE that answers the challenge, empty when none came. The call's
+    // line in `line`.
+    QByteArray callAuthorisedAt(Phone &p, PeerBase &proxy, quint16 port, int &line)
+    {
+        line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
+        if (line < 0)
+            return QByteArray();
+        const QByteArray invite = proxy.requestOf("INVITE", QByteArray());
+        if (invite.isEmpty())
+            return QByteArray();
+        proxy.challenge(invite, 407, kAccountRealm, port);
+        QByteArray authorised;
+        waitFor([&] {
+            authorised = proxy.credentialed("INVITE", callIdOf(invite)).value(0);
+            return !authorised.isEmpty();
+        });
+        return authorised;
+    }
+
     // Unregisters a phone that registered at `registrar`, which takes the
     // un-REGISTER.
     bool unregisterAtPeer(Phone &p, SipPeer &registrar)
@@ -1246,17 +1267,10 @@ private slots:
         QSignalSpy established(p.relay.get(), &Relay::established);
         QSignalSpy terminated(p.relay.get(), &Relay::terminated);
 
-        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
-        QVERIFY(line >= 0);
-        const QByteArray invite = far.requestOf("INVITE", QByteArray());
-        QVERIFY(!invite.isEmpty());
-        const QByteArray callId = callIdOf(invite);
-        far.challenge(invite, 407, kAccountRealm, port);
-        QByteArray authorised;
-        QVERIFY(waitFor([&] {
-            authorised = far.credentialed("INVITE", callId).value(0);
-            return !authorised.isEmpty();
-        }));
+        int line = -1;
+        const QByteArray authorised = callAuthorisedAt(p, far, port, line);
+        QVERIFY(!authorised.isEmpty());
+        const QByteArray callId = callIdOf(authorised);
         QVERIFY(authorised.contains("Proxy-Authorization: Digest username=\"201\""));
         const QByteArray route =
             recordRoute ? "Record-Route: <sip:127.0.0.1:" + QByteArray::number(far.port()) + ";lr>\r\n" : QByteArray();
@@ -1450,17 +1464,10 @@ private slots:
         QSignalSpy established(p.relay.get(), &Relay::established);
         const quint16 devicePort = far.port();
 
-        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
-        QVERIFY(line >= 0);
-        const QByteArray invite = pbx.requestOf("INVITE", QByteArray());
-        QVERIFY(!invite.isEmpty());
-        const QByteArray callId = callIdOf(invite);
-        pbx.challenge(invite, 407, kAccountRealm, port);
-        QByteArray authorised;
-        QVERIFY(waitFor([&] {
-            authorised = pbx.credentialed("INVITE", callId).value(0);
-            return !authorised.isEmpty();
-        }));
+        int line = -1;
+        const QByteArray authorised = callAuthorisedAt(p, pbx, port, line);
+        QVERIFY(!authorised.isEmpty());
+        const QByteArray callId = callIdOf(authorised);
         pbx.respondToInvite(authorised, "200 OK", port, "far", devicePort, 0, QByteArray(),
                             tcp ? QByteArray(";transport=tcp") : QByteArray());
         QVERIFY(waitCount(established, 1));
@@ -1525,17 +1532,10 @@ private slots:
         QSignalSpy terminated(p.relay.get(), &Relay::terminated);
         QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
 
-        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
-        QVERIFY(line >= 0);
-        const QByteArray invite = pbx.requestOf("INVITE", QByteArray());
-        QVERIFY(!invite.isEmpty());
-        const QByteArray callId = callIdOf(invite);
-        pbx.challenge(invite, 407, kAccountRealm, 0);
-        QByteArray authorised;
-        QVERIFY(waitFor([&] {
-            authorised = pbx.credentialed("INVITE", callId).value(0);
-            return !authorised.isEmpty();
-        }));
+        int line = -1;
+        const QByteArray authorised = callAuthorisedAt(p, pbx, 0, line);
+        QVERIFY(!authorised.isEmpty());
+        const QByteArray callId = callIdOf(authorised);
         pbx.respondToInvite(authorised, "200 OK", 0, "far", pbx.port(), 0, QByteArray(), ";transport=tls");
         QVERIFY(waitCount(established, 1));
         QVERIFY(!pbx.requestOf("ACK", callId).isEmpty());
@@ -1575,17 +1575,10 @@ private slots:
         QSignalSpy regOk(p.relay.get(), &Relay::regOk);
         QSignalSpy regFail(p.relay.get(), &Relay::regFail);
 
-        const int line = p->startAudioCall(QStringLiteral("203@127.0.0.1"));
-        QVERIFY(line >= 0);
-        const QByteArray invite = pbx.requestOf("INVITE", QByteArray());
-        QVERIFY(!invite.isEmpty());
-        const QByteArray callId = callIdOf(invite);
-        pbx.challenge(invite, 407, kAccountRealm, 0);
-        QByteArray authorised;
-        QVERIFY(waitFor([&] {
-            authorised = pbx.credentialed("INVITE", callId).value(0);
-            return !authorised.isEmpty();
-        }));
+        int line = -1;
+        const QByteArray authorised = callAuthorisedAt(p, pbx, 0, line);
+        QVERIFY(!authorised.isEmpty());
+        const QByteArray callId = callIdOf(authorised);
         pbx.respondToInvite(authorised, "200 OK", 0, "far", device.port());
         QVERIFY(waitCount(established, 1));
         const QByteArray ack = device.requestOf("ACK", callId);
