@@ -184,16 +184,36 @@ void TestTempFolders::unusableTemporaryFolder()
     const QString err = base.filePath(QStringLiteral("client.err"));
     const QString chatFile = tmp + QStringLiteral("/home/settings/chat.db");
     const QString body = QStringLiteral("Ricevuto con una cartella temporanea inservibile");
+    // A build tree under the system's /tmp or /var/tmp (a checkout there):
+    // the entry holding it is seen at its place in the program's folders too,
+    // or the program and its libraries would be hidden.
+    const QString program = QFileInfo(testsupport::programPath()).canonicalFilePath();
+    const auto entryHolding = [&program](const QString &system) {
+        return program.startsWith(system) ? program.mid(system.size()).section(QLatin1Char('/'), 0, 0) : QString();
+    };
+    const QString keepTmp = entryHolding(QStringLiteral("/tmp/"));
+    const QString keepVarTmp = entryHolding(QStringLiteral("/var/tmp/"));
+    QStringList theTestsInVarTmp;
+    if (!keepTmp.isEmpty()) {
+        QVERIFY(QDir().mkpath(tmp + QLatin1Char('/') + keepTmp));
+        theTests << keepTmp;
+    }
+    if (!keepVarTmp.isEmpty()) {
+        QVERIFY(QDir().mkpath(varTmp + QLatin1Char('/') + keepVarTmp));
+        theTestsInVarTmp << keepVarTmp;
+    }
     {
         // /tmp and /var/tmp the test's, and the read-only folder, in the
         // program's namespace alone; then the program in the script's place.
         // (/var/tmp first: the test's folders are under the system's /tmp.)
         const QString script =
-            QStringLiteral("mount --bind \"$2\" /var/tmp && mount --bind \"$1\" /tmp || exit 97\n"
+            QStringLiteral("if [ -n \"$4\" ]; then mount --bind \"/tmp/$4\" \"$1/$4\" || exit 96; fi\n"
+                           "if [ -n \"$5\" ]; then mount --bind \"/var/tmp/$5\" \"$2/$5\" || exit 96; fi\n"
+                           "mount --rbind \"$2\" /var/tmp && mount --rbind \"$1\" /tmp || exit 97\n"
                            "if [ -n \"$3\" ]; then\n"
                            "  mount --bind \"$3\" \"$3\" && mount -o remount,bind,ro \"$3\" || exit 98\n"
                            "fi\n"
-                           "shift 3\n"
+                           "shift 5\n"
                            "exec \"$@\"\n");
         Child client(m_unshare,
                      {"--mount",
@@ -207,6 +227,8 @@ void TestTempFolders::unusableTemporaryFolder()
                       tmp,
                       varTmp,
                       readOnly,
+                      keepTmp,
+                      keepVarTmp,
                       testsupport::programPath(),
                       "-o",
                       "/tmp/home/settings",
@@ -242,7 +264,8 @@ void TestTempFolders::unusableTemporaryFolder()
     QCOMPARE(rootNow, inRoot);
     // In the shared folders, folders of the user's own alone.
     QVERIFY2(strangers(tmp, theTests).isEmpty(), qPrintable(strangers(tmp, theTests).join(QLatin1Char(','))));
-    QVERIFY2(strangers(varTmp, {}).isEmpty(), qPrintable(strangers(varTmp, {}).join(QLatin1Char(','))));
+    QVERIFY2(strangers(varTmp, theTestsInVarTmp).isEmpty(),
+             qPrintable(strangers(varTmp, theTestsInVarTmp).join(QLatin1Char(','))));
     if (kind == QLatin1String("file")) {
         QFile plain(tmp + QStringLiteral("/plainfile"));
         QVERIFY(plain.open(QIODevice::ReadOnly));
