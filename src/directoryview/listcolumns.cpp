@@ -491,11 +491,11 @@ std::optional<RowTexts> LongestTexts::longest(const QVector<int> &columns)
             missing << column;
     }
     if (!missing.isEmpty()) {
-        missing += reading;
-        const QHash<int, QVector<int>> known = orders;
-        forget();
-        orders = known;
-        reading = missing;
+        // Read again from the first row, with these columns too.
+        reading += missing;
+        lengths.clear();
+        nextRow = 0;
+        slices.stop();
     }
     if (!reading.isEmpty()) {
         if (rows->rowCount() > RowsAtOnce) {

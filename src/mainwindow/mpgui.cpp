@@ -260,8 +260,7 @@ void MPGui::tellSaveFailures()
     if (lostEarlier > 0)
         postSaveFailure(tr("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel "
                            "file:\n%1\n%2 messaggi ricevuti mentre il disco era pieno sono andati persi.")
-                            .arg(QDir::toNativeSeparators(
-                                QDir::cleanPath(MSETTINGS::getSettingsDirPath() + QStringLiteral("/chat.db"))))
+                            .arg(QDir::toNativeSeparators(messaging->chatHistoryFile()))
                             .arg(lostEarlier));
 }
 

@@ -3,13 +3,13 @@
 #include "base/globallogger.h"
 #include "framework/bulkmemory.h"
 #include "framework/parallelranges.h"
+#include "framework/tempfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
-#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,9 +21,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -784,12 +783,12 @@ QString MPChatSqlite::historyImageWith(const QByteArray &plain, const QString &w
                         .arg(missing.arg(QStringLiteral("w"))));
             if (ok)
                 ok = query.prepare(
-                    QStringLiteral("INSERT INTO main.chat_table (id, exten, body, datetime, direction, username, "
-                                   "pbxaddress) SELECT :id, :exten, :body, :datetime, :direction, :username, "
-                                   ":pbxaddress WHERE NOT EXISTS (SELECT 1 FROM main.chat_table AS m WHERE m.id IS "
-                                   ":id AND m.exten IS :exten AND m.body IS :body AND m.datetime IS :datetime AND "
-                                   "m.direction IS :direction AND m.username IS :username AND m.pbxaddress IS "
-                                   ":pbxaddress)"));
+                    QStringLiteral(
+                        "INSERT INTO main.chat_table (id, exten, body, datetime, direction, username, pbxaddress) "
+                        "SELECT id, exten, body, datetime, direction, username, pbxaddress "
+                        "FROM (SELECT :id AS id, :exten AS exten, :body AS body, :datetime AS datetime, "
+                        ":direction AS direction, :username AS username, :pbxaddress AS pbxaddress) AS n WHERE %1")
+                        .arg(missing.arg(QStringLiteral("n"))));
             for (int i = 0; ok && i < messages.size(); ++i) {
                 bindRow(query, messages.at(i), times.at(i), username, pbxAddress);
                 ok = query.exec();
@@ -1063,7 +1062,8 @@ void MPChatSqlite::readLostCounts()
     for (const QString &name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
         const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('-'));
         bool ok = false;
-        const int count = parts.size() == 2 && parts.at(1).size() == 6 ? parts.at(0).toInt(&ok) : 0;
+        const int count =
+            parts.size() == 2 && TempFolder::isUniqueSuffix(QStringRef(&parts.at(1))) ? parts.at(0).toInt(&ok) : 0;
         if (!ok || count <= 0 || !dir.remove(name))
             continue;
         found = int(qMin<qint64>(qint64(found) + count, std::numeric_limits<int>::max()));
@@ -1080,21 +1080,12 @@ bool MPChatSqlite::keepLostCount(int count)
     if (count <= 0 || m_file.isEmpty())
         return false;
     // Empty: its name says it all, and it needs no room for data.
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        QByteArray suffix(6, Qt::Uninitialized);
-        for (char &c : suffix)
-            c = letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-        const QByteArray name = QFile::encodeName(m_file + QStringLiteral(".lost-%1-").arg(count)) + suffix;
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    QByteArray name = QFile::encodeName(m_file + QStringLiteral(".lost-%1-XXXXXX").arg(count));
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 int MPChatSqlite::takeRowsLostEarlier()

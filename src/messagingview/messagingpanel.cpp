@@ -134,6 +134,11 @@ int MessagingPanel::takeChatMessagesLostEarlier()
     return chatDb->takeRowsLostEarlier();
 }
 
+QString MessagingPanel::chatHistoryFile() const
+{
+    return QDir::cleanPath(chatDb->fileName());
+}
+
 // The rows the chat holds back go to the history open so far.
 void MessagingPanel::openChatDb(const QString &file, const QString &user, const QString &pbxAddress)
 {

@@ -118,6 +118,8 @@ public:
     // The messages lost at the close of earlier sessions that the open of
     // the history found, not taken yet.
     int takeChatMessagesLostEarlier();
+    // The chat history's file, as last opened.
+    QString chatHistoryFile() const;
     bool isDndActive() const { return services.isDndActive(); }
     bool isUfwdActive() const { return services.isForwardActive(); }
     bool isChatConnected() const { return chatCtl->isChatConnected(); }
