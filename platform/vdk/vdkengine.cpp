@@ -821,7 +821,9 @@ int VDKEnginePrivate::setupStack()
         SSL_CTX_set_client_hello_cb(ctx, &VDKEnginePrivate::tlsClientHello, nullptr);
         QString identity;
         const VDK::TlsIdentity made = VDK::useTlsIdentity(
-            tlsCtx, certDir.isEmpty() ? QString() : QDir(certDir).filePath(QLatin1String(kTlsIdentityFile)), &identity);
+            tlsCtx,
+            certDir.isEmpty() ? QString() : QDir::cleanPath(QDir(certDir).filePath(QLatin1String(kTlsIdentityFile))),
+            &identity);
         // Anything but the identity kept goes into the log the client keeps
         // (its errors): a server that checks the phone's certificate has to
         // be given the new one, or the log says why there is none to give.
@@ -1175,7 +1177,11 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
         d->endRealmCheck(false, err == ETIMEDOUT ? 408 : 503, errnoText(err));
         if (d->regStale)
             return; // its session has ended: nobody waits for it
-        if (d->transport == VDK::TransportTls) {
+        // A TLS negotiation that failed (the server's certificate refused,
+        // nothing in common) fails again until the certificates change: told
+        // as such, and not tried again. A server that cannot be reached (it
+        // restarts, say) is a failure like any other, over TLS as well.
+        if (d->transport == VDK::TransportTls && err == EPROTO) {
             emit d->q->sigSecureHandshakeRegistrationFail(0, err, errnoText(err));
         } else {
             emit d->q->sigRegistrationFail(0, 0, errnoText(err));

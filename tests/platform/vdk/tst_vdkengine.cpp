@@ -1906,6 +1906,51 @@ private slots:
         QVERIFY(fail.isEmpty());
     }
 
+    // The PBX restarts: its connection drops, and it is not back yet when
+    // the phone registers again at once. That failure is a registration's
+    // like any other, over TLS too (not a failed TLS negotiation), and is
+    // tried again after the wait: the PBX, back on its port, takes the new
+    // registration.
+    void registrarAwayIsTriedAgain_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("tls") << true;
+    }
+    void registrarAwayIsTriedAgain()
+    {
+        QFETCH(bool, tls);
+        StreamSipPeer pbx(tls);
+        QVERIFY(pbx.listen());
+        const quint16 port = pbx.port();
+        Phone p = makePhoneAt(port, tls);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        QSignalSpy tlsFail(p.relay.get(), &Relay::tlsFail);
+        QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
+        const QByteArray first = registersAt(pbx).last();
+
+        pbx.server->close();
+        pbx.drop();
+        QVERIFY(waitCount(fail, 1));
+        QVERIFY(tlsFail.isEmpty());
+        QVERIFY(pbx.listen(port));
+        m_clock.advance(45001);
+        QByteArray fresh;
+        QVERIFY(waitFor([&] {
+            for (const QByteArray &r : registersAt(pbx)) {
+                if (callIdOf(r) != callIdOf(first))
+                    fresh = r;
+            }
+            return !fresh.isEmpty();
+        }));
+        QCOMPARE(expiresOf(fresh), 3600);
+        grantRegistration(pbx, fresh, 3600, 0);
+        QVERIFY(waitCount(ok, 2));
+        QCOMPARE(fail.count(), 1);
+        QVERIFY(tlsFail.isEmpty());
+    }
+
     // The PBX is reconfigured while the phone is registered: its proxy
     // challenges the next call's INVITE for a realm that is not the
     // account's, or for one our side would not take for the account's (300
