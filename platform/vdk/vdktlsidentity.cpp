@@ -29,6 +29,8 @@ namespace
 // An identity file is a key and a certificate in PEM: a few kilobytes.
 constexpr qint64 kMaxIdentityBytes = 64 * 1024;
 constexpr long kValidSecs = 10L * 365 * 24 * 3600;
+// The name of every identity, followed by its serial number: a server that
+// trusts several phones finds each certificate by its own name.
 constexpr const char *kCommonName = "Deskline softphone";
 
 struct Freer {
@@ -49,14 +51,16 @@ QByteArray makeIdentity()
     uint64_t serial = 0;
     if (RAND_bytes(reinterpret_cast<unsigned char *>(&serial), sizeof serial) != 1)
         return QByteArray();
+    serial >>= 1; // a positive number
+    const QByteArray commonName = QByteArray(kCommonName) + ' ' + QByteArray::number(qulonglong(serial), 16);
     X509_NAME *name = X509_get_subject_name(cert.get());
     const bool made =
         X509_set_version(cert.get(), 2) == 1 &&
-        ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert.get()), serial >> 1) == 1 &&
+        ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert.get()), serial) == 1 &&
         X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) != nullptr &&
         X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValidSecs) != nullptr &&
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(kCommonName), -1,
-                                   -1, 0) == 1 &&
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char *>(commonName.constData()), -1, -1, 0) == 1 &&
         X509_set_issuer_name(cert.get(), name) == 1 && X509_set_pubkey(cert.get(), key.get()) == 1 &&
         X509_sign(cert.get(), key.get(), EVP_sha256()) > 0;
     Owned<BIO> out(BIO_new(BIO_s_mem()));

@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 
@@ -438,6 +439,30 @@ QByteArray expiredIdentity()
     X509_free(cert);
     EVP_PKEY_free(key);
     return pem;
+}
+
+// Whether each of two certificates verifies against a store that trusts
+// both, as a server that trusts several phones checks each.
+bool bothTrustedVerify(const QSslCertificate &a, const QSslCertificate &b)
+{
+    auto x509 = [](const QSslCertificate &c) {
+        const QByteArray der = c.toDer();
+        const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+        return d2i_X509(nullptr, &p, der.size());
+    };
+    X509 *first = x509(a);
+    X509 *second = x509(b);
+    X509_STORE *store = X509_STORE_new();
+    bool ok = first && second && X509_STORE_add_cert(store, first) == 1 && X509_STORE_add_cert(store, second) == 1;
+    for (X509 *cert : {first, second}) {
+        X509_STORE_CTX *ctx = X509_STORE_CTX_new();
+        ok = ok && X509_STORE_CTX_init(ctx, store, cert, nullptr) == 1 && X509_verify_cert(ctx) == 1;
+        X509_STORE_CTX_free(ctx);
+    }
+    X509_STORE_free(store);
+    X509_free(first);
+    X509_free(second);
+    return ok;
 }
 
 // The lifetime a REGISTER asks for its binding (its Contact's expires).
@@ -1834,6 +1859,16 @@ private slots:
         }
         Phone again = makePhone(VDK::TransportTls, kSipPassword, certs.path());
         QCOMPARE(presented(again), first);
+
+        // Another phone's identity has a name of its own: a server that
+        // trusts both verifies each.
+        QTemporaryDir otherCerts;
+        QVERIFY(otherCerts.isValid());
+        Phone other = makePhone(VDK::TransportTls, kSipPassword, otherCerts.path());
+        const QSslCertificate second = presented(other);
+        QVERIFY(!second.isNull() && second != first);
+        QVERIFY(first.subjectInfo(QSslCertificate::CommonName) != second.subjectInfo(QSslCertificate::CommonName));
+        QVERIFY(bothTrustedVerify(first, second));
     }
 
     // Over TCP and TLS the registrar's connection is watched while the
