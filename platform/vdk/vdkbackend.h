@@ -153,7 +153,11 @@ public:
     virtual int setQosDefaultValues(int sipTos, int audioTos, int videoTos) = 0;
     virtual int enableTlsUsage(bool on) = 0;
     virtual int setDefaultSignalingTransportProtocol(int transport) = 0;
-    // Certificates (*.pem, *.crt) trusted besides the system CAs.
+    // Certificates (*.pem, *.crt) trusted besides the system CAs. Its folder
+    // "softphone" keeps the identity the engine takes TLS connections with
+    // (a server reaches the phone by a connection of its own to its Contact):
+    // made at the first start on TLS, the one a server that checks the
+    // phone's certificate must trust.
     virtual int setTlsCertificateDir(const QString &dir) = 0;
     virtual int setSipPort(int port) = 0; // 0: any free port
     // Returns the account index (always 0: one account).

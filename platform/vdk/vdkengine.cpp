@@ -7,6 +7,7 @@
 #include "vdksipmsg.h"
 #include "vdksoundcard.h"
 #include "vdkstray.h"
+#include "vdktlsidentity.h"
 
 #include <re.h>
 #include <rem.h>
@@ -55,6 +56,21 @@ constexpr uint64_t kRefusedCredentialsHoldMs = uint64_t(kRegisterExpiresSecs) * 
 // together do not come back together).
 constexpr uint64_t kRegisterRetryFirstMs = 30000;
 constexpr uint64_t kRegisterRetryMaxMs = 30 * 60000;
+// The wait before the next of `failures` attempts in a row, by that rule.
+uint64_t registerRetryWaitMs(int failures)
+{
+    const uint64_t wait = std::min(kRegisterRetryMaxMs, kRegisterRetryFirstMs << std::min(failures, 6));
+    return wait + wait * rand_u16() / 0xffff / 2;
+}
+// Over TCP and TLS the registrar's connection is kept up while registered;
+// when it is lost the phone registers again at once. A connection lost
+// sooner than this after the previous one (a server that closes it, or
+// never answers the keep-alive) makes the next registration wait by the
+// retry rule above.
+constexpr uint64_t kSteadyConnectionMs = 10 * 60000;
+// Where the engine keeps the identity it takes TLS connections with, in its
+// certificate folder.
+constexpr const char *kTlsIdentityFile = "softphone/identity.pem";
 // A registrar's 200 that grants our Contact less than this (0 s, or no
 // binding of ours at all) is a failed registration: the stack refreshes a
 // binding at 90 % of what was granted, so refreshes never come closer
@@ -381,6 +397,19 @@ public:
     bool regStartWaiting = false; // a new one waits for them
     int regFailures = 0;          // in a row, for the retry's wait
     uint64_t regRetryAtMs = 0;    // on the engine's clock; 0: no retry due
+    // Over TCP and TLS, the connection the registrar took our registration
+    // on, watched by the stack's keep-alive (which also keeps it up): a
+    // server that restarts, or a network that drops it, loses the binding
+    // with it, and the phone registers again over a new one.
+    sip_keepalive *regKeepalive = nullptr;
+    const void *regConnection = nullptr; // compared, never used
+    uint64_t regConnectionSinceMs = 0;   // on the engine's clock
+    bool regConnectionLost = false;      // handled on the next tick
+    int regConnectionErr = 0;
+    int regConnectionLosses = 0; // in a row, each soon after the one before
+    void watchRegistrationConnection(const sip_msg *msg);
+    void registerAfterConnectionLoss();
+    static void registrationConnectionLost(int err, void *arg);
     int requestRegistration();
     int startRegistration();
     void dropRegistration();
@@ -416,9 +445,16 @@ public:
     // Where new calls may come from: the registrar and the proxy as
     // configured (numeric addresses, over the account's transport at the
     // port it takes there), where our REGISTERs and calls went, and where
-    // the registrar answered from; each with its transport.
+    // the registrar answered from; each with its transport. Over UDP a
+    // server sends from its own port. Over TCP and TLS it either sends down
+    // the connection we opened to it (which comes from its port) or opens
+    // one of its own to our Contact, from a port of its choosing: there its
+    // address counts, over the same transport.
     VDK::SipHops trustedPeers{16};
-    bool isTrusted(enum sip_transp tp, const sa &src) const { return trustedPeers.contains(tp, src); }
+    bool isTrusted(enum sip_transp tp, const sa &src) const
+    {
+        return tp == SIP_TRANSP_UDP ? trustedPeers.contains(tp, src) : trustedPeers.containsAddress(tp, src);
+    }
     static void addPeer(VdkLine *l, const sip_msg *msg);
     // The line whose call is the session with this Call-ID; `opening`: only
     // a call of ours not answered yet.
@@ -533,6 +569,7 @@ public:
     static void referNotify(struct sip *sip, const sip_msg *msg, void *arg);
     static void referClose(int err, const sip_msg *msg, const sipevent_substate *substate, void *arg);
     static void sipExit(void *arg);
+    static int tlsClientHello(SSL *ssl, int *alert, void *arg);
     static void sipTrace(bool tx, enum sip_transp tp, const sa *src, const sa *dst, const uint8_t *pkt, size_t len,
                          void *arg);
 };
@@ -778,6 +815,19 @@ int VDKEnginePrivate::setupStack()
             X509_VERIFY_PARAM_set1_ip_asc(param, host.toLatin1().constData());
         else
             X509_VERIFY_PARAM_set1_host(param, host.toLatin1().constData(), 0);
+        // A server reaches us by a connection of its own to our Contact:
+        // it is taken with our own identity and judged by where it comes
+        // from, as over TCP, so no certificate is asked of it.
+        SSL_CTX_set_client_hello_cb(ctx, &VDKEnginePrivate::tlsClientHello, nullptr);
+        QString identity;
+        const VDK::TlsIdentity made = VDK::useTlsIdentity(
+            tlsCtx,
+            certDir.isEmpty() ? QString() : QDir::cleanPath(QDir(certDir).filePath(QLatin1String(kTlsIdentityFile))),
+            &identity);
+        // Anything but the identity kept goes into the log the client keeps
+        // (its errors): a server that checks the phone's certificate has to
+        // be given the new one, or the log says why there is none to give.
+        log(made == VDK::TlsIdentity::Loaded ? 1000 : 10, identity);
         sa_set_port(&laddr, 0);
         err = sip_transp_add(sipStack, SIP_TRANSP_TLS, &laddr, tlsCtx);
         if (err)
@@ -840,6 +890,15 @@ void VDKEnginePrivate::finalizeStack()
 void VDKEnginePrivate::sipExit(void *)
 {
     re_cancel();
+}
+
+// Asked only where we are the server: a connection made to us.
+int VDKEnginePrivate::tlsClientHello(SSL *ssl, int *alert, void *arg)
+{
+    (void)alert;
+    (void)arg;
+    SSL_set_verify(ssl, SSL_VERIFY_NONE, nullptr);
+    return SSL_CLIENT_HELLO_SUCCESS;
 }
 
 void VDKEnginePrivate::sipTrace(bool tx, enum sip_transp tp, const sa *src, const sa *dst, const uint8_t *pkt,
@@ -1118,7 +1177,11 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
         d->endRealmCheck(false, err == ETIMEDOUT ? 408 : 503, errnoText(err));
         if (d->regStale)
             return; // its session has ended: nobody waits for it
-        if (d->transport == VDK::TransportTls) {
+        // A TLS negotiation that failed (the server's certificate refused,
+        // nothing in common) fails again until the certificates change: told
+        // as such, and not tried again. A server that cannot be reached (it
+        // restarts, say) is a failure like any other, over TLS as well.
+        if (d->transport == VDK::TransportTls && err == EPROTO) {
             emit d->q->sigSecureHandshakeRegistrationFail(0, err, errnoText(err));
         } else {
             emit d->q->sigRegistrationFail(0, 0, errnoText(err));
@@ -1154,6 +1217,7 @@ void VDKEnginePrivate::regResponse(int err, const sip_msg *msg, void *arg)
         d->regRetryAtMs = 0;
         d->logRegistration(100, QStringLiteral("registered"),
                            QStringLiteral("registered: the registrar holds our contact for %1 s").arg(granted));
+        d->watchRegistrationConnection(msg);
         d->endRealmCheck(true, msg->scode, plText(msg->reason));
         if (!d->regStale)
             emit d->q->sigRegistrationOk(0, msg->scode, plText(msg->reason));
@@ -1326,6 +1390,9 @@ int VDKEnginePrivate::startRegistration()
 void VDKEnginePrivate::dropRegistration()
 {
     regPending = false;
+    regKeepalive = static_cast<sip_keepalive *>(mem_deref(regKeepalive));
+    regConnection = nullptr;
+    regConnectionLost = false;
     if (!reg)
         return;
     // Its un-REGISTER, sent when it was registered, answers a challenge as
@@ -1341,9 +1408,65 @@ void VDKEnginePrivate::dropRegistration()
 
 void VDKEnginePrivate::scheduleRegistrationRetry()
 {
-    const uint64_t wait = std::min(kRegisterRetryMaxMs, kRegisterRetryFirstMs << std::min(regFailures, 6));
+    regRetryAtMs = clock.nowMs() + registerRetryWaitMs(regFailures);
     ++regFailures;
-    regRetryAtMs = clock.nowMs() + wait + wait * rand_u16() / 0xffff / 2;
+}
+
+void VDKEnginePrivate::watchRegistrationConnection(const sip_msg *msg)
+{
+    if (msg->tp != SIP_TRANSP_TCP && msg->tp != SIP_TRANSP_TLS)
+        return;
+    if (regKeepalive && regConnection == msg->sock)
+        return;
+    regKeepalive = static_cast<sip_keepalive *>(mem_deref(regKeepalive));
+    regConnection = nullptr;
+    const int err =
+        sip_keepalive_start(&regKeepalive, sipStack, msg, 0, &VDKEnginePrivate::registrationConnectionLost, this);
+    if (err) {
+        log(100, QStringLiteral("the registrar's connection cannot be watched: %1").arg(errnoText(err)));
+        return;
+    }
+    regConnection = msg->sock;
+    regConnectionSinceMs = clock.nowMs();
+}
+
+// Called by the stack as it closes the connection (the keep-alive is gone
+// by then): the registration goes again from the next tick, outside the
+// stack's handling of the connection.
+void VDKEnginePrivate::registrationConnectionLost(int err, void *arg)
+{
+    auto *d = static_cast<VDKEnginePrivate *>(arg);
+    d->regConnection = nullptr;
+    d->regConnectionLost = true;
+    d->regConnectionErr = err;
+}
+
+void VDKEnginePrivate::registerAfterConnectionLoss()
+{
+    // Nothing to carry over, or a registration already on its way.
+    if (!reg || regStale || regFailed || regPending || regStartWaiting || regRetryAtMs != 0)
+        return;
+    const uint64_t now = clock.nowMs();
+    if (now - regConnectionSinceMs >= kSteadyConnectionMs)
+        regConnectionLosses = 0;
+    const QString why = errnoText(regConnectionErr);
+    if (regConnectionLosses > 0) {
+        const uint64_t wait = registerRetryWaitMs(regConnectionLosses - 1);
+        ++regConnectionLosses;
+        regRetryAtMs = now + wait;
+        log(10, QStringLiteral("the registrar's connection is lost again (%1): registering again in %2 s")
+                    .arg(why)
+                    .arg(wait / 1000));
+        return;
+    }
+    ++regConnectionLosses;
+    log(10, QStringLiteral("the registrar's connection is lost (%1): registering again").arg(why));
+    const int err = requestRegistration();
+    if (err) {
+        regFailed = true;
+        emit q->sigRegistrationFail(0, 0, errnoText(err));
+        scheduleRegistrationRetry();
+    }
 }
 
 // Released by the stack with the last of its registration: a dropped one
@@ -1984,6 +2107,10 @@ void VDKEnginePrivate::onTick()
     garbage.clear();
     for (LineRef *r : refs)
         delete r;
+    if (regConnectionLost) {
+        regConnectionLost = false;
+        registerAfterConnectionLoss();
+    }
     if (regFailed && reg)
         dropRegistration();
     if (regStartWaiting && regFinishing == 0) {

@@ -67,7 +67,11 @@ public:
     int setQosDefaultValues(int sipTos, int audioTos, int videoTos);
     int enableTlsUsage(bool on);
     int setDefaultSignalingTransportProtocol(int transport);
-    // Certificates (*.pem, *.crt) trusted besides the system CAs.
+    // Certificates (*.pem, *.crt) trusted besides the system CAs. Its folder
+    // "softphone" keeps the identity the engine takes TLS connections with
+    // (a server reaches the phone by a connection of its own to its Contact):
+    // made at the first start on TLS, the one a server that checks the
+    // phone's certificate must trust.
     int setTlsCertificateDir(const QString &dir);
     int setSipPort(int port); // 0: any free port
     // Returns the account index (always 0: one account).

@@ -23,6 +23,12 @@ bool SipHops::contains(enum sip_transp tp, const sa &addr) const
                        [&](const SipHop &h) { return h.tp == tp && sa_cmp(&h.addr, &addr, SA_ALL); });
 }
 
+bool SipHops::containsAddress(enum sip_transp tp, const sa &addr) const
+{
+    return std::any_of(hops.begin(), hops.end(),
+                       [&](const SipHop &h) { return h.tp == tp && sa_cmp(&h.addr, &addr, SA_ADDR); });
+}
+
 bool sipTargetOf(const uri &u, SipTarget *target)
 {
     if (pl_strcasecmp(&u.scheme, "sip") != 0)

@@ -1,7 +1,9 @@
 // Where the engine's SIP requests go, and where the requests it takes come
 // from, as the stack sends and receives them: the transport with the address
 // and port. A server of the account is known by all three: the same address
-// over another transport, or at another port, is somebody else.
+// over another transport, or at another port, is somebody else. Only a
+// connection a server opens to us over TCP or TLS comes from a port of the
+// server's choosing: there the address and the transport tell.
 //
 // Lives on the stack's loop thread, like the engine's SIP state.
 #pragma once
@@ -29,6 +31,8 @@ public:
     explicit SipHops(size_t capacity) : capacity(capacity) {}
     void add(enum sip_transp tp, const sa &addr);
     bool contains(enum sip_transp tp, const sa &addr) const;
+    // A hop over `tp` at the address of `addr`, whatever its port.
+    bool containsAddress(enum sip_transp tp, const sa &addr) const;
     void pin() { pinned = hops.size(); }
 
 private:

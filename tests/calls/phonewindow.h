@@ -30,7 +30,9 @@ struct PhoneWindow {
     std::unique_ptr<MPGui> w;
     QString trace;
 
-    bool start(int mode)
+    // `sipProtocol`: the softphone's transport as the settings name it
+    // ("TCP"); UDP when empty.
+    bool start(int mode, const QString &sipProtocol = QString())
     {
         trace = f.dir.filePath(QStringLiteral("trace.jsonl"));
         if (!f.sim->setTraceFile(trace))
@@ -38,6 +40,8 @@ struct PhoneWindow {
         f.sim->setAnswerDelay(300);
         MctiConfig c = f.config(QStringLiteral("demo"), QStringLiteral("demo"), mode);
         c.account.set(QStringLiteral("201"));
+        if (!sipProtocol.isEmpty())
+            f.writeCtiSettings({{QStringLiteral("SIPProtocol"), sipProtocol}});
         if (mode == 2) {
             QString error;
             if (!listenForSoftphones(f, &error))

@@ -80,18 +80,24 @@ private slots:
     void answerAsTheCallerGivesUp();
 };
 
+// The softphone on TCP is reached by the PBX as a standard server reaches
+// it: by a connection of its own to the Contact the phone registered, from
+// a port of its choosing.
 void TestSessionPhoneControl::answerHoldRetrieve_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("desk phone") << 1;
-    QTest::newRow("softphone") << 2;
+    QTest::addColumn<QString>("sipProtocol");
+    QTest::newRow("desk phone") << 1 << QString();
+    QTest::newRow("softphone") << 2 << QString();
+    QTest::newRow("softphone on TCP") << 2 << QStringLiteral("TCP");
 }
 
 void TestSessionPhoneControl::answerHoldRetrieve()
 {
     QFETCH(int, mode);
+    QFETCH(QString, sipProtocol);
     PhoneWindow p;
-    QVERIFY(p.start(mode));
+    QVERIFY(p.start(mode, sipProtocol));
     const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
     QVERIFY(line != -1);
     if (mode == 1)
@@ -120,15 +126,18 @@ void TestSessionPhoneControl::answerHoldRetrieve()
 void TestSessionPhoneControl::blindTransfer_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("desk phone") << 1;
-    QTest::newRow("softphone") << 2;
+    QTest::addColumn<QString>("sipProtocol");
+    QTest::newRow("desk phone") << 1 << QString();
+    QTest::newRow("softphone") << 2 << QString();
+    QTest::newRow("softphone on TCP") << 2 << QStringLiteral("TCP");
 }
 
 void TestSessionPhoneControl::blindTransfer()
 {
     QFETCH(int, mode);
+    QFETCH(QString, sipProtocol);
     PhoneWindow p;
-    QVERIFY(p.start(mode));
+    QVERIFY(p.start(mode, sipProtocol));
     const qint64 line = p.answeredCall(QStringLiteral("00612345678"));
     QVERIFY(line != -1);
     wdgActiveLine *active = p.calls()->activeLines().value(line);

@@ -35,6 +35,8 @@ private slots:
     void heldCallSurvivesAMinute_data();
     void heldCallSurvivesAMinute();
     void farEndByeAfterTheHangupNotice();
+    void callerHangsUp_data();
+    void callerHangsUp();
     void anotherBranchAnswersAsTheCallFails_data();
     void anotherBranchAnswersAsTheCallFails();
     void callEndingAroundItsLineLeavesNoLine_data();
@@ -96,6 +98,34 @@ void TestSessionSoftphoneCalls::heldCallSurvivesAMinute()
     p.key("End");
     QTRY_VERIFY(gone());
     QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
+}
+
+// The caller hangs up an answered call: the far end's BYE reaches the
+// softphone, over UDP as over TCP (where the PBX opens a connection of its
+// own to the Contact the phone registered, from a port of its choosing),
+// and the window closes the line.
+void TestSessionSoftphoneCalls::callerHangsUp_data()
+{
+    QTest::addColumn<QString>("sipProtocol");
+    QTest::newRow("udp") << QString();
+    QTest::newRow("tcp") << QStringLiteral("TCP");
+}
+
+void TestSessionSoftphoneCalls::callerHangsUp()
+{
+    QFETCH(QString, sipProtocol);
+    PhoneWindow p;
+    QVERIFY(p.start(2, sipProtocol));
+    QVERIFY(p.answeredCall(QStringLiteral("00612345678")) != -1);
+    const QString uid = p.f.sim->sipCallOf(kExten);
+    QVERIFY(!uid.isEmpty());
+    // The PBX has the call as answered (its lamp shows 201 busy).
+    QTRY_COMPARE(p.f.sim->data().extensions.value(kExten).blf, CTILIB::BlfInUse);
+    QCOMPARE(p.f.sim->hangup(uid), 1);
+    QTRY_VERIFY(p.calls()->activeLines().isEmpty());
+    QTRY_COMPARE(p.f.sim->activeCallCount(), 0);
+    QCOMPARE(p.w->phoneBackends()->engine()->sipEngine()->getNumberOfBusyLines(), 0);
+    QVERIFY(p.prompts.shown.isEmpty());
 }
 
 // The PBX ends a call: its hang-up notice reaches the window first, which

@@ -14,7 +14,14 @@
 #include <QUdpSocket>
 #include <QVector>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
 #include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace vdktest;
 
@@ -54,6 +61,15 @@ QByteArray sipRequest(const QByteArray &method, quint16 port, const QByteArray &
            id + "@x\r\nCSeq: 1 " + method + "\r\nContact: <sip:evil@127.0.0.1:" + p + ">\r\n" + extra +
            (body.isEmpty() ? QByteArray() : QByteArray("Content-Type: application/sdp\r\n")) +
            "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// The same request as a server sends it over TCP or TLS from `port`.
+QByteArray streamRequest(const QByteArray &method, bool tls, quint16 port, const QByteArray &body = QByteArray())
+{
+    QByteArray r =
+        sipRequest(method, port, QByteArray(), body).replace("SIP/2.0/UDP", tls ? "SIP/2.0/TLS" : "SIP/2.0/TCP");
+    const QByteArray contact = "<sip:evil@127.0.0.1:" + QByteArray::number(port);
+    return r.replace(contact + ">", contact + (tls ? ";transport=tls>" : ";transport=tcp>"));
 }
 
 QByteArray headerOf(const QByteArray &message, const QByteArray &name)
@@ -289,15 +305,43 @@ protected:
 // call whose Contact asks for TCP, or a PBX on TLS): collects the messages
 // that come over it and answers over it.
 struct StreamSipPeer : PeerBase {
+    bool tls = false;
     std::unique_ptr<QTcpServer> server;
     QTcpSocket *conn = nullptr;
     QByteArray pending;
 
     explicit StreamSipPeer(bool tls = false)
-        : server(tls ? std::make_unique<TlsListener>() : std::make_unique<QTcpServer>())
+        : tls(tls), server(tls ? std::make_unique<TlsListener>() : std::make_unique<QTcpServer>())
     {
     }
     bool listen(quint16 at = 0) { return server->listen(QHostAddress(QHostAddress::LocalHost), at); }
+    // A connection of this peer's own to the phone at `port`, from `from`
+    // at a port of the system's choosing; over TLS the phone's certificate
+    // is taken as it comes, as a server takes it.
+    bool connectTo(quint16 port, const QHostAddress &from)
+    {
+        QTcpSocket *s = tls ? new QSslSocket(server.get()) : new QTcpSocket(server.get());
+        if (!s->bind(from, 0))
+            return false;
+        conn = s;
+        if (auto *ssl = qobject_cast<QSslSocket *>(s)) {
+            ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+            ssl->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            return waitFor([ssl] { return ssl->isEncrypted(); });
+        }
+        s->connectToHost(QHostAddress::LocalHost, port);
+        return waitFor([s] { return s->state() == QAbstractSocket::ConnectedState; });
+    }
+    // Drops the connection at once (a server restarting); the next one the
+    // phone opens is taken.
+    void drop()
+    {
+        read();
+        conn->abort();
+        conn->deleteLater();
+        conn = nullptr;
+        pending.clear();
+    }
     quint16 port() const override { return server->serverPort(); }
     void send(const QByteArray &message, quint16) override
     {
@@ -364,6 +408,63 @@ QList<QByteArray> registersAt(PeerBase &registrar)
     return found;
 }
 
+// The port of the URI a header names ("<sip:201@127.0.0.1:5070;...>").
+quint16 uriPortOf(const QByteArray &header)
+{
+    const QByteArray uri = header.mid(header.indexOf('<') + 1).split('>').value(0).split(';').value(0);
+    return quint16(uri.mid(uri.lastIndexOf(':') + 1).toUInt());
+}
+
+// A key and a self-signed certificate that ran out yesterday, in PEM.
+QByteArray expiredIdentity()
+{
+    EVP_PKEY *key = EVP_EC_gen("P-256");
+    X509 *cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -2 * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert), -86400);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>("old"), -1, -1, 0);
+    X509_set_issuer_name(cert, X509_get_subject_name(cert));
+    X509_set_pubkey(cert, key);
+    X509_sign(cert, key, EVP_sha256());
+    BIO *out = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+    PEM_write_bio_X509(out, cert);
+    char *data = nullptr;
+    const long n = BIO_get_mem_data(out, &data);
+    const QByteArray pem(data, int(n));
+    BIO_free(out);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return pem;
+}
+
+// Whether each of two certificates verifies against a store that trusts
+// both, as a server that trusts several phones checks each.
+bool bothTrustedVerify(const QSslCertificate &a, const QSslCertificate &b)
+{
+    auto x509 = [](const QSslCertificate &c) {
+        const QByteArray der = c.toDer();
+        const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+        return d2i_X509(nullptr, &p, der.size());
+    };
+    X509 *first = x509(a);
+    X509 *second = x509(b);
+    X509_STORE *store = X509_STORE_new();
+    bool ok = first && second && X509_STORE_add_cert(store, first) == 1 && X509_STORE_add_cert(store, second) == 1;
+    for (X509 *cert : {first, second}) {
+        X509_STORE_CTX *ctx = X509_STORE_CTX_new();
+        ok = ok && X509_STORE_CTX_init(ctx, store, cert, nullptr) == 1 && X509_verify_cert(ctx) == 1;
+        X509_STORE_CTX_free(ctx);
+    }
+    X509_STORE_free(store);
+    X509_free(first);
+    X509_free(second);
+    return ok;
+}
+
 // The lifetime a REGISTER asks for its binding (its Contact's expires).
 int expiresOf(const QByteArray &request)
 {
@@ -417,6 +518,9 @@ class TestVdkEngine : public QObject
     std::unique_ptr<PbxSimulator> m_sim;
     std::unique_ptr<CtiLib> m_cti;
     QTemporaryDir m_ctiDir;
+    // The phones' certificate folder: the PBX's CAs, and the identity a
+    // phone on TLS keeps there.
+    QTemporaryDir m_certs;
 
     struct Phone {
         std::unique_ptr<VDKQtEngine> engine;
@@ -425,8 +529,9 @@ class TestVdkEngine : public QObject
     };
 
     Phone makePhone(int transport = VDK::TransportUdp, const QString &password = kSipPassword,
-                    const QString &trusted = certDir())
+                    const QString &certs = QString())
     {
+        const QString trusted = certs.isEmpty() ? m_certs.path() : certs;
         Phone p;
         p.engine.reset(new VDKQtEngine(VDKLogConfig(), m_clock));
         p.relay.reset(new Relay(p.engine.get()));
@@ -460,6 +565,28 @@ class TestVdkEngine : public QObject
         p.relay.reset(new Relay(p.engine.get()));
         p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), proxyPort ? proxyPort : m_sim->sipPort(), tlsPort);
         p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), peerPort, tlsPort);
+        p->setSipPort(0);
+        p->addSipAccount(kExten, kSipPassword, kExten);
+        if (p->init() != 0)
+            qFatal("engine init failed");
+        return p;
+    }
+
+    // A softphone on TCP or TLS whose registrar and proxy are a SIP peer of
+    // the test at `port` over that transport; nothing registers.
+    Phone makePhoneAt(quint16 port, bool tls, const QString &certs = QString(),
+                      const VDKLogConfig &log = VDKLogConfig())
+    {
+        Phone p;
+        p.engine.reset(new VDKQtEngine(log, m_clock));
+        p.relay.reset(new Relay(p.engine.get()));
+        p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), port, port);
+        p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), port, port);
+        if (tls) {
+            p->enableTlsUsage(true);
+            p->setTlsCertificateDir(certs.isEmpty() ? m_certs.path() : certs);
+        }
+        p->setDefaultSignalingTransportProtocol(tls ? VDK::TransportTls : VDK::TransportTcp);
         p->setSipPort(0);
         p->addSipAccount(kExten, kSipPassword, kExten);
         if (p->init() != 0)
@@ -658,6 +785,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_devices.isValid());
+        QVERIFY(m_certs.isValid());
+        for (const QFileInfo &f : QDir(certDir()).entryInfoList({QStringLiteral("*.pem")}, QDir::Files))
+            QVERIFY(QFile::copy(f.absoluteFilePath(), m_certs.filePath(f.fileName())));
         qputenv("VDK_TEST_DEVICES", QFile::encodeName(m_devices.path()));
         QVERIFY(writeToneWav(m_devices.filePath(QStringLiteral("input.wav")), 1500, 3000));
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
@@ -1523,7 +1653,7 @@ private slots:
         p->setDefaultSipProxy(QStringLiteral("127.0.0.1"), m_sim->sipPort(), pbx.port());
         p->setDefaultSipRegistrar(QStringLiteral("127.0.0.1"), m_sim->sipPort(), pbx.port());
         p->enableTlsUsage(true);
-        p->setTlsCertificateDir(certDir());
+        p->setTlsCertificateDir(m_certs.path());
         p->setDefaultSignalingTransportProtocol(VDK::TransportTls);
         p->setSipPort(0);
         p->addSipAccount(kExten, kSipPassword, kExten);
@@ -1595,6 +1725,265 @@ private slots:
         QVERIFY(device.credentialed("BYE", callId).isEmpty());
         QCOMPARE(registersAt(pbx).size(), 2);
         QVERIFY(regOk.isEmpty() && regFail.isEmpty());
+    }
+
+    // A standard server reaches the phone on TCP or TLS: down the
+    // connection the phone opened to register, or by a connection of its
+    // own to the Contact the phone registered (the phone's listening port),
+    // from a port of its choosing. A new call rings and is answered, and the
+    // far end's BYE ends it; a new call from another address, over a
+    // connection of its own to the same port, gets 403.
+    void serverReachesThePhone_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("serversConnection");
+        QTest::newRow("tcp, down the phone's connection") << false << false;
+        QTest::newRow("tcp, a connection of the server's") << false << true;
+        QTest::newRow("tls, down the phone's connection") << true << false;
+        QTest::newRow("tls, a connection of the server's") << true << true;
+    }
+    void serverReachesThePhone()
+    {
+        QFETCH(bool, tls);
+        QFETCH(bool, serversConnection);
+        StreamSipPeer pbx(tls);
+        QVERIFY(pbx.listen());
+        Phone p = makePhoneAt(pbx.port(), tls);
+        QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
+        const QByteArray contact = headerOf(registersAt(pbx).last(), "Contact");
+        QVERIFY2(contact.contains(tls ? ";transport=tls>" : ";transport=tcp>"), contact.constData());
+        const quint16 contactPort = uriPortOf(contact);
+        QVERIFY(contactPort != 0);
+
+        StreamSipPeer server(tls);
+        if (serversConnection)
+            QVERIFY(server.connectTo(contactPort, QHostAddress::LocalHost));
+        PeerBase &via = serversConnection ? static_cast<PeerBase &>(server) : pbx;
+        QSignalSpy incoming(p.relay.get(), &Relay::incoming);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        const QByteArray sdp = kSdpHead + "c=IN IP4 127.0.0.1\r\n" + kSdpAudio;
+        const QByteArray invite = streamRequest("INVITE", tls, pbx.port(), sdp);
+        via.send(invite, 0);
+        QVERIFY(waitCount(incoming, 1));
+        const int line = incoming.first().at(0).toInt();
+        QCOMPARE(p->answerAudioCall(line), 0);
+        const QByteArray ok = via.responseTo(callIdOf(invite));
+        QVERIFY2(ok.startsWith("SIP/2.0 200"), ok.constData());
+        RawCall call{callIdOf(invite), toTagOf(ok), pbx.port(), line};
+        QByteArray ack = inDialog(call, "ACK", 1, pbx.port());
+        via.send(ack.replace("SIP/2.0/UDP", tls ? "SIP/2.0/TLS" : "SIP/2.0/TCP"), 0);
+        QVERIFY(waitCount(established, 1));
+        QByteArray bye = inDialog(call, "BYE", 2, pbx.port());
+        via.send(bye.replace("SIP/2.0/UDP", tls ? "SIP/2.0/TLS" : "SIP/2.0/TCP"), 0);
+        QVERIFY(via.responseTo(call.callId, 10000, "2 BYE").startsWith("SIP/2.0 200"));
+        QVERIFY(waitCount(terminated, 1));
+        QCOMPARE(terminated.first().at(0).toInt(), line);
+
+        StreamSipPeer stranger(tls);
+        QVERIFY(stranger.connectTo(contactPort, QHostAddress(QStringLiteral("127.0.0.2"))));
+        const QByteArray strange = streamRequest("INVITE", tls, pbx.port(), sdp);
+        stranger.send(strange, 0);
+        const QByteArray refused = stranger.responseTo(callIdOf(strange));
+        QVERIFY2(refused.startsWith("SIP/2.0 403"), refused.constData());
+        QCOMPARE(incoming.count(), 1);
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
+    }
+
+    // Over TLS the phone takes a server's connection with an identity of
+    // its own, kept in its certificate folder (a folder and a file only its
+    // owner may open) and used again by the next engine; an expired one is
+    // made anew. A file there that is not an identity, or a folder, is left
+    // as it is, and a new identity serves the run.
+    void tlsIdentity_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("none yet") << QStringLiteral("none") << true;
+        QTest::newRow("an expired one") << QStringLiteral("expired") << true;
+        QTest::newRow("other bytes") << QStringLiteral("bytes") << false;
+        QTest::newRow("a folder") << QStringLiteral("folder") << false;
+    }
+    void tlsIdentity()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, kept);
+        QTemporaryDir certs;
+        QVERIFY(certs.isValid());
+        const QString path = certs.filePath(QStringLiteral("softphone/identity.pem"));
+        QByteArray old;
+        if (before != QLatin1String("none"))
+            QVERIFY(QDir(certs.path()).mkpath(before == QLatin1String("folder") ? path : QStringLiteral("softphone")));
+        if (before == QLatin1String("expired") || before == QLatin1String("bytes")) {
+            old = before == QLatin1String("expired") ? expiredIdentity() : QByteArray("-----BEGIN \x01\x02 not PEM\n");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+        }
+        // What a server connecting to the phone's TLS port is shown.
+        auto presented = [](Phone &p) {
+            StreamSipPeer server(true);
+            const QString laddr = p->getLocalSipAddress(VDK::TransportTls);
+            if (!server.connectTo(quint16(laddr.section(QLatin1Char(':'), 1).toUInt()), QHostAddress::LocalHost))
+                return QSslCertificate();
+            return qobject_cast<QSslSocket *>(server.conn)->peerCertificate();
+        };
+        QSslCertificate first;
+        {
+            Phone p = makePhone(VDK::TransportTls, kSipPassword, certs.path());
+            first = presented(p);
+            QVERIFY(!first.isNull());
+        }
+        const QFileInfo info(path);
+        if (!kept) {
+            if (before == QLatin1String("folder")) {
+                QVERIFY(info.isDir());
+            } else {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QCOMPARE(f.readAll(), old);
+            }
+            return;
+        }
+        QVERIFY(info.isFile());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray pem = f.readAll();
+        QVERIFY(pem != old);
+        QCOMPARE(QSslCertificate(pem, QSsl::Pem), first);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        if (before == QLatin1String("none")) {
+            QCOMPARE(::stat(QFile::encodeName(info.absolutePath()).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+        }
+        Phone again = makePhone(VDK::TransportTls, kSipPassword, certs.path());
+        QCOMPARE(presented(again), first);
+
+        // Another phone's identity has a name of its own: a server that
+        // trusts both verifies each.
+        QTemporaryDir otherCerts;
+        QVERIFY(otherCerts.isValid());
+        Phone other = makePhone(VDK::TransportTls, kSipPassword, otherCerts.path());
+        const QSslCertificate second = presented(other);
+        QVERIFY(!second.isNull() && second != first);
+        QVERIFY(first.subjectInfo(QSslCertificate::CommonName) != second.subjectInfo(QSslCertificate::CommonName));
+        QVERIFY(bothTrustedVerify(first, second));
+    }
+
+    // Over TCP and TLS the registrar's connection is watched while the
+    // phone is registered: dropped (the PBX restarted, having forgotten
+    // the binding), the phone registers again at once over a new one. Lost
+    // again soon after, the next registration waits as a failed one does.
+    void registrationFollowsItsConnection_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("tls") << true;
+    }
+    void registrationFollowsItsConnection()
+    {
+        QFETCH(bool, tls);
+        QTemporaryDir logDir;
+        QVERIFY(logDir.isValid());
+        VDKLogConfig log;
+        log.logDirectory = logDir.path();
+        log.logLevel = 10; // errors, as the client writes them
+        StreamSipPeer pbx(tls);
+        QVERIFY(pbx.listen());
+        Phone p = makePhoneAt(pbx.port(), tls, QString(), log);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
+        QByteArray current = registersAt(pbx).last();
+        QSet<QByteArray> made{callIdOf(current)}; // the registrations so far
+
+        // The binding is withdrawn (over the new connection), then a new
+        // registration asks again: it becomes the current one.
+        auto registersAgain = [&](int registered) {
+            QByteArray withdrawal, fresh;
+            if (!waitFor([&] {
+                    for (const QByteArray &r : registersAt(pbx)) {
+                        if (expiresOf(r) == 0 && callIdOf(r) == callIdOf(current))
+                            withdrawal = r;
+                    }
+                    return !withdrawal.isEmpty();
+                }))
+                return false;
+            grantRegistration(pbx, withdrawal, 0, 0);
+            if (!waitFor([&] {
+                    for (const QByteArray &r : registersAt(pbx)) {
+                        if (expiresOf(r) == 3600 && !made.contains(callIdOf(r)))
+                            fresh = r;
+                    }
+                    return !fresh.isEmpty();
+                }))
+                return false;
+            grantRegistration(pbx, fresh, 3600, 0);
+            current = fresh;
+            made.insert(callIdOf(fresh));
+            return waitCount(ok, registered);
+        };
+        auto logged = [&](const QByteArray &text) {
+            QFile f(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
+        };
+        pbx.drop();
+        QVERIFY(registersAgain(2));
+        QVERIFY(logged("the registrar's connection is lost ("));
+        QVERIFY(pbx.sync(0)); // over the new connection
+
+        pbx.drop();
+        QVERIFY(waitFor([&] { return logged("the registrar's connection is lost again ("); }));
+        QVERIFY(!pbx.server->hasPendingConnections());
+        m_clock.advance(45001);
+        QVERIFY(registersAgain(3));
+        QVERIFY(fail.isEmpty());
+    }
+
+    // The PBX restarts: its connection drops, and it is not back yet when
+    // the phone registers again at once. That failure is a registration's
+    // like any other, over TLS too (not a failed TLS negotiation), and is
+    // tried again after the wait: the PBX, back on its port, takes the new
+    // registration.
+    void registrarAwayIsTriedAgain_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("tls") << true;
+    }
+    void registrarAwayIsTriedAgain()
+    {
+        QFETCH(bool, tls);
+        StreamSipPeer pbx(tls);
+        QVERIFY(pbx.listen());
+        const quint16 port = pbx.port();
+        Phone p = makePhoneAt(port, tls);
+        QSignalSpy ok(p.relay.get(), &Relay::regOk);
+        QSignalSpy fail(p.relay.get(), &Relay::regFail);
+        QSignalSpy tlsFail(p.relay.get(), &Relay::tlsFail);
+        QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
+        const QByteArray first = registersAt(pbx).last();
+
+        pbx.server->close();
+        pbx.drop();
+        QVERIFY(waitCount(fail, 1));
+        QVERIFY(tlsFail.isEmpty());
+        QVERIFY(pbx.listen(port));
+        m_clock.advance(45001);
+        QByteArray fresh;
+        QVERIFY(waitFor([&] {
+            for (const QByteArray &r : registersAt(pbx)) {
+                if (callIdOf(r) != callIdOf(first))
+                    fresh = r;
+            }
+            return !fresh.isEmpty();
+        }));
+        QCOMPARE(expiresOf(fresh), 3600);
+        grantRegistration(pbx, fresh, 3600, 0);
+        QVERIFY(waitCount(ok, 2));
+        QCOMPARE(fail.count(), 1);
+        QVERIFY(tlsFail.isEmpty());
     }
 
     // The PBX is reconfigured while the phone is registered: its proxy
@@ -2030,6 +2419,52 @@ private slots:
         QVERIFY(waitCount(terminated, 1));
         QVERIFY(waitCount(ctiEnd, 1));
         QVERIFY(waitFor([this] { return m_sim->activeCallCount() == 0; }));
+    }
+
+    // The simulated PBX reaches the phone over each transport as a server
+    // on the same stack does (over TCP and TLS by a connection of its own
+    // to the Contact the phone registered, from a port of its choosing): a
+    // call in rings, is answered and ends with the far end's BYE; a call out
+    // is held and taken back by the far end; a blind transfer completes on
+    // the PBX's NOTIFY and the line closes.
+    void pbxReachesThePhone_data()
+    {
+        QTest::addColumn<int>("transport");
+        QTest::newRow("udp") << int(VDK::TransportUdp);
+        QTest::newRow("tcp") << int(VDK::TransportTcp);
+        QTest::newRow("tls") << int(VDK::TransportTls);
+    }
+    void pbxReachesThePhone()
+    {
+        QFETCH(int, transport);
+        Phone p = makePhone(transport);
+        QVERIFY(registerPhone(p));
+        QSignalSpy incoming(p.relay.get(), &Relay::incoming);
+        QSignalSpy established(p.relay.get(), &Relay::established);
+        QSignalSpy terminated(p.relay.get(), &Relay::terminated);
+        QVERIFY(!m_sim->injectIncomingCall(QStringLiteral("0298765432"), kExten).isEmpty());
+        QVERIFY(waitCount(incoming, 1));
+        const int line = incoming.first().at(0).toInt();
+        QCOMPARE(p->answerAudioCall(line), 0);
+        QVERIFY(waitCount(established, 1));
+        const QString uid = m_sim->sipCallOf(kExten);
+        // The PBX has the call as answered (its lamp shows 201 busy).
+        QVERIFY(waitFor([&] { return m_sim->data().extensions.value(kExten).blf == CTILIB::BlfInUse; }));
+        QCOMPARE(m_sim->hangup(uid), 1);
+        QVERIFY(waitCount(terminated, 1));
+        QCOMPARE(terminated.first().at(0).toInt(), line);
+
+        const int out = callAnswered(p, QStringLiteral("0612345678"));
+        QVERIFY(out >= 0);
+        const QString outUid = m_sim->sipCallOf(kExten);
+        QVERIFY(waitFor([&] { return m_sim->sipHold(outUid, true); }));
+        QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(out) == VDK::LineRemoteOnHold; }));
+        QVERIFY(waitFor([&] { return m_sim->sipHold(outUid, false); }));
+        QVERIFY(waitFor([&] { return p->getLineOnHoldStatus(out) == VDK::LineFullDuplex; }));
+        QCOMPARE(p->redirectEstablishedCallToSipAddress(out, QStringLiteral("sip:0655555555@127.0.0.1")), 0);
+        QVERIFY(waitCount(terminated, 2));
+        QCOMPARE(terminated.at(1).at(0).toInt(), out);
+        QCOMPARE(p->getNumberOfBusyLines(), 0);
     }
 
     void callerHangsUpBeforeAnswer()
