@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cctype>
@@ -137,6 +138,13 @@ bool isWriteProtected(const QString &path)
     return !(st.st_mode & (inGroup ? S_IWGRP : S_IWOTH));
 }
 
+namespace
+{
+// What QSettings takes for a file in UTF-8.
+const char kUtf8Mark[] = "\xef\xbb\xbf";
+constexpr int kUtf8MarkSize = 3;
+} // namespace
+
 bool isSettingsText(const QByteArray &bytes)
 {
     for (const char c : bytes) {
@@ -144,7 +152,12 @@ bool isSettingsText(const QByteArray &bytes)
         if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7f)
             return false;
     }
-    return true;
+    if (!bytes.startsWith(kUtf8Mark))
+        return true;
+    // Decoded as QSettings decodes it: with the same codec.
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForMib(106)->toUnicode(bytes.constData() + kUtf8MarkSize, bytes.size() - kUtf8MarkSize, &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 FileState settingsFileState(const QString &path)

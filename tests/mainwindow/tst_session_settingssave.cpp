@@ -160,7 +160,8 @@ class TestSessionSettingsSave : public QObject
 private slots:
     void unreadableFileGivesWayToTheStartValues_data();
     void unreadableFileGivesWayToTheStartValues();
-    void singleByteFileLogsInAndIsSaved();
+    void settingsTextLogsInAndIsSaved_data();
+    void settingsTextLogsInAndIsSaved();
     void unwritableFromTheStartIsToldOnceShown();
     void lostWhileShownIsToldAtOnce();
     void lockedFileOrFolderStaysAsItIs_data();
@@ -179,6 +180,8 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues_data()
     // Not settings text, though parts of it would read as keys.
     QTest::newRow("random bytes") << "random";
     QTest::newRow("control bytes: escapes") << "escape";
+    // UTF-8 by its byte-order mark, but a letter of it is Latin-1.
+    QTest::newRow("byte-order mark, then Latin-1") << "mark";
     QTest::newRow("unreadable") << "unreadable";
 }
 
@@ -209,6 +212,8 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues()
             generator.fillRange(reinterpret_cast<quint32 *>(held.data()), held.size() / 4);
         } else if (kind == QLatin1String("escape")) {
             held = "[CTI]\nuser=\x1b[1mother\x1b[0m\nMaddress=10.9.9.9\n[GUI]\nslimMode=1\n";
+        } else if (kind == QLatin1String("mark")) {
+            held = "\xef\xbb\xbf[CTI]\nuser=other\nMaddress=10.9.9.9\n[GUI]\nnote=Universit\xe0\n";
         } else {
             held = QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x01\x02", 18);
         }
@@ -252,25 +257,42 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues()
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// The user's settings file, written by an editor in Latin-1 with a Windows
-// quote among it: its address, user and password log in without the command
-// line, its values are in force, nothing is told; a star clicked and the
-// quit save it, and the saved file reads back the same with the star.
-void TestSessionSettingsSave::singleByteFileLogsInAndIsSaved()
+void TestSessionSettingsSave::settingsTextLogsInAndIsSaved_data()
 {
+    QTest::addColumn<QString>("kind");
+    // Written by an editor in Latin-1 with a Windows quote among it.
+    QTest::newRow("Latin-1") << "latin1";
+    // In UTF-8 after a byte-order mark.
+    QTest::newRow("byte-order mark, then UTF-8") << "mark";
+}
+
+// The user's settings file: its address, user and password log in without
+// the command line, its values are in force, nothing is told; a star clicked
+// and the quit save it, and the saved file reads back the same with the star.
+void TestSessionSettingsSave::settingsTextLogsInAndIsSaved()
+{
+    QFETCH(QString, kind);
     SessionFixture f;
     WatchingPrompts prompts;
     const QString file = settingsFile();
-    const QByteArray mine = "; modificato da Niccol\xf2\n[CTI]\nMaddress=127.0.0.1:" + QByteArray::number(f.port) +
-                            "\nuser=demo\npassword=" + SimpleObfuscator::hide(QStringLiteral("demo")).toLatin1() +
-                            "\nAppMode=0\n[CCReport]\noutputFileName=Chiamate \x93"
-                            "Universit\xe0\x94.csv\n";
+    const QByteArray settings = "[CTI]\nMaddress=127.0.0.1:" + QByteArray::number(f.port) +
+                                "\nuser=demo\npassword=" + SimpleObfuscator::hide(QStringLiteral("demo")).toLatin1() +
+                                "\nAppMode=0\n[CCReport]\noutputFileName=";
+    QByteArray mine;
+    QString report;
+    if (kind == QLatin1String("latin1")) {
+        mine = "; modificato da Niccol\xf2\n" + settings + "Chiamate \x93Universit\xe0\x94.csv\n";
+        report = QStringLiteral("Chiamate \u0093Universit\u00e0\u0094.csv");
+    } else {
+        mine = "\xef\xbb\xbf; modificato da Niccol\xc3\xb2\n" + settings +
+               "Chiamate \xe2\x80\x9cUniversit\xc3\xa0\xe2\x80\x9d.csv\n";
+        report = QStringLiteral("Chiamate \u201cUniversit\u00e0\u201d.csv");
+    }
     {
         QFile ini(file);
         QVERIFY(ini.open(QIODevice::WriteOnly));
         QCOMPARE(ini.write(mine), qint64(mine.size()));
     }
-    const QString report = QStringLiteral("Chiamate \u0093Universit\u00e0\u0094.csv");
 
     {
         MPGui w{MctiConfig()};
@@ -278,7 +300,7 @@ void TestSessionSettingsSave::singleByteFileLogsInAndIsSaved()
         QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
         QCOMPARE(w.store()->getLastReportFileName(), report);
         QVERIFY(prompts.settle(&w));
-        QCOMPARE(prompts.shown.size(), 0);
+        QCOMPARE(prompts.texts(), QStringList());
 
         CustomTreeView *extensions = nullptr;
         CustomTreeView *favourites = nullptr;
@@ -291,7 +313,7 @@ void TestSessionSettingsSave::singleByteFileLogsInAndIsSaved()
         quitAndSettle(w, prompts);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(prompts.shown.size(), 0);
+        QCOMPARE(prompts.texts(), QStringList());
     }
     QVERIFY(onDisk(file) != mine);
     MSettingsStore again{MctiConfig()};

@@ -342,6 +342,15 @@ void TestMSettingsRules::settingsFileState_data()
                                                        "Coda\x94 \x80\n")
                                          << usable;
     QTest::newRow("Latin-1 byte at the end") << "file" << QByteArray("[CTI]\nuser=Nicol\xc3") << usable;
+    // A byte-order mark says UTF-8, and QSettings reads the text so: a byte
+    // that is no UTF-8 would read as a replacement character, and be saved so.
+    QTest::newRow("byte-order mark, then UTF-8")
+        << "file" << QByteArray("\xef\xbb\xbf; di Niccol\xc3\xb2\n[GUI]\nnote=Universit\xc3\xa0\n") << usable;
+    QTest::newRow("byte-order mark alone") << "file" << QByteArray("\xef\xbb\xbf") << usable;
+    QTest::newRow("byte-order mark, then Latin-1")
+        << "file" << QByteArray("\xef\xbb\xbf[GUI]\nnote=Universit\xe0\n") << unusable;
+    QTest::newRow("byte-order mark, then UTF-8 cut short")
+        << "file" << QByteArray("\xef\xbb\xbf[CTI]\nuser=Nicol\xc3") << unusable;
 }
 
 void TestMSettingsRules::settingsFileState()

@@ -726,11 +726,18 @@ void TestMSettingsStore::singleByteTextIsRead_data()
         << address + "user=demo\n" + gui +
                "[ACTIONS]\n1\\event=0\n1\\actionType=1\n1\\actionText=/opt/Citt\xe0/crm <callernum>\n"
         << "demo" << QString() << QString::fromUtf8("/opt/Citt\xc3\xa0/crm <callernum>");
+    // With a byte-order mark the text is UTF-8.
+    QTest::newRow("byte-order mark, then UTF-8")
+        << "\xef\xbb\xbf; modificato da Niccol\xc3\xb2\n" + address +
+               "user=Universit\xc3\xa0\naccount=Ufficio \xe2\x80\x9cNord\xe2\x80\x9d\n" + gui
+        << QString::fromUtf8("Universit\xc3\xa0") << QString::fromUtf8("Ufficio \xe2\x80\x9cNord\xe2\x80\x9d")
+        << QString();
 }
 
 // A settings file in Latin-1 or a Windows code page, as an editor or a
-// deployment tool writes it, is read and its values used, nothing told; it
-// is saved as usual, and what the save wrote reads back the same.
+// deployment tool writes it, or in UTF-8 after a byte-order mark, is read
+// and its values used, nothing told; it is saved as usual, and what the save
+// wrote reads back the same.
 void TestMSettingsStore::singleByteTextIsRead()
 {
     QFETCH(QByteArray, content);
@@ -793,6 +800,11 @@ void TestMSettingsStore::unreadableFileGivesWayToStartValues_data()
     // Text, but not a line of it reads as a setting.
     QTest::newRow("nothing reads as a setting")
         << false << QByteArray("Impostazioni da copiare a mano:\nindirizzo 10.9.9.9, utente other\n") << QByteArray();
+    // UTF-8 by its byte-order mark, but a byte of it is not: read, that
+    // letter would be lost.
+    QTest::newRow("byte-order mark, then Latin-1")
+        << false << QByteArray("\xef\xbb\xbf[CTI]\nuser=other\n[GUI]\nslimMode=1\nnote=Universit\xe0\n")
+        << QByteArray();
     // Damaged, and holding a line the store would take out of a file it reads.
     QTest::newRow("zeros and a serialized value")
         << false
