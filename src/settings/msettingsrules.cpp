@@ -160,6 +160,35 @@ bool isSettingsText(const QByteArray &bytes)
     return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
+bool holdsNoSetting(const QByteArray &bytes)
+{
+    const int size = bytes.size();
+    int start = bytes.startsWith(kUtf8Mark) ? kUtf8MarkSize : 0;
+    while (start < size) {
+        int end = start;
+        while (end < size && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        int first = start;
+        while (first < end && (bytes.at(first) == ' ' || bytes.at(first) == '\t'))
+            ++first;
+        if (first < end) {
+            const char c = bytes.at(first);
+            if (c == '[') {
+                int close = first + 1;
+                while (close < end && bytes.at(close) != ']' && bytes.at(close) != ';' && bytes.at(close) != '"' &&
+                       bytes.at(close) != '\\')
+                    ++close;
+                if (close == end || bytes.at(close) != ']')
+                    return false;
+            } else if (c != ';' && c != '#') {
+                return false;
+            }
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 FileState settingsFileState(const QString &path)
 {
     const QFileInfo info(path);

@@ -72,6 +72,15 @@ bool isWriteProtected(const QString &path);
 // left by a crash are no settings file.
 bool isSettingsText(const QByteArray &bytes);
 
+// Whether the settings text `bytes` holds no line a setting could be in:
+// after a UTF-8 byte-order mark, if any, every line is blank, a comment (its
+// first non-blank character ";" or "#") or a section's name ("[GUI]", a ";"
+// comment after it). QSettings cannot read a "#" line, nor the mark, and
+// tells a format error for them: text of such lines only is an empty
+// settings file all the same. A section's name holding ";", a quote or a
+// backslash is no plain one: such text is left to QSettings' judgement.
+bool holdsNoSetting(const QByteArray &bytes);
+
 // What the settings file at `path` is to the program: missing (a first
 // start), usable, or there but not to be read: not a regular file (a
 // directory, a pipe), unreadable, or not settings text (isSettingsText()).

@@ -264,11 +264,16 @@ void TestSessionSettingsSave::settingsTextLogsInAndIsSaved_data()
     QTest::newRow("Latin-1") << "latin1";
     // In UTF-8 after a byte-order mark.
     QTest::newRow("byte-order mark, then UTF-8") << "mark";
+    // An administrator's template of comments only: the command line's
+    // address, user and password log in.
+    QTest::newRow("only # comments") << "hash";
+    QTest::newRow("# and ; comments") << "comments";
 }
 
-// The user's settings file: its address, user and password log in without
-// the command line, its values are in force, nothing is told; a star clicked
-// and the quit save it, and the saved file reads back the same with the star.
+// The user's settings file: its address, user and password log in (without
+// the command line when it holds them), its values are in force, nothing is
+// told; a star clicked and the quit save it, and the saved file reads back
+// the same with the star.
 void TestSessionSettingsSave::settingsTextLogsInAndIsSaved()
 {
     QFETCH(QString, kind);
@@ -283,11 +288,16 @@ void TestSessionSettingsSave::settingsTextLogsInAndIsSaved()
     if (kind == QLatin1String("latin1")) {
         mine = "; modificato da Niccol\xf2\n" + settings + "Chiamate \x93Universit\xe0\x94.csv\n";
         report = QStringLiteral("Chiamate \u0093Universit\u00e0\u0094.csv");
-    } else {
+    } else if (kind == QLatin1String("mark")) {
         mine = "\xef\xbb\xbf; modificato da Niccol\xc3\xb2\n" + settings +
                "Chiamate \xe2\x80\x9cUniversit\xc3\xa0\xe2\x80\x9d.csv\n";
         report = QStringLiteral("Chiamate \u201cUniversit\u00e0\u201d.csv");
+    } else if (kind == QLatin1String("hash")) {
+        mine = "# Deskline settings, managed by IT\n";
+    } else {
+        mine = "; Deskline settings\r\n  # managed by IT\r\n\r\n\t; do not edit\r\n";
     }
+    const bool fromCommandLine = report.isEmpty();
     {
         QFile ini(file);
         QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -295,7 +305,7 @@ void TestSessionSettingsSave::settingsTextLogsInAndIsSaved()
     }
 
     {
-        MPGui w{MctiConfig()};
+        MPGui w{fromCommandLine ? f.config() : MctiConfig()};
         QVERIFY(startAndLogin(w));
         QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
         QCOMPARE(w.store()->getLastReportFileName(), report);

@@ -712,6 +712,8 @@ void TestMSettingsStore::singleByteTextIsRead_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("actionText"); // of the one action, when the file holds one
+    // A file without a user holds no setting at all: the address and the
+    // window's shape are the defaults too.
     const QByteArray address = "[CTI]\nMaddress=10.9.9.9\n";
     const QByteArray gui = "[GUI]\nslimMode=1\n";
     QTest::newRow("Latin-1 comment") << "; modificato da Niccol\xf2\n" + address + "user=demo\n" + gui << "demo"
@@ -732,12 +734,17 @@ void TestMSettingsStore::singleByteTextIsRead_data()
                "user=Universit\xc3\xa0\naccount=Ufficio \xe2\x80\x9cNord\xe2\x80\x9d\n" + gui
         << QString::fromUtf8("Universit\xc3\xa0") << QString::fromUtf8("Ufficio \xe2\x80\x9cNord\xe2\x80\x9d")
         << QString();
+    // An administrator's template: comments only, "#" or ";" ones.
+    QTest::newRow("only # comments") << QByteArray("# Deskline settings, managed by IT\n#\n# Niccol\xf2\n") << QString()
+                                     << QString() << QString();
+    QTest::newRow("# and ; comments") << QByteArray("; Deskline\r\n  # managed by IT\r\n\r\n\t;\r\n") << QString()
+                                      << QString() << QString();
 }
 
 // A settings file in Latin-1 or a Windows code page, as an editor or a
-// deployment tool writes it, or in UTF-8 after a byte-order mark, is read
-// and its values used, nothing told; it is saved as usual, and what the save
-// wrote reads back the same.
+// deployment tool writes it, or in UTF-8 after a byte-order mark, or one of
+// comments only, is read and its values used, nothing told; it is saved as
+// usual, and what the save wrote reads back the same.
 void TestMSettingsStore::singleByteTextIsRead()
 {
     QFETCH(QByteArray, content);
@@ -749,10 +756,11 @@ void TestMSettingsStore::singleByteTextIsRead()
     store.init();
     QVERIFY(!store.isFirstRun());
     QCOMPARE(store.takeSaveFailures(), QList<MSettingsStore::SaveFailure>());
-    QCOMPARE(store.getMAddress(), QString("10.9.9.9"));
+    const bool holdsSettings = !user.isEmpty();
+    QCOMPARE(store.getMAddress(), holdsSettings ? QString("10.9.9.9") : QString());
     QCOMPARE(store.getMUsername(), user);
     QCOMPARE(store.getSelectedAccount(), account);
-    QVERIFY(store.isSlimMode());
+    QCOMPARE(store.isSlimMode(), holdsSettings);
     QCOMPARE(store.actions().size(), actionText.isEmpty() ? 0 : 1);
     if (!actionText.isEmpty())
         QCOMPARE(store.getEventActions(0).value(0).actionText, actionText);
@@ -800,6 +808,8 @@ void TestMSettingsStore::unreadableFileGivesWayToStartValues_data()
     // Text, but not a line of it reads as a setting.
     QTest::newRow("nothing reads as a setting")
         << false << QByteArray("Impostazioni da copiare a mano:\nindirizzo 10.9.9.9, utente other\n") << QByteArray();
+    QTest::newRow("comments and a line that is no setting")
+        << false << QByteArray("# Impostazioni da copiare a mano:\nindirizzo 10.9.9.9, utente other\n") << QByteArray();
     // UTF-8 by its byte-order mark, but a byte of it is not: read, that
     // letter would be lost.
     QTest::newRow("byte-order mark, then Latin-1")
