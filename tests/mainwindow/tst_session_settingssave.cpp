@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,6 +265,11 @@ void TestSessionSettingsSave::settingsTextLogsInAndIsSaved_data()
     QTest::newRow("Latin-1") << "latin1";
     // In UTF-8 after a byte-order mark.
     QTest::newRow("byte-order mark, then UTF-8") << "mark";
+    // The same with a long list of favourites: QSettings reads a file of
+    // that many keys anew for each of its objects.
+    QTest::newRow("byte-order mark, then UTF-8, many favourites") << "mark, many";
+    // Or saved again, with its mark, by an editor while the client runs.
+    QTest::newRow("byte-order mark, then UTF-8, saved by an editor meanwhile") << "mark, edited";
     // An administrator's template of comments only: the command line's
     // address, user and password log in.
     QTest::newRow("only # comments") << "hash";
@@ -273,7 +279,7 @@ void TestSessionSettingsSave::settingsTextLogsInAndIsSaved_data()
 // The user's settings file: its address, user and password log in (without
 // the command line when it holds them), its values are in force, nothing is
 // told; a star clicked and the quit save it, and the saved file reads back
-// the same with the star.
+// the same with the star at the next start.
 void TestSessionSettingsSave::settingsTextLogsInAndIsSaved()
 {
     QFETCH(QString, kind);
@@ -288,10 +294,15 @@ void TestSessionSettingsSave::settingsTextLogsInAndIsSaved()
     if (kind == QLatin1String("latin1")) {
         mine = "; modificato da Niccol\xf2\n" + settings + "Chiamate \x93Universit\xe0\x94.csv\n";
         report = QStringLiteral("Chiamate \u0093Universit\u00e0\u0094.csv");
-    } else if (kind == QLatin1String("mark")) {
+    } else if (kind.startsWith(QLatin1String("mark"))) {
         mine = "\xef\xbb\xbf; modificato da Niccol\xc3\xb2\n" + settings +
                "Chiamate \xe2\x80\x9cUniversit\xc3\xa0\xe2\x80\x9d.csv\n";
         report = QStringLiteral("Chiamate \u201cUniversit\u00e0\u201d.csv");
+        if (kind == QLatin1String("mark, many")) {
+            mine += "[FAVOURITES]\n";
+            for (int i = 1; i <= 400; ++i)
+                mine += QByteArray::number(i) + "\\contact=E" + QByteArray::number(9000 + i) + '\n';
+        }
     } else if (kind == QLatin1String("hash")) {
         mine = "# Deskline settings, managed by IT\n";
     } else {
@@ -319,6 +330,14 @@ void TestSessionSettingsSave::settingsTextLogsInAndIsSaved()
         QVERIFY(clickStarOf(extensions, QStringLiteral("203")) >= 0);
         QTRY_COMPARE(favourites->model()->rowCount(), 1);
         QVERIFY(onDisk(file).contains("contact=E203"));
+        if (kind == QLatin1String("mark, edited")) {
+            const QByteArray saved = onDisk(file);
+            QVERIFY(!saved.startsWith("\xef\xbb\xbf"));
+            QSaveFile editor(file);
+            QVERIFY(editor.open(QIODevice::WriteOnly));
+            editor.write("\xef\xbb\xbf" + saved);
+            QVERIFY(editor.commit());
+        }
 
         quitAndSettle(w, prompts);
         if (QTest::currentTestFailed())
@@ -326,6 +345,12 @@ void TestSessionSettingsSave::settingsTextLogsInAndIsSaved()
         QCOMPARE(prompts.texts(), QStringList());
     }
     QVERIFY(onDisk(file) != mine);
+    // Read as the next start reads it: this process's settings objects keep
+    // what they last read or wrote of a file by its path, so a copy of what
+    // is on disk is read at another path.
+    QTemporaryDir next;
+    QVERIFY(QFile::copy(file, next.filePath(QStringLiteral("mcti.ini"))));
+    MSETTINGS::setSettingsDirPath(next.path());
     MSettingsStore again{MctiConfig()};
     again.init();
     QCOMPARE(again.takeSaveFailures(), QList<MSettingsStore::SaveFailure>());
