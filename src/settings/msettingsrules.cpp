@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cctype>
@@ -137,12 +138,53 @@ bool isWriteProtected(const QString &path)
     return !(st.st_mode & (inGroup ? S_IWGRP : S_IWOTH));
 }
 
+namespace
+{
+// What QSettings takes for a file in UTF-8.
+const char kUtf8Mark[] = "\xef\xbb\xbf";
+constexpr int kUtf8MarkSize = 3;
+} // namespace
+
 bool isSettingsText(const QByteArray &bytes)
 {
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7f)
             return false;
+    }
+    if (!bytes.startsWith(kUtf8Mark))
+        return true;
+    // Decoded as QSettings decodes it: with the same codec.
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForMib(106)->toUnicode(bytes.constData() + kUtf8MarkSize, bytes.size() - kUtf8MarkSize, &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+bool holdsNoSetting(const QByteArray &bytes)
+{
+    const int size = bytes.size();
+    int start = bytes.startsWith(kUtf8Mark) ? kUtf8MarkSize : 0;
+    while (start < size) {
+        int end = start;
+        while (end < size && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        int first = start;
+        while (first < end && (bytes.at(first) == ' ' || bytes.at(first) == '\t'))
+            ++first;
+        if (first < end) {
+            const char c = bytes.at(first);
+            if (c == '[') {
+                int close = first + 1;
+                while (close < end && bytes.at(close) != ']' && bytes.at(close) != ';' && bytes.at(close) != '"' &&
+                       bytes.at(close) != '\\')
+                    ++close;
+                if (close == end || bytes.at(close) != ']')
+                    return false;
+            } else if (c != ';' && c != '#') {
+                return false;
+            }
+        }
+        start = end + 1;
     }
     return true;
 }

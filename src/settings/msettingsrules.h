@@ -63,12 +63,23 @@ bool isWriteProtected(const QString &path);
 
 // Whether `bytes` read as settings text: no NUL nor any control byte but
 // tab, carriage return and line feed. Text in any single-byte encoding is:
-// QSettings reads a byte that is not ASCII as Latin-1 (as UTF-8 in a file
-// that starts with a byte-order mark) and writes its escapes for whatever is
-// not ASCII, and an editor or a deployment tool may write the file in Latin-1
-// or a Windows code page. A file of another kind, random bytes, or NUL bytes
+// QSettings reads a byte that is not ASCII as Latin-1 and writes its escapes
+// for whatever is not ASCII, and an editor or a deployment tool may write the
+// file in Latin-1 or a Windows code page. A file that starts with a UTF-8
+// byte-order mark QSettings reads as UTF-8, turning a byte that is none into
+// a replacement character: it is settings text only when what follows the
+// mark is valid UTF-8. A file of another kind, random bytes, or NUL bytes
 // left by a crash are no settings file.
 bool isSettingsText(const QByteArray &bytes);
+
+// Whether the settings text `bytes` holds no line a setting could be in:
+// after a UTF-8 byte-order mark, if any, every line is blank, a comment (its
+// first non-blank character ";" or "#") or a section's name ("[GUI]", a ";"
+// comment after it). QSettings cannot read a "#" line, nor the mark, and
+// tells a format error for them: text of such lines only is an empty
+// settings file all the same. A section's name holding ";", a quote or a
+// backslash is no plain one: such text is left to QSettings' judgement.
+bool holdsNoSetting(const QByteArray &bytes);
 
 // What the settings file at `path` is to the program: missing (a first
 // start), usable, or there but not to be read: not a regular file (a

@@ -12,6 +12,7 @@
 #include <QRegExp>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <climits>
@@ -56,10 +57,25 @@ constexpr int kDefaultY = 100;
 constexpr int kDefaultWidth = 508;
 constexpr int kDefaultHeight = 604;
 
-QSettings::Format iniFormat()
+// The settings file as every reader and writer here opens it. QSettings
+// reads a file that starts with a UTF-8 byte-order mark in UTF-8, and then
+// writes it in UTF-8 without the mark, which the next start reads as
+// Latin-1. It reads the file again for an object whenever the file changed
+// on disk or has more keys than the copy it keeps in memory takes, and parses
+// each section only when it is first looked at, in the encoding of the
+// object looking (the process's objects share what was read of a file). So
+// the whole file is parsed here, in the encoding its start calls for; what
+// is written after is in QSettings' escapes, which read back the same in any
+// encoding, as for a file without the mark.
+class SettingsFile : public QSettings
 {
-    return QSettings::IniFormat;
-}
+public:
+    SettingsFile() : QSettings(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat)
+    {
+        allKeys();
+        setIniCodec(static_cast<QTextCodec *>(nullptr));
+    }
+};
 
 } // namespace
 
@@ -142,7 +158,7 @@ MSettingsStore::MSettingsStore(const MctiConfig &startConfig, QObject *parent)
                                     << "or its folder is write-protected - reading it, saving nothing";
         reportSaveFailure(SaveFailure::Settings, file);
     } else if (!startValues.isEmpty()) {
-        QSettings settings(file, iniFormat());
+        SettingsFile settings;
         settings.beginGroup(kGroupCti);
         for (const auto &entry : qAsConst(startValues))
             settings.setValue(entry.first, entry.second);
@@ -372,7 +388,7 @@ bool MSettingsStore::readFile()
 
     // The legacy registrar is moved in the file too, when it takes writes.
     if (legacyMigrated && isWritable()) {
-        QSettings s(file, iniFormat());
+        SettingsFile s;
         s.beginGroup(kGroupCti);
         s.remove(QStringLiteral("SIPaddress"));
         if (!legacyRegistrar.isEmpty())
@@ -544,7 +560,7 @@ bool MSettingsStore::writeParameters(bool reportFailure)
     if (!fileTakesWrites(SaveFailure::Settings))
         return false;
     const MctiConfig &config = values.config;
-    QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+    SettingsFile s;
     s.beginGroup(kGroupCti);
     s.setValue(QStringLiteral("Maddress"), config.pbxAddress.value);
     s.setValue(QStringLiteral("user"), config.username.value);
@@ -808,7 +824,7 @@ void MSettingsStore::saveAudioVolumes(int mic, int spk)
     values.config.micVol.set(mic);
     values.config.spkVol.set(spk);
     if (fileTakesWrites(SaveFailure::Settings)) {
-        QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+        SettingsFile s;
         s.beginGroup(kGroupCti);
         s.setValue(QStringLiteral("micVol"), mic);
         s.setValue(QStringLiteral("spkVol"), spk);
@@ -1028,7 +1044,7 @@ QByteArray MSettingsStore::savedLayoutState(const QString &key) const
         held.beginGroup(kGroupGui);
         return held.value(key).toByteArray();
     }
-    QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+    SettingsFile s;
     s.beginGroup(kGroupGui);
     const QByteArray state = s.value(key).toByteArray();
     s.endGroup();
@@ -1158,7 +1174,7 @@ bool MSettingsStore::updateFavouritesList()
 {
     if (!fileTakesWrites(SaveFailure::Favourites))
         return false;
-    QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+    SettingsFile s;
     s.beginGroup(kGroupFavourites);
     s.remove(QString());
     for (int i = 0; i < favourites.size(); ++i) {
@@ -1174,7 +1190,7 @@ void MSettingsStore::saveLayouts(QByteArray mainState, QByteArray linesState)
 {
     if (!fileTakesWrites(SaveFailure::Settings))
         return;
-    QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+    SettingsFile s;
     s.beginGroup(kGroupGui);
     s.setValue(QStringLiteral("mainSplitterState"), mainState);
     s.setValue(QStringLiteral("linesSplitterState"), linesState);
@@ -1186,7 +1202,7 @@ void MSettingsStore::saveTablesHeaders(QByteArray fav, QByteArray ext, QByteArra
 {
     if (!fileTakesWrites(SaveFailure::Settings))
         return;
-    QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+    SettingsFile s;
     s.beginGroup(kGroupGui);
     s.setValue(QStringLiteral("favTabState"), fav);
     s.setValue(QStringLiteral("extTabState"), ext);
@@ -1200,7 +1216,7 @@ void MSettingsStore::saveLayoutsLock(bool locked)
 {
     layoutLock = locked;
     if (fileTakesWrites(SaveFailure::Settings)) {
-        QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+        SettingsFile s;
         s.beginGroup(kGroupGui);
         s.setValue(QStringLiteral("layoutLock"), int(locked));
         s.endGroup();
@@ -1222,7 +1238,7 @@ void MSettingsStore::saveReportParameters(CTILIB::PeriodType period, QList<int> 
 
 void MSettingsStore::writeReportParameters()
 {
-    QSettings s(MSETTINGS::getSettingsConfigFile(), iniFormat());
+    SettingsFile s;
     s.beginGroup(kGroupReport);
     s.setValue(QStringLiteral("period"), CTILIB::periodTypeToString(reportPeriod));
     s.setValue(QStringLiteral("outputFileName"), reportFileName);

@@ -2,6 +2,7 @@
 
 #include "msettingsrules.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringRef>
@@ -19,8 +20,13 @@ SettingsKeys SettingsKeys::readFrom(const QString &path)
     // The names come in the map's own order: each goes in at its end.
     for (const QString &key : settings.allKeys())
         read.keys.insert(read.keys.cend(), key, settings.value(key));
-    // The file is read at the first look at its keys, and only then has a status.
-    read.nothingRead = read.keys.isEmpty() && settings.status() == QSettings::FormatError;
+    // The file is read at the first look at its keys, and only then has a
+    // status. The lines QSettings could not read may be comments all the
+    // same: "#" ones, a byte-order mark.
+    if (read.keys.isEmpty() && settings.status() == QSettings::FormatError) {
+        QFile file(path);
+        read.nothingRead = !file.open(QIODevice::ReadOnly) || !MSettingsRules::holdsNoSetting(file.readAll());
+    }
     return read;
 }
 

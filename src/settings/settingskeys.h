@@ -20,9 +20,11 @@ public:
     static SettingsKeys readFrom(const QString &path);
 
     bool isEmpty() const { return keys.isEmpty(); }
-    // The file holds text, but QSettings read no key from it: every line it
-    // met was one it could not read (an empty file, or one of comments and
-    // sections only, reads as no key without any such line).
+    // The file holds text, but QSettings read no key from it, and a line of
+    // it is neither blank, a comment nor a section's name: one it could not
+    // read (an empty file, or one of comments and sections only, is none; a
+    // "#" line and a byte-order mark count as comments here, though
+    // QSettings cannot read them: MSettingsRules::holdsNoSetting()).
     bool readsAsNothing() const { return nothingRead; }
 
     // Names below are relative to the group entered, as with QSettings.

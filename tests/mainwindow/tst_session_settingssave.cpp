@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,7 +161,8 @@ class TestSessionSettingsSave : public QObject
 private slots:
     void unreadableFileGivesWayToTheStartValues_data();
     void unreadableFileGivesWayToTheStartValues();
-    void singleByteFileLogsInAndIsSaved();
+    void settingsTextLogsInAndIsSaved_data();
+    void settingsTextLogsInAndIsSaved();
     void unwritableFromTheStartIsToldOnceShown();
     void lostWhileShownIsToldAtOnce();
     void lockedFileOrFolderStaysAsItIs_data();
@@ -179,6 +181,8 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues_data()
     // Not settings text, though parts of it would read as keys.
     QTest::newRow("random bytes") << "random";
     QTest::newRow("control bytes: escapes") << "escape";
+    // UTF-8 by its byte-order mark, but a letter of it is Latin-1.
+    QTest::newRow("byte-order mark, then Latin-1") << "mark";
     QTest::newRow("unreadable") << "unreadable";
 }
 
@@ -209,6 +213,8 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues()
             generator.fillRange(reinterpret_cast<quint32 *>(held.data()), held.size() / 4);
         } else if (kind == QLatin1String("escape")) {
             held = "[CTI]\nuser=\x1b[1mother\x1b[0m\nMaddress=10.9.9.9\n[GUI]\nslimMode=1\n";
+        } else if (kind == QLatin1String("mark")) {
+            held = "\xef\xbb\xbf[CTI]\nuser=other\nMaddress=10.9.9.9\n[GUI]\nnote=Universit\xe0\n";
         } else {
             held = QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x01\x02", 18);
         }
@@ -252,33 +258,70 @@ void TestSessionSettingsSave::unreadableFileGivesWayToTheStartValues()
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// The user's settings file, written by an editor in Latin-1 with a Windows
-// quote among it: its address, user and password log in without the command
-// line, its values are in force, nothing is told; a star clicked and the
-// quit save it, and the saved file reads back the same with the star.
-void TestSessionSettingsSave::singleByteFileLogsInAndIsSaved()
+void TestSessionSettingsSave::settingsTextLogsInAndIsSaved_data()
 {
+    QTest::addColumn<QString>("kind");
+    // Written by an editor in Latin-1 with a Windows quote among it.
+    QTest::newRow("Latin-1") << "latin1";
+    // In UTF-8 after a byte-order mark.
+    QTest::newRow("byte-order mark, then UTF-8") << "mark";
+    // The same with a long list of favourites: QSettings reads a file of
+    // that many keys anew for each of its objects.
+    QTest::newRow("byte-order mark, then UTF-8, many favourites") << "mark, many";
+    // Or saved again, with its mark, by an editor while the client runs.
+    QTest::newRow("byte-order mark, then UTF-8, saved by an editor meanwhile") << "mark, edited";
+    // An administrator's template of comments only: the command line's
+    // address, user and password log in.
+    QTest::newRow("only # comments") << "hash";
+    QTest::newRow("# and ; comments") << "comments";
+}
+
+// The user's settings file: its address, user and password log in (without
+// the command line when it holds them), its values are in force, nothing is
+// told; a star clicked and the quit save it, and the saved file reads back
+// the same with the star at the next start.
+void TestSessionSettingsSave::settingsTextLogsInAndIsSaved()
+{
+    QFETCH(QString, kind);
     SessionFixture f;
     WatchingPrompts prompts;
     const QString file = settingsFile();
-    const QByteArray mine = "; modificato da Niccol\xf2\n[CTI]\nMaddress=127.0.0.1:" + QByteArray::number(f.port) +
-                            "\nuser=demo\npassword=" + SimpleObfuscator::hide(QStringLiteral("demo")).toLatin1() +
-                            "\nAppMode=0\n[CCReport]\noutputFileName=Chiamate \x93"
-                            "Universit\xe0\x94.csv\n";
+    const QByteArray settings = "[CTI]\nMaddress=127.0.0.1:" + QByteArray::number(f.port) +
+                                "\nuser=demo\npassword=" + SimpleObfuscator::hide(QStringLiteral("demo")).toLatin1() +
+                                "\nAppMode=0\n[CCReport]\noutputFileName=";
+    QByteArray mine;
+    QString report;
+    if (kind == QLatin1String("latin1")) {
+        mine = "; modificato da Niccol\xf2\n" + settings + "Chiamate \x93Universit\xe0\x94.csv\n";
+        report = QStringLiteral("Chiamate \u0093Universit\u00e0\u0094.csv");
+    } else if (kind.startsWith(QLatin1String("mark"))) {
+        mine = "\xef\xbb\xbf; modificato da Niccol\xc3\xb2\n" + settings +
+               "Chiamate \xe2\x80\x9cUniversit\xc3\xa0\xe2\x80\x9d.csv\n";
+        report = QStringLiteral("Chiamate \u201cUniversit\u00e0\u201d.csv");
+        if (kind == QLatin1String("mark, many")) {
+            mine += "[FAVOURITES]\n";
+            for (int i = 1; i <= 400; ++i)
+                mine += QByteArray::number(i) + "\\contact=E" + QByteArray::number(9000 + i) + '\n';
+        }
+    } else if (kind == QLatin1String("hash")) {
+        mine = "# Deskline settings, managed by IT\n";
+    } else {
+        mine = "; Deskline settings\r\n  # managed by IT\r\n\r\n\t; do not edit\r\n";
+    }
+    const bool fromCommandLine = report.isEmpty();
     {
         QFile ini(file);
         QVERIFY(ini.open(QIODevice::WriteOnly));
         QCOMPARE(ini.write(mine), qint64(mine.size()));
     }
-    const QString report = QStringLiteral("Chiamate \u0093Universit\u00e0\u0094.csv");
 
     {
-        MPGui w{MctiConfig()};
+        MPGui w{fromCommandLine ? f.config() : MctiConfig()};
         QVERIFY(startAndLogin(w));
         QCOMPARE(w.store()->getMUsername(), QStringLiteral("demo"));
         QCOMPARE(w.store()->getLastReportFileName(), report);
         QVERIFY(prompts.settle(&w));
-        QCOMPARE(prompts.shown.size(), 0);
+        QCOMPARE(prompts.texts(), QStringList());
 
         CustomTreeView *extensions = nullptr;
         CustomTreeView *favourites = nullptr;
@@ -287,13 +330,27 @@ void TestSessionSettingsSave::singleByteFileLogsInAndIsSaved()
         QVERIFY(clickStarOf(extensions, QStringLiteral("203")) >= 0);
         QTRY_COMPARE(favourites->model()->rowCount(), 1);
         QVERIFY(onDisk(file).contains("contact=E203"));
+        if (kind == QLatin1String("mark, edited")) {
+            const QByteArray saved = onDisk(file);
+            QVERIFY(!saved.startsWith("\xef\xbb\xbf"));
+            QSaveFile editor(file);
+            QVERIFY(editor.open(QIODevice::WriteOnly));
+            editor.write("\xef\xbb\xbf" + saved);
+            QVERIFY(editor.commit());
+        }
 
         quitAndSettle(w, prompts);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(prompts.shown.size(), 0);
+        QCOMPARE(prompts.texts(), QStringList());
     }
     QVERIFY(onDisk(file) != mine);
+    // Read as the next start reads it: this process's settings objects keep
+    // what they last read or wrote of a file by its path, so a copy of what
+    // is on disk is read at another path.
+    QTemporaryDir next;
+    QVERIFY(QFile::copy(file, next.filePath(QStringLiteral("mcti.ini"))));
+    MSETTINGS::setSettingsDirPath(next.path());
     MSettingsStore again{MctiConfig()};
     again.init();
     QCOMPARE(again.takeSaveFailures(), QList<MSettingsStore::SaveFailure>());

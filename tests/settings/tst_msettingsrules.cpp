@@ -38,6 +38,8 @@ private slots:
     void sipAddresses();
     void settingsFileState_data();
     void settingsFileState();
+    void readsAsNothing_data();
+    void readsAsNothing();
     void writtenFilesAreSettingsText();
     void writeProtection_data();
     void writeProtection();
@@ -342,6 +344,15 @@ void TestMSettingsRules::settingsFileState_data()
                                                        "Coda\x94 \x80\n")
                                          << usable;
     QTest::newRow("Latin-1 byte at the end") << "file" << QByteArray("[CTI]\nuser=Nicol\xc3") << usable;
+    // A byte-order mark says UTF-8, and QSettings reads the text so: a byte
+    // that is no UTF-8 would read as a replacement character, and be saved so.
+    QTest::newRow("byte-order mark, then UTF-8")
+        << "file" << QByteArray("\xef\xbb\xbf; di Niccol\xc3\xb2\n[GUI]\nnote=Universit\xc3\xa0\n") << usable;
+    QTest::newRow("byte-order mark alone") << "file" << QByteArray("\xef\xbb\xbf") << usable;
+    QTest::newRow("byte-order mark, then Latin-1")
+        << "file" << QByteArray("\xef\xbb\xbf[GUI]\nnote=Universit\xe0\n") << unusable;
+    QTest::newRow("byte-order mark, then UTF-8 cut short")
+        << "file" << QByteArray("\xef\xbb\xbf[CTI]\nuser=Nicol\xc3") << unusable;
 }
 
 void TestMSettingsRules::settingsFileState()
@@ -359,6 +370,46 @@ void TestMSettingsRules::settingsFileState()
         QCOMPARE(file.write(content), qint64(content.size()));
     }
     QCOMPARE(int(MSettingsRules::settingsFileState(path)), state);
+}
+
+void TestMSettingsRules::readsAsNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("nothing");
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("comments") << QByteArray("; a\n; b\n") << false;
+    QTest::newRow("a line that is no setting") << QByteArray("utente demo\n") << true;
+    // A line whose first non-blank character is "#" is a comment too: a file
+    // of comments, blank lines and sections holds no setting, and is empty.
+    QTest::newRow("only # comments") << QByteArray("# Deskline settings, managed by IT\n#\n") << false;
+    QTest::newRow("# and ; comments, blanks, CRLF")
+        << QByteArray("# by IT\r\n  \t# indented\r\n\r\n\t; and so\r\n") << false;
+    QTest::newRow("# comments and sections") << QByteArray("# by IT\n[CTI]\n[GUI] ; window\n") << false;
+    QTest::newRow("byte-order mark alone") << QByteArray("\xef\xbb\xbf") << false;
+    QTest::newRow("byte-order mark, then comments") << QByteArray("\xef\xbb\xbf; a\n# b\n[CTI]\n") << false;
+    // What is no comment keeps the file unreadable when nothing else reads.
+    QTest::newRow("# comments and a line that is no setting") << QByteArray("# by IT\nutente demo\n") << true;
+    QTest::newRow("# comments and an unclosed section") << QByteArray("# by IT\n[CTI\n") << true;
+    QTest::newRow("a quote in a # comment takes the next line in") << QByteArray("# say \"hi\nuser=demo\n") << true;
+    QTest::newRow("byte-order mark inside") << QByteArray("# by IT\n\xef\xbb\xbf; a\n") << true;
+    // A "#" line that holds "=" reads as a key, as it always did.
+    QTest::newRow("# line holding =") << QByteArray("# user=demo\n") << false;
+}
+
+// Whether the file reads as no setting with lines QSettings could not read:
+// the store takes such text for no settings file.
+void TestMSettingsRules::readsAsNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, nothing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mcti.ini"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+    QCOMPARE(SettingsKeys::readFrom(path).readsAsNothing(), nothing);
 }
 
 // Every file the settings store writes reads as settings text: its escapes

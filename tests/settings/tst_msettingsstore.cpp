@@ -697,6 +697,16 @@ QStringList programEntriesInRoot()
                                   QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
+// The file as the next start reads it: this process's settings objects keep
+// what they last read or wrote of a file by its path, so a copy of what is
+// on disk is read at another path. `next` holds it.
+void startAnewFrom(const QString &file, QTemporaryDir &next)
+{
+    QVERIFY(next.isValid());
+    QVERIFY(QFile::copy(file, next.filePath(QStringLiteral("mcti.ini"))));
+    MSETTINGS::setSettingsDirPath(next.path());
+}
+
 QByteArray randomBytes(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -712,40 +722,73 @@ void TestMSettingsStore::singleByteTextIsRead_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("actionText"); // of the one action, when the file holds one
+    // Saved again during the session by an editor that puts a byte-order mark.
+    QTest::addColumn<bool>("editedMeanwhile");
+    // A file without a user holds no setting at all: the address and the
+    // window's shape are the defaults too.
     const QByteArray address = "[CTI]\nMaddress=10.9.9.9\n";
     const QByteArray gui = "[GUI]\nslimMode=1\n";
     QTest::newRow("Latin-1 comment") << "; modificato da Niccol\xf2\n" + address + "user=demo\n" + gui << "demo"
-                                     << QString() << QString();
+                                     << QString() << QString() << false;
     QTest::newRow("Latin-1 value") << address + "user=Universit\xe0\naccount=Citt\xe0 alta\n" + gui
                                    << QString::fromUtf8("Universit\xc3\xa0") << QString::fromUtf8("Citt\xc3\xa0 alta")
-                                   << QString();
+                                   << QString() << false;
     // Its quotes are C1 codes in Latin-1: read as QSettings reads them.
     QTest::newRow("Windows-1252 quote") << address + "user=demo\naccount=Ufficio \x93Nord\x94\n" + gui << "demo"
-                                        << QStringLiteral("Ufficio \u0093Nord\u0094") << QString();
+                                        << QStringLiteral("Ufficio \u0093Nord\u0094") << QString() << false;
     QTest::newRow("Latin-1 program of an action")
         << address + "user=demo\n" + gui +
                "[ACTIONS]\n1\\event=0\n1\\actionType=1\n1\\actionText=/opt/Citt\xe0/crm <callernum>\n"
-        << "demo" << QString() << QString::fromUtf8("/opt/Citt\xc3\xa0/crm <callernum>");
+        << "demo" << QString() << QString::fromUtf8("/opt/Citt\xc3\xa0/crm <callernum>") << false;
+    // With a byte-order mark the text is UTF-8.
+    QTest::newRow("byte-order mark, then UTF-8")
+        << "\xef\xbb\xbf; modificato da Niccol\xc3\xb2\n" + address +
+               "user=Universit\xc3\xa0\naccount=Ufficio \xe2\x80\x9cNord\xe2\x80\x9d\n" + gui
+        << QString::fromUtf8("Universit\xc3\xa0") << QString::fromUtf8("Ufficio \xe2\x80\x9cNord\xe2\x80\x9d")
+        << QString() << false;
+    // The same with a report's name, in a file of many keys (a long list of
+    // favourites): QSettings reads such a file anew for each of its objects.
+    const QByteArray marked = "\xef\xbb\xbf; modificato da Niccol\xc3\xb2\n" + address +
+                              "user=Universit\xc3\xa0\naccount=Ufficio \xe2\x80\x9cNord\xe2\x80\x9d\n" + gui +
+                              "[CCReport]\noutputFileName=Chiamate \xe2\x80\x9cUniversit\xc3\xa0\xe2\x80\x9d.csv\n";
+    QByteArray favourites = "[FAVOURITES]\n";
+    for (int i = 1; i <= 400; ++i)
+        favourites += QByteArray::number(i) + "\\contact=E" + QByteArray::number(1000 + i) + '\n';
+    QTest::newRow("byte-order mark, then UTF-8, many favourites")
+        << marked + favourites << QString::fromUtf8("Universit\xc3\xa0")
+        << QString::fromUtf8("Ufficio \xe2\x80\x9cNord\xe2\x80\x9d") << QString() << false;
+    // Or one that an editor saves again, with its mark, while the client runs.
+    QTest::newRow("byte-order mark, then UTF-8, saved by an editor meanwhile")
+        << marked << QString::fromUtf8("Universit\xc3\xa0") << QString::fromUtf8("Ufficio \xe2\x80\x9cNord\xe2\x80\x9d")
+        << QString() << true;
+    // An administrator's template: comments only, "#" or ";" ones.
+    QTest::newRow("only # comments") << QByteArray("# Deskline settings, managed by IT\n#\n# Niccol\xf2\n") << QString()
+                                     << QString() << QString() << false;
+    QTest::newRow("# and ; comments") << QByteArray("; Deskline\r\n  # managed by IT\r\n\r\n\t;\r\n") << QString()
+                                      << QString() << QString() << false;
 }
 
 // A settings file in Latin-1 or a Windows code page, as an editor or a
-// deployment tool writes it, is read and its values used, nothing told; it
-// is saved as usual, and what the save wrote reads back the same.
+// deployment tool writes it, or in UTF-8 after a byte-order mark, or one of
+// comments only, is read and its values used, nothing told; it is saved as
+// usual, and what the save wrote reads back the same at the next start.
 void TestMSettingsStore::singleByteTextIsRead()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, user);
     QFETCH(QString, account);
     QFETCH(QString, actionText);
+    QFETCH(bool, editedMeanwhile);
     writeIni(content);
     MSettingsStore store{MctiConfig()};
     store.init();
     QVERIFY(!store.isFirstRun());
     QCOMPARE(store.takeSaveFailures(), QList<MSettingsStore::SaveFailure>());
-    QCOMPARE(store.getMAddress(), QString("10.9.9.9"));
+    const bool holdsSettings = !user.isEmpty();
+    QCOMPARE(store.getMAddress(), holdsSettings ? QString("10.9.9.9") : QString());
     QCOMPARE(store.getMUsername(), user);
     QCOMPARE(store.getSelectedAccount(), account);
-    QVERIFY(store.isSlimMode());
+    QCOMPARE(store.isSlimMode(), holdsSettings);
     QCOMPARE(store.actions().size(), actionText.isEmpty() ? 0 : 1);
     if (!actionText.isEmpty())
         QCOMPARE(store.getEventActions(0).value(0).actionText, actionText);
@@ -753,6 +796,13 @@ void TestMSettingsStore::singleByteTextIsRead()
     // Changes of the session reach the file, at once and at the quit.
     QSignalSpy failed(&store, &MSettingsStore::saveFailed);
     QVERIFY(store.addFavourites("201"));
+    if (editedMeanwhile) {
+        QFile saved(iniPath());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY(!text.startsWith("\xef\xbb\xbf"));
+        writeIni("\xef\xbb\xbf" + text);
+    }
     store.setKeyPadVisible(false);
     store.saveParameters();
     QCOMPARE(failed.size(), 0);
@@ -764,6 +814,8 @@ void TestMSettingsStore::singleByteTextIsRead()
     // encoding a reader takes it in.
     QVERIFY(std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (static_cast<unsigned char>(c)) < 0x80; }));
 
+    QTemporaryDir next;
+    startAnewFrom(iniPath(), next);
     MSettingsStore again{MctiConfig()};
     again.init();
     QCOMPARE(again.takeSaveFailures(), QList<MSettingsStore::SaveFailure>());
@@ -793,6 +845,13 @@ void TestMSettingsStore::unreadableFileGivesWayToStartValues_data()
     // Text, but not a line of it reads as a setting.
     QTest::newRow("nothing reads as a setting")
         << false << QByteArray("Impostazioni da copiare a mano:\nindirizzo 10.9.9.9, utente other\n") << QByteArray();
+    QTest::newRow("comments and a line that is no setting")
+        << false << QByteArray("# Impostazioni da copiare a mano:\nindirizzo 10.9.9.9, utente other\n") << QByteArray();
+    // UTF-8 by its byte-order mark, but a byte of it is not: read, that
+    // letter would be lost.
+    QTest::newRow("byte-order mark, then Latin-1")
+        << false << QByteArray("\xef\xbb\xbf[CTI]\nuser=other\n[GUI]\nslimMode=1\nnote=Universit\xe0\n")
+        << QByteArray();
     // Damaged, and holding a line the store would take out of a file it reads.
     QTest::newRow("zeros and a serialized value")
         << false
