@@ -979,6 +979,30 @@ Neither the temporary folder nor the file&apos;s folder has room: new messages w
 %1
 %2 messages received while the disk was full have been lost.</translation>
     </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+Un altro programma tiene bloccata la sua cartella: i nuovi messaggi andranno persi se non la libera prima della chiusura.</source>
+        <translation>The chat history could not be saved to the file:
+%1
+Another program keeps its folder locked: new messages will be lost unless it releases it before closing.</translation>
+    </message>
+    <message>
+        <source>Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:
+%1
+%2 messaggi ricevuti mentre un altro programma ne teneva bloccata la cartella sono andati persi.</source>
+        <translation>At the previous close the chat history could not be saved to the file:
+%1
+%2 messages received while another program kept its folder locked have been lost.</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+%2 messaggi ricevuti mentre un altro programma ne teneva bloccata la cartella sono andati persi.</source>
+        <translation>The chat history could not be saved to the file:
+%1
+%2 messages received while another program kept its folder locked have been lost.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>

@@ -979,6 +979,30 @@ Ni la carpeta temporal ni la del archivo tienen espacio: los mensajes nuevos se 
 %1
 Se han perdido %2 mensajes recibidos mientras el disco estaba lleno.</translation>
     </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+Un altro programma tiene bloccata la sua cartella: i nuovi messaggi andranno persi se non la libera prima della chiusura.</source>
+        <translation>No se ha podido guardar el historial del chat en el archivo:
+%1
+Otro programa mantiene bloqueada su carpeta: los mensajes nuevos se perderán si no la libera antes del cierre.</translation>
+    </message>
+    <message>
+        <source>Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:
+%1
+%2 messaggi ricevuti mentre un altro programma ne teneva bloccata la cartella sono andati persi.</source>
+        <translation>En el cierre anterior no se ha podido guardar el historial del chat en el archivo:
+%1
+Se han perdido %2 mensajes recibidos mientras otro programa mantenía bloqueada su carpeta.</translation>
+    </message>
+    <message>
+        <source>Non è stato possibile salvare la cronologia della chat nel file:
+%1
+%2 messaggi ricevuti mentre un altro programma ne teneva bloccata la cartella sono andati persi.</source>
+        <translation>No se ha podido guardar el historial del chat en el archivo:
+%1
+Se han perdido %2 mensajes recibidos mientras otro programa mantenía bloqueada su carpeta.</translation>
+    </message>
 </context>
 <context>
     <name>MSettingsDialog</name>

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -84,20 +88,31 @@ bool holdsData(const QString &copy)
 // The lock of a scrambled file's folder (an flock lock on the folder itself),
 // held while the object lives: every write of a scrambled file takes it, so
 // one that reads the file and writes it back (updateScrambled()) is crossed
-// by no other write, of this process or of another one. Nothing is held
-// when the folder cannot be opened.
+// by no other write, of this process or of another one. Any program of the
+// user may take it too, and hold it for as long as it likes: it is waited
+// for `waitMs` at most. Nothing is held when the folder cannot be opened.
 class FolderLock
 {
 public:
-    explicit FolderLock(const QString &folder)
+    FolderLock(const QString &folder, int waitMs)
         : fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (fd < 0)
             return;
-        int rc;
-        do {
-            rc = ::flock(fd, LOCK_EX);
-        } while (rc != 0 && errno == EINTR);
+        const QDeadlineTimer deadline(qMax(0, waitMs));
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return; // no locks on this file system: written as without one
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0)
+                break;
+            QThread::msleep(ulong(qMin<qint64>(left, 20)));
+        }
+        taken = true;
     }
     ~FolderLock()
     {
@@ -107,9 +122,18 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
+    // Another held the lock for all the wait: nothing may be written.
+    bool takenByAnother() const { return taken; }
+
 private:
     const int fd;
+    bool taken = false;
 };
+
+QString lockTakenError(const QString &encryptedPath)
+{
+    return QStringLiteral("the folder of %1 is locked by another program").arg(encryptedPath);
+}
 
 // Scrambles the plain database read from `in` into a sibling temporary file
 // of `encryptedPath`, syncs it, gives it `modified` as its time and moves it
@@ -136,18 +160,25 @@ bool writeScrambledLocked(QIODevice &in, const QString &encryptedPath, const QDa
     return true;
 }
 
-bool writeScrambled(QIODevice &in, const QString &encryptedPath, const QDateTime &modified)
+EncryptedSqliteDbHandler::Write writeScrambled(QIODevice &in, const QString &encryptedPath, const QDateTime &modified,
+                                               int lockWaitMs)
 {
     const QString folder = QFileInfo(encryptedPath).absolutePath();
     QDir().mkpath(folder);
-    const FolderLock lock(folder);
-    return writeScrambledLocked(in, encryptedPath, modified);
+    const FolderLock lock(folder, lockWaitMs);
+    if (lock.takenByAnother())
+        return EncryptedSqliteDbHandler::Write::LockTaken;
+    return writeScrambledLocked(in, encryptedPath, modified) ? EncryptedSqliteDbHandler::Write::Done
+                                                             : EncryptedSqliteDbHandler::Write::Failed;
 }
 
-bool writeScrambled(const QString &plainPath, const QString &encryptedPath, const QDateTime &modified)
+EncryptedSqliteDbHandler::Write writeScrambled(const QString &plainPath, const QString &encryptedPath,
+                                               const QDateTime &modified, int lockWaitMs)
 {
     QFile in(plainPath);
-    return in.open(QIODevice::ReadOnly) && writeScrambled(static_cast<QIODevice &>(in), encryptedPath, modified);
+    if (!in.open(QIODevice::ReadOnly))
+        return EncryptedSqliteDbHandler::Write::Failed;
+    return writeScrambled(static_cast<QIODevice &>(in), encryptedPath, modified, lockWaitMs);
 }
 
 } // namespace
@@ -202,21 +233,23 @@ QString EncryptedSqliteDbHandler::snapshotPath() const
     return m_workingCopyName.isEmpty() ? QString() : m_workingCopyName + QStringLiteral(".snapshot");
 }
 
-bool EncryptedSqliteDbHandler::saveSnapshot(const QString &plainDb, const QString &snapshot,
-                                            const QString &encryptedPath, QString *error)
+EncryptedSqliteDbHandler::Write EncryptedSqliteDbHandler::saveSnapshot(const QString &plainDb, const QString &snapshot,
+                                                                       const QString &encryptedPath, int lockWaitMs,
+                                                                       QString *error)
 {
-    auto fail = [error](const QString &text) {
+    auto fail = [error](Write write, const QString &text) {
         if (error)
             *error = text;
-        return false;
+        return write;
     };
     if (plainDb.isEmpty() || snapshot.isEmpty())
-        return fail(QStringLiteral("no working copy"));
+        return fail(Write::Failed, QStringLiteral("no working copy"));
     // Commits from now on may be missing from the copy: the scrambled file
     // gets this time, so a working copy written later is known to be newer.
     const QDateTime started = QDateTime::currentDateTime();
     removeWorkingCopyFiles(snapshot);
     bool copied = false;
+    bool noRoom = false;
     QString text;
     const QString connection = QStringLiteral("snapshot-") + QUuid::createUuid().toString();
     {
@@ -230,8 +263,19 @@ bool EncryptedSqliteDbHandler::saveSnapshot(const QString &plainDb, const QStrin
                 query.bindValue(QStringLiteral(":target"), snapshot);
                 copied = query.exec();
             }
-            if (!copied)
+            if (!copied) {
                 text = query.lastError().text();
+                // The snapshot's disk, not the working copy.
+                switch (query.lastError().nativeErrorCode().toInt() & 0xff) {
+                case SQLITE_FULL:
+                case SQLITE_IOERR:
+                case SQLITE_CANTOPEN:
+                    noRoom = true;
+                    break;
+                default:
+                    break;
+                }
+            }
             query.finish();
             db.close();
         } else {
@@ -239,13 +283,16 @@ bool EncryptedSqliteDbHandler::saveSnapshot(const QString &plainDb, const QStrin
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    if (!copied) {
+    if (!copied || QFileInfo(snapshot).size() == 0) {
         removeWorkingCopyFiles(snapshot);
-        return fail(QStringLiteral("copy of %1 failed: %2").arg(plainDb, text));
+        return fail(noRoom ? Write::NoSnapshot : Write::Failed,
+                    QStringLiteral("copy of %1 failed: %2").arg(plainDb, text));
     }
-    const bool saved = QFileInfo(snapshot).size() > 0 && writeScrambled(snapshot, encryptedPath, started);
+    const Write saved = writeScrambled(snapshot, encryptedPath, started, lockWaitMs);
     removeWorkingCopyFiles(snapshot);
-    return saved || fail(QStringLiteral("unable to write %1").arg(encryptedPath));
+    if (saved == Write::LockTaken)
+        return fail(saved, lockTakenError(encryptedPath));
+    return saved == Write::Done ? saved : fail(saved, QStringLiteral("unable to write %1").arg(encryptedPath));
 }
 
 bool EncryptedSqliteDbHandler::saveImage(const QByteArray &plainDatabase, const QString &encryptedPath)
@@ -253,34 +300,37 @@ bool EncryptedSqliteDbHandler::saveImage(const QByteArray &plainDatabase, const 
     QBuffer in;
     in.setData(plainDatabase);
     return !plainDatabase.isEmpty() && in.open(QIODevice::ReadOnly) &&
-           writeScrambled(static_cast<QIODevice &>(in), encryptedPath, QDateTime());
+           writeScrambled(static_cast<QIODevice &>(in), encryptedPath, QDateTime(), LockWaitMs) == Write::Done;
 }
 
-bool EncryptedSqliteDbHandler::updateScrambled(const QString &encryptedPath,
-                                               const std::function<bool(const QByteArray &, QByteArray *)> &change,
-                                               QString *error)
+EncryptedSqliteDbHandler::Write
+EncryptedSqliteDbHandler::updateScrambled(const QString &encryptedPath,
+                                          const std::function<bool(const QByteArray &, QByteArray *)> &change,
+                                          int lockWaitMs, QString *error)
 {
-    auto fail = [error](const QString &text) {
+    auto fail = [error](Write write, const QString &text) {
         if (error)
             *error = text;
-        return false;
+        return write;
     };
     const QString folder = QFileInfo(encryptedPath).absolutePath();
     QDir().mkpath(folder);
-    const FolderLock lock(folder);
+    const FolderLock lock(folder, lockWaitMs);
+    if (lock.takenByAnother())
+        return fail(Write::LockTaken, lockTakenError(encryptedPath));
     // What the file holds now, as it is when this lock is held: what another
     // copy of the program wrote meanwhile is kept.
     QByteArray plain;
     if (!readScrambled(encryptedPath, &plain))
-        return fail(QStringLiteral("unable to read %1").arg(encryptedPath));
+        return fail(Write::Failed, QStringLiteral("unable to read %1").arg(encryptedPath));
     QByteArray updated;
     if (!change(plain, &updated))
-        return fail(QStringLiteral("no new content for %1").arg(encryptedPath));
+        return fail(Write::Failed, QStringLiteral("no new content for %1").arg(encryptedPath));
     QBuffer out;
     out.setData(updated);
     if (updated.isEmpty() || !out.open(QIODevice::ReadOnly) || !writeScrambledLocked(out, encryptedPath, QDateTime()))
-        return fail(QStringLiteral("unable to write %1").arg(encryptedPath));
-    return true;
+        return fail(Write::Failed, QStringLiteral("unable to write %1").arg(encryptedPath));
+    return Write::Done;
 }
 
 bool EncryptedSqliteDbHandler::readScrambled(const QString &encryptedPath, QByteArray *plainDatabase)
@@ -325,7 +375,10 @@ EncryptedSqliteDbHandler::Recovery EncryptedSqliteDbHandler::recoverWorkingCopy(
     if (!sound)
         return Recovery::Unsound;
     QString error;
-    if (!saveSnapshot(copy, copy + QStringLiteral(".snapshot"), encryptedFilePath, &error)) {
+    // It runs where the handler is made, the window's thread: a lock that
+    // another program holds is not waited for, the copy is taken over and
+    // saved later.
+    if (saveSnapshot(copy, copy + QStringLiteral(".snapshot"), encryptedFilePath, 0, &error) != Write::Done) {
         qDebug() << Q_FUNC_INFO << "Unable to recover" << copy << ":" << error;
         return Recovery::Unsaved;
     }
@@ -579,7 +632,7 @@ bool EncryptedSqliteDbHandler::decryptDb()
     return false;
 }
 
-bool EncryptedSqliteDbHandler::encryptDb()
+bool EncryptedSqliteDbHandler::encryptDb(int lockWaitMs)
 {
     if (workingFilePath.isEmpty() || !QFile::exists(workingFilePath)) {
         qDebug() << Q_FUNC_INFO << "No database to be encrypted " << workingFilePath
@@ -607,11 +660,13 @@ bool EncryptedSqliteDbHandler::encryptDb()
 
     // Write the new scrambled file beside the old one and move it over it
     // only once it is complete on disk.
-    const bool saved = writeScrambled(workingFilePath, encryptedFilePath, QDateTime());
+    const Write saved = writeScrambled(workingFilePath, encryptedFilePath, QDateTime(), lockWaitMs);
 
-    if (!saved) {
+    if (saved != Write::Done) {
         qDebug() << Q_FUNC_INFO << "Unable to encrypt " << workingFilePath
-                 << ", an error occurred while performing encryption! Keeping it and the previous encrypted file...";
+                 << (saved == Write::LockTaken ? ", its folder is locked by another program!"
+                                               : ", an error occurred while performing encryption!")
+                 << "Keeping it and the previous encrypted file...";
         m_unsaved = true;
         return false;
     }

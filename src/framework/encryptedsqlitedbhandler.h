@@ -18,12 +18,16 @@
 // old scrambled file: a failed save leaves the old file and the working copy.
 // A handler whose last save failed leaves its working copy behind when it
 // goes, for the next handler of the file to write back; one that cannot
-// write a leftover back (the disk is still full) takes it as its own working
-// copy, with what it holds, instead of revealing the older scrambled file.
+// write a leftover back (the disk is still full, or another program holds the
+// lock below) takes it as its own working copy, with what it holds, instead
+// of revealing the older scrambled file.
 // The scrambled file is written through the StoreDisk, under a lock of its
 // folder that every write of a scrambled file takes, so a handler, or a copy
 // of the program, that reads the file and writes it back with rows added
-// (updateScrambled()) loses nothing another wrote meanwhile.
+// (updateScrambled()) loses nothing another wrote meanwhile. Any program of
+// the user may hold that lock as long as it likes (a sync or backup tool):
+// a write waits for it a short time at most, then leaves the file as it is
+// and says so (Write::LockTaken).
 #pragma once
 
 #include "qdbasedbhandler.h"
@@ -43,11 +47,29 @@ public:
     // a multiple of 3 and of 4, so block outputs join into one Base64 run.
     static constexpr qint64 BlockSize = 12288;
 
+    // The longest a write of a scrambled file waits for its folder's lock.
+    static constexpr int LockWaitMs = 3000;
+
+    // What a write of a scrambled file did.
+    enum class Write {
+        Done,
+        // Another program held the folder's lock for all the wait: the file
+        // is as it was.
+        LockTaken,
+        // No consistent copy of the plain database could be made, for want of
+        // room on the snapshot's disk (saveSnapshot()): the file is as it was.
+        NoSnapshot,
+        // The file could not be read or written: it is as it was.
+        Failed,
+    };
+
     explicit EncryptedSqliteDbHandler(const DbhConfig &config, QObject *parent = nullptr);
     ~EncryptedSqliteDbHandler() override;
 
     bool decryptDb();
-    bool encryptDb();
+    // Waits `lockWaitMs` at most for the lock of the scrambled file's folder;
+    // a working copy it could not write back is kept (holdsUnsavedChanges()).
+    bool encryptDb(int lockWaitMs = LockWaitMs);
     void deleteFiles();
 
     // Hides (encrypt true) or reveals the source file into the destination,
@@ -72,9 +94,10 @@ public:
     // connection may go on writing) into the scrambled file, replacing it
     // only once the new one is complete on disk. Usable from any thread: it
     // opens a connection of its own. `snapshotPath` is the plain scratch file
-    // it uses and removes.
-    static bool saveSnapshot(const QString &plainDb, const QString &snapshotPath, const QString &encryptedPath,
-                             QString *error = nullptr);
+    // it uses and removes. The folder's lock is waited for `lockWaitMs` at
+    // most.
+    static Write saveSnapshot(const QString &plainDb, const QString &snapshotPath, const QString &encryptedPath,
+                              int lockWaitMs, QString *error = nullptr);
     // The scratch file saveSnapshot() uses for this handler's working copy.
     QString snapshotPath() const;
     // The working copy holds changes the scrambled file lacks: the last save
@@ -96,11 +119,12 @@ public:
     // room in the temporary folder. The file is read and written under a
     // lock that every write of a scrambled file in that folder takes, so
     // what another handler or another copy of the program writes meanwhile
-    // is not lost. False, with the file left as it is, when it cannot be
-    // read, `change` fails or the new file cannot be written.
-    static bool updateScrambled(const QString &encryptedPath,
-                                const std::function<bool(const QByteArray &, QByteArray *)> &change,
-                                QString *error = nullptr);
+    // is not lost; it is waited for `lockWaitMs` at most. Anything but Done
+    // leaves the file as it is: the lock stayed taken, or the file cannot be
+    // read, `change` fails or the new file cannot be written (Failed).
+    static Write updateScrambled(const QString &encryptedPath,
+                                 const std::function<bool(const QByteArray &, QByteArray *)> &change, int lockWaitMs,
+                                 QString *error = nullptr);
     // The scrambled file already holds all the working copy holds (saved
     // through saveImage() or updateScrambled()): closes the connection and
     // removes the copy.

@@ -256,12 +256,24 @@ void MPGui::tellSaveFailures()
                            "temporanea né quella del file hanno spazio: i nuovi messaggi andranno persi se non si "
                            "libera spazio prima della chiusura.")
                             .arg(QDir::toNativeSeparators(fullFile)));
-    const int lostEarlier = messaging ? messaging->takeChatMessagesLostEarlier() : 0;
-    if (lostEarlier > 0)
+    const QString lockedFile = messaging ? messaging->takeChatHistoryLocked() : QString();
+    if (!lockedFile.isEmpty())
+        postSaveFailure(tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nUn altro programma "
+                           "tiene bloccata la sua cartella: i nuovi messaggi andranno persi se non la libera prima "
+                           "della chiusura.")
+                            .arg(QDir::toNativeSeparators(lockedFile)));
+    const ChatLostRows lostEarlier = messaging ? messaging->takeChatMessagesLostEarlier() : ChatLostRows();
+    if (lostEarlier.noRoom > 0)
         postSaveFailure(tr("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel "
                            "file:\n%1\n%2 messaggi ricevuti mentre il disco era pieno sono andati persi.")
                             .arg(QDir::toNativeSeparators(messaging->chatHistoryFile()))
-                            .arg(lostEarlier));
+                            .arg(lostEarlier.noRoom));
+    if (lostEarlier.lockTaken > 0)
+        postSaveFailure(tr("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel "
+                           "file:\n%1\n%2 messaggi ricevuti mentre un altro programma ne teneva bloccata la cartella "
+                           "sono andati persi.")
+                            .arg(QDir::toNativeSeparators(messaging->chatHistoryFile()))
+                            .arg(lostEarlier.lockTaken));
 }
 
 void MPGui::postSaveFailure(const QString &text)

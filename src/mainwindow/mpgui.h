@@ -74,6 +74,7 @@ class KeyboardHome;
 class MSettingsDialog;
 class MSettingsStore;
 class MessagingPanel;
+struct ChatLostRows;
 class MspMainWidget;
 class PhoneBackends;
 class QueuesController;
@@ -530,7 +531,7 @@ public:
     void saveWindowSettings();
     // Chat messages lost at the close of the history that the user cannot be
     // told of now: left for the next start to tell, and logged as a warning.
-    void keepLostChatCount(int lost);
+    void keepLostChatCount(const ChatLostRows &lost);
     // Sizes and places the window by WindowPlacement: at `wanted` (the frame's
     // top-left and the client size; invalid: centred with the current size)
     // on a screen that shows it, whole, with a least size the screen holds.

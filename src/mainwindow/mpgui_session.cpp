@@ -559,22 +559,32 @@ bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)
 
     if (messaging && messaging->chatStore()) {
         logLine(UNQL::LOG_INFO) << Q_FUNC_INFO << "Delete ChatDB manager";
-        const int lost = messaging->closeChatDb();
+        const ChatLostRows lost = messaging->closeChatDb();
         // That they could not be kept is said before the program ends; while
         // the system shuts down, by the next start.
-        if (lost > 0 && QdApplication::ShutdownInProgress) {
+        if (lost.any() && QdApplication::ShutdownInProgress) {
             keepLostChatCount(lost);
-        } else if (lost > 0) {
+        } else if (lost.any()) {
+            const QString file =
+                QDir::toNativeSeparators(QDir::cleanPath(MSETTINGS::getSettingsDirPath() + QStringLiteral("/chat.db")));
             PromptService::Message msg;
             msg.kind = PromptService::Kind::Warning;
             msg.title = MSETTINGS::getLongApplicationName();
-            msg.text = tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 messaggi ricevuti "
-                          "mentre il disco era pieno sono andati persi.")
-                           .arg(QDir::toNativeSeparators(
-                               QDir::cleanPath(MSETTINGS::getSettingsDirPath() + QStringLiteral("/chat.db"))))
-                           .arg(lost);
             msg.buttons = QMessageBox::Ok;
-            prompts().message(nullptr, msg);
+            if (lost.noRoom > 0) {
+                msg.text = tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 messaggi "
+                              "ricevuti mentre il disco era pieno sono andati persi.")
+                               .arg(file)
+                               .arg(lost.noRoom);
+                prompts().message(nullptr, msg);
+            }
+            if (lost.lockTaken > 0) {
+                msg.text = tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 messaggi "
+                              "ricevuti mentre un altro programma ne teneva bloccata la cartella sono andati persi.")
+                               .arg(file)
+                               .arg(lost.lockTaken);
+                prompts().message(nullptr, msg);
+            }
         }
     }
 
@@ -597,16 +607,17 @@ bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)
     return true;
 }
 
-void MPGui::keepLostChatCount(int lost)
+void MPGui::keepLostChatCount(const ChatLostRows &lost)
 {
-    if (lost <= 0 || !messaging)
+    if (!lost.any() || !messaging)
         return;
     // A warning: also on the standard error, when the log's folder is the
     // full one.
     if (messaging->keepLostChatCount(lost))
-        qWarning() << Q_FUNC_INFO << lost << "chat messages could not be stored and are lost: told at the next start";
+        qWarning() << Q_FUNC_INFO << lost.total()
+                   << "chat messages could not be stored and are lost: told at the next start";
     else
-        qWarning() << Q_FUNC_INFO << lost
+        qWarning() << Q_FUNC_INFO << lost.total()
                    << "chat messages could not be stored and are lost; nothing could be left for the next start";
 }
 

@@ -230,7 +230,7 @@ bool MPChatSqlite::MPChatSqliteDbHandler::open()
     return true;
 }
 
-bool MPChatSqlite::MPChatSqliteDbHandler::close()
+bool MPChatSqlite::MPChatSqliteDbHandler::close(int lockWaitMs)
 {
     if (db.isOpen()) {
         // The scrambled file keeps the plain rollback-journal form every
@@ -240,7 +240,7 @@ bool MPChatSqlite::MPChatSqliteDbHandler::close()
         pragma.finish();
         closeDbConn();
     }
-    if (!encryptDb()) {
+    if (!encryptDb(lockWaitMs)) {
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to encrypt SQLite db...";
         return false;
     }
@@ -1052,46 +1052,76 @@ bool MPChatSqlite::openFileAlone()
     return true;
 }
 
+namespace
+{
+
+// What keepLostCount() puts between the count and the unique suffix of the
+// rows another program's lock kept out.
+const QLatin1String LockTakenMark("locked");
+
+int addCapped(int a, int b)
+{
+    return int(qMin<qint64>(qint64(a) + b, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 void MPChatSqlite::readLostCounts()
 {
-    // "<history file>.lost-<count>-XXXXXX", as keepLostCount() leaves them.
+    // "<history file>.lost-<count>-XXXXXX" (no room) and
+    // "<history file>.lost-<count>-locked-XXXXXX", as keepLostCount() leaves
+    // them.
     const QFileInfo info(m_file);
     const QString prefix = info.fileName() + QStringLiteral(".lost-");
     QDir dir(info.absolutePath());
-    int found = 0;
+    ChatLostRows found;
     for (const QString &name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
         const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('-'));
+        const bool locked = parts.size() == 3 && parts.at(1) == LockTakenMark;
         bool ok = false;
-        const int count =
-            parts.size() == 2 && TempFolder::isUniqueSuffix(QStringRef(&parts.at(1))) ? parts.at(0).toInt(&ok) : 0;
+        const int count = (parts.size() == 2 || locked) && TempFolder::isUniqueSuffix(QStringRef(&parts.last()))
+                              ? parts.at(0).toInt(&ok)
+                              : 0;
         if (!ok || count <= 0 || !dir.remove(name))
             continue;
-        found = int(qMin<qint64>(qint64(found) + count, std::numeric_limits<int>::max()));
+        int &into = locked ? found.lockTaken : found.noRoom;
+        into = addCapped(into, count);
     }
-    if (found == 0)
+    if (!found.any())
         return;
-    logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << found << "chat messages were lost at the close of an earlier session";
+    logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << found.total()
+                               << "chat messages were lost at the close of an earlier session, of which"
+                               << found.lockTaken << "while another program held the history's folder locked";
     m_lostEarlier = found;
     emit rowsLostEarlier();
 }
 
-bool MPChatSqlite::keepLostCount(int count)
+bool MPChatSqlite::keepLostCount(const ChatLostRows &lost)
 {
-    if (count <= 0 || m_file.isEmpty())
+    if (!lost.any() || m_file.isEmpty())
         return false;
-    // Empty: its name says it all, and it needs no room for data.
-    QByteArray name = QFile::encodeName(m_file + QStringLiteral(".lost-%1-XXXXXX").arg(count));
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    bool kept = true;
+    for (const bool locked : {false, true}) {
+        const int count = locked ? lost.lockTaken : lost.noRoom;
+        if (count <= 0)
+            continue;
+        // Empty: its name says it all, and it needs no room for data.
+        QByteArray name =
+            QFile::encodeName(m_file + QStringLiteral(".lost-%1-").arg(count) +
+                              (locked ? LockTakenMark + QLatin1Char('-') : QString()) + QStringLiteral("XXXXXX"));
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0)
+            kept = false;
+        else
+            ::close(fd);
+    }
+    return kept;
 }
 
-int MPChatSqlite::takeRowsLostEarlier()
+ChatLostRows MPChatSqlite::takeRowsLostEarlier()
 {
-    const int lost = m_lostEarlier;
-    m_lostEarlier = 0;
+    const ChatLostRows lost = m_lostEarlier;
+    m_lostEarlier = ChatLostRows();
     return lost;
 }
 
@@ -1113,11 +1143,13 @@ void MPChatSqlite::close()
         return;
     if (!m_unwrittenRows.isEmpty()) {
         const int count = m_unwrittenRows.size();
-        const Outcome outcome = storeRows(m_handler ? m_handler->workingCopyPath() : QString(), {}, {}, 0);
+        const Outcome outcome =
+            storeRows(m_handler ? m_handler->workingCopyPath() : QString(), {}, {}, 0, rowsLockWait());
         if (outcome.heldOnly) {
             logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the chat history:" << outcome.error << "-"
                                         << count << "chat messages lost";
-            m_lostRows += count;
+            int &lost = outcome.locked ? m_lostRows.lockTaken : m_lostRows.noRoom;
+            lost = addCapped(lost, count);
             m_unwrittenRows.clear();
             m_unwrittenTimes.clear();
         } else if (outcome.intoFile) {
@@ -1130,19 +1162,20 @@ void MPChatSqlite::close()
     if (m_fileAlone) {
         if (m_handler)
             m_handler->discardWorkingCopy();
-    } else if (!m_handler->close() && m_handler->holdsUnsavedChanges()) {
+    } else if (!m_handler->close(rowsLockWait()) && m_handler->holdsUnsavedChanges()) {
         writeFailed();
     }
     m_handler.reset();
     m_fileAlone = false;
+    m_lockTaken = false;
     m_savedGeneration = m_writeGeneration;
     m_failedWrites = 0;
 }
 
-int MPChatSqlite::takeLostRows()
+ChatLostRows MPChatSqlite::takeLostRows()
 {
-    const int lost = m_lostRows;
-    m_lostRows = 0;
+    const ChatLostRows lost = m_lostRows;
+    m_lostRows = ChatLostRows();
     return lost;
 }
 
@@ -1157,6 +1190,13 @@ bool MPChatSqlite::takeHistoryFull()
 {
     const bool untaken = m_fullUntaken;
     m_fullUntaken = false;
+    return untaken;
+}
+
+bool MPChatSqlite::takeHistoryLocked()
+{
+    const bool untaken = m_lockedUntaken;
+    m_lockedUntaken = false;
     return untaken;
 }
 
@@ -1249,12 +1289,12 @@ void MPChatSqlite::queueRows(const ChatMessageList &messages, const QList<QDateT
         written(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(&m_writer, [this, working, messages, times, generation] {
-        return storeRows(working, messages, times, generation);
+        return storeRows(working, messages, times, generation, rowsLockWait());
     }));
 }
 
 MPChatSqlite::Outcome MPChatSqlite::storeRows(const QString &workingCopy, const ChatMessageList &messages,
-                                              const QList<QDateTime> &times, quint64 generation)
+                                              const QList<QDateTime> &times, quint64 generation, int lockWaitMs)
 {
     ChatMessageList rows = m_unwrittenRows;
     QList<QDateTime> rowTimes = m_unwrittenTimes;
@@ -1276,32 +1316,52 @@ MPChatSqlite::Outcome MPChatSqlite::storeRows(const QString &workingCopy, const 
     // history file, after what it holds; the first time with the rows of
     // the working copy it lacks, which is given up from then on, so nothing
     // written later is missing from the file.
-    const QString copy = m_fileAlone ? QString() : workingCopy;
-    QString imageError;
-    QString fileError;
-    const bool stored = EncryptedSqliteDbHandler::updateScrambled(
-        m_file,
-        [&](const QByteArray &plain, QByteArray *image) {
-            imageError = historyImageWith(plain, copy, m_user, m_pbxAddress, rows, rowTimes, image);
-            return imageError.isEmpty();
-        },
-        &fileError);
-    outcome.rows = rows.size();
-    if (stored) {
-        outcome.switched = !copy.isEmpty();
-        m_fileAlone = true;
+    Outcome direct = storeIntoFile(m_fileAlone ? QString() : workingCopy, rows, rowTimes, generation, lockWaitMs);
+    if (direct.intoFile) {
         m_unwrittenRows.clear();
         m_unwrittenTimes.clear();
+        direct.error = outcome.error; // the working copy's
+        return direct;
+    }
+    m_unwrittenRows = std::move(rows);
+    m_unwrittenTimes = std::move(rowTimes);
+    direct.heldOnly = true;
+    direct.noRoom = !direct.locked;
+    if (!outcome.error.isEmpty())
+        direct.error = outcome.error + QStringLiteral("; ") + direct.error;
+    return direct;
+}
+
+MPChatSqlite::Outcome MPChatSqlite::storeIntoFile(const QString &workingCopy, const ChatMessageList &rows,
+                                                  const QList<QDateTime> &times, quint64 generation, int lockWaitMs)
+{
+    Outcome outcome;
+    outcome.rows = rows.size();
+    QString imageError;
+    QString fileError;
+    const EncryptedSqliteDbHandler::Write write = EncryptedSqliteDbHandler::updateScrambled(
+        m_file,
+        [&](const QByteArray &plain, QByteArray *image) {
+            imageError = historyImageWith(plain, workingCopy, m_user, m_pbxAddress, rows, times, image);
+            return imageError.isEmpty();
+        },
+        lockWaitMs, &fileError);
+    m_lockTaken = write == EncryptedSqliteDbHandler::Write::LockTaken;
+    if (write == EncryptedSqliteDbHandler::Write::Done) {
+        outcome.switched = !workingCopy.isEmpty();
+        m_fileAlone = true;
         outcome.intoFile = true;
         outcome.generation = generation;
         return outcome;
     }
-    m_unwrittenRows = std::move(rows);
-    m_unwrittenTimes = std::move(rowTimes);
-    outcome.heldOnly = true;
-    const QString error = imageError.isEmpty() ? fileError : imageError;
-    outcome.error = outcome.error.isEmpty() ? error : outcome.error + QStringLiteral("; ") + error;
+    outcome.locked = m_lockTaken;
+    outcome.error = imageError.isEmpty() ? fileError : imageError;
     return outcome;
+}
+
+int MPChatSqlite::rowsLockWait() const
+{
+    return m_lockTaken ? 0 : EncryptedSqliteDbHandler::LockWaitMs;
 }
 
 void MPChatSqlite::written(const Outcome &outcome)
@@ -1311,8 +1371,8 @@ void MPChatSqlite::written(const Outcome &outcome)
         m_failedWrites = 0;
         if (outcome.switched) {
             logLine(UNQL::LOG_WARNING) << Q_FUNC_INFO << "Error storing entries into the working copy:" << outcome.error
-                                       << "-" << outcome.rows << "chat messages written straight into" << m_file
-                                       << "- working on the history file alone from now on";
+                                       << "- its rows and" << outcome.rows << "chat messages written straight into"
+                                       << m_file << "- working on the history file alone from now on";
         } else {
             logLine(UNQL::LOG_DBG) << Q_FUNC_INFO << outcome.rows << "chat messages written into" << m_file;
         }
@@ -1323,13 +1383,15 @@ void MPChatSqlite::written(const Outcome &outcome)
         }
     } else if (outcome.heldOnly) {
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to store chat messages:" << outcome.error << "-"
-                                    << outcome.rows << "chat messages held in memory until there is room";
+                                    << outcome.rows << "chat messages held in memory until they can be written";
         ++m_failedWrites;
-        if (!m_fullReported) {
-            m_fullReported = true;
-            m_fullUntaken = true;
-            emit historyFull();
-        }
+        announceHeld(outcome);
+    } else if (outcome.noRoom) {
+        // The rows are in the working copy, which takes no more of them.
+        logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the chat history back:" << outcome.error
+                                    << "- no room for it in either folder";
+        ++m_failedWrites;
+        announceHeld(outcome);
     } else if (!outcome.error.isEmpty()) {
         // The rows are in the working copy; the file was not written back.
         logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to encrypt SQLite db..." << outcome.error;
@@ -1337,6 +1399,21 @@ void MPChatSqlite::written(const Outcome &outcome)
     }
     if (isOpen() && hasPendingWrites() && !m_checkpointTimer.isActive())
         startCheckpointTimer();
+}
+
+void MPChatSqlite::announceHeld(const Outcome &outcome)
+{
+    bool &reported = outcome.locked ? m_lockedReported : m_fullReported;
+    if (reported)
+        return;
+    reported = true;
+    if (outcome.locked) {
+        m_lockedUntaken = true;
+        emit historyLocked();
+    } else {
+        m_fullUntaken = true;
+        emit historyFull();
+    }
 }
 
 bool MPChatSqlite::checkpoint()
@@ -1351,14 +1428,29 @@ bool MPChatSqlite::checkpoint()
     m_checkpointGeneration = m_writeGeneration;
     const quint64 generation = m_checkpointGeneration;
     m_checkpoint.setFuture(QtConcurrent::run(&m_writer, [this, working, snapshot, generation] {
+        // A try after the quiet time waits the whole time for the lock, also
+        // when it was last found taken.
+        const int lockWait = EncryptedSqliteDbHandler::LockWaitMs;
         // Rows not stored yet go first: the write-back holds every row up to
         // it, or counts as failed.
-        Outcome outcome = storeRows(working, {}, {}, generation);
+        Outcome outcome = storeRows(working, {}, {}, generation, lockWait);
         if (outcome.heldOnly || outcome.intoFile || m_fileAlone)
             return outcome;
         outcome.generation = generation;
-        if (!EncryptedSqliteDbHandler::saveSnapshot(working, snapshot, m_file, &outcome.error) &&
-            outcome.error.isEmpty())
+        const EncryptedSqliteDbHandler::Write saved =
+            EncryptedSqliteDbHandler::saveSnapshot(working, snapshot, m_file, lockWait, &outcome.error);
+        if (saved == EncryptedSqliteDbHandler::Write::NoSnapshot) {
+            // No room for a copy beside the working copy (its folder filled
+            // up): its rows go straight into the history file, as a row it
+            // refuses does.
+            Outcome direct = storeIntoFile(working, {}, {}, generation, lockWait);
+            direct.noRoom = !direct.intoFile && !direct.locked;
+            direct.error = direct.intoFile ? outcome.error : outcome.error + QStringLiteral("; ") + direct.error;
+            return direct;
+        }
+        m_lockTaken = saved == EncryptedSqliteDbHandler::Write::LockTaken;
+        outcome.locked = m_lockTaken;
+        if (saved != EncryptedSqliteDbHandler::Write::Done && outcome.error.isEmpty())
             outcome.error = QStringLiteral("unknown error");
         return outcome;
     }));

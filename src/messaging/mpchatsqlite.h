@@ -25,8 +25,18 @@
 // that neither the working copy nor the scrambled file takes are held in
 // memory and tried again, which is announced once (historyFull()): they are
 // lost unless room is made before the close, and then counted
-// (takeLostRows()). Rows lost at a close the user was not told of (the
-// process ended by a signal) are left counted beside the history file
+// (takeLostRows()). A write-back of the working copy that its folder has no
+// room for (no copy of it can be made) sends its rows straight into the
+// scrambled file, as a row it refuses does; when that fails too, neither
+// folder has room, which is announced as held rows are (historyFull()).
+// The scrambled file's folder is locked while it is written, and any
+// program of the user may hold that lock: it is waited for a short time at
+// most (EncryptedSqliteDbHandler::LockWaitMs), and once found taken, rows
+// and the close do not wait for it again until a write got it; a try after
+// the quiet time does. Rows it keeps out of the file are held as when no
+// folder has room, announced once (historyLocked()), and counted apart
+// when the close loses them. Rows lost at a close the user was not told of
+// (the process ended by a signal) are left counted beside the history file
 // (keepLostCount()), and told by the next open (rowsLostEarlier()). A
 // history that can be opened neither with a working copy nor alone (SQLite
 // without its in-memory image functions) is left as it is and not opened,
@@ -37,6 +47,7 @@
 // write-backs and the background reads of the history queue behind them.
 #pragma once
 
+#include "chatlostrows.h"
 #include "ctilibtypes.h"
 #include "framework/encryptedsqlitedbhandler.h"
 
@@ -67,7 +78,9 @@ public:
         ~MPChatSqliteDbHandler() override;
 
         bool open();
-        bool close();
+        // Waits `lockWaitMs` at most for the lock of the scrambled file's
+        // folder; a working copy not written back is kept for the next open.
+        bool close(int lockWaitMs);
         bool getChatEntries(ChatMessageList &list);
         bool saveChatEntry(const ChatMessage &msg, const QDateTime &time);
         // Many rows in one transaction; false (and nothing written) on any failure.
@@ -154,18 +167,23 @@ public:
     bool takeSaveFailure();
     // Rows lost at a close since last taken: neither the working copy nor
     // the scrambled file could take them.
-    int takeLostRows();
-    // Leaves beside the history file the number of rows lost at the close
+    ChatLostRows takeLostRows();
+    // Leaves beside the history file the numbers of rows lost at the close
     // that the user could not be told of, for the next open to tell: an
-    // empty file named after it, which a full disk still takes where it has
-    // a free entry. False when none could be left.
-    bool keepLostCount(int count);
+    // empty file named after each, which a full disk still takes where it
+    // has a free entry. False when one could not be left.
+    bool keepLostCount(const ChatLostRows &lost);
     // Rows lost at the close of earlier sessions, as left beside the history
-    // file, read (and removed) by the last open; 0 once taken.
-    int takeRowsLostEarlier();
-    // Whether rows are held in memory alone (neither the working copy nor
-    // the scrambled file took them), not taken yet; once in the store's life.
+    // file, read (and removed) by the last open; none once taken.
+    ChatLostRows takeRowsLostEarlier();
+    // Whether neither the working copy's folder nor the scrambled file's has
+    // room (rows are held in memory alone, or a write-back could go
+    // nowhere), not taken yet; once in the store's life.
     bool takeHistoryFull();
+    // Whether rows are held in memory alone because another program held
+    // the scrambled file's folder locked, not taken yet; once in the store's
+    // life.
+    bool takeHistoryLocked();
     // Whether the history could be opened neither with a working copy nor
     // alone, not taken yet; once in the store's life.
     bool takeHistoryUnavailable();
@@ -189,9 +207,12 @@ signals:
     // The history could be opened neither with a working copy nor alone,
     // for the first time in the store's life (takeHistoryUnavailable()).
     void historyUnavailable();
-    // Rows are held in memory alone, for the first time in the store's life
+    // Neither folder has room, for the first time in the store's life
     // (takeHistoryFull()).
     void historyFull();
+    // Rows are held in memory alone behind another program's lock, for the
+    // first time in the store's life (takeHistoryLocked()).
+    void historyLocked();
     // The open found rows lost at the close of earlier sessions
     // (takeRowsLostEarlier()).
     void rowsLostEarlier();
@@ -202,6 +223,8 @@ private:
         QString error;          // what failed; empty when nothing did
         int rows = 0;           // the rows written or tried
         bool heldOnly = false;  // rows are held in memory alone
+        bool noRoom = false;    // neither folder had room
+        bool locked = false;    // another program held the scrambled file's folder locked
         bool intoFile = false;  // rows went straight into the scrambled file
         bool switched = false;  // ... and the working copy is given up
         quint64 generation = 0; // the last write the scrambled file holds when intoFile
@@ -218,9 +241,19 @@ private:
     // On the writer thread: the rows not stored yet, then these, into the
     // working copy; what it does not take goes straight into the scrambled
     // file (with the copy's rows the first time), and what that does not
-    // take either waits for the next write. `generation` is the write's.
+    // take either waits for the next write. `generation` is the write's;
+    // the scrambled file's lock is waited for `lockWaitMs` at most.
     Outcome storeRows(const QString &workingCopy, const ChatMessageList &messages, const QList<QDateTime> &times,
-                      quint64 generation);
+                      quint64 generation, int lockWaitMs);
+    // On the writer thread: the scrambled file with, after what it holds,
+    // the rows of `workingCopy` it lacks (none when empty) and these; the
+    // store works on it alone from then on.
+    Outcome storeIntoFile(const QString &workingCopy, const ChatMessageList &rows, const QList<QDateTime> &times,
+                          quint64 generation, int lockWaitMs);
+    // How long rows and the close wait for the scrambled file's lock: not
+    // at all while another program was last found holding it.
+    int rowsLockWait() const;
+    void announceHeld(const Outcome &outcome);
     // On the window's thread: what a write did (rows or a write-back).
     void written(const Outcome &outcome);
     void writeFailed();
@@ -244,8 +277,13 @@ private:
     bool m_unavailableUntaken = false;
     bool m_fullReported = false;
     bool m_fullUntaken = false;
-    int m_lostRows = 0;
-    int m_lostEarlier = 0;
+    bool m_lockedReported = false;
+    bool m_lockedUntaken = false;
+    ChatLostRows m_lostRows;
+    ChatLostRows m_lostEarlier;
+    // The last write that reached for the scrambled file's lock found it
+    // taken by another program (set by the writer thread, or the close).
+    std::atomic<bool> m_lockTaken{false};
     // Set by the writer thread (or an open) when the store gives up its
     // working copy and works on the scrambled file alone.
     std::atomic<bool> m_fileAlone{false};

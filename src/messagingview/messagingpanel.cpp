@@ -33,6 +33,7 @@ MessagingPanel::MessagingPanel(const Widgets &widgets, wdgChatPanel &chat, const
     connect(chatDb.get(), &MPChatSqlite::saveFailed, this, &MessagingPanel::chatHistorySaveFailed);
     connect(chatDb.get(), &MPChatSqlite::historyUnavailable, this, &MessagingPanel::chatHistorySaveFailed);
     connect(chatDb.get(), &MPChatSqlite::historyFull, this, &MessagingPanel::chatHistorySaveFailed);
+    connect(chatDb.get(), &MPChatSqlite::historyLocked, this, &MessagingPanel::chatHistorySaveFailed);
     connect(chatDb.get(), &MPChatSqlite::rowsLostEarlier, this, &MessagingPanel::chatHistorySaveFailed);
     VoicemailPanel::Widgets voicemailWidgets;
     voicemailWidgets.voicemailStckWidget = widgets.voicemailStckWidget;
@@ -129,7 +130,12 @@ QString MessagingPanel::takeChatHistoryFull()
     return chatDb->takeHistoryFull() ? QDir::cleanPath(chatDb->fileName()) : QString();
 }
 
-int MessagingPanel::takeChatMessagesLostEarlier()
+QString MessagingPanel::takeChatHistoryLocked()
+{
+    return chatDb->takeHistoryLocked() ? QDir::cleanPath(chatDb->fileName()) : QString();
+}
+
+ChatLostRows MessagingPanel::takeChatMessagesLostEarlier()
 {
     return chatDb->takeRowsLostEarlier();
 }
@@ -146,14 +152,14 @@ void MessagingPanel::openChatDb(const QString &file, const QString &user, const 
     chatDb->open(file, user, pbxAddress);
 }
 
-int MessagingPanel::closeChatDb()
+ChatLostRows MessagingPanel::closeChatDb()
 {
     chatCtl->storePending();
     chatDb->close();
     return chatDb->takeLostRows();
 }
 
-bool MessagingPanel::keepLostChatCount(int lost)
+bool MessagingPanel::keepLostChatCount(const ChatLostRows &lost)
 {
     return chatDb->keepLostCount(lost);
 }

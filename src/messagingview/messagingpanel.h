@@ -5,6 +5,7 @@
 #pragma once
 
 #include "chatcontroller.h"
+#include "messaging/chatlostrows.h"
 #include "session/pbxservices.h"
 #include "session/sessionrules.h"
 
@@ -84,13 +85,13 @@ public:
     // Opens the chat history store of this user on this PBX (the one open
     // so far is closed first).
     void openChatDb(const QString &file, const QString &user, const QString &pbxAddress);
-    // Writes the history back and closes it; the number of messages that
-    // could be kept nowhere (lost).
-    int closeChatDb();
-    // Leaves the number of messages lost at the close, which the user could
+    // Writes the history back and closes it; the messages that could be
+    // kept nowhere (lost).
+    ChatLostRows closeChatDb();
+    // Leaves the numbers of messages lost at the close, which the user could
     // not be told of now, for the next open of the history to tell; false
-    // when it could not be left.
-    bool keepLostChatCount(int lost);
+    // when they could not be left.
+    bool keepLostChatCount(const ChatLostRows &lost);
 
     // The chat (a child of this object).
     ChatController *chat() const { return chatCtl; }
@@ -111,13 +112,17 @@ public:
     // copy in the temporary folder nor alone, and that was not taken yet,
     // else empty; once in the store's life.
     QString takeChatHistoryUnavailable();
-    // The chat history's file when messages are held in memory alone (no
-    // folder has room for them) and that was not taken yet, else empty; once
-    // in the store's life.
+    // The chat history's file when neither the temporary folder nor the
+    // history's has room (messages are held in memory alone) and that was
+    // not taken yet, else empty; once in the store's life.
     QString takeChatHistoryFull();
+    // The chat history's file when messages are held in memory alone because
+    // another program holds the history's folder locked, and that was not
+    // taken yet, else empty; once in the store's life.
+    QString takeChatHistoryLocked();
     // The messages lost at the close of earlier sessions that the open of
     // the history found, not taken yet.
-    int takeChatMessagesLostEarlier();
+    ChatLostRows takeChatMessagesLostEarlier();
     // The chat history's file, as last opened.
     QString chatHistoryFile() const;
     bool isDndActive() const { return services.isDndActive(); }
@@ -167,9 +172,9 @@ signals:
     // The shown DND or forward state changed (tray icon and title follow).
     void servicesShownChanged();
     // The chat history could not be written (takeChatHistorySaveFailure(),
-    // takeChatHistoryFull()), or opened (takeChatHistoryUnavailable()), or
-    // messages were lost in an earlier session
-    // (takeChatMessagesLostEarlier()).
+    // takeChatHistoryFull(), takeChatHistoryLocked()), or opened
+    // (takeChatHistoryUnavailable()), or messages were lost in an earlier
+    // session (takeChatMessagesLostEarlier()).
     void chatHistorySaveFailed();
 
 private:

@@ -1,5 +1,6 @@
 #include "framework/encryptedsqlitedbhandler.h"
 #include "framework/simpleobfuscator.h"
+#include "heldfolderlock.h"
 #include "logtext.h"
 #include "testmain.h"
 
@@ -185,6 +186,7 @@ private slots:
     void staleWorkingCopiesRemoved();
     void leftoversBelongToTheirOwnFile();
     void snapshotKeepsTheConnectionOpen();
+    void writesGiveWayToALockAnotherProgramHolds();
 
 private:
     DbhConfig config() const;
@@ -574,7 +576,9 @@ void TestEncryptedDb::snapshotKeepsTheConnectionOpen()
     QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (v VARCHAR)")));
     QVERIFY(q.exec(QStringLiteral("INSERT INTO t (v) VALUES ('one')")));
     QString error;
-    QVERIFY2(EncryptedSqliteDbHandler::saveSnapshot(h.working(), h.snapshotPath(), h.encrypted(), &error),
+    QVERIFY2(EncryptedSqliteDbHandler::saveSnapshot(h.working(), h.snapshotPath(), h.encrypted(),
+                                                    EncryptedSqliteDbHandler::LockWaitMs,
+                                                    &error) == EncryptedSqliteDbHandler::Write::Done,
              qPrintable(error));
     QVERIFY(h.conn().isOpen());
     QVERIFY(!QFile::exists(h.snapshotPath()));
@@ -591,6 +595,56 @@ void TestEncryptedDb::snapshotKeepsTheConnectionOpen()
     h.closeDbConn();
     QVERIFY(h.encryptDb());
     QVERIFY(!testsupport::logText(m_dir->filePath(QStringLiteral("db.log"))).contains("NOT OPEN"));
+}
+
+// Another program holds the lock of the scrambled file's folder, and keeps
+// it: every write gives up after its wait and leaves the file as it was; the
+// working copy it could not write back is kept. Once the lock is gone the
+// writes go through.
+void TestEncryptedDb::writesGiveWayToALockAnotherProgramHolds()
+{
+    Handler h(config(), nullptr);
+    QVERIFY(h.openDbConn());
+    QSqlQuery q(h.conn());
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (v VARCHAR)")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO t (v) VALUES ('one')")));
+    q.finish();
+    QVERIFY(h.encryptDb());
+    const QByteArray saved = readAll(scrambledPath());
+    QVERIFY(h.decryptDb());
+    QVERIFY(h.openDbConn());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO t (v) VALUES ('two')")));
+    q.finish();
+
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+    testsupport::HeldFolderLock lock(m_dir->path());
+    QVERIFY(lock.held());
+    const auto addRow = [](const QByteArray &plain, QByteArray *updated) {
+        *updated = plain + QByteArray("more");
+        return true;
+    };
+    QString error;
+    QCOMPARE(EncryptedSqliteDbHandler::updateScrambled(scrambledPath(), addRow, 0, &error),
+             EncryptedSqliteDbHandler::Write::LockTaken);
+    QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
+    QCOMPARE(EncryptedSqliteDbHandler::updateScrambled(scrambledPath(), addRow, 300),
+             EncryptedSqliteDbHandler::Write::LockTaken);
+    QCOMPARE(EncryptedSqliteDbHandler::saveSnapshot(h.working(), h.snapshotPath(), h.encrypted(), 100, &error),
+             EncryptedSqliteDbHandler::Write::LockTaken);
+    QVERIFY(!QFile::exists(h.snapshotPath()));
+    h.closeDbConn();
+    QVERIFY(!h.encryptDb(0));
+    QVERIFY(h.holdsUnsavedChanges());
+    QVERIFY(QFile::exists(h.working()));
+    QCOMPARE(readAll(scrambledPath()), saved);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), files); // no partial file left
+
+    lock.release();
+    QVERIFY(h.encryptDb(0));
+    QVERIFY(!h.holdsUnsavedChanges());
+    QVERIFY(readAll(scrambledPath()) != saved);
+    QCOMPARE(EncryptedSqliteDbHandler::updateScrambled(scrambledPath(), addRow, 0, &error),
+             EncryptedSqliteDbHandler::Write::Done);
 }
 
 DESKLINE_TEST_MAIN(TestEncryptedDb)

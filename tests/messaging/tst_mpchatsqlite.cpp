@@ -1,6 +1,7 @@
 // Chat history store: schema, order, filters, retention, and that no failure
 // at open or a kill of the program loses the history.
 #include "fillingdisk.h"
+#include "heldfolderlock.h"
 #include "logtext.h"
 #include "messaging/mpchatsqlite.h"
 #include "scopedenv.h"
@@ -107,6 +108,7 @@ private slots:
     void rowsTheWorkingCopyRefusesGoStraightIntoTheFile();
     void rowsNoFolderTakesAreHeldThenCounted();
     void twoStoresWithoutWorkingCopiesKeepEachOthersRows();
+    void leftoverTakenOverWhileAnotherProgramHoldsTheLock();
 
 private:
     QString dbPath() const { return m_dir->filePath(QStringLiteral("chat.db")); }
@@ -505,7 +507,7 @@ void TestMPChatSqlite::rowsTheWorkingCopyRefusesGoStraightIntoTheFile()
     store.close();
     QCOMPARE(failed.size(), 0);
     QCOMPARE(full.size(), 0);
-    QCOMPARE(store.takeLostRows(), 0);
+    QVERIFY(!store.takeLostRows().any());
     QVERIFY(workingCopiesOf(dbPath()).isEmpty());
     QCOMPARE(sqliteMaster(dbPath()), schema);
     MPChatSqlite reader(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
@@ -566,8 +568,10 @@ void TestMPChatSqlite::rowsNoFolderTakesAreHeldThenCounted()
     store.close();
     QCOMPARE(full.size(), 1);
     QCOMPARE(failed.size(), 0);
-    QCOMPARE(store.takeLostRows(), 1);
-    QVERIFY(store.keepLostCount(1));
+    const ChatLostRows lost = store.takeLostRows();
+    QCOMPARE(lost.noRoom, 1);
+    QCOMPARE(lost.lockTaken, 0);
+    QVERIFY(store.keepLostCount(lost));
     const QFileInfoList markers = QDir(m_dir->path()).entryInfoList({"chat.db.lost-1-*"}, QDir::Files);
     QCOMPARE(markers.size(), 1);
     QCOMPARE(markers.first().size(), qint64(0));
@@ -577,14 +581,14 @@ void TestMPChatSqlite::rowsNoFolderTakesAreHeldThenCounted()
     QSignalSpy lostEarlier(&next, &MPChatSqlite::rowsLostEarlier);
     QVERIFY(next.open(dbPath(), u, p));
     QCOMPARE(lostEarlier.size(), 1);
-    QCOMPARE(next.takeRowsLostEarlier(), 1);
-    QCOMPARE(next.takeRowsLostEarlier(), 0);
+    QCOMPARE(next.takeRowsLostEarlier().noRoom, 1);
+    QVERIFY(!next.takeRowsLostEarlier().any());
     QVERIFY(next.readDBChat());
     QCOMPARE(ids(next.messageList), (QStringList{"saved", "held1", "held2"}));
     next.close();
     QVERIFY(next.open(dbPath(), u, p));
     QCOMPARE(lostEarlier.size(), 1);
-    QCOMPARE(next.takeRowsLostEarlier(), 0);
+    QVERIFY(!next.takeRowsLostEarlier().any());
     QCOMPARE(QDir(m_dir->path()).entryList({"chat.db*"}, QDir::Files), QStringList{"chat.db"});
 }
 
@@ -618,6 +622,50 @@ void TestMPChatSqlite::twoStoresWithoutWorkingCopiesKeepEachOthersRows()
     MPChatSqlite reader(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
     QVERIFY(reader.readDBChat());
     QCOMPARE(ids(reader.messageList), (QStringList{"a1", "b1", "a2"}));
+}
+
+// An open while another program holds the lock of the history's folder, with
+// a working copy that a killed process left: the lock is not waited for (the
+// open runs on the window's thread), the store works on the leftover, and
+// writes it back once the lock is gone.
+void TestMPChatSqlite::leftoverTakenOverWhileAnotherProgramHoldsTheLock()
+{
+    const QString u = QStringLiteral("u");
+    const QString p = QStringLiteral("p");
+    {
+        MPChatSqlite store(dbPath(), u, p);
+        QVERIFY(store.insertChatMessage(message("saved", "201", 0), QDateTime::currentDateTime().addSecs(-5)));
+    }
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        auto *store = new MPChatSqlite(dbPath(), u, p);
+        store->setCheckpointDelay(3600 * 1000);
+        const bool ok = store->insertChatMessage(message("unsaved", "201", 0), QDateTime::currentDateTime());
+        if (!ok || !store->readDBChat() || store->messageList.size() != 2)
+            ::_exit(3);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFSIGNALED(status));
+    const QByteArray saved = bytesOf(dbPath());
+
+    testsupport::HeldFolderLock lock(m_dir->path());
+    QVERIFY(lock.held());
+    MPChatSqlite store(dbPath(), u, p);
+    store.setCheckpointDelay(50);
+    QVERIFY(store.isOpen() && !store.worksOnTheFileAlone());
+    QVERIFY(store.hasPendingWrites());
+    QVERIFY(store.readDBChat());
+    QCOMPARE(ids(store.messageList), (QStringList{"saved", "unsaved"}));
+    QCOMPARE(bytesOf(dbPath()), saved);
+
+    lock.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.hasPendingWrites() && !store.isWriting(), 60000);
+    QCOMPARE(ids(MPChatSqlite::readHistoryFile(dbPath(), u, p).list), (QStringList{"saved", "unsaved"}));
+    store.close();
+    QVERIFY(workingCopiesOf(dbPath()).isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestMPChatSqlite)

@@ -9,11 +9,18 @@
 // into the history file as it comes, and a client killed meanwhile loses
 // none; should the settings folder be full too, the user is told that the
 // messages will be lost unless room is made, and a client ended by SIGTERM
-// leaves their count for the next start to tell.
+// leaves their count for the next start to tell. A write-back of the working
+// copy that the temporary folder can no longer take sends its messages into
+// the history file, and the boxes say what became of them. Another program
+// that holds the lock of the settings folder holds no write for long: the
+// messages wait, the user is told why, a quit by SIGTERM ends, and the next
+// start has them all or tells how many were lost.
 #include "../mainwindow/sessionfixture.h"
 #include "chatworkingcopy.h"
 #include "fillingdisk.h"
 #include "framework/encryptedsqlitedbhandler.h"
+#include "heldfolderlock.h"
+#include "messaging/mpchatsqlite.h"
 #include "messagingview/chatcontroller.h"
 #include "messagingview/messagingpanel.h"
 #include "messagingview/wdgchat.h"
@@ -50,6 +57,15 @@ const QString kChatFull =
 const QString kChatLostEarlier =
     QStringLiteral("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:\n%1\n"
                    "%2 messaggi ricevuti mentre il disco era pieno sono andati persi.");
+const QString kChatLocked =
+    QStringLiteral("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nUn altro programma tiene "
+                   "bloccata la sua cartella: i nuovi messaggi andranno persi se non la libera prima della chiusura.");
+const QString kChatLostLocked =
+    QStringLiteral("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 messaggi ricevuti mentre "
+                   "un altro programma ne teneva bloccata la cartella sono andati persi.");
+const QString kChatLostEarlierLocked =
+    QStringLiteral("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:\n%1\n"
+                   "%2 messaggi ricevuti mentre un altro programma ne teneva bloccata la cartella sono andati persi.");
 
 using Client = testsupport::ProgramChild;
 
@@ -209,6 +225,12 @@ private slots:
     void messagesSurviveAKillWhileTheTemporaryFolderIsFull_data();
     void messagesSurviveAKillWhileTheTemporaryFolderIsFull();
     void messagesLostAtSigtermToldByTheNextStart();
+    void boxesWhenTheTemporaryFolderFillsBeforeAWriteBack_data();
+    void boxesWhenTheTemporaryFolderFillsBeforeAWriteBack();
+    void messagesWaitWhileAnotherProgramHoldsTheLock_data();
+    void messagesWaitWhileAnotherProgramHoldsTheLock();
+    void sigtermEndsWhileAnotherProgramHoldsTheLock_data();
+    void sigtermEndsWhileAnotherProgramHoldsTheLock();
 };
 
 void TestSessionChatSave::initTestCase()
@@ -464,6 +486,237 @@ void TestSessionChatSave::messagesLostAtSigtermToldByTheNextStart()
     }
     QCOMPARE(prompts.texts().count(told), 1);
     QVERIFY(QDir(settings.path()).entryList({QStringLiteral("chat.db.lost-*")}, QDir::Files).isEmpty());
+}
+
+void TestSessionChatSave::boxesWhenTheTemporaryFolderFillsBeforeAWriteBack_data()
+{
+    QTest::addColumn<bool>("settingsFolderFull");
+    QTest::newRow("the settings folder has room") << false;
+    QTest::newRow("the settings folder is full too") << true;
+}
+
+// A message is in the working copy, not yet in the history file, when the
+// temporary folder fills up; then the quiet time is over and the store
+// writes the working copy back. With room in the settings folder the
+// message, and those after it, go into the history file, and nothing is
+// told; with no room there either, one box says that new messages will be
+// lost, and the quit says how many were. Nothing says they will be saved at
+// the next start.
+void TestSessionChatSave::boxesWhenTheTemporaryFolderFillsBeforeAWriteBack()
+{
+    QFETCH(bool, settingsFolderFull);
+    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
+    if (!temp.isMounted())
+        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
+    SessionFixture f;
+    testsupport::FillingDisk disk(f.dir.path());
+    ScriptedPrompts prompts;
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
+    const QString native = QDir::toNativeSeparators(chatFile);
+    const QString told = kChatNotSaved.arg(native);
+    const QString full = kChatFull.arg(native);
+    const QStringList before = numbered(QStringLiteral("Prima della cartella piena %1"), 1, 5);
+    const QStringList inTheCopy{QStringLiteral("Nella copia di lavoro")};
+    const QStringList during = numbered(QStringLiteral("Con la cartella temporanea piena %1"), 1, 10);
+    const QString lost = kChatLost.arg(native).arg(during.size());
+    {
+        MPGui w{f.config()};
+        wdgChatPanel *panel = nullptr;
+        receiveSaved(f, w, chatFile, before, panel);
+        if (QTest::currentTestFailed())
+            return;
+        MPChatSqlite *store = w.messagingPanel()->chatStore();
+        QVERIFY(store);
+        // A quiet time longer than the test: the write-back comes when the
+        // test says its time is over.
+        store->setCheckpointDelay(3600 * 1000);
+        QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), inTheCopy.first()));
+        QTRY_VERIFY(testsupport::workingCopyHolds(temp.path(), inTheCopy.first()) && !store->isWriting());
+        QVERIFY(!storedBodies(chatFile).contains(inTheCopy.first()));
+
+        temp.fill();
+        if (settingsFolderFull)
+            disk.fill();
+        QVERIFY(store->checkpoint());
+        QTRY_VERIFY(!store->isWriting());
+        for (const QString &body : during)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), during));
+        if (settingsFolderFull)
+            QTRY_COMPARE(prompts.texts().count(full), 1);
+        else
+            QTRY_COMPARE(among(storedBodies(chatFile), before + inTheCopy + during), before + inTheCopy + during);
+        QVERIFY(prompts.settle(&w));
+        QVERIFY2(prompts.texts() == (settingsFolderFull ? QStringList{full} : QStringList()),
+                 qPrintable(prompts.texts().join(QLatin1Char('|'))));
+
+        QVERIFY(w.quitApplication(false, false));
+        QVERIFY2(prompts.texts() == (settingsFolderFull ? QStringList{full, lost} : QStringList()),
+                 qPrintable(prompts.texts().join(QLatin1Char('|'))));
+    }
+
+    // Room again, and a PBX that no longer has the messages: the history
+    // alone brings back all that was kept.
+    temp.giveRoom();
+    disk.giveRoom();
+    historyAloneBringsBack(f, chatFile, settingsFolderFull ? before + inTheCopy : before + inTheCopy + during);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(prompts.texts().count(told), 0);
+    QCOMPARE(storedBodies(chatFile).count(during.first()), settingsFolderFull ? 0 : 1);
+    QCOMPARE(storedBodies(chatFile).count(inTheCopy.first()), 1);
+}
+
+void TestSessionChatSave::messagesWaitWhileAnotherProgramHoldsTheLock_data()
+{
+    QTest::addColumn<bool>("heldAtTheQuit");
+    QTest::newRow("released before the quit") << false;
+    QTest::newRow("held at the quit") << true;
+}
+
+// The history file is written alone (the temporary folder is full from the
+// start) while another program holds the lock of the settings folder: the
+// messages that come are shown and wait, and the user is told once why.
+// Once the lock is gone the next message takes them into the history file
+// with it, and the quit has nothing to tell; a quit while it is still held
+// is not held by it, and says how many were lost.
+void TestSessionChatSave::messagesWaitWhileAnotherProgramHoldsTheLock()
+{
+    QFETCH(bool, heldAtTheQuit);
+    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
+    if (!temp.isMounted())
+        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
+    temp.fill();
+    SessionFixture f;
+    ScriptedPrompts prompts;
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
+    const QString native = QDir::toNativeSeparators(chatFile);
+    const QString locked = kChatLocked.arg(native);
+    const QStringList before = numbered(QStringLiteral("Prima del blocco %1"), 1, 3);
+    const QStringList during = numbered(QStringLiteral("Con la cartella bloccata %1"), 1, 8);
+    const QStringList after{QStringLiteral("Dopo il blocco")};
+    const QStringList all = before + during + after;
+    const QStringList told =
+        heldAtTheQuit ? QStringList{locked, kChatLostLocked.arg(native).arg(during.size())} : QStringList{locked};
+    {
+        MPGui w{f.config()};
+        wdgChatPanel *panel = nullptr;
+        receiveSaved(f, w, chatFile, before, panel);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(w.messagingPanel()->chatStore() && w.messagingPanel()->chatStore()->worksOnTheFileAlone());
+
+        testsupport::HeldFolderLock lock(f.dir.path());
+        QVERIFY(lock.held());
+        for (const QString &body : during)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), during));
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.texts().count(locked), 1, testsupport::kConditionWaitMs);
+        QCOMPARE(among(storedBodies(chatFile), all), before);
+
+        if (!heldAtTheQuit) {
+            lock.release();
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), after.first()));
+            QTRY_COMPARE_WITH_TIMEOUT(among(storedBodies(chatFile), all), all, testsupport::kConditionWaitMs);
+        }
+        QVERIFY(w.quitApplication(false, false));
+        QVERIFY2(prompts.texts() == told, qPrintable(prompts.texts().join(QLatin1Char('|'))));
+    }
+    temp.giveRoom();
+    const QStringList kept = heldAtTheQuit ? before : all;
+    historyAloneBringsBack(f, chatFile, kept);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(prompts.texts() == told, qPrintable(prompts.texts().join(QLatin1Char('|'))));
+    QCOMPARE(among(storedBodies(chatFile), all), kept);
+}
+
+void TestSessionChatSave::sigtermEndsWhileAnotherProgramHoldsTheLock_data()
+{
+    QTest::addColumn<bool>("temporaryFolderFull");
+    QTest::newRow("with a working copy") << false;
+    QTest::newRow("the temporary folder full") << true;
+}
+
+// The built client gets messages while another program holds the lock of
+// its settings folder, and is ended by SIGTERM with the lock still held: it
+// ends. With a working copy the messages are kept there, and the next start,
+// once the lock is gone, has every message once and nothing to tell; with
+// the temporary folder full they could be kept nowhere, and the next start
+// tells once how many were lost.
+void TestSessionChatSave::sigtermEndsWhileAnotherProgramHoldsTheLock()
+{
+    QFETCH(bool, temporaryFolderFull);
+    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
+    if (temporaryFolderFull && !temp.isMounted())
+        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
+    QTemporaryDir plainTemp;
+    SessionFixture f;
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temporaryFolderFull ? temp.path() : plainTemp.path()));
+    if (temporaryFolderFull)
+        temp.fill();
+    QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
+    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
+    const QStringList before = numbered(QStringLiteral("Prima del blocco %1"), 1, 5);
+    const QStringList during = numbered(QStringLiteral("Con la cartella bloccata %1"), 1, 12);
+    const QStringList all = before + during;
+    const QString err = f.dir.path() + QStringLiteral(".err");
+    {
+        const std::unique_ptr<Client> client = startClient(f, commands, f.dir.path());
+        QVERIFY(client);
+        for (const QString &body : before)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(chatFile), before) == before, 60000);
+
+        testsupport::HeldFolderLock lock(f.dir.path());
+        QVERIFY(lock.held());
+        for (const QString &body : during)
+            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        // A mailbox report after them: once the client asks for the new list,
+        // it has taken every message before it.
+        const int listsAsked = askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail"));
+        QVERIFY(!f.sim->leaveVoicemail(QStringLiteral("201"), QStringLiteral("0612345678"), 5).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail")) > listsAsked, 60000);
+        if (!temporaryFolderFull)
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::workingCopyHolds(plainTemp.path(), during.last()), 60000);
+
+        // Ended while the lock is still held.
+        client->signal(SIGTERM);
+        QVERIFY2(client->wait(), "the client did not end while another program held the lock");
+        QVERIFY2(client->exitedCleanly(), testsupport::logText(err).right(3000).constData());
+        QVERIFY(lock.held());
+        QCOMPARE(among(storedBodies(chatFile), all), before);
+    }
+    const QByteArray stderrText = testsupport::logText(err);
+    if (temporaryFolderFull) {
+        QVERIFY2(stderrText.contains(QByteArray::number(during.size()) +
+                                     " chat messages could not be stored and are lost: told at the next start"),
+                 stderrText.right(3000).constData());
+    } else {
+        QVERIFY2(!stderrText.contains("chat messages could not be stored"), stderrText.right(3000).constData());
+    }
+
+    // The lock is gone; a start with room, beside a PBX that no longer has
+    // the messages.
+    temp.giveRoom();
+    f.killSimulator();
+    QVERIFY(f.reviveSimulator());
+    const QString told = kChatLostEarlierLocked.arg(QDir::toNativeSeparators(chatFile)).arg(during.size());
+    ScriptedPrompts prompts;
+    for (int start = 0; start < 2; ++start) {
+        MPGui w{f.config()};
+        QVERIFY(startAndLogin(w));
+        QTRY_VERIFY(w.messagingPanel()->chatStore());
+        QVERIFY(prompts.settle(&w));
+        QVERIFY2(prompts.texts() == (temporaryFolderFull ? QStringList{told} : QStringList()),
+                 qPrintable(prompts.texts().join(QLatin1Char('|'))));
+        QVERIFY(w.quitApplication(false, false));
+    }
+    QCOMPARE(among(storedBodies(chatFile), all), temporaryFolderFull ? before : all);
+    QVERIFY(QDir(f.dir.path()).entryList({QStringLiteral("chat.db.lost-*")}, QDir::Files).isEmpty());
 }
 
 DESKLINE_TEST_MAIN(TestSessionChatSave)
