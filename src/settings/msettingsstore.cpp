@@ -57,6 +57,13 @@ constexpr int kDefaultY = 100;
 constexpr int kDefaultWidth = 508;
 constexpr int kDefaultHeight = 604;
 
+// Whether the file at `path` starts with a UTF-8 byte-order mark.
+bool startsWithUtf8Mark(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArray("\xef\xbb\xbf");
+}
+
 // The settings file as every reader and writer here opens it. QSettings
 // reads a file that starts with a UTF-8 byte-order mark in UTF-8, and then
 // writes it in UTF-8 without the mark, which the next start reads as
@@ -64,14 +71,16 @@ constexpr int kDefaultHeight = 604;
 // on disk or has more keys than the copy it keeps in memory takes, and parses
 // each section only when it is first looked at, in the encoding of the
 // object looking (the process's objects share what was read of a file). So
-// the whole file is parsed here, in the encoding its start calls for; what
-// is written after is in QSettings' escapes, which read back the same in any
-// encoding, as for a file without the mark.
+// a file with the mark is parsed whole here, in UTF-8, and what is written
+// after is in QSettings' escapes, which read back the same in any encoding,
+// as for a file without the mark (read and written as it always was).
 class SettingsFile : public QSettings
 {
 public:
     SettingsFile() : QSettings(MSETTINGS::getSettingsConfigFile(), QSettings::IniFormat)
     {
+        if (!startsWithUtf8Mark(fileName()))
+            return;
         allKeys();
         setIniCodec(static_cast<QTextCodec *>(nullptr));
     }
