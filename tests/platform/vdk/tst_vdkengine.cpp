@@ -770,6 +770,22 @@ class TestVdkEngine : public QObject
         return c.line >= 0 && !c.invite.isEmpty();
     }
 
+    // The rows of a test run over each transport (column "transport").
+    static void eachTransport()
+    {
+        QTest::addColumn<int>("transport");
+        QTest::newRow("udp") << int(VDK::TransportUdp);
+        QTest::newRow("tcp") << int(VDK::TransportTcp);
+        QTest::newRow("tls") << int(VDK::TransportTls);
+    }
+    // The rows of a test run over TCP and over TLS (column "tls").
+    static void eachStreamTransport()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("tls") << true;
+    }
+
     bool loginCti()
     {
         m_cti.reset(new CtiLib(QStringLiteral("linux"), QStringLiteral("12"), QStringLiteral("MCTI"),
@@ -814,13 +830,7 @@ private slots:
         m_sim.reset();
     }
 
-    void registration_data()
-    {
-        QTest::addColumn<int>("transport");
-        QTest::newRow("udp") << int(VDK::TransportUdp);
-        QTest::newRow("tcp") << int(VDK::TransportTcp);
-        QTest::newRow("tls") << int(VDK::TransportTls);
-    }
+    void registration_data() { eachTransport(); }
     void registration()
     {
         QFETCH(int, transport);
@@ -1875,12 +1885,7 @@ private slots:
     // phone is registered: dropped (the PBX restarted, having forgotten
     // the binding), the phone registers again at once over a new one. Lost
     // again soon after, the next registration waits as a failed one does.
-    void registrationFollowsItsConnection_data()
-    {
-        QTest::addColumn<bool>("tls");
-        QTest::newRow("tcp") << false;
-        QTest::newRow("tls") << true;
-    }
+    void registrationFollowsItsConnection_data() { eachStreamTransport(); }
     void registrationFollowsItsConnection()
     {
         QFETCH(bool, tls);
@@ -1946,12 +1951,7 @@ private slots:
     // like any other, over TLS too (not a failed TLS negotiation), and is
     // tried again after the wait: the PBX, back on its port, takes the new
     // registration.
-    void registrarAwayIsTriedAgain_data()
-    {
-        QTest::addColumn<bool>("tls");
-        QTest::newRow("tcp") << false;
-        QTest::newRow("tls") << true;
-    }
+    void registrarAwayIsTriedAgain_data() { eachStreamTransport(); }
     void registrarAwayIsTriedAgain()
     {
         QFETCH(bool, tls);
@@ -2427,13 +2427,7 @@ private slots:
     // call in rings, is answered and ends with the far end's BYE; a call out
     // is held and taken back by the far end; a blind transfer completes on
     // the PBX's NOTIFY and the line closes.
-    void pbxReachesThePhone_data()
-    {
-        QTest::addColumn<int>("transport");
-        QTest::newRow("udp") << int(VDK::TransportUdp);
-        QTest::newRow("tcp") << int(VDK::TransportTcp);
-        QTest::newRow("tls") << int(VDK::TransportTls);
-    }
+    void pbxReachesThePhone_data() { eachTransport(); }
     void pbxReachesThePhone()
     {
         QFETCH(int, transport);
