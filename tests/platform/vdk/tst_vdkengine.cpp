@@ -1742,7 +1742,8 @@ private slots:
     // own to the Contact the phone registered (the phone's listening port),
     // from a port of its choosing. A new call rings and is answered, and the
     // far end's BYE ends it; a new call from another address, over a
-    // connection of its own to the same port, gets 403.
+    // connection of its own to the same port, gets 403, and so does one from
+    // the PBX's address over another transport.
     void serverReachesThePhone_data()
     {
         QTest::addColumn<bool>("tls");
@@ -1796,6 +1797,22 @@ private slots:
         stranger.send(strange, 0);
         const QByteArray refused = stranger.responseTo(callIdOf(strange));
         QVERIFY2(refused.startsWith("SIP/2.0 403"), refused.constData());
+
+        // The PBX's address over another transport is somebody else: UDP
+        // from a port of its own, and plain TCP beside the phone on TLS.
+        SipPeer datagrams;
+        QVERIFY(datagrams.bind());
+        const QByteArray overUdp = sipRequest("INVITE", datagrams.port(), QByteArray(), sdp);
+        datagrams.send(overUdp, sipPortOf(p));
+        QVERIFY(datagrams.responseTo(callIdOf(overUdp)).startsWith("SIP/2.0 403"));
+        if (tls) {
+            StreamSipPeer plain(false);
+            const QString tcp = p->getLocalSipAddress(VDK::TransportTcp);
+            QVERIFY(plain.connectTo(quint16(tcp.section(QLatin1Char(':'), 1).toUInt()), QHostAddress::LocalHost));
+            const QByteArray overTcp = streamRequest("INVITE", false, pbx.port(), sdp);
+            plain.send(overTcp, 0);
+            QVERIFY(plain.responseTo(callIdOf(overTcp)).startsWith("SIP/2.0 403"));
+        }
         QCOMPARE(incoming.count(), 1);
         QCOMPARE(p->getNumberOfBusyLines(), 0);
     }
