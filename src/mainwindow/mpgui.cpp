@@ -239,41 +239,31 @@ void MPGui::tellSaveFailures()
                                "conservate alla chiusura.")
                                 .arg(file));
     }
-    const QString unopened = messaging ? messaging->takeChatHistoryUnavailable() : QString();
-    if (!unopened.isEmpty())
-        postSaveFailure(tr("Non è stato possibile aprire la cronologia della chat nel file:\n%1\nLa cartella "
-                           "temporanea non può contenere la sua copia di lavoro: i messaggi di questa sessione non "
-                           "saranno conservati.")
-                            .arg(QDir::toNativeSeparators(unopened)));
-    const QString chatFile = messaging ? messaging->takeChatHistorySaveFailure() : QString();
-    if (!chatFile.isEmpty())
-        postSaveFailure(tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nI messaggi restano "
-                           "conservati e saranno salvati al prossimo avvio.")
-                            .arg(QDir::toNativeSeparators(chatFile)));
-    const QString fullFile = messaging ? messaging->takeChatHistoryFull() : QString();
-    if (!fullFile.isEmpty())
-        postSaveFailure(tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nNé la cartella "
-                           "temporanea né quella del file hanno spazio: i nuovi messaggi andranno persi se non si "
-                           "libera spazio prima della chiusura.")
-                            .arg(QDir::toNativeSeparators(fullFile)));
-    const QString lockedFile = messaging ? messaging->takeChatHistoryLocked() : QString();
-    if (!lockedFile.isEmpty())
-        postSaveFailure(tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nUn altro programma "
-                           "tiene bloccata la sua cartella: i nuovi messaggi andranno persi se non la libera prima "
-                           "della chiusura.")
-                            .arg(QDir::toNativeSeparators(lockedFile)));
-    const ChatLostRows lostEarlier = messaging ? messaging->takeChatMessagesLostEarlier() : ChatLostRows();
-    if (lostEarlier.noRoom > 0)
-        postSaveFailure(tr("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel "
-                           "file:\n%1\n%2 messaggi ricevuti mentre il disco era pieno sono andati persi.")
-                            .arg(QDir::toNativeSeparators(messaging->chatHistoryFile()))
-                            .arg(lostEarlier.noRoom));
-    if (lostEarlier.lockTaken > 0)
-        postSaveFailure(tr("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel "
-                           "file:\n%1\n%2 messaggi ricevuti mentre un altro programma ne teneva bloccata la cartella "
-                           "sono andati persi.")
-                            .arg(QDir::toNativeSeparators(messaging->chatHistoryFile()))
-                            .arg(lostEarlier.lockTaken));
+    if (!messaging)
+        return;
+    postFileFailure(messaging->takeChatHistoryUnavailable(),
+                    tr("Non è stato possibile aprire la cronologia della chat nel file:\n%1\nLa cartella "
+                       "temporanea non può contenere la sua copia di lavoro: i messaggi di questa sessione non "
+                       "saranno conservati."));
+    postFileFailure(messaging->takeChatHistorySaveFailure(),
+                    tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nI messaggi restano "
+                       "conservati e saranno salvati al prossimo avvio."));
+    postFileFailure(messaging->takeChatHistoryFull(),
+                    tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nNé la cartella "
+                       "temporanea né quella del file hanno spazio: i nuovi messaggi andranno persi se non si "
+                       "libera spazio prima della chiusura."));
+    postFileFailure(messaging->takeChatHistoryLocked(),
+                    tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\nUn altro programma "
+                       "tiene bloccata la sua cartella: i nuovi messaggi andranno persi se non la libera prima "
+                       "della chiusura."));
+    const QStringList lostEarlier = lostChatTexts(
+        messaging->takeChatMessagesLostEarlier(), messaging->chatHistoryFile(),
+        tr("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 "
+           "messaggi ricevuti mentre il disco era pieno sono andati persi."),
+        tr("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 "
+           "messaggi ricevuti mentre un altro programma ne teneva bloccata la cartella sono andati persi."));
+    for (const QString &text : lostEarlier)
+        postSaveFailure(text);
 }
 
 void MPGui::postSaveFailure(const QString &text)
@@ -289,6 +279,24 @@ void MPGui::postSaveFailure(const QString &text)
         if (saveFailuresTellable)
             prompts().message(this, msg);
     });
+}
+
+void MPGui::postFileFailure(const QString &file, const QString &text)
+{
+    if (!file.isEmpty())
+        postSaveFailure(text.arg(QDir::toNativeSeparators(file)));
+}
+
+QStringList MPGui::lostChatTexts(const ChatLostRows &lost, const QString &file, const QString &noRoom,
+                                 const QString &lockTaken)
+{
+    const QString native = QDir::toNativeSeparators(file);
+    QStringList texts;
+    if (lost.noRoom > 0)
+        texts << noRoom.arg(native).arg(lost.noRoom);
+    if (lost.lockTaken > 0)
+        texts << lockTaken.arg(native).arg(lost.lockTaken);
+    return texts;
 }
 
 void MPGui::onLanguageChangeRequested(int language)

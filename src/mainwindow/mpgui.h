@@ -691,6 +691,15 @@ private:
     void tellSaveFailures();
     // A warning box with `text`, posted.
     void postSaveFailure(const QString &text);
+    // The box `text`, its %1 the file `file`, posted when a failure named a
+    // file (an empty `file`: none did).
+    void postFileFailure(const QString &file, const QString &text);
+    // The texts of the boxes that tell the chat messages of `lost`, lost at a
+    // close of the history file `file`: `noRoom` for those no folder had room
+    // for, then `lockTaken` for those another program's lock of the folder
+    // kept out, each with the file as %1 and its count as %2.
+    static QStringList lostChatTexts(const ChatLostRows &lost, const QString &file, const QString &noRoom,
+                                     const QString &lockTaken);
     bool saveFailuresTellable = false;
     QTimer tabAnimTimer;
 

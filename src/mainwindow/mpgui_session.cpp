@@ -565,24 +565,18 @@ bool MPGui::quitApplication(bool isRestartRequired, bool askToUser)
         if (lost.any() && QdApplication::ShutdownInProgress) {
             keepLostChatCount(lost);
         } else if (lost.any()) {
-            const QString file =
-                QDir::toNativeSeparators(QDir::cleanPath(MSETTINGS::getSettingsDirPath() + QStringLiteral("/chat.db")));
             PromptService::Message msg;
             msg.kind = PromptService::Kind::Warning;
             msg.title = MSETTINGS::getLongApplicationName();
             msg.buttons = QMessageBox::Ok;
-            if (lost.noRoom > 0) {
-                msg.text = tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 messaggi "
-                              "ricevuti mentre il disco era pieno sono andati persi.")
-                               .arg(file)
-                               .arg(lost.noRoom);
-                prompts().message(nullptr, msg);
-            }
-            if (lost.lockTaken > 0) {
-                msg.text = tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 messaggi "
-                              "ricevuti mentre un altro programma ne teneva bloccata la cartella sono andati persi.")
-                               .arg(file)
-                               .arg(lost.lockTaken);
+            const QStringList texts = lostChatTexts(
+                lost, QDir::cleanPath(MSETTINGS::getSettingsDirPath() + QStringLiteral("/chat.db")),
+                tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 messaggi ricevuti "
+                   "mentre il disco era pieno sono andati persi."),
+                tr("Non è stato possibile salvare la cronologia della chat nel file:\n%1\n%2 messaggi ricevuti "
+                   "mentre un altro programma ne teneva bloccata la cartella sono andati persi."));
+            for (const QString &text : texts) {
+                msg.text = text;
                 prompts().message(nullptr, msg);
             }
         }

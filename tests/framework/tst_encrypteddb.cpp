@@ -511,6 +511,19 @@ QStringList rowsOf(Handler &h)
     h.closeDbConn();
     return rows;
 }
+
+// Has `h` write its scrambled file holding a table `t` with the one row `row`.
+void saveOneRow(Handler &h, const QString &row)
+{
+    QVERIFY(h.openDbConn());
+    QSqlQuery q(h.conn());
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (v VARCHAR)")));
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (v) VALUES (:v)")));
+    q.bindValue(QStringLiteral(":v"), row);
+    QVERIFY(q.exec());
+    q.finish();
+    QVERIFY(h.encryptDb());
+}
 } // namespace
 
 // Two clients with their own settings directories share the temporary
@@ -521,12 +534,9 @@ void TestEncryptedDb::leftoversBelongToTheirOwnFile()
 {
     {
         Handler first(config(), nullptr);
-        QVERIFY(first.openDbConn());
-        QSqlQuery q(first.conn());
-        QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (v VARCHAR)")));
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO t (v) VALUES ('saved')")));
-        q.finish();
-        QVERIFY(first.encryptDb());
+        saveOneRow(first, QStringLiteral("saved"));
+        if (QTest::currentTestFailed())
+            return;
     }
     QTest::qWait(20); // the leftover is written after the scrambled file
     const QString ownFolder = EncryptedSqliteDbHandler::workingDirectoryFor(scrambledPath());
@@ -604,15 +614,13 @@ void TestEncryptedDb::snapshotKeepsTheConnectionOpen()
 void TestEncryptedDb::writesGiveWayToALockAnotherProgramHolds()
 {
     Handler h(config(), nullptr);
-    QVERIFY(h.openDbConn());
-    QSqlQuery q(h.conn());
-    QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (v VARCHAR)")));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO t (v) VALUES ('one')")));
-    q.finish();
-    QVERIFY(h.encryptDb());
+    saveOneRow(h, QStringLiteral("one"));
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray saved = readAll(scrambledPath());
     QVERIFY(h.decryptDb());
     QVERIFY(h.openDbConn());
+    QSqlQuery q(h.conn());
     QVERIFY(q.exec(QStringLiteral("INSERT INTO t (v) VALUES ('two')")));
     q.finish();
 

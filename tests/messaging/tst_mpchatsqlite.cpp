@@ -85,6 +85,29 @@ QStringList sqliteMaster(const QString &scrambled)
     return names;
 }
 
+// A child process stores the message "unsaved" in the history file `path`
+// (user "u", password "p"), one row after the one it holds, and is killed
+// by SIGKILL before it writes the file back.
+void storeUnsavedAndDie(const QString &path)
+{
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        auto *store = new MPChatSqlite(path, QStringLiteral("u"), QStringLiteral("p"));
+        store->setCheckpointDelay(3600 * 1000);
+        const bool ok = store->insertChatMessage(message("unsaved", "201", 0), QDateTime::currentDateTime());
+        // Stored in the working copy (the read waits for the writer), not
+        // yet written back.
+        if (!ok || !store->readDBChat() || store->messageList.size() != 2)
+            ::_exit(3);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGKILL);
+}
+
 } // namespace
 
 class TestMPChatSqlite : public QObject
@@ -377,23 +400,9 @@ void TestMPChatSqlite::leftoverWorkingCopyIsRecoveredAfterKill()
         MPChatSqlite store(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
         QVERIFY(store.insertChatMessage(message("saved", "201", 0), QDateTime::currentDateTime().addSecs(-5)));
     }
-    // A child process stores a message and dies before writing the file back.
-    const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        auto *store = new MPChatSqlite(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
-        store->setCheckpointDelay(3600 * 1000);
-        const bool ok = store->insertChatMessage(message("unsaved", "201", 0), QDateTime::currentDateTime());
-        // Stored in the working copy (the read waits for the writer), not
-        // yet written back.
-        if (!ok || !store->readDBChat() || store->messageList.size() != 2)
-            ::_exit(3);
-        ::kill(::getpid(), SIGKILL);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFSIGNALED(status));
-    QCOMPARE(WTERMSIG(status), SIGKILL);
+    storeUnsavedAndDie(dbPath());
+    if (QTest::currentTestFailed())
+        return;
 
     MPChatSqlite store(dbPath(), QStringLiteral("u"), QStringLiteral("p"));
     QVERIFY(store.readDBChat());
@@ -636,19 +645,9 @@ void TestMPChatSqlite::leftoverTakenOverWhileAnotherProgramHoldsTheLock()
         MPChatSqlite store(dbPath(), u, p);
         QVERIFY(store.insertChatMessage(message("saved", "201", 0), QDateTime::currentDateTime().addSecs(-5)));
     }
-    const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
-    if (pid == 0) {
-        auto *store = new MPChatSqlite(dbPath(), u, p);
-        store->setCheckpointDelay(3600 * 1000);
-        const bool ok = store->insertChatMessage(message("unsaved", "201", 0), QDateTime::currentDateTime());
-        if (!ok || !store->readDBChat() || store->messageList.size() != 2)
-            ::_exit(3);
-        ::kill(::getpid(), SIGKILL);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFSIGNALED(status));
+    storeUnsavedAndDie(dbPath());
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray saved = bytesOf(dbPath());
 
     testsupport::HeldFolderLock lock(m_dir->path());

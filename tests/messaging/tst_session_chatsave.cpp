@@ -67,7 +67,55 @@ const QString kChatLostEarlierLocked =
     QStringLiteral("Alla chiusura precedente non è stato possibile salvare la cronologia della chat nel file:\n%1\n"
                    "%2 messaggi ricevuti mentre un altro programma ne teneva bloccata la cartella sono andati persi.");
 
+const char kNoSmallTmpfs[] =
+    "A full temporary folder needs a small file system of its own, which only who may mount one gets";
+
 using Client = testsupport::ProgramChild;
+
+// The history file in a settings folder, and the texts of the boxes that
+// name it.
+struct HistoryFile {
+    explicit HistoryFile(const QString &folder) : path(QDir(folder).filePath(QStringLiteral("chat.db"))) {}
+
+    QString notSaved() const { return kChatNotSaved.arg(native()); }
+    QString full() const { return kChatFull.arg(native()); }
+    QString locked() const { return kChatLocked.arg(native()); }
+    QString lost(int count) const { return kChatLost.arg(native()).arg(count); }
+    QString lostLocked(int count) const { return kChatLostLocked.arg(native()).arg(count); }
+    QString lostEarlier(int count) const { return kChatLostEarlier.arg(native()).arg(count); }
+    QString lostEarlierLocked(int count) const { return kChatLostEarlierLocked.arg(native()).arg(count); }
+
+    const QString path;
+
+private:
+    QString native() const { return QDir::toNativeSeparators(path); }
+};
+
+// A session whose temporary folder (TMPDIR), where the history's working
+// copy goes, is `temp`: a small file system of its own that the test fills
+// up. Mounting it needs the right to; a test without it skips
+// (kNoSmallTmpfs).
+struct SmallTempSession : SessionFixture {
+    testsupport::SmallTmpfs temp{4 * 1024 * 1024};
+    ScopedEnv tmpdir{"TMPDIR", QFile::encodeName(temp.path())};
+};
+
+// The rows of a test with room in the settings folder, and with none.
+void settingsFolderRows()
+{
+    QTest::addColumn<bool>("settingsFolderFull");
+    QTest::newRow("the settings folder has room") << false;
+    QTest::newRow("the settings folder is full too") << true;
+}
+
+// `bodies` sent by 202 to 201, in order; false at the first the simulator
+// could not send.
+bool sendChats(SessionFixture &f, const QStringList &bodies)
+{
+    return std::all_of(bodies.cbegin(), bodies.cend(), [&f](const QString &body) {
+        return f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body);
+    });
+}
 
 // The bodies of the messages the history file holds.
 QStringList storedBodies(const QString &scrambled)
@@ -171,6 +219,32 @@ std::unique_ptr<Client> startClient(SessionFixture &f, QSignalSpy &commands, con
     return client;
 }
 
+// A mailbox report after the messages sent so far: once the built client
+// asks for the new list, it has taken every message before it.
+void waitTakenAll(SessionFixture &f, const QSignalSpy &commands)
+{
+    const int listsAsked = askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail"));
+    QVERIFY(!f.sim->leaveVoicemail(QStringLiteral("201"), QStringLiteral("0612345678"), 5).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail")) > listsAsked,
+                             60000);
+}
+
+// Two starts of the window, each quit once its history is open and the
+// boxes it posted are shown; `check` runs before each quit.
+template <typename Check> void startTwice(SessionFixture &f, ScriptedPrompts &prompts, Check check)
+{
+    for (int start = 0; start < 2; ++start) {
+        MPGui w{f.config()};
+        QVERIFY(startAndLogin(w));
+        QTRY_VERIFY(w.messagingPanel()->chatStore());
+        QVERIFY(prompts.settle(&w));
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(w.quitApplication(false, false));
+    }
+}
+
 QStringList numbered(const QString &text, int from, int count)
 {
     QStringList out;
@@ -188,8 +262,7 @@ void receiveSaved(SessionFixture &f, MPGui &w, const QString &chatFile, const QS
     QVERIFY(panel && w.messagingPanel());
     QTRY_VERIFY(w.messagingPanel()->chat()->isChatConnected());
     QTRY_VERIFY(!w.messagingPanel()->chat()->isReplaying());
-    for (const QString &body : bodies)
-        QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+    QVERIFY(sendChats(f, bodies));
     QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), bodies));
     QTRY_VERIFY(holdsAll(storedBodies(chatFile), bodies));
 }
@@ -243,26 +316,25 @@ void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
     SessionFixture f;
     testsupport::FillingDisk disk(f.dir.path());
     ScriptedPrompts prompts;
-    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
-    const QString told = kChatNotSaved.arg(QDir::toNativeSeparators(chatFile));
+    const HistoryFile history(f.dir.path());
+    const QString told = history.notSaved();
     const QStringList before = numbered(QStringLiteral("Prima del disco pieno %1"), 1, 10);
     const QStringList during = numbered(QStringLiteral("Col disco pieno %1"), 1, 20);
     {
         MPGui w{f.config()};
         // Ten messages, saved in the history file.
         wdgChatPanel *panel = nullptr;
-        receiveSaved(f, w, chatFile, before, panel);
+        receiveSaved(f, w, history.path, before, panel);
         if (QTest::currentTestFailed())
             return;
 
         // The disk fills up; twenty more come and are shown.
         disk.fill();
-        const QByteArray savedFile = [&chatFile] {
-            QFile file(chatFile);
+        const QByteArray savedFile = [&history] {
+            QFile file(history.path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
-        for (const QString &body : during)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QVERIFY(sendChats(f, during));
         QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), during));
         // The history could not be saved: told once, while the window shows.
         QTRY_COMPARE(prompts.texts().count(told), 1);
@@ -274,7 +346,7 @@ void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
         QVERIFY(w.quitApplication(false, false));
         QCOMPARE(prompts.texts().count(told), 1);
         // The file still holds what it held.
-        QFile file(chatFile);
+        QFile file(history.path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), savedFile);
     }
@@ -282,7 +354,7 @@ void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
     // Room again, and a PBX that no longer has the messages: the history
     // alone brings them back.
     disk.giveRoom();
-    historyAloneBringsBack(f, chatFile, before + during + QStringList{QStringLiteral("Ultimo")});
+    historyAloneBringsBack(f, history.path, before + during + QStringList{QStringLiteral("Ultimo")});
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(prompts.texts().count(told), 1);
@@ -290,72 +362,63 @@ void TestSessionChatSave::messagesKeptWhileTheDiskIsFull()
 
 void TestSessionChatSave::messagesKeptWhileTheTemporaryFolderIsFull_data()
 {
-    QTest::addColumn<bool>("settingsFolderFull");
-    QTest::newRow("the settings folder has room") << false;
-    QTest::newRow("the settings folder is full too") << true;
+    settingsFolderRows();
 }
 
 void TestSessionChatSave::messagesKeptWhileTheTemporaryFolderIsFull()
 {
     QFETCH(bool, settingsFolderFull);
-    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
-    if (!temp.isMounted())
-        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
-    SessionFixture f;
+    SmallTempSession f;
+    if (!f.temp.isMounted())
+        QSKIP(kNoSmallTmpfs);
     testsupport::FillingDisk disk(f.dir.path());
     ScriptedPrompts prompts;
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
-    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
-    const QString native = QDir::toNativeSeparators(chatFile);
-    const QString told = kChatNotSaved.arg(native);
-    const QString full = kChatFull.arg(native);
-    const QString lost = kChatLost.arg(native).arg(20);
+    const HistoryFile history(f.dir.path());
+    const QString lost = history.lost(20);
     const QStringList before = numbered(QStringLiteral("Prima della cartella piena %1"), 1, 10);
     const QStringList during = numbered(QStringLiteral("Con la cartella temporanea piena %1"), 1, 20);
     {
         MPGui w{f.config()};
         wdgChatPanel *panel = nullptr;
-        receiveSaved(f, w, chatFile, before, panel);
+        receiveSaved(f, w, history.path, before, panel);
         if (QTest::currentTestFailed())
             return;
 
         // The temporary folder fills up while twenty more come: the working
         // copy takes none of them; they are shown.
-        temp.fill();
+        f.temp.fill();
         if (settingsFolderFull)
             disk.fill();
-        for (const QString &body : during)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QVERIFY(sendChats(f, during));
         QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), during));
-        QVERIFY(std::none_of(during.cbegin(), during.cend(), [&temp](const QString &body) {
-            return testsupport::workingCopyHolds(temp.path(), body);
-        }));
+        QVERIFY(std::none_of(during.cbegin(), during.cend(),
+                             [&f](const QString &body) { return testsupport::workingCopyHolds(f.temp.path(), body); }));
         if (settingsFolderFull) {
             // Nowhere on disk: they will be lost unless room is made.
-            QTRY_COMPARE(prompts.texts().count(full), 1);
+            QTRY_COMPARE(prompts.texts().count(history.full()), 1);
         } else {
             // In the history file as they come: nothing to tell.
-            QTRY_COMPARE(among(storedBodies(chatFile), before + during), before + during);
+            QTRY_COMPARE(among(storedBodies(history.path), before + during), before + during);
         }
 
         // Still full at the quit.
         QVERIFY(w.quitApplication(false, false));
-        QCOMPARE(prompts.texts().count(told), 0);
-        QCOMPARE(prompts.texts().count(full), settingsFolderFull ? 1 : 0);
+        QCOMPARE(prompts.texts().count(history.notSaved()), 0);
+        QCOMPARE(prompts.texts().count(history.full()), settingsFolderFull ? 1 : 0);
         QCOMPARE(prompts.texts().count(lost), settingsFolderFull ? 1 : 0);
         QCOMPARE(f.logText().contains("chat messages lost"), settingsFolderFull);
     }
 
     // Room again, and a PBX that no longer has the messages: the history
     // alone brings them back.
-    temp.giveRoom();
+    f.temp.giveRoom();
     disk.giveRoom();
-    historyAloneBringsBack(f, chatFile, settingsFolderFull ? before : before + during);
+    historyAloneBringsBack(f, history.path, settingsFolderFull ? before : before + during);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(prompts.texts().count(told), 0);
+    QCOMPARE(prompts.texts().count(history.notSaved()), 0);
     QCOMPARE(prompts.texts().count(lost), settingsFolderFull ? 1 : 0);
-    QCOMPARE(storedBodies(chatFile).count(during.first()), settingsFolderFull ? 0 : 1);
+    QCOMPARE(storedBodies(history.path).count(during.first()), settingsFolderFull ? 0 : 1);
 }
 
 void TestSessionChatSave::messagesSurviveAKillWhileTheTemporaryFolderIsFull_data()
@@ -373,37 +436,33 @@ void TestSessionChatSave::messagesSurviveAKillWhileTheTemporaryFolderIsFull_data
 void TestSessionChatSave::messagesSurviveAKillWhileTheTemporaryFolderIsFull()
 {
     QFETCH(bool, fullAtTheStart);
-    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
-    if (!temp.isMounted())
-        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
-    SessionFixture f;
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    SmallTempSession f;
+    if (!f.temp.isMounted())
+        QSKIP(kNoSmallTmpfs);
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
-    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
+    const HistoryFile history(f.dir.path());
     const QStringList before =
         fullAtTheStart ? QStringList() : numbered(QStringLiteral("Prima della cartella piena %1"), 1, 10);
     const QStringList during =
         numbered(QStringLiteral("Con la cartella temporanea piena %1"), 1, fullAtTheStart ? 20 : 25);
     const QStringList all = before + during;
     if (fullAtTheStart)
-        temp.fill();
+        f.temp.fill();
     {
         const std::unique_ptr<Client> client = startClient(f, commands, f.dir.path());
         QVERIFY(client);
-        for (const QString &body : before)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
-        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(chatFile), before) == before, 60000);
+        QVERIFY(sendChats(f, before));
+        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(history.path), before) == before, 60000);
         if (!fullAtTheStart)
-            temp.fill();
-        for (const QString &body : during)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
-        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(chatFile), all) == all, 60000);
+            f.temp.fill();
+        QVERIFY(sendChats(f, during));
+        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(history.path), all) == all, 60000);
         client->signal(SIGKILL);
         QVERIFY(client->wait());
         QVERIFY(client->killedBy(SIGKILL));
     }
 
-    temp.giveRoom();
+    f.temp.giveRoom();
     f.killSimulator();
     QVERIFY(f.reviveSimulator());
     ScriptedPrompts prompts;
@@ -415,7 +474,7 @@ void TestSessionChatSave::messagesSurviveAKillWhileTheTemporaryFolderIsFull()
                 panel->chatFor(QStringLiteral("202"))->messageCount() >= all.size());
     const QStringList shown = readBack(w, panel, QStringLiteral("202"));
     QCOMPARE(among(shown, all), all);
-    QCOMPARE(among(storedBodies(chatFile), all), all);
+    QCOMPARE(among(storedBodies(history.path), all), all);
     QVERIFY(prompts.settle(&w));
     QVERIFY2(prompts.texts().isEmpty(), qPrintable(prompts.texts().join(QLatin1Char('|'))));
 }
@@ -434,34 +493,29 @@ void TestSessionChatSave::messagesLostAtSigtermToldByTheNextStart()
     SessionFixture f;
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
-    const QString chatFile = settings.path() + QStringLiteral("/chat.db");
+    const HistoryFile history(settings.path());
     const QStringList before = numbered(QStringLiteral("Prima dei dischi pieni %1"), 1, 5);
     const QStringList during = numbered(QStringLiteral("Con entrambe le cartelle piene %1"), 1, 25);
     const QString err = settings.path() + QStringLiteral(".err");
     {
         const std::unique_ptr<Client> client = startClient(f, commands, settings.path());
         QVERIFY(client);
-        for (const QString &body : before)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
-        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(chatFile), before) == before, 60000);
-        const QByteArray saved = [&chatFile] {
-            QFile file(chatFile);
+        QVERIFY(sendChats(f, before));
+        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(history.path), before) == before, 60000);
+        const QByteArray saved = [&history] {
+            QFile file(history.path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         temp.fill();
         settings.fill();
-        for (const QString &body : during)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
-        // A mailbox report after them: once the client asks for the new list,
-        // it has taken every message before it.
-        const int listsAsked = askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail"));
-        QVERIFY(!f.sim->leaveVoicemail(QStringLiteral("201"), QStringLiteral("0612345678"), 5).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail")) > listsAsked, 60000);
+        QVERIFY(sendChats(f, during));
+        waitTakenAll(f, commands);
+        if (QTest::currentTestFailed())
+            return;
         client->signal(SIGTERM);
         QVERIFY(client->wait());
         QVERIFY2(client->exitedCleanly(), testsupport::logText(err).right(3000).constData());
-        QFile file(chatFile);
+        QFile file(history.path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), saved);
     }
@@ -474,25 +528,18 @@ void TestSessionChatSave::messagesLostAtSigtermToldByTheNextStart()
     temp.giveRoom();
     settings.giveRoom();
     MSETTINGS::setSettingsDirPath(settings.path());
-    const QString told = kChatLostEarlier.arg(QDir::toNativeSeparators(chatFile)).arg(25);
+    const QString told = history.lostEarlier(25);
     ScriptedPrompts prompts;
-    for (int start = 0; start < 2; ++start) {
-        MPGui w{f.config()};
-        QVERIFY(startAndLogin(w));
-        QTRY_VERIFY(w.messagingPanel()->chatStore());
-        QVERIFY(prompts.settle(&w));
-        QCOMPARE(prompts.texts().count(told), 1);
-        QVERIFY(w.quitApplication(false, false));
-    }
+    startTwice(f, prompts, [&prompts, &told] { QCOMPARE(prompts.texts().count(told), 1); });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(prompts.texts().count(told), 1);
     QVERIFY(QDir(settings.path()).entryList({QStringLiteral("chat.db.lost-*")}, QDir::Files).isEmpty());
 }
 
 void TestSessionChatSave::boxesWhenTheTemporaryFolderFillsBeforeAWriteBack_data()
 {
-    QTest::addColumn<bool>("settingsFolderFull");
-    QTest::newRow("the settings folder has room") << false;
-    QTest::newRow("the settings folder is full too") << true;
+    settingsFolderRows();
 }
 
 // A message is in the working copy, not yet in the history file, when the
@@ -505,25 +552,20 @@ void TestSessionChatSave::boxesWhenTheTemporaryFolderFillsBeforeAWriteBack_data(
 void TestSessionChatSave::boxesWhenTheTemporaryFolderFillsBeforeAWriteBack()
 {
     QFETCH(bool, settingsFolderFull);
-    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
-    if (!temp.isMounted())
-        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
-    SessionFixture f;
+    SmallTempSession f;
+    if (!f.temp.isMounted())
+        QSKIP(kNoSmallTmpfs);
     testsupport::FillingDisk disk(f.dir.path());
     ScriptedPrompts prompts;
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
-    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
-    const QString native = QDir::toNativeSeparators(chatFile);
-    const QString told = kChatNotSaved.arg(native);
-    const QString full = kChatFull.arg(native);
+    const HistoryFile history(f.dir.path());
+    const QString full = history.full();
     const QStringList before = numbered(QStringLiteral("Prima della cartella piena %1"), 1, 5);
     const QStringList inTheCopy{QStringLiteral("Nella copia di lavoro")};
     const QStringList during = numbered(QStringLiteral("Con la cartella temporanea piena %1"), 1, 10);
-    const QString lost = kChatLost.arg(native).arg(during.size());
     {
         MPGui w{f.config()};
         wdgChatPanel *panel = nullptr;
-        receiveSaved(f, w, chatFile, before, panel);
+        receiveSaved(f, w, history.path, before, panel);
         if (QTest::currentTestFailed())
             return;
         MPChatSqlite *store = w.messagingPanel()->chatStore();
@@ -531,41 +573,41 @@ void TestSessionChatSave::boxesWhenTheTemporaryFolderFillsBeforeAWriteBack()
         // A quiet time longer than the test: the write-back comes when the
         // test says its time is over.
         store->setCheckpointDelay(3600 * 1000);
-        QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), inTheCopy.first()));
-        QTRY_VERIFY(testsupport::workingCopyHolds(temp.path(), inTheCopy.first()) && !store->isWriting());
-        QVERIFY(!storedBodies(chatFile).contains(inTheCopy.first()));
+        QVERIFY(sendChats(f, inTheCopy));
+        QTRY_VERIFY(testsupport::workingCopyHolds(f.temp.path(), inTheCopy.first()) && !store->isWriting());
+        QVERIFY(!storedBodies(history.path).contains(inTheCopy.first()));
 
-        temp.fill();
+        f.temp.fill();
         if (settingsFolderFull)
             disk.fill();
         QVERIFY(store->checkpoint());
         QTRY_VERIFY(!store->isWriting());
-        for (const QString &body : during)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QVERIFY(sendChats(f, during));
         QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), during));
         if (settingsFolderFull)
             QTRY_COMPARE(prompts.texts().count(full), 1);
         else
-            QTRY_COMPARE(among(storedBodies(chatFile), before + inTheCopy + during), before + inTheCopy + during);
+            QTRY_COMPARE(among(storedBodies(history.path), before + inTheCopy + during), before + inTheCopy + during);
         QVERIFY(prompts.settle(&w));
         QVERIFY2(prompts.texts() == (settingsFolderFull ? QStringList{full} : QStringList()),
                  qPrintable(prompts.texts().join(QLatin1Char('|'))));
 
         QVERIFY(w.quitApplication(false, false));
-        QVERIFY2(prompts.texts() == (settingsFolderFull ? QStringList{full, lost} : QStringList()),
+        QVERIFY2(prompts.texts() ==
+                     (settingsFolderFull ? QStringList{full, history.lost(during.size())} : QStringList()),
                  qPrintable(prompts.texts().join(QLatin1Char('|'))));
     }
 
     // Room again, and a PBX that no longer has the messages: the history
     // alone brings back all that was kept.
-    temp.giveRoom();
+    f.temp.giveRoom();
     disk.giveRoom();
-    historyAloneBringsBack(f, chatFile, settingsFolderFull ? before + inTheCopy : before + inTheCopy + during);
+    historyAloneBringsBack(f, history.path, settingsFolderFull ? before + inTheCopy : before + inTheCopy + during);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(prompts.texts().count(told), 0);
-    QCOMPARE(storedBodies(chatFile).count(during.first()), settingsFolderFull ? 0 : 1);
-    QCOMPARE(storedBodies(chatFile).count(inTheCopy.first()), 1);
+    QCOMPARE(prompts.texts().count(history.notSaved()), 0);
+    QCOMPARE(storedBodies(history.path).count(during.first()), settingsFolderFull ? 0 : 1);
+    QCOMPARE(storedBodies(history.path).count(inTheCopy.first()), 1);
 }
 
 void TestSessionChatSave::messagesWaitWhileAnotherProgramHoldsTheLock_data()
@@ -584,53 +626,49 @@ void TestSessionChatSave::messagesWaitWhileAnotherProgramHoldsTheLock_data()
 void TestSessionChatSave::messagesWaitWhileAnotherProgramHoldsTheLock()
 {
     QFETCH(bool, heldAtTheQuit);
-    testsupport::SmallTmpfs temp(4 * 1024 * 1024);
-    if (!temp.isMounted())
-        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
-    temp.fill();
-    SessionFixture f;
+    SmallTempSession f;
+    if (!f.temp.isMounted())
+        QSKIP(kNoSmallTmpfs);
+    f.temp.fill();
     ScriptedPrompts prompts;
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
-    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
-    const QString native = QDir::toNativeSeparators(chatFile);
-    const QString locked = kChatLocked.arg(native);
+    const HistoryFile history(f.dir.path());
+    const QString locked = history.locked();
     const QStringList before = numbered(QStringLiteral("Prima del blocco %1"), 1, 3);
     const QStringList during = numbered(QStringLiteral("Con la cartella bloccata %1"), 1, 8);
     const QStringList after{QStringLiteral("Dopo il blocco")};
     const QStringList all = before + during + after;
     const QStringList told =
-        heldAtTheQuit ? QStringList{locked, kChatLostLocked.arg(native).arg(during.size())} : QStringList{locked};
+        heldAtTheQuit ? QStringList{locked, history.lostLocked(during.size())} : QStringList{locked};
     {
         MPGui w{f.config()};
         wdgChatPanel *panel = nullptr;
-        receiveSaved(f, w, chatFile, before, panel);
+        receiveSaved(f, w, history.path, before, panel);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(w.messagingPanel()->chatStore() && w.messagingPanel()->chatStore()->worksOnTheFileAlone());
 
         testsupport::HeldFolderLock lock(f.dir.path());
         QVERIFY(lock.held());
-        for (const QString &body : during)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
+        QVERIFY(sendChats(f, during));
         QTRY_VERIFY(holdsAll(bodiesOf(panel, QStringLiteral("202")), during));
         QTRY_COMPARE_WITH_TIMEOUT(prompts.texts().count(locked), 1, testsupport::kConditionWaitMs);
-        QCOMPARE(among(storedBodies(chatFile), all), before);
+        QCOMPARE(among(storedBodies(history.path), all), before);
 
         if (!heldAtTheQuit) {
             lock.release();
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), after.first()));
-            QTRY_COMPARE_WITH_TIMEOUT(among(storedBodies(chatFile), all), all, testsupport::kConditionWaitMs);
+            QVERIFY(sendChats(f, after));
+            QTRY_COMPARE_WITH_TIMEOUT(among(storedBodies(history.path), all), all, testsupport::kConditionWaitMs);
         }
         QVERIFY(w.quitApplication(false, false));
         QVERIFY2(prompts.texts() == told, qPrintable(prompts.texts().join(QLatin1Char('|'))));
     }
-    temp.giveRoom();
+    f.temp.giveRoom();
     const QStringList kept = heldAtTheQuit ? before : all;
-    historyAloneBringsBack(f, chatFile, kept);
+    historyAloneBringsBack(f, history.path, kept);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(prompts.texts() == told, qPrintable(prompts.texts().join(QLatin1Char('|'))));
-    QCOMPARE(among(storedBodies(chatFile), all), kept);
+    QCOMPARE(among(storedBodies(history.path), all), kept);
 }
 
 void TestSessionChatSave::sigtermEndsWhileAnotherProgramHoldsTheLock_data()
@@ -651,14 +689,14 @@ void TestSessionChatSave::sigtermEndsWhileAnotherProgramHoldsTheLock()
     QFETCH(bool, temporaryFolderFull);
     testsupport::SmallTmpfs temp(4 * 1024 * 1024);
     if (temporaryFolderFull && !temp.isMounted())
-        QSKIP("A full temporary folder needs a small file system of its own, which only who may mount one gets");
+        QSKIP(kNoSmallTmpfs);
     QTemporaryDir plainTemp;
     SessionFixture f;
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temporaryFolderFull ? temp.path() : plainTemp.path()));
     if (temporaryFolderFull)
         temp.fill();
     QSignalSpy commands(f.sim.get(), &PbxSimulator::commandReceived);
-    const QString chatFile = f.dir.filePath(QStringLiteral("chat.db"));
+    const HistoryFile history(f.dir.path());
     const QStringList before = numbered(QStringLiteral("Prima del blocco %1"), 1, 5);
     const QStringList during = numbered(QStringLiteral("Con la cartella bloccata %1"), 1, 12);
     const QStringList all = before + during;
@@ -666,20 +704,15 @@ void TestSessionChatSave::sigtermEndsWhileAnotherProgramHoldsTheLock()
     {
         const std::unique_ptr<Client> client = startClient(f, commands, f.dir.path());
         QVERIFY(client);
-        for (const QString &body : before)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
-        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(chatFile), before) == before, 60000);
+        QVERIFY(sendChats(f, before));
+        QTRY_VERIFY_WITH_TIMEOUT(among(storedBodies(history.path), before) == before, 60000);
 
         testsupport::HeldFolderLock lock(f.dir.path());
         QVERIFY(lock.held());
-        for (const QString &body : during)
-            QVERIFY(f.sim->sendChat(QStringLiteral("202"), QStringLiteral("201"), body));
-        // A mailbox report after them: once the client asks for the new list,
-        // it has taken every message before it.
-        const int listsAsked = askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail"));
-        QVERIFY(!f.sim->leaveVoicemail(QStringLiteral("201"), QStringLiteral("0612345678"), 5).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            askedCount(commands, QStringLiteral("demo"), QStringLiteral("getVoicemail")) > listsAsked, 60000);
+        QVERIFY(sendChats(f, during));
+        waitTakenAll(f, commands);
+        if (QTest::currentTestFailed())
+            return;
         if (!temporaryFolderFull)
             QTRY_VERIFY_WITH_TIMEOUT(testsupport::workingCopyHolds(plainTemp.path(), during.last()), 60000);
 
@@ -688,7 +721,7 @@ void TestSessionChatSave::sigtermEndsWhileAnotherProgramHoldsTheLock()
         QVERIFY2(client->wait(), "the client did not end while another program held the lock");
         QVERIFY2(client->exitedCleanly(), testsupport::logText(err).right(3000).constData());
         QVERIFY(lock.held());
-        QCOMPARE(among(storedBodies(chatFile), all), before);
+        QCOMPARE(among(storedBodies(history.path), all), before);
     }
     const QByteArray stderrText = testsupport::logText(err);
     if (temporaryFolderFull) {
@@ -704,18 +737,15 @@ void TestSessionChatSave::sigtermEndsWhileAnotherProgramHoldsTheLock()
     temp.giveRoom();
     f.killSimulator();
     QVERIFY(f.reviveSimulator());
-    const QString told = kChatLostEarlierLocked.arg(QDir::toNativeSeparators(chatFile)).arg(during.size());
+    const QString told = history.lostEarlierLocked(during.size());
     ScriptedPrompts prompts;
-    for (int start = 0; start < 2; ++start) {
-        MPGui w{f.config()};
-        QVERIFY(startAndLogin(w));
-        QTRY_VERIFY(w.messagingPanel()->chatStore());
-        QVERIFY(prompts.settle(&w));
+    startTwice(f, prompts, [&] {
         QVERIFY2(prompts.texts() == (temporaryFolderFull ? QStringList{told} : QStringList()),
                  qPrintable(prompts.texts().join(QLatin1Char('|'))));
-        QVERIFY(w.quitApplication(false, false));
-    }
-    QCOMPARE(among(storedBodies(chatFile), all), temporaryFolderFull ? before : all);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(among(storedBodies(history.path), all), temporaryFolderFull ? before : all);
     QVERIFY(QDir(f.dir.path()).entryList({QStringLiteral("chat.db.lost-*")}, QDir::Files).isEmpty());
 }
 
