@@ -465,6 +465,20 @@ bool bothTrustedVerify(const QSslCertificate &a, const QSslCertificate &b)
     return ok;
 }
 
+// The engine's log, in a folder of the test's own, of the lines up to
+// `level` (10: the errors, as the client keeps them).
+struct EngineLog {
+    QTemporaryDir dir;
+    VDKLogConfig config;
+    explicit EngineLog(int level)
+    {
+        config.logDirectory = dir.path();
+        config.logLevel = level;
+    }
+    bool isValid() const { return dir.isValid(); }
+    QString path() const { return QDir(dir.path()).filePath(QStringLiteral("vdk.log")); }
+};
+
 // The lifetime a REGISTER asks for its binding (its Contact's expires).
 int expiresOf(const QByteArray &request)
 {
@@ -1257,14 +1271,11 @@ private slots:
         QFETCH(bool, answered);
         QFETCH(QByteArray, logged);
         QFETCH(int, failure);
-        QTemporaryDir logDir;
-        QVERIFY(logDir.isValid());
-        VDKLogConfig log;
-        log.logDirectory = logDir.path();
-        log.logLevel = 10; // errors, as the client writes them
+        EngineLog log(10); // errors, as the client writes them
+        QVERIFY(log.isValid());
         SipPeer far, elsewhere;
         QVERIFY(far.bind() && elsewhere.bind());
-        Phone p = makePhoneBehind(far.port(), far.port(), log);
+        Phone p = makePhoneBehind(far.port(), far.port(), log.config);
         const quint16 port = sipPortOf(p);
         QSignalSpy regOk(p.relay.get(), &Relay::regOk);
         QSignalSpy regFail(p.relay.get(), &Relay::regFail);
@@ -1355,7 +1366,7 @@ private slots:
 
         // One line of the log tells of a refusal, naming the realm.
         QVERIFY(far.sync(port));
-        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QFile logFile(log.path());
         QList<QByteArray> refusals;
         if (logFile.open(QIODevice::ReadOnly)) {
             for (const QByteArray &line : logFile.readAll().split('\n')) {
@@ -1394,14 +1405,11 @@ private slots:
     {
         QFETCH(bool, recordRoute);
         QFETCH(int, byeChallenge);
-        QTemporaryDir logDir;
-        QVERIFY(logDir.isValid());
-        VDKLogConfig log;
-        log.logDirectory = logDir.path();
-        log.logLevel = 10; // errors, as the client writes them
+        EngineLog log(10); // errors, as the client writes them
+        QVERIFY(log.isValid());
         SipPeer far, elsewhere;
         QVERIFY(far.bind() && elsewhere.bind());
-        Phone p = makePhoneBehind(far.port(), far.port(), log);
+        Phone p = makePhoneBehind(far.port(), far.port(), log.config);
         const quint16 port = sipPortOf(p);
         QVERIFY(registerAtPeer(p, far, kAccountRealm));
         QSignalSpy established(p.relay.get(), &Relay::established);
@@ -1445,7 +1453,7 @@ private slots:
         QCOMPARE(p->getNumberOfBusyLines(), 0);
 
         // One line of the log tells of the refusal, naming the realm and the host.
-        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QFile logFile(log.path());
         QList<QByteArray> refusals;
         if (logFile.open(QIODevice::ReadOnly)) {
             for (const QByteArray &text : logFile.readAll().split('\n')) {
@@ -1581,11 +1589,8 @@ private slots:
         QFETCH(QByteArray, realm);
         QFETCH(int, device);
         QFETCH(bool, fromPbx);
-        QTemporaryDir logDir;
-        QVERIFY(logDir.isValid());
-        VDKLogConfig log;
-        log.logDirectory = logDir.path();
-        log.logLevel = 10; // errors, as the client writes them
+        EngineLog log(10); // errors, as the client writes them
+        QVERIFY(log.isValid());
         SipPeer pbx, udpDevice;
         StreamSipPeer tcpDevice;
         QVERIFY(udpDevice.bind());
@@ -1596,7 +1601,7 @@ private slots:
         }
         const bool tcp = device == TcpElsewhere || device == TcpAtPbxSipPort;
         PeerBase &far = tcp ? static_cast<PeerBase &>(tcpDevice) : udpDevice;
-        Phone p = makePhoneBehind(pbx.port(), pbx.port(), log, device == UdpAtPbxTlsPort ? udpDevice.port() : 0);
+        Phone p = makePhoneBehind(pbx.port(), pbx.port(), log.config, device == UdpAtPbxTlsPort ? udpDevice.port() : 0);
         const quint16 port = sipPortOf(p);
         QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
         QSignalSpy regOk(p.relay.get(), &Relay::regOk);
@@ -1634,7 +1639,7 @@ private slots:
         QCOMPARE(registersAt(pbx).size(), 2);
         QVERIFY(regOk.isEmpty() && regFail.isEmpty());
 
-        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QFile logFile(log.path());
         QList<QByteArray> refusals;
         if (logFile.open(QIODevice::ReadOnly)) {
             for (const QByteArray &text : logFile.readAll().split('\n')) {
@@ -1906,14 +1911,11 @@ private slots:
     void registrationFollowsItsConnection()
     {
         QFETCH(bool, tls);
-        QTemporaryDir logDir;
-        QVERIFY(logDir.isValid());
-        VDKLogConfig log;
-        log.logDirectory = logDir.path();
-        log.logLevel = 10; // errors, as the client writes them
+        EngineLog log(10); // errors, as the client writes them
+        QVERIFY(log.isValid());
         StreamSipPeer pbx(tls);
         QVERIFY(pbx.listen());
-        Phone p = makePhoneAt(pbx.port(), tls, QString(), log);
+        Phone p = makePhoneAt(pbx.port(), tls, QString(), log.config);
         QSignalSpy ok(p.relay.get(), &Relay::regOk);
         QSignalSpy fail(p.relay.get(), &Relay::regFail);
         QVERIFY(registerAtPeer(p, pbx, kAccountRealm));
@@ -1947,7 +1949,7 @@ private slots:
             return waitCount(ok, registered);
         };
         auto logged = [&](const QByteArray &text) {
-            QFile f(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+            QFile f(log.path());
             return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
         };
         pbx.drop();
@@ -2153,14 +2155,11 @@ private slots:
     // The attempts go on under the usual back-off.
     void declinedRealmIsToldAsOurs()
     {
-        QTemporaryDir logDir;
-        QVERIFY(logDir.isValid());
-        VDKLogConfig log;
-        log.logDirectory = logDir.path();
-        log.logLevel = 100;
+        EngineLog log(100);
+        QVERIFY(log.isValid());
         SipPeer pbx;
         QVERIFY(pbx.bind());
-        Phone p = makePhoneBehind(pbx.port(), 0, log);
+        Phone p = makePhoneBehind(pbx.port(), 0, log.config);
         const quint16 port = sipPortOf(p);
         QSignalSpy ok(p.relay.get(), &Relay::regOk);
         QSignalSpy fail(p.relay.get(), &Relay::regFail);
@@ -2186,7 +2185,7 @@ private slots:
             QVERIFY2(!r.contains("Authorization:"), r.constData());
         QVERIFY(ok.isEmpty());
 
-        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QFile logFile(log.path());
         QList<QByteArray> states;
         if (logFile.open(QIODevice::ReadOnly)) {
             for (const QByteArray &text : logFile.readAll().split('\n')) {
@@ -2225,14 +2224,11 @@ private slots:
         QFETCH(QByteArray, contact);
         QFETCH(QByteArray, expires);
         QFETCH(bool, registered);
-        QTemporaryDir logDir;
-        QVERIFY(logDir.isValid());
-        VDKLogConfig log;
-        log.logDirectory = logDir.path();
-        log.logLevel = 100;
+        EngineLog log(100);
+        QVERIFY(log.isValid());
         SipPeer pbx;
         QVERIFY(pbx.bind());
-        Phone p = makePhoneBehind(pbx.port(), 0, log);
+        Phone p = makePhoneBehind(pbx.port(), 0, log.config);
         const quint16 port = sipPortOf(p);
         QSignalSpy ok(p.relay.get(), &Relay::regOk);
         QSignalSpy fail(p.relay.get(), &Relay::regFail);
@@ -2293,7 +2289,7 @@ private slots:
             QVERIFY(waitCount(ok, 2));
         }
 
-        QFile logFile(QDir(logDir.path()).filePath(QStringLiteral("vdk.log")));
+        QFile logFile(log.path());
         QList<QByteArray> states;
         if (logFile.open(QIODevice::ReadOnly)) {
             for (const QByteArray &text : logFile.readAll().split('\n')) {
