@@ -9,9 +9,18 @@ struct ChatLostRows {
     int lockTaken = 0; // another program held the history's folder locked
 
     bool any() const { return noRoom > 0 || lockTaken > 0; }
-    int total() const
+    int total() const { return capped(static_cast<long long>(noRoom) + lockTaken); }
+    // Counts `count` more rows lost, behind another program's lock when
+    // `locked`, else for want of room.
+    void add(bool locked, int count)
     {
-        const long long sum = static_cast<long long>(noRoom) + lockTaken;
+        int &into = locked ? lockTaken : noRoom;
+        into = capped(static_cast<long long>(into) + count);
+    }
+
+private:
+    static int capped(long long sum)
+    {
         return sum > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(sum);
     }
 };

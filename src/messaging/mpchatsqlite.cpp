@@ -1059,11 +1059,6 @@ namespace
 // rows another program's lock kept out.
 const QLatin1String LockTakenMark("locked");
 
-int addCapped(int a, int b)
-{
-    return int(qMin<qint64>(qint64(a) + b, std::numeric_limits<int>::max()));
-}
-
 } // namespace
 
 void MPChatSqlite::readLostCounts()
@@ -1084,8 +1079,7 @@ void MPChatSqlite::readLostCounts()
                               : 0;
         if (!ok || count <= 0 || !dir.remove(name))
             continue;
-        int &into = locked ? found.lockTaken : found.noRoom;
-        into = addCapped(into, count);
+        found.add(locked, count);
     }
     if (!found.any())
         return;
@@ -1148,8 +1142,7 @@ void MPChatSqlite::close()
         if (outcome.heldOnly) {
             logLine(UNQL::LOG_CRITICAL) << Q_FUNC_INFO << "Unable to write the chat history:" << outcome.error << "-"
                                         << count << "chat messages lost";
-            int &lost = outcome.locked ? m_lostRows.lockTaken : m_lostRows.noRoom;
-            lost = addCapped(lost, count);
+            m_lostRows.add(outcome.locked, count);
             m_unwrittenRows.clear();
             m_unwrittenTimes.clear();
         } else if (outcome.intoFile) {
